@@ -7,6 +7,7 @@
 // dossier opens: callers read the property again after each opening. Main thread only.
 #pragma once
 #include "common/U_ProgrammeRevision.h"
+#include "core/U_EGestion.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/DataSource.h"
@@ -84,6 +85,13 @@ struct TMouvementBalance {
     bool IgnorerRazVisasNp1 = false;    // the N+1 review visas kept
     bool ActiverCompte = false;         // the account marked used first
     bool RazVisasRevCompte = true;      // the review visas the movement invalidates reset
+};
+// The online copy refused a movement that the dossier's BALANCE row holds already: the line and
+// its movement stay in the dossier, and the copy is owed the account's balance.
+class EBalanceEnLigneRefusee : public EGestion {
+public:
+    explicit EBalanceEnLigneRefusee(const QString& Msg) : EGestion(Msg) {}
+    QString ClassName() const override { return QStringLiteral("EBalanceEnLigneRefusee"); }
 };
 // What a movement does to its account's row by the review rules, given the start and end of N
 // and the review date: the totals its amounts go to, the visas it resets when the row carries
@@ -293,7 +301,8 @@ public:
     // ActiverCompte marks the account used first ("Compte \"%s\" non trouvé !" when it is not in
     // COMPTE); RazVisasRevCompte resets the review visas the movement invalidates, keeping the N+1
     // ones with IgnorerRazVisasNp1; the online copy follows unless IgnorerSynchroMySQL. The
-    // semaphore not obtained raises EGestion naming the account, nothing written.
+    // semaphore not obtained raises EGestion naming the account, nothing written. A refusal of the
+    // online copy, once the dossier's row holds the movement, raises EBalanceEnLigneRefusee.
     void MAJBalance(const TMouvementBalance& Mouvement);
     // Adds one movement to the online copy's BALANCE: an INSERT with the N or N+1 pair for a new
     // row, else one statement adding the movement to that pair; the account marked active.

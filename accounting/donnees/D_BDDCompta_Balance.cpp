@@ -312,8 +312,15 @@ void TDataModuleBDDCompta::MAJBalance(const TMouvementBalance& M)
     RafraichirTableauAccueil = true;
     garde.Liberer();
 
-    if (!M.IgnorerSynchroMySQL && DossierPublieWeb(false))
-        CopierLigneEnLigne(*this, balance, M);
+    if (!M.IgnorerSynchroMySQL && DossierPublieWeb(false)) {
+        try {
+            CopierLigneEnLigne(*this, balance, M);
+        } catch (const EBalanceEnLigneRefusee&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw EBalanceEnLigneRefusee(QString::fromUtf8(e.what()));
+        }
+    }
 }
 
 // ---- The online copy ----

@@ -28,6 +28,7 @@
 #include "platform/db/Field.h"
 
 #include <algorithm>
+#include <set>
 
 namespace genecr_lignes {
 
@@ -178,7 +179,8 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
     LeCodeEcrit = f("LE_CODE")->AsInteger();
     // Balance. A line and its movement go in together or not at all: a new line whose
     // movement fails is taken off the base again; a changed line whose movements cannot all be
-    // applied stays as posted, and the dossier is marked for a balance rebuild.
+    // applied stays as posted, and the dossier is marked for a balance rebuild. A movement the
+    // dossier holds but the online copy refused keeps its line: the copy is owed both.
     try {
         if (nouvelle) {
             MouvementImmediat(MouvementLigne(Ligne.CPT_CODE, debPiv, crePiv, date));
@@ -187,6 +189,18 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
                  MouvementsLigneReecrite(ancienne, {Ligne.CPT_CODE, debPiv, crePiv, date}, revision, finN))
                 MouvementImmediat(MouvementLigne(m.CPT_CODE, m.Debit, m.Credit, m.Date));
         }
+    } catch (const EBalanceEnLigneRefusee& e) {
+        NoterEcritureDueEnLigne(FEcriture.ECR_CODE, QString::fromUtf8(e.what()));
+        try {
+            std::set<QString> comptes{Ligne.CPT_CODE};
+            if (!ancienne.CPT_CODE.isEmpty())
+                comptes.insert(ancienne.CPT_CODE);
+            NoterBalancesDuesEnLigne(*dm->DatabaseD_COMPTA(), comptes);
+        } catch (const std::exception& n) {
+            KWELog::Signaler(QStringLiteral("Copie en ligne : la balance due du compte %1 n'a pas pu être notée : %2")
+                                 .arg(Ligne.CPT_CODE, QString::fromUtf8(n.what())));
+        }
+        throw;
     } catch (...) {
         bool retiree = false;
         if (nouvelle) {

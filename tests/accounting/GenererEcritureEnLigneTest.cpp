@@ -12,6 +12,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/CodePage.h"
 #include "tests/fixtures/RepondeurBoites.h"
@@ -353,6 +354,68 @@ INSTANTIATE_TEST_SUITE_P(
                         "MESSAGE_TEXT = 'refus'",
                         3, true}),
     kwetest::NomDuCas());
+
+// An entry inside a transaction its caller holds sends its balance movements at once: the copy
+// refusing one once the dossier's BALANCE row holds it leaves the line with its movement (the
+// balance equal to the lines), and the copy is owed the entry and the account's balance, which the
+// next sending makes equal to the dossier's.
+TEST_F(EcritureDirecteEnLigne, BalanceRefuseeParLaCopieLaLigneResteAvecSonMouvement)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    for (const char* compte : {"607000", "401100"})
+        FCopie->Brut(QStringLiteral("INSERT INTO balance (cpt_code, cpt_categ, cyc_code) VALUES ('%1', 'G', 'K')")
+                         .arg(QString::fromLatin1(compte)));
+    FCopie->Brut(QStringLiteral("CREATE TRIGGER refus_balance BEFORE UPDATE ON balance FOR EACH ROW BEGIN IF NEW.cpt_code = "
+                                "'401100' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refus'; END IF; END"));
+    {
+        TTransactionBase appelant(*DataModuleBDDCompta()->DatabaseD_COMPTA());
+        G = std::make_unique<TGenererEcriture>();
+        G->SetMethodeErreurEcriture([](TErreurEcriture&) {});
+        ASSERT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("R1"), QString(),
+                                  TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        int refus = 0;
+        for (const auto& [compte, debit, credit] : {std::tuple{"607000", 15, 0}, std::tuple{"401100", 0, 15}}) {
+            try {
+                G->AjouterLigne(3, QStringLiteral("P1"), QString(), QStringLiteral("Libellé"), QString(), false, 0, 0,
+                                Currency(debit), Currency(credit), QString::fromLatin1(compte), 0, 0, 0, 0, QLatin1Char('R'),
+                                QString(), Currency(), QString(), QString(), QString(), 1, 0, QString(), false, QString(),
+                                QString(), Currency(), QString(), 0, QString(), -1);
+            } catch (const std::exception&) {
+                ++refus;
+            }
+        }
+        EXPECT_EQ(refus, 1);
+        G.reset();
+        appelant.Valider();
+    }
+    const int code = LireDossier(QStringLiteral("SELECT MAX(ECR_CODE) FROM ECRITURE WHERE ECR_REF = \"R1\"")).toInt();
+    ASSERT_GT(code, 0);
+    // The dossier's balance equals its lines, account by account.
+    for (const char* compte : {"607000", "401100"}) {
+        const QString c = QString::fromLatin1(compte);
+        for (const auto& [balance, lignes] : {std::pair{"BAL_DEB_N", "LE_DEB_PIV"}, std::pair{"BAL_CRE_N", "LE_CRE_PIV"}})
+            EXPECT_EQ(LireDossier(QStringLiteral("SELECT %1 FROM BALANCE WHERE CPT_CODE = \"%2\"")
+                                      .arg(QString::fromLatin1(balance), c)).toDouble(),
+                      LireDossier(QStringLiteral("SELECT SUM(%1) FROM LIGNE_ECRITURE WHERE CPT_CODE = \"%2\"")
+                                      .arg(QString::fromLatin1(lignes), c)).toDouble())
+                << compte << " " << balance;
+    }
+    EXPECT_EQ(LignesDossier(code).size(), 2);
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB WHERE SW_ECR_CODE = %1").arg(code)),
+              QStringLiteral("1"));
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT SWB_CPT_CODE FROM SYNCHRONISATION_WEB_BALANCE")), QStringLiteral("401100"));
+    FCopie->Brut(QStringLiteral("DROP TRIGGER refus_balance"));
+    EXPECT_TRUE(EnvoyerEcrituresDuesEnLigne());
+    EXPECT_EQ(LignesCopie(code), LignesDossier(code));
+    EXPECT_EQ(Rangees(KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(),
+                                           QStringLiteral("SELECT cpt_code, bal_deb_n, bal_cre_n FROM balance WHERE cpt_code IN "
+                                                          "('401100', '607000') ORDER BY cpt_code"))),
+              Rangees(KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                           QStringLiteral("SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N FROM BALANCE WHERE CPT_CODE IN "
+                                                          "(\"401100\", \"607000\") ORDER BY CPT_CODE"))));
+}
 
 // Rows of the copy left by an earlier attempt under the local codes the next entry gets: the
 // entry and its line take them over; nothing is doubled online.
