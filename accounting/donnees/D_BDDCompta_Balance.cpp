@@ -209,12 +209,13 @@ void AjouterTotauxLigne(TKWETable& Balance, const TMouvementBalance& M, const TE
 }
 
 // PAR_INIT_ECR_SIMU set when the dossier holds simulation entries.
-void NoterEcrituresSimulation(TKWETable& Parametre)
+void NoterEcrituresSimulation(TDataModuleBDDCompta& Dm)
 {
+    TKWETable& Parametre = *Dm.TablePARAMETRE();
     if (!Parametre.Active())
         Parametre.Open();
     TField* simu = Parametre.FieldByName(QStringLiteral("PAR_INIT_ECR_SIMU"));
-    if (!simu->AsBoolean() && ExisteEcritureSimulation()) {
+    if (!simu->AsBoolean() && Dm.EcrituresSimulation()) {
         KWEBdd::EditerEnreg(Parametre);
         simu->SetAsBoolean(true);
         Parametre.Post();
@@ -236,7 +237,7 @@ void AppliquerMouvementLigne(TDataModuleBDDCompta& Dm, TKWETable& Balance, const
     RazVisasLigne(Dm, Balance, BaseBalance, effet);
     AjouterTotauxLigne(Balance, M, effet);
     if (effet.VerifierSimulation)
-        NoterEcrituresSimulation(*Dm.TablePARAMETRE());
+        NoterEcrituresSimulation(Dm);
 }
 
 // The movement mirrored on the online copy, with the row's cycle and category (a category that
@@ -284,6 +285,15 @@ TEffetMouvementBalance EffetMouvementBalance(const TMouvementBalance& M, TDateTi
     if (revisionSuit && (DateRevision > DebutN || DateInvalide(DateRevision) || DateInvalide(DebutN)))
         e.SuffixeRevision = (!DateInvalide(date) && date <= DateRevision) ? QStringLiteral("_REV") : QStringLiteral("P1_REV");
     return e;
+}
+
+bool TDataModuleBDDCompta::EcrituresSimulation()
+{
+    if (FSimulationRetenue && FSansSimulation)
+        return false;
+    const bool simulation = ExisteEcritureSimulation();
+    FSansSimulation = FSimulationRetenue && !simulation;
+    return simulation;
 }
 
 void TDataModuleBDDCompta::MAJBalance(const TMouvementBalance& M)

@@ -71,18 +71,30 @@ void TGenererEcriture::OuvrirTransactionEcriture()
     if (FThreadBalanceCpt)
         FThreadBalanceCpt->AttendreFin();
     auto t = std::make_unique<TTransactionBase>(*base);
-    if (t->Proprietaire())
+    if (t->Proprietaire()) {
         FTransactionEcriture = std::move(t);
+        // No other workstation writes an entry before the commit: the simulation entries are
+        // looked for once.
+        DataModuleBDDCompta()->RetenirSimulation(true);
+    }
 }
 
 void TGenererEcriture::ValiderTransactionEcriture()
 {
     if (!FTransactionEcriture)
         return;
+    DataModuleBDDCompta()->RetenirSimulation(false);
     if (FThreadBalanceCpt)
         FThreadBalanceCpt->AttendreFin();
     const std::unique_ptr<TTransactionBase> t = std::move(FTransactionEcriture);
     t->Valider();
+}
+
+void TGenererEcriture::OublierSimulationSiReference(const QString& EcrRef)
+{
+    // A simulation entry's reference, as the search for them reads it (LIKE "SIMU_*").
+    if (EcrRef.startsWith(QLatin1String("SIMU_"), Qt::CaseInsensitive))
+        DataModuleBDDCompta()->OublierSimulation();
 }
 
 void TGenererEcriture::NonDisponible(const char* Operation)
@@ -227,6 +239,7 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
                     FSurAvantValiderECRITURE(this);
                 t.Post();
                 FEcriture.ECR_CODE = f("ECR_CODE")->AsInteger();
+                OublierSimulationSiReference(f("ECR_REF")->AsString());
             } else {
                 // The entry's row changed (its lines' movements replayed when the period moves).
                 PositionnerEcriture();
@@ -241,6 +254,7 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
                 if (FSurAvantValiderECRITURE)
                     FSurAvantValiderECRITURE(this);
                 t.Post();
+                OublierSimulationSiReference(f("ECR_REF")->AsString());
             }
         } catch (...) {
             if (t.State() != dsBrowse && t.State() != dsInactive)

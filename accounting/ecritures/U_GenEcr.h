@@ -179,6 +179,9 @@ private:
     void OuvrirTransactionEcriture();
     // Waits for the balance worker's movements, then commits (the data lock must not be held).
     void ValiderTransactionEcriture();
+    // A header just written with a simulation entry's reference: the dossier's answer kept for
+    // the entry's transaction is forgotten.
+    void OublierSimulationSiReference(const QString& EcrRef);
     // ---- Deferred links (U_GenEcr_Liens.cpp) ----
     // One deferred change of a text column of an entry or a line: the text and the code are
     // bound, never part of the statement.
