@@ -386,6 +386,42 @@ TEST(MemTableIndex, UpdateIndexesKeepsUnchangedTreesAndRebuildsChangedOnes)
     EXPECT_EQ(Codes(*t), QStringLiteral("S005,S001,S003"));
 }
 
+// The same for the sort of IndexFieldNames or SortOn: a table ordered again on the same fields
+// and options (as a detail table is at each move of its master) keeps the sort's tree, which
+// follows every edit made since; other options or fields order it anew.
+TEST(MemTableIndex, UpdateIndexesKeepsTheSortFollowingEditsAndChangesItWithItsOptions)
+{
+    auto t = CreerSalaries();
+    t->SetIndexFieldNames("SAL_NOM");
+    EXPECT_EQ(Codes(*t), QStringLiteral("S005,S001,S003,S002,S004"));
+    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S005"), {}));
+    t->Edit();
+    t->FieldByName("SAL_NOM")->SetAsString("Zola");
+    t->Post();
+    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S003"), {}));
+    t->Delete();
+    AjouterSalarie(*t, {"S006", "Aubert", "Léa", 30, 1, 0, 1});
+    t->BeginBulkLoad();
+    AjouterSalarie(*t, {"S007", "Abel", "Noé", 44, 1, 0, 1});
+    t->UpdateIndexes();   // a record still pending joins the kept sort
+    t->EndBulkLoad();
+    const QString attendu = QStringLiteral("S007,S006,S001,S002,S004,S005");
+    EXPECT_EQ(Codes(*t), attendu);
+    t->UpdateIndexes();
+    EXPECT_EQ(Codes(*t), attendu);
+    t->SetIndexFieldNames("SAL_NOM");
+    EXPECT_EQ(Codes(*t), attendu);
+    ASSERT_TRUE(t->FindKey({Variant("Aubert")}));
+    EXPECT_EQ(t->FieldByName("SAL_CODE")->AsString(), QStringLiteral("S006"));
+    // Another direction, then other fields: ordered anew.
+    t->SortOn("SAL_NOM", mtcoDescending);
+    EXPECT_EQ(Codes(*t), QStringLiteral("S005,S004,S002,S001,S006,S007"));
+    t->UpdateIndexes();
+    EXPECT_EQ(Codes(*t), QStringLiteral("S005,S004,S002,S001,S006,S007"));
+    t->SetIndexFieldNames("AGE");
+    EXPECT_EQ(Codes(*t).section(QLatin1Char(','), 0, 0), QStringLiteral("S005"));
+}
+
 // An index that is not unique is built when first chosen: chosen after edits, during a bulk load,
 // descending and under a range, it orders exactly the records the table holds.
 TEST(MemTableIndex, IndexChosenLateOrdersTheRecordsHeldThen)
