@@ -348,6 +348,19 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectionCase{"SuffixAndNamedField", "ACTIF;AGE:D", ixDescending, "ACTIF", "S004,S001,S002,S003,S005"}),
     kwetest::NomDuCas());
 
+// The edits made after an order is built: the name of Renomme becomes "Zola", Supprime goes,
+// S006 "Aubert" comes.
+void RenommerSupprimerAjouter(TKWEMemTable& t, const char* Renomme, const char* Supprime)
+{
+    ASSERT_TRUE(t.Locate("SAL_CODE", Variant(Renomme), {}));
+    t.Edit();
+    t.FieldByName("SAL_NOM")->SetAsString("Zola");
+    t.Post();
+    ASSERT_TRUE(t.Locate("SAL_CODE", Variant(Supprime), {}));
+    t.Delete();
+    AjouterSalarie(t, {"S006", "Aubert", "Léa", 30, 1, 0, 1});
+}
+
 // UpdateIndexes keeps the tree of an index whose definition did not change (it follows every
 // edit made since it was built) and rebuilds one whose definition changed in place.
 TEST(MemTableIndex, UpdateIndexesKeepsUnchangedTreesAndRebuildsChangedOnes)
@@ -360,13 +373,7 @@ TEST(MemTableIndex, UpdateIndexesKeepsUnchangedTreesAndRebuildsChangedOnes)
     t->SetIndexName("PAR_NOM");
     EXPECT_EQ(Codes(*t), QStringLiteral("S004,S002,S003,S001,S005"));
     // Edits after the build: a key changed, a record removed, one added.
-    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S002"), {}));
-    t->Edit();
-    t->FieldByName("SAL_NOM")->SetAsString("Zola");
-    t->Post();
-    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S004"), {}));
-    t->Delete();
-    AjouterSalarie(*t, {"S006", "Aubert", "Léa", 30, 1, 0, 1});
+    RenommerSupprimerAjouter(*t, "S002", "S004");
     const QString attendu = QStringLiteral("S002,S003,S001,S005,S006");
     EXPECT_EQ(Codes(*t), attendu);
     t->UpdateIndexes();
@@ -394,13 +401,7 @@ TEST(MemTableIndex, UpdateIndexesKeepsTheSortFollowingEditsAndChangesItWithItsOp
     auto t = CreerSalaries();
     t->SetIndexFieldNames("SAL_NOM");
     EXPECT_EQ(Codes(*t), QStringLiteral("S005,S001,S003,S002,S004"));
-    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S005"), {}));
-    t->Edit();
-    t->FieldByName("SAL_NOM")->SetAsString("Zola");
-    t->Post();
-    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S003"), {}));
-    t->Delete();
-    AjouterSalarie(*t, {"S006", "Aubert", "Léa", 30, 1, 0, 1});
+    RenommerSupprimerAjouter(*t, "S005", "S003");
     t->BeginBulkLoad();
     AjouterSalarie(*t, {"S007", "Abel", "Noé", 44, 1, 0, 1});
     t->UpdateIndexes();   // a record still pending joins the kept sort
