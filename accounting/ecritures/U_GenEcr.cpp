@@ -92,8 +92,9 @@ void TGenererEcriture::ValiderTransactionEcriture()
 
 void TGenererEcriture::OublierSimulationSiReference(const QString& EcrRef)
 {
-    // A simulation entry's reference, as the search for them reads it (LIKE "SIMU_*").
-    if (EcrRef.startsWith(QLatin1String("SIMU_"), Qt::CaseInsensitive))
+    // A simulation entry's reference, as the search for them reads it (LIKE "SIMU_*"), its
+    // fifth character whatever it is.
+    if (EcrRef.startsWith(QLatin1String("SIMU"), Qt::CaseInsensitive))
         DataModuleBDDCompta()->OublierSimulation();
 }
 
