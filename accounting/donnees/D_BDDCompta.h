@@ -84,6 +84,7 @@ struct TMouvementBalance {
     bool IgnorerRazVisasNp1 = false;    // the N+1 review visas kept
     bool ActiverCompte = false;         // the account marked used first
     bool RazVisasRevCompte = true;      // the review visas the movement invalidates reset
+    bool SemaphoreBalanceTenu = false;  // the caller holds the balance semaphore on DB_D_COMPTA
 };
 // What a movement does to its account's row by the review rules, given the start and end of N
 // and the review date: the totals its amounts go to, the visas it resets when the row carries

@@ -53,8 +53,8 @@ bool DateInvalide(TDateTime Date) { return Date <= TDateTime(0); }
 // Releases the balance semaphore when it goes out of scope, unless already released.
 class TGardeSemaphoreBalance {
 public:
-    explicit TGardeSemaphoreBalance(QString Valeur, QString Base = QString())
-        : FValeur(std::move(Valeur)), FBase(std::move(Base))
+    explicit TGardeSemaphoreBalance(QString Valeur, QString Base = QString(), bool Tenu = true)
+        : FValeur(std::move(Valeur)), FBase(std::move(Base)), FTenu(Tenu)
     {
     }
     ~TGardeSemaphoreBalance() { Liberer(); }
@@ -308,8 +308,13 @@ void TDataModuleBDDCompta::MAJBalance(const TMouvementBalance& M)
     const QString collaborateur = CodeCollaborateurEnCours();
     const QString baseBalance = FTableBALANCEBrute->DataBase() ? FTableBALANCEBrute->DataBase()->DatabaseName()
                                                                  : QStringLiteral("DB_D_COMPTA");
-    ExigerSemaphoreBalance(QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(M.CptCode), collaborateur, baseBalance);
-    TGardeSemaphoreBalance garde(collaborateur, baseBalance);
+    // A caller that holds it on the dossier's connection (a line stored under it) has it taken
+    // already.
+    const bool tenu = M.SemaphoreBalanceTenu && baseBalance.compare(QStringLiteral("DB_D_COMPTA"), Qt::CaseInsensitive) == 0;
+    if (!tenu)
+        ExigerSemaphoreBalance(QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(M.CptCode), collaborateur,
+                               baseBalance);
+    TGardeSemaphoreBalance garde(collaborateur, baseBalance, !tenu);
     TKWETable& balance = *FTableBALANCEBrute;
     ReessayerApresRafraichissement(balance, [&] {
         LireOuCreerLigneBalance(*this, balance, M.CptCode);

@@ -224,4 +224,7 @@ private:
     std::vector<TRepartitionTVA> ListeRepartTVA;
     std::unique_ptr<TThreadBalanceCpt> FThreadBalanceCptPossede;
     std::unique_ptr<TTransactionBase> FTransactionEcriture;
+    // The balance semaphore taken by EnregistrerLigne for the line being stored: its movements
+    // go to MAJBalance saying so.
+    bool FSemaphoreLigneTenu = false;
 };
