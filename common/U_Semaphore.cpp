@@ -5,14 +5,20 @@
 #include "platform/win/Identite.h"
 #include "platform/db/Field.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDAL.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWELectureLigne.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "platform/db/Params.h"
 #include "platform/rtl/Exception.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QSet>
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <QThread>
 
 #include <cerrno>
@@ -23,10 +29,61 @@ namespace {
 
 const QString KBaseSemaphore = QStringLiteral("DB_D_COMPTA");
 
+// The base of the semaphores of Base (empty: the dossier's) when its engine works on a file:
+// the statements are then prepared once by the engine and run with their values bound. Null
+// for a server, a closed base or while a trace runs: the statements go as queries.
+TKWEDataBase* BaseFichierSemaphore(const QString& Base)
+{
+    if (KWELog::EstActive())
+        return nullptr;
+    TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(Base.isEmpty() ? KBaseSemaphore : Base);
+    if (!base || !base->Connected() || !base->Moteur())
+        return nullptr;
+    const QString moteur = base->Moteur()->NomMoteur();
+    return moteur == QLatin1String("Jet") || moteur == QLatin1String("SQLite") ? base : nullptr;
+}
+
+// The text with each ":NAME" in the marker of its rank (":KWE_V1"...), and the names in that
+// order, worked out once per text.
+const std::pair<QString, QStringList>& TexteMarqueSemaphore(const QString& Requete)
+{
+    thread_local std::map<QString, std::pair<QString, QStringList>> marques;
+    auto it = marques.find(Requete);
+    if (it == marques.end()) {
+        QStringList noms;
+        const QString texte = TParams::SubstituerParametres(Requete, [&noms](const QString& Nom) {
+            noms << Nom;
+            return QStringLiteral(":KWE_V%1").arg(noms.size());
+        });
+        it = marques.emplace(Requete, std::pair{texte, noms}).first;
+    }
+    return it->second;
+}
+
 // Runs an action statement on the dossier base with its parameters bound by name.
 void ExecuterSemaphore(const QString& Requete, const QList<std::pair<QString, QString>>& Valeurs, bool Synchrone,
                        const QString& Base = QString())
 {
+    if (TKWEDataBase* base = BaseFichierSemaphore(Base)) {
+        const auto& marque = TexteMarqueSemaphore(Requete);
+        const QString& texte = marque.first;
+        const QStringList& noms = marque.second;
+        std::vector<TValeurInseree> valeurs(size_t(noms.size()));
+        bool complet = true;
+        for (qsizetype i = 0; i < noms.size(); ++i) {
+            const auto v = std::find_if(Valeurs.begin(), Valeurs.end(), [&](const auto& p) { return p.first == noms[i]; });
+            complet = complet && v != Valeurs.end();
+            if (v != Valeurs.end()) {
+                valeurs[size_t(i)].Genre = TValeurInseree::vlTexte;
+                valeurs[size_t(i)].Texte = v->second;
+            }
+        }
+        // Not run (an insert refused by the holder's row among others): the query below raises
+        // the engine's own error.
+        base->SupprimerTableIndexEnCache(QStringLiteral("SEMAPHORE"));
+        if (complet && base->Moteur()->ExecuterLie(texte, valeurs))
+            return;
+    }
     auto q = KWEBdd::CreerRequete(Base.isEmpty() ? KBaseSemaphore : Base, Requete, false, true, false, Synchrone);
     for (const auto& [nom, valeur] : Valeurs)
         q->ParamByName(nom).SetAsString(valeur);
@@ -66,6 +123,29 @@ QList<std::pair<QString, QString>> LireSemaphores(const QString& Base)
     for (; !q->Eof(); q->Next())
         lignes.append({q->FieldByName(QStringLiteral("SE_CODE"))->AsString(), q->FieldByName(QStringLiteral("SE_VAL"))->AsString()});
     return lignes;
+}
+
+// The value of the row named exactly Nom, none when there is none; read by its key, on a file
+// base through a statement the engine keeps.
+std::optional<QString> RangeeSemaphore(const QString& Nom, const QString& Base)
+{
+    std::optional<QString> valeur;
+    TKWEDataBase* base = BaseFichierSemaphore(Base);
+    if (!base) {
+        for (const auto& [code, v] : LireSemaphores(Base))
+            if (code == Nom)
+                valeur = v;
+        return valeur;
+    }
+    TParams parametres;
+    parametres.CreateParam(ftString, QStringLiteral("SE_CODE"), ptInput).SetAsString(Nom);
+    KWELectureLigne::PremiereLigne(base, QStringLiteral("SELECT SE_CODE, SE_VAL FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"),
+                                   parametres, [&](TDataSet& Ligne) {
+                                       // The name compared as it is: the base's order ignores case.
+                                       if (!Ligne.Eof() && Ligne.FieldByName(QStringLiteral("SE_CODE"))->AsString() == Nom)
+                                           valeur = Ligne.FieldByName(QStringLiteral("SE_VAL"))->AsString();
+                                   });
+    return valeur;
 }
 
 // Whether the holder row Code (Nom@poste:pid) with its time Valeur is dead.
@@ -135,8 +215,7 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
         // Still this holder's row (a release by another path or a cleaning may have taken it)?
         bool encoreTenu = false;
         try {
-            for (const auto& [code, valeur] : LireSemaphores(Base))
-                encoreTenu = encoreTenu || (code == Nom && valeur == Valeur);
+            encoreTenu = RangeeSemaphore(Nom, Base) == std::optional<QString>(Valeur);
         } catch (const std::exception&) {
         }
         if (encoreTenu) {

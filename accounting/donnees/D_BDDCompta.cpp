@@ -177,6 +177,7 @@ void TDataModuleBDDCompta::Loaded()
     FTableLIGNE_ECRITURE->SetIndexFieldNames(QStringLiteral("ECR_CODE;LE_ORDRE"));
     FTableLIGNE_ECRITURE->SetMasterSource(FDataSourceECRITURE.get());
     FTableLIGNE_ECRITURE->SetMasterFields(QStringLiteral("ECR_CODE"));
+    FTableLIGNE_ECRITURE->DetailParCompteurMaitre = true;
     FTableCYCLE = CreerTable(c, QStringLiteral("CYCLE"), pk);
     FDataSourceCYCLE = std::make_unique<TDataSource>();
     FDataSourceCYCLE->SetDataSet(FTableCYCLE.get());

@@ -85,6 +85,7 @@ struct TMouvementBalance {
     bool IgnorerRazVisasNp1 = false;    // the N+1 review visas kept
     bool ActiverCompte = false;         // the account marked used first
     bool RazVisasRevCompte = true;      // the review visas the movement invalidates reset
+    bool SemaphoreBalanceTenu = false;  // the caller holds the balance semaphore on DB_D_COMPTA
 };
 // The online copy refused a movement that the dossier's BALANCE row holds already: the line and
 // its movement stay in the dossier, and the copy is owed the account's balance.
@@ -329,6 +330,18 @@ public:
     // mise à jour sur un autre poste !" (held by another) or "<Objet> impossible : le sémaphore de
     // la balance ne peut pas être pris (<cause>) !" (any other refusal).
     static void ExigerSemaphoreBalance(const QString& Objet, const QString& Collaborateur, const QString& Base = QString());
+    // Whether the dossier holds simulation entries (a reference "SIMU_*"), as a movement asks it
+    // for PAR_INIT_ECR_SIMU. While RetenirSimulation(true) holds, "none" is read once and kept:
+    // for a caller that holds the dossier file's write transaction, where no other workstation
+    // can write an entry before the commit; it ends the retention before its commit, and says
+    // OublierSimulation when it writes such an entry itself.
+    bool EcrituresSimulation();
+    void RetenirSimulation(bool Retenir)
+    {
+        FSimulationRetenue = Retenir;
+        FSansSimulation = false;
+    }
+    void OublierSimulation() { FSansSimulation = false; }
     // Asks the next opening for a rebuild (PAR_RECALCULER_BALANCE "O"): a movement could not be
     // applied. A failure is logged.
     void MarquerBalanceARecalculer();
@@ -410,6 +423,7 @@ public:
 
 private:
     std::vector<TLigneBalanceEnLigne>* FBalancesEnLigneRetenues = nullptr;
+    bool FSimulationRetenue = false, FSansSimulation = false;
     void Loaded();
     void DataModuleBDDComptaCreate();
     std::unique_ptr<TKWETable> CreerTable(TKWEDataBase* Base, const QString& Table, const QString& Index);

@@ -54,8 +54,8 @@ bool DateInvalide(TDateTime Date) { return Date <= TDateTime(0); }
 // Releases the balance semaphore when it goes out of scope, unless already released.
 class TGardeSemaphoreBalance {
 public:
-    explicit TGardeSemaphoreBalance(QString Valeur, QString Base = QString())
-        : FValeur(std::move(Valeur)), FBase(std::move(Base))
+    explicit TGardeSemaphoreBalance(QString Valeur, QString Base = QString(), bool Tenu = true)
+        : FValeur(std::move(Valeur)), FBase(std::move(Base)), FTenu(Tenu)
     {
     }
     ~TGardeSemaphoreBalance() { Liberer(); }
@@ -210,12 +210,13 @@ void AjouterTotauxLigne(TKWETable& Balance, const TMouvementBalance& M, const TE
 }
 
 // PAR_INIT_ECR_SIMU set when the dossier holds simulation entries.
-void NoterEcrituresSimulation(TKWETable& Parametre)
+void NoterEcrituresSimulation(TDataModuleBDDCompta& Dm)
 {
+    TKWETable& Parametre = *Dm.TablePARAMETRE();
     if (!Parametre.Active())
         Parametre.Open();
     TField* simu = Parametre.FieldByName(QStringLiteral("PAR_INIT_ECR_SIMU"));
-    if (!simu->AsBoolean() && ExisteEcritureSimulation()) {
+    if (!simu->AsBoolean() && Dm.EcrituresSimulation()) {
         KWEBdd::EditerEnreg(Parametre);
         simu->SetAsBoolean(true);
         Parametre.Post();
@@ -237,7 +238,7 @@ void AppliquerMouvementLigne(TDataModuleBDDCompta& Dm, TKWETable& Balance, const
     RazVisasLigne(Dm, Balance, BaseBalance, effet);
     AjouterTotauxLigne(Balance, M, effet);
     if (effet.VerifierSimulation)
-        NoterEcrituresSimulation(*Dm.TablePARAMETRE());
+        NoterEcrituresSimulation(Dm);
 }
 
 // The movement mirrored on the online copy, with the row's cycle and category (a category that
@@ -287,6 +288,15 @@ TEffetMouvementBalance EffetMouvementBalance(const TMouvementBalance& M, TDateTi
     return e;
 }
 
+bool TDataModuleBDDCompta::EcrituresSimulation()
+{
+    if (FSimulationRetenue && FSansSimulation)
+        return false;
+    const bool simulation = ExisteEcritureSimulation();
+    FSansSimulation = FSimulationRetenue && !simulation;
+    return simulation;
+}
+
 void TDataModuleBDDCompta::MAJBalance(const TMouvementBalance& M)
 {
     // The account marked used before the semaphore is taken.
@@ -299,8 +309,13 @@ void TDataModuleBDDCompta::MAJBalance(const TMouvementBalance& M)
     const QString collaborateur = CodeCollaborateurEnCours();
     const QString baseBalance = FTableBALANCEBrute->DataBase() ? FTableBALANCEBrute->DataBase()->DatabaseName()
                                                                  : QStringLiteral("DB_D_COMPTA");
-    ExigerSemaphoreBalance(QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(M.CptCode), collaborateur, baseBalance);
-    TGardeSemaphoreBalance garde(collaborateur, baseBalance);
+    // A caller that holds it on the dossier's connection (a line stored under it) has it taken
+    // already.
+    const bool tenu = M.SemaphoreBalanceTenu && baseBalance.compare(QStringLiteral("DB_D_COMPTA"), Qt::CaseInsensitive) == 0;
+    if (!tenu)
+        ExigerSemaphoreBalance(QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(M.CptCode), collaborateur,
+                               baseBalance);
+    TGardeSemaphoreBalance garde(collaborateur, baseBalance, !tenu);
     TKWETable& balance = *FTableBALANCEBrute;
     ReessayerApresRafraichissement(balance, [&] {
         LireOuCreerLigneBalance(*this, balance, M.CptCode);

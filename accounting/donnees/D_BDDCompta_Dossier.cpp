@@ -355,6 +355,7 @@ void TDataModuleBDDCompta::AttenteOuvrirDossierSurTraitement(QObject*)
     FTableLIGNE_ECRITURE->SetModeChargement(mcPartiel);
     FTableLIGNE_ECRITURE->SetIndexFieldNames(QStringLiteral("ECR_CODE;LE_ORDRE"));
     FTableLIGNE_ECRITURE->SetMasterFields(QStringLiteral("ECR_CODE"));
+    FTableLIGNE_ECRITURE->DetailParCompteurMaitre = true;
     FTableLIGNE_ECRITURE->SetMasterSource(FDataSourceECRITURE.get());
     OuvrirTableDossier(*FTableLIGNE_ECRITURE);
     // The firm's cycle version.

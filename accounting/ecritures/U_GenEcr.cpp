@@ -100,6 +100,9 @@ void TGenererEcriture::OuvrirTransactionEcriture()
         FTransactionEcriture = std::move(t);
         FTravailleurEcriture = travailleur;
         OuvrirEcritureEnLigne();
+        // No other workstation writes an entry before the commit: the simulation entries are
+        // looked for once.
+        DataModuleBDDCompta()->RetenirSimulation(true);
         return;
     }
     // A transaction the caller holds: the movements go with their lines in it, as the caller
@@ -113,6 +116,7 @@ void TGenererEcriture::ValiderTransactionEcriture()
 {
     if (!FTransactionEcriture)
         return;
+    DataModuleBDDCompta()->RetenirSimulation(false);
     const std::unique_ptr<TTransactionBase> t = std::move(FTransactionEcriture);
     TThreadBalanceCpt* travailleur = std::exchange(FTravailleurEcriture, nullptr);
     std::vector<TThreadBalanceCpt::TMouvement> mouvements = std::exchange(FMouvementsEcriture, {});
@@ -174,6 +178,14 @@ TThreadBalanceCpt* TGenererEcriture::ThreadBalanceCptCree()
         FThreadBalanceCpt = FThreadBalanceCptPossede.get();
     }
     return FThreadBalanceCpt;
+}
+
+void TGenererEcriture::OublierSimulationSiReference(const QString& EcrRef)
+{
+    // A simulation entry's reference, as the search for them reads it (LIKE "SIMU_*"), its
+    // fifth character whatever it is.
+    if (EcrRef.startsWith(QLatin1String("SIMU"), Qt::CaseInsensitive))
+        DataModuleBDDCompta()->OublierSimulation();
 }
 
 void TGenererEcriture::NonDisponible(const char* Operation)
@@ -321,6 +333,7 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
                     FSurAvantValiderECRITURE(this);
                 t.Post();
                 FEcriture.ECR_CODE = f("ECR_CODE")->AsInteger();
+                OublierSimulationSiReference(f("ECR_REF")->AsString());
             } else {
                 // The entry's row changed (its lines' movements replayed when the period moves).
                 PositionnerEcriture();
@@ -335,6 +348,7 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
                 if (FSurAvantValiderECRITURE)
                     FSurAvantValiderECRITURE(this);
                 t.Post();
+                OublierSimulationSiReference(f("ECR_REF")->AsString());
             }
         } catch (...) {
             if (t.State() != dsBrowse && t.State() != dsInactive)

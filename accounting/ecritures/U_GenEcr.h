@@ -191,6 +191,9 @@ private:
     void MarquerMouvementsDus(TThreadBalanceCpt& Travailleur, const QString& FichierDossier);
     // The worker, made on first use.
     TThreadBalanceCpt* ThreadBalanceCptCree();
+    // A header just written with a simulation entry's reference: the dossier's answer kept for
+    // the entry's transaction is forgotten.
+    void OublierSimulationSiReference(const QString& EcrRef);
     // ---- Deferred links (U_GenEcr_Liens.cpp) ----
     // One deferred change of a text column of an entry or a line: the text and the code are
     // bound, never part of the statement.
@@ -281,4 +284,7 @@ private:
     std::vector<TThreadBalanceCpt::TMouvement> FMouvementsEcriture;
     // The entry runs in a transaction the caller holds.
     bool FTransactionAppelant = false;
+    // The balance semaphore taken by EnregistrerLigne for the line being stored: its movements
+    // go to MAJBalance saying so.
+    bool FSemaphoreLigneTenu = false;
 };

@@ -125,7 +125,9 @@ TErreurEcriture TGenererEcriture::EnregistrerLigne(const TLigneEcriture& Ligne, 
     const QString collaborateur = CodeCollaborateurEnCours();
     if (reserver)
         TDataModuleBDDCompta::ExigerSemaphoreBalance(QStringLiteral("Enregistrement de la ligne"), collaborateur);
+    FSemaphoreLigneTenu = reserver;
     auto liberer = [&] {
+        FSemaphoreLigneTenu = false;
         if (!reserver)
             return;
         try {
@@ -182,12 +184,17 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
     // applied stays as posted, and the dossier is marked for a balance rebuild. A movement the
     // dossier holds but the online copy refused keeps its line: the copy is owed both.
     try {
+        // Under the semaphore EnregistrerLigne holds, MAJBalance does not take it again.
+        auto mouvement = [this](TMouvementBalance M) {
+            M.SemaphoreBalanceTenu = FSemaphoreLigneTenu;
+            MouvementImmediat(M);
+        };
         if (nouvelle) {
-            MouvementImmediat(MouvementLigne(Ligne.CPT_CODE, debPiv, crePiv, date));
+            mouvement(MouvementLigne(Ligne.CPT_CODE, debPiv, crePiv, date));
         } else {
             for (const TMouvementLigne& m :
                  MouvementsLigneReecrite(ancienne, {Ligne.CPT_CODE, debPiv, crePiv, date}, revision, finN))
-                MouvementImmediat(MouvementLigne(m.CPT_CODE, m.Debit, m.Credit, m.Date));
+                mouvement(MouvementLigne(m.CPT_CODE, m.Debit, m.Credit, m.Date));
         }
     } catch (const EBalanceEnLigneRefusee& e) {
         NoterEcritureDueEnLigne(FEcriture.ECR_CODE, QString::fromUtf8(e.what()));

@@ -933,8 +933,18 @@ bool TKWEDAL::ValeursDuPlan(const TPlanEcriture& Plan, TKWEDataSet& DS, const Va
                 return false;
         } else {
             const Variant& val = tableau && size_t(c.Index) < Valeurs.Items().size() ? Valeurs.Items()[size_t(c.Index)] : nul;
-            if (!ValeurTypee(c, *f, val, v) && !LitteralEnValeurLiee(ValeurChampVariant(*f, val, true), v))
-                return false;
+            // An empty text is written as the structure says (an empty text, or null): the
+            // same on every row.
+            const bool texteVide = val.Type() == TVarType::String && val.ToString().isEmpty()
+                && f->DefaultExpression() != QLatin1String("NULL");
+            if (texteVide && c.TexteVide) {
+                v = *c.TexteVide;
+            } else {
+                if (!ValeurTypee(c, *f, val, v) && !LitteralEnValeurLiee(ValeurChampVariant(*f, val, true), v))
+                    return false;
+                if (texteVide)
+                    c.TexteVide = v;
+            }
         }
         // A column compared with null finds the row with IS NULL in the literal statement.
         if (k >= Plan.NbEcrites && v.Genre == TValeurInseree::vlNull)

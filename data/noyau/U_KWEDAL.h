@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Separator of the values of a composite key in the key texts that datasets and engines exchange.
@@ -98,6 +99,9 @@ struct TPlanEcriture {
         TFieldType TypeEcrit = ftUnknown;
         bool BooleenLie = false;        // a Boolean field whose TRUE and FALSE are plain values
         TValeurInseree Vrai, Faux;      // their bound values
+        // The bound value of an empty text, worked out at its first row (it depends on the
+        // column's place in the table's structure only, unless the field's default is NULL).
+        mutable std::optional<TValeurInseree> TexteVide;
     };
     bool Modification = false;
     QString Table;

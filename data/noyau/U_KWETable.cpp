@@ -891,7 +891,14 @@ void TKWETable::MasterChanged()
         for (const QString& c : FChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             cle.push_back(FieldByName(c.trimmed())->AsVariant());
     TKWEDataSet::MasterChanged();
-    ChargerDetail();
+    // A master row whose Post is inserting it under a new counter has no detail row to read.
+    const QStringList champsMaitre = SplitFieldNames(MasterFields());
+    const bool maitreNeuf = DetailParCompteurMaitre && maitreTable && !maitreTable->CompteurInsere().IsClear()
+        && champsMaitre.size() == 1
+        && SameName(champsMaitre[0], maitreTable->ChampAutoInc())
+        && maitre->FieldByName(maitreTable->ChampAutoInc())->AsVariant() == maitreTable->CompteurInsere();
+    if (!maitreNeuf)
+        ChargerDetail();
     if (!montreDesLignes || !TKWEMemTable::Locate(FChampsClePrimaire, cle.size() == 1 ? cle[0] : Variant(cle), 0))
         First();
     TDrapeau maj(MiseAJourIndex, true);

@@ -80,6 +80,13 @@ public:
     bool AutoTailleChamp = true;
     bool VerifierTailleChamp = true;
     bool DesactiverChargementDetail = false;
+    // The counter of the row this table's Post is inserting into a file base (Jet, SQLite: a
+    // counter never given twice), from its writing to the end of the Post; empty otherwise.
+    const Variant& CompteurInsere() const { return FCompteurInsere; }
+    // A detail table whose master field is the master's counter, which its rows take only once
+    // the master row exists (the lines of an entry): the detail of a master row that its Post is
+    // inserting under a new counter is not read from the base, it has none yet.
+    bool DetailParCompteurMaitre = false;
     bool AutoriserModif = false;
     bool TableChargee() const { return FTableChargee; }
     // The object that owns the table (a data window for the anchored temporary tables).
@@ -183,6 +190,7 @@ protected:
     void ApresChangementBase() override;
 
 private:
+    Variant FCompteurInsere;
     void ChargerEnregistrements();
     void ChargerDepuisCache(int Idx);
     void RemplirCache();

@@ -409,12 +409,17 @@ void TKWETable::DoBeforePost()
                 NouvellesValeurChamps = Variant(std::move(avecCompteur));
             }
             base->AjouterEnregTableEnCache(*this, NouvellesValeurChamps);
+            const QString moteur = base->Moteur()->NomMoteur();
+            if (moteur == QLatin1String("Jet") || moteur == QLatin1String("SQLite"))
+                if (TField* f = FindField(FChampAutoInc); f && !f->IsNull())
+                    FCompteurInsere = f->AsVariant();
         } else if (MasterSource())
             DesactiverChargementDetail = true;
     } catch (...) {
         AnnulerAjoutEnvoye();
         PostEnCours = false;
         DesactiverChargementDetail = false;
+        FCompteurInsere = Variant();
         throw;
     }
 }
@@ -517,6 +522,7 @@ TBookmark TKWETable::PosterEnMemoireEtEnBase(bool Inserting, std::vector<TFieldV
         AnnulerAjoutEnvoye();
         PostEnCours = false;
         DesactiverChargementDetail = false;
+        FCompteurInsere = Variant();
         throw;
     }
     FAjoutEnvoye = false;
@@ -541,6 +547,7 @@ TBookmark TKWETable::PosterEnMemoireEtEnBase(bool Inserting, std::vector<TFieldV
         }
         PostEnCours = false;
         DesactiverChargementDetail = false;
+        FCompteurInsere = Variant();
         throw;
     }
     return b;
@@ -548,6 +555,7 @@ TBookmark TKWETable::PosterEnMemoireEtEnBase(bool Inserting, std::vector<TFieldV
 
 void TKWETable::DoAfterPost()
 {
+    FCompteurInsere = Variant();
     if (EnAlimentation) {
         TKWEDataSet::DoAfterPost();
         return;

@@ -155,10 +155,14 @@ void TDataSet::BindFields()
     }
     FDataCount = FFieldDefs.Count();
     FCalcCount = 0;
+    int donnees = 0;   // data fields met so far: a field's definition is usually at that rank
     for (int i = 0; i < FFields.Count(); ++i) {
         TField* f = FFields[i];
         if (f->FieldKind() == fkData) {
-            int d = FFieldDefs.IndexOf(f->FieldName());
+            int d = donnees < FFieldDefs.Count() && SameName(std::as_const(FFieldDefs).Items(donnees).Name, f->FieldName())
+                ? donnees
+                : FFieldDefs.IndexOf(f->FieldName());
+            ++donnees;
             if (d < 0) {
                 UnbindFields();
                 DatabaseError(QStringLiteral("Champ '%1' non trouvé").arg(f->FieldName()));

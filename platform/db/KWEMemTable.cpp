@@ -331,7 +331,19 @@ void TKWEMemTable::SelectCurrentIndex()
         p.CaseIns = (FSortOptions & mtcoCaseInsensitive) || suffix.contains(QLatin1Char('C'));
         parts.push_back(p);
     }
+    // The same order as the sort already held: its tree, kept up to date on each change, stays.
+    const QString sig = QStringLiteral("%1|%2").arg(FSortFields.toUpper()).arg(int(FSortOptions));
+    if (s.Sort && s.Sort->Signature == sig
+        && std::equal(s.Sort->Parts.begin(), s.Sort->Parts.end(), parts.begin(), parts.end(),
+                      [](const TKeyPart& a, const TKeyPart& b) {
+                          return a.Field == b.Field && a.Column == b.Column && a.Desc == b.Desc && a.CaseIns == b.CaseIns;
+                      })) {
+        s.Current = s.Sort.get();
+        ++s.Generation;
+        return;
+    }
     auto ix = std::make_unique<TMemIndex>(s, QString(), std::move(parts), false, false);
+    ix->Signature = sig;
     BuildIndexes({ix.get()});
     s.Sort = std::move(ix);
     s.Current = s.Sort.get();

@@ -6,6 +6,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FichierSur.h"
 
+#include <algorithm>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -233,12 +234,59 @@ void DecrireType(const QString& declare, TJetColonne& c)
 
 } // namespace
 
+// A prepared statement; one of the kept action statements (Gardee set) goes back to the base's
+// list, reset and unbound, instead of being finalized.
 struct TJetBase::TInstruction {
     sqlite3_stmt* St = nullptr;
+    TJetBase* Gardee = nullptr;
+    QByteArray Texte;
     TInstruction() = default;
-    TInstruction(TInstruction&& o) noexcept : St(std::exchange(o.St, nullptr)) {}
-    ~TInstruction() { sqlite3_finalize(St); }
+    TInstruction(TInstruction&& o) noexcept
+        : St(std::exchange(o.St, nullptr)), Gardee(std::exchange(o.Gardee, nullptr)), Texte(std::move(o.Texte))
+    {
+    }
+    ~TInstruction()
+    {
+        if (Gardee && St)
+            Gardee->RendreAction(std::move(Texte), St);
+        else
+            sqlite3_finalize(St);
+    }
 };
+
+namespace {
+// The statements Executer keeps prepared on a connection.
+constexpr size_t KActionsGardees = 16;
+
+// Whether an SQLite text is an INSERT, an UPDATE or a DELETE (the statements worth keeping: a
+// change of structure is run once).
+bool EstActionGardable(const QByteArray& Sql)
+{
+    qsizetype i = 0;
+    while (i < Sql.size() && (Sql[i] == ' ' || Sql[i] == '\t' || Sql[i] == '\r' || Sql[i] == '\n'))
+        ++i;
+    const QByteArray mot = Sql.mid(i, 6).toUpper();
+    return mot == "INSERT" || mot == "UPDATE" || mot == "DELETE";
+}
+}   // namespace
+
+void TJetBase::RendreAction(QByteArray Texte, sqlite3_stmt* St)
+{
+    sqlite3_reset(St);
+    sqlite3_clear_bindings(St);
+    FActionsGardees.insert(FActionsGardees.begin(), {std::move(Texte), St});
+    if (FActionsGardees.size() > KActionsGardees) {
+        sqlite3_finalize(FActionsGardees.back().second);
+        FActionsGardees.pop_back();
+    }
+}
+
+void TJetBase::OublierActions()
+{
+    for (auto& [texte, st] : FActionsGardees)
+        sqlite3_finalize(st);
+    FActionsGardees.clear();
+}
 
 sqlite3* TJetBase::OuvrirFichier(const QString& Chemin, bool LectureSeule, bool Creer)
 {
@@ -349,22 +397,36 @@ TJetBase::~TJetBase()
         if (it != Registre().end() && it->second.expired())
             Registre().erase(it);
     }
+    OublierActions();
     sqlite3_close_v2(FBase);
     FLdb.Liberer();
 }
 
-TJetBase::TInstruction TJetBase::Preparer(const QString& Requete, const TJetParametres& Parametres)
+TJetBase::TInstruction TJetBase::Preparer(const QString& Requete, const TJetParametres& Parametres, bool Garder)
 {
     const QString sql = TJetSql::VersSQLite(Requete);
-    const QByteArray u = sql.toUtf8();
+    QByteArray u = sql.toUtf8();
     TInstruction i;
-    const char* reste = nullptr;
-    if (sqlite3_prepare_v2(FBase, u.constData(), static_cast<int>(u.size()), &i.St, &reste) != SQLITE_OK)
-        ErreurSQLite(FBase, Requete);
-    if (!i.St)
-        throw EDatabaseError(QStringLiteral("Instruction vide : %1").arg(Requete));
-    if (reste && QByteArray(reste).trimmed().replace(';', "").trimmed().size() > 0)
-        throw EDatabaseError(QStringLiteral("Caractères trouvés après la fin de l'instruction SQL : %1").arg(Requete));
+    // An action statement of a text run before: the statement kept for it.
+    const auto gardee = Garder ? std::find_if(FActionsGardees.begin(), FActionsGardees.end(),
+                                              [&u](const auto& a) { return a.first == u; })
+                               : FActionsGardees.end();
+    if (gardee != FActionsGardees.end()) {
+        i.St = gardee->second;
+        FActionsGardees.erase(gardee);
+    } else {
+        const char* reste = nullptr;
+        if (sqlite3_prepare_v2(FBase, u.constData(), static_cast<int>(u.size()), &i.St, &reste) != SQLITE_OK)
+            ErreurSQLite(FBase, Requete);
+        if (!i.St)
+            throw EDatabaseError(QStringLiteral("Instruction vide : %1").arg(Requete));
+        if (reste && QByteArray(reste).trimmed().replace(';', "").trimmed().size() > 0)
+            throw EDatabaseError(QStringLiteral("Caractères trouvés après la fin de l'instruction SQL : %1").arg(Requete));
+    }
+    if (Garder && EstActionGardable(u)) {
+        i.Gardee = this;
+        i.Texte = std::move(u);
+    }
     int position = 0;
     for (const auto& [nom, valeur] : Parametres) {
         int indice = ++position;
@@ -382,7 +444,7 @@ TJetBase::TInstruction TJetBase::Preparer(const QString& Requete, const TJetPara
 int TJetBase::Executer(const QString& Requete, const TJetParametres& Parametres)
 {
     std::lock_guard garde(FVerrou);
-    TInstruction i = Preparer(Requete, Parametres);
+    TInstruction i = Preparer(Requete, Parametres, true);
     int rc;
     while ((rc = sqlite3_step(i.St)) == SQLITE_ROW) {
     }

@@ -114,7 +114,11 @@ private:
     static sqlite3* OuvrirFichier(const QString& Chemin, bool LectureSeule, bool Creer);
     static void VerifierMotDePasse(sqlite3* Base, const QString& MotDePasse, const QString& Chemin);
     struct TInstruction;
-    TInstruction Preparer(const QString& Requete, const TJetParametres& Parametres);
+    // Garder: an INSERT, UPDATE or DELETE (Executer's) is taken from the statements kept for its
+    // text, and goes back there once run.
+    TInstruction Preparer(const QString& Requete, const TJetParametres& Parametres, bool Garder = false);
+    void RendreAction(QByteArray Texte, sqlite3_stmt* St);
+    void OublierActions();
     // The columns and rows of a prepared SELECT, run from its start.
     static TJetResultat LireInstruction(sqlite3* Base, sqlite3_stmt* St, const QString& Requete);
     // The columns of a prepared SELECT, as TJetResultat describes them (no row read: an
@@ -127,6 +131,11 @@ private:
     sqlite3* FBase = nullptr;
     TVerrouFichier FLdb;
     std::recursive_mutex FVerrou;
+    // The action statements Executer ran, by their SQLite text, the last used first (at most a
+    // few): the same text runs again on its statement, reset and unbound in between. A change
+    // of structure has SQLite prepare them again at their next run; they are finalized with the
+    // connection.
+    std::vector<std::pair<QByteArray, sqlite3_stmt*>> FActionsGardees;
 };
 
 class TJetCommande;

@@ -211,4 +211,74 @@ INSTANTIATE_TEST_SUITE_P(Balance, TransactionEcritureBalance,
                          ::testing::Values(TCasBalance{"Immediate", false}, TCasBalance{"Travailleur", true}),
                          kwetest::NomDuCas());
 
+// ---- The simulation entries looked for once per entry ----
+
+// The review after the year (a movement of the year then asks whether the dossier holds
+// simulation entries, for PAR_INIT_ECR_SIMU). Inside an entry's transaction the answer "none" is
+// read once; a header the entry writes with a simulation reference, or an entry another
+// connection committed before the next entry, is still seen.
+struct TCasSimulation {
+    std::string Nom;
+    QString RefCreation;       // the entry's reference when it begins
+    QString RefModification;   // given after its first line (empty: not changed)
+    bool AutreConnexion;       // a simulation entry committed by another connection after a first entry
+    bool Attendu;              // PAR_INIT_ECR_SIMU once the entry is validated
+};
+KWE_CAS_NOMME(TCasSimulation, Nom)
+
+class SimulationEcriture : public TransactionEcriture, public ::testing::WithParamInterface<TCasSimulation> {
+protected:
+    SimulationEcriture()
+    {
+        TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_REV_DATE = DATESERIAL(2023, 4, 30), "
+                                                                  "PAR_INIT_ECR_SIMU = FALSE"));
+        DataModuleBDDCompta()->TablePARAMETRE()->Close();
+        DataModuleBDDCompta()->TablePARAMETRE()->Open();
+    }
+    void Ligne(const char* Compte, Currency Debit, Currency Credit)
+    {
+        ASSERT_EQ(G->_AjouterLigne(10, QStringLiteral("P1"), QString(), QStringLiteral("Ligne"), Debit, Credit,
+                                   QString::fromLatin1(Compte), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
+                                   QString(), QString(), false, Currency(), QString(), QString()),
+                  eeOk);
+    }
+    TErreurEcriture Debuter(const QString& Ref)
+    {
+        return G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, Ref, QString(), TEcrStatut::tesDefaut,
+                               0, 0);
+    }
+};
+
+TEST_P(SimulationEcriture, LeMarqueurSuitLesEcrituresDeSimulation)
+{
+    const TCasSimulation& c = GetParam();
+    if (c.AutreConnexion) {
+        ASSERT_EQ(Debuter(QString()), eeOk);
+        Ligne("607000", Currency(10), Currency());
+        Ligne("401100", Currency(), Currency(10));
+        ASSERT_EQ(G->Valider(false), eeOk);
+        ExecuterSurFichier(FBanc.BaseDossier().Fichier(),
+                           "INSERT INTO ECRITURE (ECR_ANNEE, ECR_MOIS, ECR_MON, JNL_CODE, ECR_REF) VALUES (2022, 7, 'E', "
+                           "'OD', 'SIMU_REP')");
+    }
+    ASSERT_EQ(Debuter(c.RefCreation), eeOk);
+    Ligne("607000", Currency(100), Currency());
+    if (!c.RefModification.isEmpty())
+        ASSERT_EQ(G->ModifierEcriture(2022, 6, QStringLiteral("OD"), false, c.RefModification, QString(), 0), eeOk);
+    Ligne("401100", Currency(), Currency(100));
+    ASSERT_EQ(G->Valider(false), eeOk);
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_INIT_ECR_SIMU FROM PARAMETRE")), c.Attendu ? QStringLiteral("Vrai") : QStringLiteral("Faux"));
+    EXPECT_EQ(Balance("607000"), c.AutreConnexion ? QStringLiteral("110/0") : QStringLiteral("100/0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Simulation, SimulationEcriture,
+    ::testing::Values(TCasSimulation{"SansSimulation", QString(), QString(), false, false},
+                      TCasSimulation{"ReferenceALaCreation", QStringLiteral("SIMU_REP"), QString(), false, true},
+                      TCasSimulation{"ReferenceEnMinusculesALaCreation", QStringLiteral("simu_ext"), QString(), false, true},
+                      TCasSimulation{"ReferenceDonneeApresLaPremiereLigne", QStringLiteral("REF1"), QStringLiteral("SIMU_EXT"),
+                                     false, true},
+                      TCasSimulation{"EcritureDUneAutreConnexionAvantLEcriture", QString(), QString(), true, true}),
+    kwetest::NomDuCas());
+
 }  // namespace

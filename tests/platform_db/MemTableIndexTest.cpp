@@ -348,6 +348,19 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectionCase{"SuffixAndNamedField", "ACTIF;AGE:D", ixDescending, "ACTIF", "S004,S001,S002,S003,S005"}),
     kwetest::NomDuCas());
 
+// The edits made after an order is built: the name of Renomme becomes "Zola", Supprime goes,
+// S006 "Aubert" comes.
+void RenommerSupprimerAjouter(TKWEMemTable& t, const char* Renomme, const char* Supprime)
+{
+    ASSERT_TRUE(t.Locate("SAL_CODE", Variant(Renomme), {}));
+    t.Edit();
+    t.FieldByName("SAL_NOM")->SetAsString("Zola");
+    t.Post();
+    ASSERT_TRUE(t.Locate("SAL_CODE", Variant(Supprime), {}));
+    t.Delete();
+    AjouterSalarie(t, {"S006", "Aubert", "Léa", 30, 1, 0, 1});
+}
+
 // UpdateIndexes keeps the tree of an index whose definition did not change (it follows every
 // edit made since it was built) and rebuilds one whose definition changed in place.
 TEST(MemTableIndex, UpdateIndexesKeepsUnchangedTreesAndRebuildsChangedOnes)
@@ -360,13 +373,7 @@ TEST(MemTableIndex, UpdateIndexesKeepsUnchangedTreesAndRebuildsChangedOnes)
     t->SetIndexName("PAR_NOM");
     EXPECT_EQ(Codes(*t), QStringLiteral("S004,S002,S003,S001,S005"));
     // Edits after the build: a key changed, a record removed, one added.
-    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S002"), {}));
-    t->Edit();
-    t->FieldByName("SAL_NOM")->SetAsString("Zola");
-    t->Post();
-    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S004"), {}));
-    t->Delete();
-    AjouterSalarie(*t, {"S006", "Aubert", "Léa", 30, 1, 0, 1});
+    RenommerSupprimerAjouter(*t, "S002", "S004");
     const QString attendu = QStringLiteral("S002,S003,S001,S005,S006");
     EXPECT_EQ(Codes(*t), attendu);
     t->UpdateIndexes();
@@ -384,6 +391,36 @@ TEST(MemTableIndex, UpdateIndexesKeepsUnchangedTreesAndRebuildsChangedOnes)
     EXPECT_EQ(Codes(*t), QStringLiteral("S006,S005,S001,S003,S002"));
     t->SetRange({Variant("B")}, {Variant("E")});
     EXPECT_EQ(Codes(*t), QStringLiteral("S005,S001,S003"));
+}
+
+// The same for the sort of IndexFieldNames or SortOn: a table ordered again on the same fields
+// and options (as a detail table is at each move of its master) keeps the sort's tree, which
+// follows every edit made since; other options or fields order it anew.
+TEST(MemTableIndex, UpdateIndexesKeepsTheSortFollowingEditsAndChangesItWithItsOptions)
+{
+    auto t = CreerSalaries();
+    t->SetIndexFieldNames("SAL_NOM");
+    EXPECT_EQ(Codes(*t), QStringLiteral("S005,S001,S003,S002,S004"));
+    RenommerSupprimerAjouter(*t, "S005", "S003");
+    t->BeginBulkLoad();
+    AjouterSalarie(*t, {"S007", "Abel", "Noé", 44, 1, 0, 1});
+    t->UpdateIndexes();   // a record still pending joins the kept sort
+    t->EndBulkLoad();
+    const QString attendu = QStringLiteral("S007,S006,S001,S002,S004,S005");
+    EXPECT_EQ(Codes(*t), attendu);
+    t->UpdateIndexes();
+    EXPECT_EQ(Codes(*t), attendu);
+    t->SetIndexFieldNames("SAL_NOM");
+    EXPECT_EQ(Codes(*t), attendu);
+    ASSERT_TRUE(t->FindKey({Variant("Aubert")}));
+    EXPECT_EQ(t->FieldByName("SAL_CODE")->AsString(), QStringLiteral("S006"));
+    // Another direction, then other fields: ordered anew.
+    t->SortOn("SAL_NOM", mtcoDescending);
+    EXPECT_EQ(Codes(*t), QStringLiteral("S005,S004,S002,S001,S006,S007"));
+    t->UpdateIndexes();
+    EXPECT_EQ(Codes(*t), QStringLiteral("S005,S004,S002,S001,S006,S007"));
+    t->SetIndexFieldNames("AGE");
+    EXPECT_EQ(Codes(*t).section(QLatin1Char(','), 0, 0), QStringLiteral("S005"));
 }
 
 // An index that is not unique is built when first chosen: chosen after edits, during a bulk load,

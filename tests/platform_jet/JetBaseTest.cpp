@@ -348,6 +348,42 @@ TEST_F(JetBaseFichier, ConnexionPriveeGardeSaTransactionAPart)
     EXPECT_THROW(TJetBase::OuvrirPrivee(FChemin), EDatabaseError);
 }
 
+// The same action statement run again keeps its prepared statement: a value not given on a
+// later run is null (nothing of the run before stays bound), a column added is taken, a dropped
+// table is not held by it and its text then names the new table's columns.
+TEST_F(JetBaseFichier, UneActionRepeteeSuitLesValeursEtLaStructure)
+{
+    auto base = TJetBase::Ouvrir(FChemin);
+    const QString inserer = QStringLiteral("INSERT INTO LIGNE (LIG_ORIGINE, LIG_NUM) VALUES (:O, :N)");
+    const QString lire = QStringLiteral("SELECT LIG_ORIGINE, LIG_NUM FROM LIGNE WHERE LIG_NUM > 0 ORDER BY LIG_NUM");
+    auto lignes = [&] {
+        QStringList l;
+        for (const QVariantList& r : base->Lire(lire).Lignes)
+            l << (r[0].isNull() ? QStringLiteral("<nul>") : r[0].toString()) + QLatin1Char('/') + r[1].toString();
+        return l.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(base->Executer(inserer, {{QStringLiteral("O"), QStringLiteral("a")}, {QStringLiteral("N"), 1}}), 1);
+    EXPECT_EQ(base->Executer(inserer, {{QStringLiteral("N"), 2}}), 1);
+    EXPECT_EQ(lignes(), QStringLiteral("a/1 <nul>/2"));
+    // A column added: the kept statements run on the new structure.
+    base->Executer(QStringLiteral("ALTER TABLE LIGNE ADD COLUMN LIG_NOTE TEXT(10)"));
+    EXPECT_EQ(base->Executer(inserer, {{QStringLiteral("O"), QStringLiteral("b")}, {QStringLiteral("N"), 3}}), 1);
+    const QString noter = QStringLiteral("UPDATE LIGNE SET LIG_NOTE = :X WHERE LIG_NUM >= :N");
+    EXPECT_EQ(base->Executer(noter, {{QStringLiteral("X"), QStringLiteral("n")}, {QStringLiteral("N"), 2}}), 2);
+    EXPECT_EQ(base->Lire(QStringLiteral("SELECT COUNT(*) FROM LIGNE WHERE LIG_NOTE = 'n'")).Lignes[0][0].toInt(), 2);
+    // The table dropped while statements on it are kept, then made again with its columns in
+    // another order.
+    EXPECT_NO_THROW(base->Executer(QStringLiteral("DROP TABLE LIGNE")));
+    EXPECT_THROW(base->Executer(inserer, {{QStringLiteral("O"), QStringLiteral("c")}, {QStringLiteral("N"), 4}}), EDatabaseError);
+    base->Executer(QStringLiteral("CREATE TABLE LIGNE (LIG_NUM LONG, LIG_NOTE TEXT(10), LIG_ORIGINE TEXT(10), LIG_ID COUNTER)"));
+    EXPECT_EQ(base->Executer(inserer, {{QStringLiteral("O"), QStringLiteral("d")}, {QStringLiteral("N"), 5}}), 1);
+    EXPECT_EQ(lignes(), QStringLiteral("d/5"));
+    // A declared size is still enforced on the kept statement.
+    EXPECT_THROW(base->Executer(inserer, {{QStringLiteral("O"), QStringLiteral("trop long pour dix")}, {QStringLiteral("N"), 6}}),
+                 EDatabaseError);
+    EXPECT_EQ(lignes(), QStringLiteral("d/5"));
+}
+
 // Password records that no password may open: out of the accepted rounds, key or salt sizes,
 // or not a record at all. Each is refused at once with the wrong-password message.
 struct CasJetEmpreinte {

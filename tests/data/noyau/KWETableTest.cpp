@@ -374,6 +374,54 @@ TEST_F(TableJet, DetailPartielChargeLesLignesDuMaitreCourant)
     EXPECT_EQ(j.Selects(), avant);   // lines already in memory
 }
 
+// A detail whose master field is the master's counter: while the master's Post inserts a row
+// under a new counter, its detail is not read (no SELECT); moving away and back reads it as
+// before. A detail not declared so is read at the Post as always, here finding rows whose
+// ART_QTE happens to equal the new counter.
+struct CasDetailCompteur {
+    const char* Nom;
+    bool ParCompteur;       // the detail declared bound to the master's counter
+    int LignesAuPost;       // detail rows shown once the master row is posted
+    int SelectsAuPost;      // SELECTs the Post ran
+};
+KWE_CAS_NOMME(CasDetailCompteur, Nom)
+
+class DetailCompteurMaitre : public TableJet, public ::testing::WithParamInterface<CasDetailCompteur> {};
+
+TEST_P(DetailCompteurMaitre, LeDetailDUnMaitreNeufNEstPasLu)
+{
+    const CasDetailCompteur& c = GetParam();
+    auto maitre = B.Table(QStringLiteral("LIGNE"), mcComplet);
+    TDataSource source;
+    source.SetDataSet(maitre.get());
+    auto detail = B.Table(QStringLiteral("ARTICLE"), mcPartiel, false);
+    detail->SetIndexFieldNames(QStringLiteral("ART_QTE"));
+    detail->SetMasterSource(&source);
+    detail->SetMasterFields(QStringLiteral("LIG_ID"));
+    detail->DetailParCompteurMaitre = c.ParCompteur;
+    detail->Open();
+    JournalRequetes j(B.Connexion());
+    maitre->Append();
+    maitre->FieldByName(QStringLiteral("LIG_ART"))->SetAsString(QStringLiteral("A001"));
+    maitre->Post();
+    const int compteur = maitre->FieldByName(QStringLiteral("LIG_ID"))->AsInteger();
+    ASSERT_GT(compteur, 0);
+    EXPECT_EQ(detail->RecordCount(), c.LignesAuPost);
+    EXPECT_EQ(j.Selects(), c.SelectsAuPost) << j.Textes().join(QLatin1Char(10)).toStdString();
+    EXPECT_TRUE(maitre->CompteurInsere().IsClear());
+    // A second row, then back on the first: its detail is read from the base.
+    maitre->Append();
+    maitre->Post();
+    ASSERT_TRUE(maitre->Locate(QStringLiteral("LIG_ID"), Variant(compteur), {}));
+    EXPECT_EQ(detail->RecordCount(), 1);
+    EXPECT_EQ(detail->FieldByName(QStringLiteral("ART_CODE"))->AsString(), Code(compteur));
+}
+
+INSTANTIATE_TEST_SUITE_P(Detail, DetailCompteurMaitre,
+                         ::testing::Values(CasDetailCompteur{"LieAuCompteur", true, 0, 0},
+                                           CasDetailCompteur{"NonDeclare", false, 1, 1}),
+                         kwetest::NomDuCas());
+
 // ---- Search ----
 
 TEST_F(TableJet, FindKeyParLIndexEtSesLimites)
