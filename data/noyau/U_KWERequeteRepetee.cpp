@@ -131,6 +131,9 @@ bool TKWERequeteRepetee::ExecuterInsertionLitterale(TKWEDataBase& Base, const QS
     TKWEDAL* moteur = Base.Moteur();
     if (!moteur || !Base.Connected() || KWELog::EstActive())
         return false;
+    // A NUL character ends the text the engines read: such a text goes its own way, as it is.
+    if (Texte.contains(QChar(u'\0')))
+        return false;
     // INSERT INTO table ( names ) VALUES ( literal, ... ) [;]
     const TSqlTokens t(Texte);
     qsizetype i = t.Next(-1);
