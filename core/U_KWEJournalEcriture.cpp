@@ -10,6 +10,7 @@
 #include <QtEndian>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -119,36 +120,89 @@ private:
     int FFd;
 };
 
-// A folder of the user's own: never a link, owned by the effective user, writable by no one else.
-bool DossierPrive(int Fd)
+// Why a journals' folder or a journal was refused, and which.
+struct TRefus {
+    TMotifRefus Motif = TMotifRefus::Aucun;
+    int Erreur = 0;
+    QString Chemin;
+};
+
+// What is wrong with an entry of the user's own that should be a folder (Dossier) or a journal:
+// Aucun when it is sound. Etat is the entry itself (never followed).
+TMotifRefus MotifEntree(const struct stat& Etat, bool Dossier)
 {
-    struct stat etat {};
-    return ::fstat(Fd, &etat) == 0 && S_ISDIR(etat.st_mode) && etat.st_uid == ::geteuid()
-        && (etat.st_mode & 022) == 0;
+    if (S_ISLNK(Etat.st_mode))
+        return TMotifRefus::Lien;
+    if (Dossier ? !S_ISDIR(Etat.st_mode) : !S_ISREG(Etat.st_mode))
+        return Dossier ? TMotifRefus::PasUnDossier : TMotifRefus::PasUnFichier;
+    if (Etat.st_uid != ::geteuid())
+        return TMotifRefus::AutreProprietaire;
+    if ((Etat.st_mode & 022) != 0)
+        return TMotifRefus::OuvertAuxAutres;
+    if (!Dossier && Etat.st_nlink > 1)
+        return TMotifRefus::PlusieursNoms;
+    return TMotifRefus::Aucun;
 }
 
-// Opens the journals' folder (Creer: made as needed, 0700); -1 with errno.
-int OuvrirRepertoire(bool Creer)
+// Why Nom in Parent could not be opened (errno as the open left it): what the entry is, else the
+// error itself; Aucun when it does not exist.
+TMotifRefus MotifEchec(int Parent, const char* Nom, bool Dossier, int& Erreur)
+{
+    Erreur = errno;
+    if (Erreur == ENOENT)
+        return TMotifRefus::Aucun;
+    struct stat etat {};
+    if (::fstatat(Parent, Nom, &etat, AT_SYMLINK_NOFOLLOW) == 0) {
+        const TMotifRefus motif = MotifEntree(etat, Dossier);
+        if (motif != TMotifRefus::Aucun)
+            return motif;
+    }
+    return TMotifRefus::Illisible;
+}
+
+QString BaseDonnees()
 {
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.local/share");
-    if (Creer && !QDir().mkpath(base)) {
-        errno = EACCES;
+    return base;
+}
+
+// Opens the journals' folder (Creer: made as needed, 0700), a folder of the user's own: never a
+// link, owned by the effective user, writable by no one else. -1 with Refus filled (its Motif
+// left Aucun when, not creating, the folder does not exist).
+int OuvrirRepertoire(bool Creer, TRefus& Refus)
+{
+    Refus = TRefus();
+    const QString base = BaseDonnees();
+    auto echec = [&Refus](TMotifRefus Motif, int Erreur, const QString& Chemin) {
+        Refus.Motif = Motif;
+        Refus.Erreur = Erreur;
+        Refus.Chemin = Chemin;
         return -1;
-    }
+    };
+    if (Creer && !QDir().mkpath(base))
+        return echec(TMotifRefus::Illisible, EACCES, base);
     TDescripteur racine(::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!racine.Valide())
-        return -1;
+        return echec(errno == ENOENT ? TMotifRefus::Aucun : TMotifRefus::Illisible, errno, base);
     // Each step opened from the one before, never through a link.
-    auto etape = [Creer](int Parent, const char* Nom) {
+    QString chemin = base;
+    auto etape = [&](int Parent, const char* Nom) {
+        chemin = QDir(chemin).filePath(QString::fromLatin1(Nom));
         if (Creer && ::mkdirat(Parent, Nom, 0700) != 0 && errno != EEXIST)
-            return -1;
+            return echec(TMotifRefus::Illisible, errno, chemin);
         const int fd = ::openat(Parent, Nom, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 && !DossierPrive(fd)) {
+        if (fd < 0) {
+            int erreur = 0;
+            const TMotifRefus motif = MotifEchec(Parent, Nom, true, erreur);
+            return echec(motif, erreur, chemin);
+        }
+        struct stat etat {};
+        const TMotifRefus motif = ::fstat(fd, &etat) == 0 ? MotifEntree(etat, true) : TMotifRefus::Illisible;
+        if (motif != TMotifRefus::Aucun) {
             ::close(fd);
-            errno = EPERM;
-            return -1;
+            return echec(motif, EPERM, chemin);
         }
         return fd;
     };
@@ -235,10 +289,7 @@ bool Synchroniser(int Fd)
 
 QString KWEJournalEcriture::Repertoire()
 {
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir(base).filePath(QStringLiteral("meril-taska/journaux"));
+    return QDir(BaseDonnees()).filePath(QStringLiteral("meril-taska/journaux"));
 }
 
 QString KWEJournalEcriture::CheminJournal(const QString& Fichier)
@@ -326,15 +377,43 @@ TEtatJournal KWEJournalEcriture::Decoder(QByteArrayView Octets, TJournalEcriture
     return TEtatJournal::Complet;
 }
 
-bool KWEJournalEcriture::EcrireSurPlace(const QString& Fichier, const QByteArray& Nouveau, int& Erreur,
-                                        bool& JournalImpossible, bool& Restaure)
+bool KWEJournalEcriture::LaisseParLEcriture(QByteArrayView Contenu, QByteArrayView Ancien, QByteArrayView Nouveau)
 {
-    Erreur = 0;
-    JournalImpossible = false;
-    Restaure = false;
-    auto echec = [&Erreur](int e) {
-        Erreur = e;
-        return false;
+    // The write puts the new content from the start over the previous one, by pieces of any
+    // size, then cuts it to its size; after a failure it puts the previous content back the same
+    // way and cuts it to that size. What a stop leaves is the start of the previous content (put
+    // back), then the start of what follows of the new content, then what follows of the
+    // previous one; or, once the file was longer or cut, no tail of the previous content.
+    auto communs = [](QByteArrayView x, QByteArrayView y) {
+        const qsizetype n = std::min(x.size(), y.size());
+        qsizetype i = 0;
+        while (i < n && x[i] == y[i])
+            ++i;
+        return i;
+    };
+    const qsizetype taille = Contenu.size();
+    const qsizetype ancien = communs(Contenu, Ancien);
+    const qsizetype nouveau =
+        ancien + (ancien < Nouveau.size() ? communs(Contenu.sliced(ancien), Nouveau.sliced(ancien)) : 0);
+    if (taille == Ancien.size()) {
+        qsizetype fin = 0;   // the previous content's tail that the file still holds
+        while (fin < taille && Contenu[taille - 1 - fin] == Ancien[taille - 1 - fin])
+            ++fin;
+        return taille - fin <= nouveau;
+    }
+    // Longer than the previous content as the new one was written, or cut to the new size.
+    if (nouveau == taille && taille <= Nouveau.size() && (taille > Ancien.size() || taille == Nouveau.size()))
+        return true;
+    // Cut to the new size, then the previous content put back up to a point beyond it.
+    return ancien == taille && taille > Nouveau.size() && taille < Ancien.size();
+}
+
+TEcritureSurPlace KWEJournalEcriture::EcrireSurPlace(const QString& Fichier, const QByteArray& Nouveau)
+{
+    TEcritureSurPlace r;
+    auto echec = [&r](int e) {
+        r.Erreur = e;
+        return r;
     };
     // The file, never through a link, and its previous content.
     TDescripteur fichier(::open(QFile::encodeName(Fichier).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
@@ -354,21 +433,33 @@ bool KWEJournalEcriture::EcrireSurPlace(const QString& Fichier, const QByteArray
         return echec(errno);
 
     // The journal, whole and synced with its folder, before the file is touched.
-    JournalImpossible = true;
-    TDescripteur dossier(OuvrirRepertoire(true));
+    r.JournalImpossible = true;
+    auto refus = [&r](const TRefus& Refus) {
+        r.Motif = Refus.Motif;
+        r.Refuse = Refus.Chemin;
+        r.Erreur = Refus.Erreur;
+        return r;
+    };
+    TRefus refusDossier;
+    TDescripteur dossier(OuvrirRepertoire(true, refusDossier));
     if (!dossier.Valide())
-        return echec(errno);
+        return refus(refusDossier);
     const QByteArray nom = QFile::encodeName(NomJournal(Fichier) + QStringLiteral(".journal"));
     TDescripteur fj(::openat(dossier.Fd(), nom.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fj.Valide())
-        return echec(errno);
+    if (!fj.Valide()) {
+        TRefus journalRefuse;
+        journalRefuse.Motif = MotifEchec(dossier.Fd(), nom.constData(), false, journalRefuse.Erreur);
+        journalRefuse.Chemin = CheminJournal(Fichier);
+        return refus(journalRefuse);
+    }
     if (!Verrouiller(fj.Fd(), 10000))
         return echec(errno);
     struct stat etatJournal {};
     if (::fstat(fj.Fd(), &etatJournal) != 0)
         return echec(errno);
-    if (!S_ISREG(etatJournal.st_mode) || etatJournal.st_uid != ::geteuid() || etatJournal.st_nlink != 1)
-        return echec(EPERM);
+    // Others may read it (an older journal): that is put right; anything else is refused.
+    if (const TMotifRefus motif = MotifEntree(etatJournal, false); motif != TMotifRefus::Aucun)
+        return refus(TRefus{motif, EPERM, CheminJournal(Fichier)});
     if ((etatJournal.st_mode & 077) != 0 && ::fchmod(fj.Fd(), 0600) != 0)
         return echec(errno);
     Point("journal-ouvert");
@@ -379,14 +470,14 @@ bool KWEJournalEcriture::EcrireSurPlace(const QString& Fichier, const QByteArray
         return echec(e);
     }
     Point("journal-ecrit");
-    JournalImpossible = false;
+    r.JournalImpossible = false;
 
     // The file rewritten; on a failure its previous content is put back as far as the disk allows,
     // and the journal stays when it could not be.
     if (!Reecrire(fichier.Fd(), Nouveau, true)) {
         const int e = errno;
-        Restaure = Reecrire(fichier.Fd(), journal.Ancien, false);
-        if (Restaure && ::unlinkat(dossier.Fd(), nom.constData(), 0) == 0)
+        r.Restaure = Reecrire(fichier.Fd(), journal.Ancien, false);
+        if (r.Restaure && ::unlinkat(dossier.Fd(), nom.constData(), 0) == 0)
             Synchroniser(dossier.Fd());
         return echec(e);
     }
@@ -396,84 +487,126 @@ bool KWEJournalEcriture::EcrireSurPlace(const QString& Fichier, const QByteArray
         KWELog::Signaler(QStringLiteral("Journal d'écriture %1 non supprimé : %2")
                              .arg(QDir::toNativeSeparators(CheminJournal(Fichier)), QString::fromLocal8Bit(strerror(errno))));
     Point("journal-supprime");
-    return true;
+    r.Ecrit = true;
+    return r;
 }
 
-TRepriseJournal KWEJournalEcriture::Reprendre(const QString& Fichier, int& Erreur, QString& Journal, int DelaiVerrouMs)
+namespace {
+
+// Sets a journal aside under a name no other journal set aside holds (the first one takes
+// CheminJournalEcarte's name, the next ones a number); its path, or empty with errno.
+QString MettreDeCote(int Dossier, const QByteArray& Nom, const QString& Fichier)
 {
-    Erreur = 0;
-    Journal = CheminJournal(Fichier);
-    TDescripteur dossier(OuvrirRepertoire(false));
-    if (!dossier.Valide())
-        return TRepriseJournal::Aucune;   // no folder of journals: no write ever began
+    const QString base = NomJournal(Fichier);
+    for (int n = 1; n < 1000; ++n) {
+        const QString ecarte = n == 1 ? base + QStringLiteral(".ecarte") : base + QStringLiteral(".%1.ecarte").arg(n);
+        const QByteArray octets = QFile::encodeName(ecarte);
+        int resultat = ::renameat2(Dossier, Nom.constData(), Dossier, octets.constData(), RENAME_NOREPLACE);
+        if (resultat != 0 && errno == EINVAL) {
+            // A file system without the flag: a second name, then the first one dropped.
+            resultat = ::linkat(Dossier, Nom.constData(), Dossier, octets.constData(), 0);
+            if (resultat == 0)
+                resultat = ::unlinkat(Dossier, Nom.constData(), 0);
+        }
+        if (resultat == 0)
+            return Synchroniser(Dossier) ? QDir(KWEJournalEcriture::Repertoire()).filePath(ecarte) : QString();
+        if (errno != EEXIST)
+            return QString();
+    }
+    errno = EEXIST;
+    return QString();
+}
+
+}   // namespace
+
+TReprise KWEJournalEcriture::Reprendre(const QString& Fichier, int DelaiVerrouMs)
+{
+    TReprise r;
+    r.Journal = CheminJournal(Fichier);
+    auto fin = [&r](TRepriseJournal Etat, int Erreur = 0) {
+        r.Etat = Etat;
+        r.Erreur = Erreur;
+        return r;
+    };
+    auto refus = [&r](const TRefus& Refus) {
+        r.Etat = TRepriseJournal::Refusee;
+        r.Motif = Refus.Motif;
+        r.Erreur = Refus.Erreur;
+        r.Journal = Refus.Chemin;
+        return r;
+    };
+    TRefus refusDossier;
+    TDescripteur dossier(OuvrirRepertoire(false, refusDossier));
+    if (!dossier.Valide()) {
+        // No folder of journals: no write ever began. One that cannot be trusted may hide one.
+        if (refusDossier.Motif == TMotifRefus::Aucun)
+            return fin(TRepriseJournal::Aucune);
+        return refus(refusDossier);
+    }
     const QByteArray nom = QFile::encodeName(NomJournal(Fichier) + QStringLiteral(".journal"));
     TDescripteur fj(::openat(dossier.Fd(), nom.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     if (!fj.Valide()) {
-        if (errno == ENOENT)
-            return TRepriseJournal::Aucune;
-        Erreur = errno;
-        return errno == ELOOP ? TRepriseJournal::Endommagee : TRepriseJournal::Impossible;
+        TRefus journalRefuse;
+        journalRefuse.Motif = MotifEchec(dossier.Fd(), nom.constData(), false, journalRefuse.Erreur);
+        if (journalRefuse.Motif == TMotifRefus::Aucun)
+            return fin(TRepriseJournal::Aucune);
+        journalRefuse.Chemin = r.Journal;
+        return refus(journalRefuse);
     }
     // A write running in another program holds the journal until it is done with it.
-    if (!Verrouiller(fj.Fd(), DelaiVerrouMs)) {
-        Erreur = errno;
-        return TRepriseJournal::Impossible;
-    }
+    if (!Verrouiller(fj.Fd(), DelaiVerrouMs))
+        return fin(TRepriseJournal::Impossible, errno);
     struct stat etatJournal {};
-    if (::fstat(fj.Fd(), &etatJournal) != 0) {
-        Erreur = errno;
-        return TRepriseJournal::Impossible;
-    }
+    if (::fstat(fj.Fd(), &etatJournal) != 0)
+        return fin(TRepriseJournal::Impossible, errno);
     if (etatJournal.st_nlink == 0)
-        return TRepriseJournal::Aucune;   // the write ended while the lock was waited for
-    if (!S_ISREG(etatJournal.st_mode) || etatJournal.st_uid != ::geteuid())
-        return TRepriseJournal::Endommagee;
+        return fin(TRepriseJournal::Aucune);   // the write ended while the lock was waited for
+    if (const TMotifRefus motif = MotifEntree(etatJournal, false); motif != TMotifRefus::Aucun)
+        return refus(TRefus{motif, EPERM, r.Journal});
     QByteArray octets;
-    if (!LireTout(fj.Fd(), octets)) {
-        Erreur = errno;
-        return TRepriseJournal::Impossible;
-    }
+    if (!LireTout(fj.Fd(), octets))
+        return fin(TRepriseJournal::Impossible, errno);
     TJournalEcriture j;
     switch (Decoder(octets, j)) {
     case TEtatJournal::Endommage:
-        return TRepriseJournal::Endommagee;
+        return fin(TRepriseJournal::Endommagee);
     case TEtatJournal::Incomplet:
         // Stopped while the journal was written: the file was not touched.
-        if (::unlinkat(dossier.Fd(), nom.constData(), 0) != 0 || !Synchroniser(dossier.Fd())) {
-            Erreur = errno;
-            return TRepriseJournal::Impossible;
-        }
-        return TRepriseJournal::AvantModification;
+        if (::unlinkat(dossier.Fd(), nom.constData(), 0) != 0 || !Synchroniser(dossier.Fd()))
+            return fin(TRepriseJournal::Impossible, errno);
+        return fin(TRepriseJournal::AvantModification);
     case TEtatJournal::Complet:
         break;
     }
     if (j.Chemin != CheminAbsolu(Fichier))
-        return TRepriseJournal::Endommagee;
+        return fin(TRepriseJournal::Endommagee);
     TDescripteur fichier(::open(QFile::encodeName(Fichier).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     struct stat etat {};
     const bool ouvert = fichier.Valide() && ::fstat(fichier.Fd(), &etat) == 0;
-    if (!ouvert && errno != ENOENT) {
-        Erreur = errno;
-        return TRepriseJournal::Impossible;
+    if (!ouvert && errno != ENOENT)
+        return fin(TRepriseJournal::Impossible, errno);
+    // Another file at that path now (or none), or the file written since by someone else (in
+    // place, as everyone must write in a folder that takes no new file): the journal is not for
+    // what the file holds. The file is kept as it is, the journal set aside.
+    TRepriseJournal ecart = TRepriseJournal::Aucune;
+    QByteArray contenu;
+    if (!ouvert || !S_ISREG(etat.st_mode) || uint64_t(etat.st_dev) != j.Peripherique || uint64_t(etat.st_ino) != j.Inode)
+        ecart = TRepriseJournal::Ecartee;
+    else if (!LireTout(fichier.Fd(), contenu))
+        return fin(TRepriseJournal::Impossible, errno);
+    else if (!LaisseParLEcriture(contenu, j.Ancien, j.Nouveau))
+        ecart = TRepriseJournal::Modifiee;
+    if (ecart != TRepriseJournal::Aucune) {
+        const QString ecarte = MettreDeCote(dossier.Fd(), nom, Fichier);
+        if (ecarte.isEmpty())
+            return fin(TRepriseJournal::Impossible, errno);
+        r.Journal = ecarte;
+        return fin(ecart);
     }
-    if (!ouvert || !S_ISREG(etat.st_mode) || uint64_t(etat.st_dev) != j.Peripherique
-        || uint64_t(etat.st_ino) != j.Inode) {
-        // Another file at that path now (or none): the journal is not its own. Kept aside.
-        const QByteArray ecarte = QFile::encodeName(NomJournal(Fichier) + QStringLiteral(".ecarte"));
-        if (::renameat(dossier.Fd(), nom.constData(), dossier.Fd(), ecarte.constData()) != 0
-            || !Synchroniser(dossier.Fd())) {
-            Erreur = errno;
-            return TRepriseJournal::Impossible;
-        }
-        Journal = CheminJournalEcarte(Fichier);
-        return TRepriseJournal::Ecartee;
-    }
-    if (!Reecrire(fichier.Fd(), j.Nouveau, false) || !fichier.Fermer()) {
-        Erreur = errno;
-        return TRepriseJournal::Impossible;
-    }
+    if (!Reecrire(fichier.Fd(), j.Nouveau, false) || !fichier.Fermer())
+        return fin(TRepriseJournal::Impossible, errno);
     if (::unlinkat(dossier.Fd(), nom.constData(), 0) != 0 || !Synchroniser(dossier.Fd()))
         KWELog::Signaler(QStringLiteral("Journal d'écriture %1 non supprimé : %2")
-                             .arg(QDir::toNativeSeparators(Journal), QString::fromLocal8Bit(strerror(errno))));
-    return TRepriseJournal::Achevee;
+                             .arg(QDir::toNativeSeparators(r.Journal), QString::fromLocal8Bit(strerror(errno))));
+    return fin(TRepriseJournal::Achevee);
 }

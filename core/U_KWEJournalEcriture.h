@@ -36,8 +36,41 @@ enum class TRepriseJournal {
     AvantModification,   // a write stopped before the file was touched: it holds its previous content
     Achevee,             // the write was completed: the file holds the content of that write
     Ecartee,             // the file at that path is another one now: the journal was set aside
+    Modifiee,            // the file was written since by someone else: kept as it is, the journal set aside
     Endommagee,          // the journal cannot be read: the file may be half written
+    Refusee,             // the journal or its folder cannot be trusted: the file may be half written
     Impossible           // the journal could not be completed (the file may be half written)
+};
+
+// Why a journal or the journals' folder cannot be trusted.
+enum class TMotifRefus {
+    Aucun,
+    Lien,                // a symbolic link in its place
+    AutreProprietaire,   // owned by another user
+    OuvertAuxAutres,     // others may write in it
+    PasUnDossier,        // the folder's name holds something else
+    PasUnFichier,        // the journal's name holds something else
+    PlusieursNoms,       // the journal has other names (hard links)
+    Illisible            // it cannot be opened or read (Erreur gives why)
+};
+
+// What the opening of a file did with a journal left beside it.
+struct TReprise {
+    TRepriseJournal Etat = TRepriseJournal::Aucune;
+    int Erreur = 0;                        // the cause of Impossible, or of Refusee for Illisible
+    TMotifRefus Motif = TMotifRefus::Aucun;   // Refusee
+    QString Journal;   // the journal (Endommagee), the one set aside (Ecartee, Modifiee), the folder or
+                       // journal refused (Refusee)
+};
+
+// What a write in place did.
+struct TEcritureSurPlace {
+    bool Ecrit = false;
+    int Erreur = 0;
+    bool JournalImpossible = false;   // the journal could not be written: the file is untouched
+    bool Restaure = false;            // the write failed after the file was touched, its content put back
+    TMotifRefus Motif = TMotifRefus::Aucun;   // the journals' folder or journal refused (JournalImpossible)
+    QString Refuse;                   // the folder or journal refused
 };
 
 class KWEJournalEcriture {
@@ -46,7 +79,8 @@ public:
 
     // The folder of the journals (not created).
     static QString Repertoire();
-    // The journal of a file (its absolute path's digest), and the name a journal set aside takes.
+    // The journal of a file (its absolute path's digest), and the name a journal set aside takes
+    // (the first one: a later one takes a number before its ending).
     static QString CheminJournal(const QString& Fichier);
     static QString CheminJournalEcarte(const QString& Fichier);
 
@@ -59,17 +93,23 @@ public:
     static TEtatJournal Decoder(QByteArrayView Octets, TJournalEcriture& Journal);
 
     // Rewrites Fichier (a regular file, never through a link) with Nouveau through a journal.
-    // False with the error number: when JournalImpossible, the journal could not be written and
-    // the file is untouched; otherwise the write failed after the file was touched, its previous
-    // content was put back when Restaure, else the journal stays for the next opening to complete.
-    static bool EcrireSurPlace(const QString& Fichier, const QByteArray& Nouveau, int& Erreur, bool& JournalImpossible,
-                               bool& Restaure);
+    // When not Ecrit: with JournalImpossible, the journal could not be written and the file is
+    // untouched; otherwise the write failed after the file was touched, its previous content was
+    // put back when Restaure, else the journal stays for the next opening to complete.
+    static TEcritureSurPlace EcrireSurPlace(const QString& Fichier, const QByteArray& Nouveau);
 
     // At the opening of Fichier, before anything reads it: a journal left for it is taken (after
     // the lock that a write running in another program holds, DelaiVerrouMs at most) and done
-    // with. Erreur gives the cause of Impossible; Journal names the journal (Endommagee) or the
-    // one set aside (Ecartee).
-    static TRepriseJournal Reprendre(const QString& Fichier, int& Erreur, QString& Journal, int DelaiVerrouMs = 10000);
+    // with. The write is completed only when the file holds what that write can have left (its
+    // previous content, its new one, or the start of the new one over the previous one, cut or
+    // not); a file written since by anyone else is kept as it is and the journal set aside. A
+    // journal, or a folder of journals, that cannot be trusted is refused: the file cannot be
+    // vouched for.
+    static TReprise Reprendre(const QString& Fichier, int DelaiVerrouMs = 10000);
+
+    // Whether Contenu is what a write of Nouveau over Ancien, stopped at any point (the putting
+    // back of Ancien after a failure included), can have left in the file.
+    static bool LaisseParLEcriture(QByteArrayView Contenu, QByteArrayView Ancien, QByteArrayView Nouveau);
 
     // For the tests: called with the name of each step of EcrireSurPlace once it is done
     // ("journal-ouvert", "journal-ecrit", "fichier-entame", "fichier-ecrit", "fichier-coupe",

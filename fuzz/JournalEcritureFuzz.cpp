@@ -1,7 +1,9 @@
 // The journal of a write in place: any bytes read as a journal, and as the journal left beside a
 // work file at its opening. A complete journal encodes back to the same bytes; the opening never
 // takes an incomplete or damaged journal for one to complete, and changes the file only to the
-// new content of a complete one.
+// new content of a complete one, and only when the file holds what that write can have left.
+// The same bytes cut in three (previous content, new content, a point of the write) give a stopped
+// write's state, which is always recognised as such.
 #include "core/U_KWEJournalEcriture.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -46,18 +48,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kwefuzz::EcrireFichier(QStringLiteral("journal"), octets);
     QFile::remove(KWEJournalEcriture::CheminJournal(GFichier));
     QFile::copy(QDir(QFileInfo(GFichier).path()).filePath(QStringLiteral("journal")), KWEJournalEcriture::CheminJournal(GFichier));
-    int erreur = 0;
-    QString nom;
-    const TRepriseJournal reprise = KWEJournalEcriture::Reprendre(GFichier, erreur, nom, 0);
+    const TRepriseJournal reprise = KWEJournalEcriture::Reprendre(GFichier, 0).Etat;
     QFile f(GFichier);
     f.open(QIODevice::ReadOnly);
     const QByteArray apres = f.readAll();
     const bool acheve = reprise == TRepriseJournal::Achevee;
-    if (acheve != (etat == TEtatJournal::Complet && journal.Chemin == QFile::encodeName(GFichier) && reprise == TRepriseJournal::Achevee))
+    if (acheve && (etat != TEtatJournal::Complet || journal.Chemin != QFile::encodeName(GFichier)
+                   || !KWEJournalEcriture::LaisseParLEcriture("ancien", journal.Ancien, journal.Nouveau)))
         __builtin_trap();
     if (acheve ? apres != journal.Nouveau : apres != "ancien")
         __builtin_trap();
-    if (etat != TEtatJournal::Complet && (reprise == TRepriseJournal::Achevee || reprise == TRepriseJournal::Ecartee))
+    if (etat != TEtatJournal::Complet
+        && (reprise == TRepriseJournal::Achevee || reprise == TRepriseJournal::Ecartee || reprise == TRepriseJournal::Modifiee))
         __builtin_trap();
+
+    // A stopped write's state: the new content written over the previous one up to a point, then
+    // the previous content put back up to another.
+    if (size >= 4) {
+        const QByteArray corps = octets.sliced(4);
+        const qsizetype coupe = qsizetype(uint8_t(octets[0])) * corps.size() / 256;
+        const QByteArray ancien = corps.first(coupe), nouveau = corps.sliced(coupe);
+        const qsizetype ecrit = qsizetype(uint8_t(octets[1])) * (nouveau.size() + 1) / 256;
+        const qsizetype remis = qsizetype(uint8_t(octets[2])) * (ancien.size() + 1) / 256;
+        QByteArray fichier = ancien;
+        auto ecrire = [&fichier](const QByteArray& Octets, qsizetype n) {
+            for (qsizetype i = 0; i < n; ++i) {
+                if (i < fichier.size())
+                    fichier[i] = Octets[i];
+                else
+                    fichier.append(Octets[i]);
+            }
+        };
+        ecrire(nouveau, ecrit);
+        if ((octets[3] & 1) && ecrit == nouveau.size())
+            fichier.truncate(nouveau.size());
+        if (octets[3] & 2)
+            ecrire(ancien, remis);
+        if (!KWEJournalEcriture::LaisseParLEcriture(fichier, ancien, nouveau))
+            __builtin_trap();
+    }
     return 0;
 }

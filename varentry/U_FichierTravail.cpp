@@ -503,13 +503,13 @@ QString TFichierTravail::FichierCopie(const QString& Fichier, const QDateTime& M
     return info.dir().filePath(nom);
 }
 
-QString TFichierTravail::MessageReprise(const QString& Fichier, TRepriseJournal Reprise, const QString& Journal,
-                                       const QString& Cause)
+QString TFichierTravail::MessageReprise(const QString& Fichier, const TReprise& Reprise)
 {
     const QString fichier = QDir::toNativeSeparators(Fichier);
+    const QString journal = QDir::toNativeSeparators(Reprise.Journal);
     const QString interrompu =
         QStringLiteral("Un enregistrement du fichier \"%1\" a été interrompu avant sa fin.").arg(fichier) + CRLFFichierTravail;
-    switch (Reprise) {
+    switch (Reprise.Etat) {
     case TRepriseJournal::Aucune:
         return QString();
     case TRepriseJournal::AvantModification:
@@ -521,16 +521,63 @@ QString TFichierTravail::MessageReprise(const QString& Fichier, TRepriseJournal 
         return interrompu
             + QStringLiteral("Le fichier a été remplacé depuis : cet enregistrement n'a pas été repris. Son journal est "
                              "conservé dans le fichier \"%1\".")
-                  .arg(QDir::toNativeSeparators(Journal));
+                  .arg(journal);
+    case TRepriseJournal::Modifiee:
+        return interrompu
+            + QStringLiteral("Le fichier a été modifié depuis par un autre programme ou un autre utilisateur : cet "
+                             "enregistrement n'a pas été repris et le fichier est ouvert tel qu'il est. Le journal de "
+                             "l'enregistrement interrompu est conservé dans le fichier \"%1\".")
+                  .arg(journal);
     case TRepriseJournal::Endommagee:
         return MessageOuvertureImpossibleReprise(Fichier)
-            + QStringLiteral("Son journal \"%1\" est illisible : le fichier peut n'être écrit qu'en partie.")
-                  .arg(QDir::toNativeSeparators(Journal));
+            + QStringLiteral("Son journal \"%1\" est illisible : le fichier peut n'être écrit qu'en partie.").arg(journal);
+    case TRepriseJournal::Refusee:
+        // The journal itself, or the folder where the user's journals are kept.
+        if (Reprise.Journal == KWEJournalEcriture::CheminJournal(Fichier))
+            return MessageOuvertureImpossibleReprise(Fichier)
+                + QStringLiteral("Son journal \"%1\" n'est pas sûr (%2) : le fichier peut n'être écrit qu'en partie.")
+                      .arg(journal, MotifRefus(Reprise.Motif, Reprise.Erreur));
+        return QStringLiteral("Le fichier n'a pas pu être ouvert !") + CRLFFichierTravail
+            + QStringLiteral("Le répertoire des journaux d'enregistrement \"%1\" n'est pas sûr (%2) : un enregistrement "
+                             "interrompu du fichier \"%3\" ne peut pas y être vérifié, et le fichier peut n'être écrit "
+                             "qu'en partie.")
+                  .arg(journal, MotifRefus(Reprise.Motif, Reprise.Erreur), fichier);
     case TRepriseJournal::Impossible:
         return MessageOuvertureImpossibleReprise(Fichier)
-            + QStringLiteral("Il n'a pas pu être achevé : %1").arg(Cause);
+            + QStringLiteral("Il n'a pas pu être achevé : %1").arg(TFichierSur::Cause(Reprise.Erreur));
     }
     return QString();
+}
+
+QString TFichierTravail::MotifRefus(TMotifRefus Motif, int Erreur)
+{
+    switch (Motif) {
+    case TMotifRefus::Aucun:
+        break;
+    case TMotifRefus::Lien:
+        return QStringLiteral("c'est un lien symbolique");
+    case TMotifRefus::AutreProprietaire:
+        return QStringLiteral("il appartient à un autre utilisateur");
+    case TMotifRefus::OuvertAuxAutres:
+        return QStringLiteral("d'autres utilisateurs peuvent y écrire");
+    case TMotifRefus::PasUnDossier:
+        return QStringLiteral("ce n'est pas un répertoire");
+    case TMotifRefus::PasUnFichier:
+        return QStringLiteral("ce n'est pas un fichier ordinaire");
+    case TMotifRefus::PlusieursNoms:
+        return QStringLiteral("il porte d'autres noms, par des liens physiques");
+    case TMotifRefus::Illisible:
+        if (Erreur == EACCES || Erreur == EPERM)
+            return QStringLiteral("vous n'avez pas le droit de l'ouvrir");
+        return QStringLiteral("il n'a pas pu être ouvert : %1").arg(QString::fromLocal8Bit(std::strerror(Erreur)));
+    }
+    return QString();
+}
+
+QString TFichierTravail::CauseJournalRefuse(const QString& Chemin, TMotifRefus Motif, int Erreur)
+{
+    return QStringLiteral("son journal d'enregistrement \"%1\" n'est pas sûr (%2).")
+        .arg(QDir::toNativeSeparators(Chemin), MotifRefus(Motif, Erreur));
 }
 
 QString TFichierTravail::MessageOuvertureImpossibleReprise(const QString& Fichier)
@@ -745,15 +792,14 @@ bool TFichierTravail::ChargerFichierTravail(const QString& Fichier)
     // A write in place that did not end left its journal: completed before anything is read, and
     // the user told what the file now holds. A file whose write cannot be completed is not read.
     {
-        int erreur = 0;
-        QString journal;
-        const TRepriseJournal reprise = KWEJournalEcriture::Reprendre(Fichier, erreur, journal);
-        if (reprise != TRepriseJournal::Aucune) {
-            const QString message = MessageReprise(Fichier, reprise, journal, TFichierSur::Cause(erreur));
+        const TReprise reprise = KWEJournalEcriture::Reprendre(Fichier);
+        if (reprise.Etat != TRepriseJournal::Aucune) {
+            const QString message = MessageReprise(Fichier, reprise);
             KWELog::Signaler(QStringLiteral("Fichier de travail %1 : %2")
                                  .arg(QDir::toNativeSeparators(Fichier), QString(message).replace(CRLFFichierTravail, QStringLiteral(" "))));
             AfficherMessageDlg(message, mtWarning, {mbOK});
-            if (reprise == TRepriseJournal::Endommagee || reprise == TRepriseJournal::Impossible)
+            if (reprise.Etat == TRepriseJournal::Endommagee || reprise.Etat == TRepriseJournal::Refusee
+                || reprise.Etat == TRepriseJournal::Impossible)
                 return false;
         }
     }
@@ -1164,17 +1210,19 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
     // A folder where no file may be created, or where this one may not be replaced (a shared
     // folder that keeps each user's files): the file, writable itself, is written in place.
     if ((erreur == EACCES || erreur == EPERM) && info.isFile() && !info.isSymLink() && PeutEcrire(info.absoluteFilePath())) {
-        bool journalImpossible = false, restaure = false;
         KWELog::Signaler(QStringLiteral("Fichier de travail %1 écrit sur place (répertoire sans droit de création), "
                                         "par le journal %2")
                              .arg(QDir::toNativeSeparators(Fichier),
                                   QDir::toNativeSeparators(KWEJournalEcriture::CheminJournal(Fichier))));
-        if (KWEJournalEcriture::EcrireSurPlace(Fichier, octets, erreur, journalImpossible, restaure))
+        const TEcritureSurPlace sur = KWEJournalEcriture::EcrireSurPlace(Fichier, octets);
+        if (sur.Ecrit)
             return ecrit(Fichier);
-        if (journalImpossible)
-            return echec(Fichier, MessageSauvegardeImpossible(TFichierSur::Cause(erreur)));
-        QString message = MessageEnregistrementImpossible(CauseEcriture(erreur, Fichier));
-        if (!restaure)
+        if (sur.JournalImpossible)
+            return echec(Fichier, MessageSauvegardeImpossible(sur.Motif != TMotifRefus::Aucun
+                                                                  ? CauseJournalRefuse(sur.Refuse, sur.Motif, sur.Erreur)
+                                                                  : TFichierSur::Cause(sur.Erreur)));
+        QString message = MessageEnregistrementImpossible(CauseEcriture(sur.Erreur, Fichier));
+        if (!sur.Restaure)
             message += CRLFFichierTravail + MessageAcheveeALOuverture();
         return echec(Fichier, message);
     }

@@ -118,11 +118,12 @@ public:
     // beside it, with " 2", " 3"... when that name is taken.
     static QString FichierCopie(const QString& Fichier, const class QDateTime& Moment);
 
-    // Said at the opening of a file whose write in place did not end, by what its journal gave
-    // (Journal: the journal, or where it was set aside; Cause: why it could not be completed).
+    // Said at the opening of a file whose write in place did not end, by what its journal gave.
     // Empty for TRepriseJournal::Aucune.
-    static QString MessageReprise(const QString& Fichier, TRepriseJournal Reprise, const QString& Journal,
-                                  const QString& Cause);
+    static QString MessageReprise(const QString& Fichier, const TReprise& Reprise);
+    // What is wrong with a journal or the journals' folder that cannot be trusted (Erreur: the
+    // error that kept it from being read).
+    static QString MotifRefus(TMotifRefus Motif, int Erreur);
     // The first lines of the message of a file that is not opened because its write did not end.
     static QString MessageOuvertureImpossibleReprise(const QString& Fichier);
     // Added to the write message when a write in place failed and its previous content could not
@@ -131,6 +132,8 @@ public:
     // Said when the file would be written in place but its previous content could not be saved
     // first (Cause: why): nothing is written.
     static QString MessageSauvegardeImpossible(const QString& Cause);
+    // The cause of that message when the journals' folder or the journal cannot be trusted.
+    static QString CauseJournalRefuse(const QString& Chemin, TMotifRefus Motif, int Erreur);
     // Why a file may not be written, from an error number (the routine's words, or the work
     // file's own ones for the rights and the files held by another program).
     static QString CauseEcriture(int Erreur, const QString& Fichier);

@@ -75,6 +75,70 @@ TEST(JournalEcritureOctetsTest, ChaqueOctetChangeEstEndommage)
     EXPECT_EQ(KWEJournalEcriture::Decoder(QByteArray("KWEJ0"), lu), TEtatJournal::Endommage);
 }
 
+// What a stopped write can leave in the file: every state a write of the new content over the
+// previous one goes through, byte by byte (then its cut), and every state of the putting back of
+// the previous content after a failure, is taken; what anyone else writes is not.
+TEST(JournalEcritureLaisseTest, ChaqueEtatDUneEcritureArreteeEstReconnu)
+{
+    const QByteArray ancien("en-tete\r\n#1;ancien;1001;\r\n#2;reste;\r\n");
+    for (const QByteArray& nouveau : {QByteArray("en-tete\r\n#1;nouveau;1;\r\n"),
+                                      QByteArray("en-tete\r\n#1;nouveau;1234567891234;\r\n#2;reste plus long;\r\n"),
+                                      QByteArray("en-tete\r\n#1;ancien;1002;\r\n#2;reste;\r\n"), QByteArray()}) {
+        SCOPED_TRACE(nouveau.toStdString());
+        auto ecrire = [](QByteArray Fichier, const QByteArray& Octets, qsizetype n) {
+            for (qsizetype i = 0; i < n; ++i) {
+                if (i < Fichier.size())
+                    Fichier[i] = Octets[i];
+                else
+                    Fichier.append(Octets[i]);
+            }
+            return Fichier;
+        };
+        std::vector<QByteArray> etats;
+        for (qsizetype n = 0; n <= nouveau.size(); ++n)
+            etats.push_back(ecrire(ancien, nouveau, n));
+        etats.push_back(nouveau);   // cut
+        // A failure at any of those points, then the previous content put back in part.
+        const std::vector<QByteArray> avantRetour = etats;
+        for (const QByteArray& echec : avantRetour)
+            for (qsizetype k = 0; k <= ancien.size(); ++k)
+                etats.push_back(ecrire(echec, ancien, k));
+        for (const QByteArray& etat : etats)
+            EXPECT_TRUE(KWEJournalEcriture::LaisseParLEcriture(etat, ancien, nouveau)) << etat.toStdString();
+    }
+}
+
+struct CasAutreEcriture {
+    const char* Nom;
+    QByteArray Contenu;   // what the file holds, written by someone else
+};
+KWE_CAS_NOMME(CasAutreEcriture, Nom)
+
+class JournalEcritureAutreTest : public ::testing::TestWithParam<CasAutreEcriture> {};
+
+TEST_P(JournalEcritureAutreTest, NestPasCeQuUneEcritureArreteeLaisse)
+{
+    const QByteArray ancien("en-tete\r\n#1;ancien;1001;\r\n#2;reste;\r\n");
+    const QByteArray nouveau("en-tete\r\n#1;nouveau;1;\r\n");
+    EXPECT_FALSE(KWEJournalEcriture::LaisseParLEcriture(GetParam().Contenu, ancien, nouveau));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, JournalEcritureAutreTest,
+    ::testing::Values(
+        // Next month's file copied over it.
+        CasAutreEcriture{"AutreFichier", QByteArray("en-tete\r\n#1;mois suivant;7;\r\n#2;reste;\r\n#3;nouveau;\r\n")},
+        // Another user's save of the half-written file, one amount typed.
+        CasAutreEcriture{"SaisieDUnAutre", QByteArray("en-tete\r\n#1;nouveau;3333;\r\n#2;reste;\r\n")},
+        // The new content with one byte of its middle changed, at the length of either.
+        CasAutreEcriture{"NouveauRetouche", QByteArray("en-tete\r\n#1;nouveaU;1;\r\n")},
+        CasAutreEcriture{"MelangeRetouche", QByteArray("en-tete\r\n#1;nouveau;1;\r\n2;resTe;\r\n")},
+        // Shorter than both and the start of neither; emptied; grown beyond both.
+        CasAutreEcriture{"Tronque", QByteArray("en-tete\r\n#1;nouv")},
+        CasAutreEcriture{"Vide", QByteArray()},
+        CasAutreEcriture{"Allonge", QByteArray("en-tete\r\n#1;nouveau;1;\r\n#2;reste;\r\n#3;ajout;\r\n")}),
+    kwetest::NomDuCas());
+
 // ---- On disk ----
 
 class JournalEcritureTest : public ::testing::Test {
@@ -137,9 +201,9 @@ TEST_F(JournalEcritureTest, EcritSurPlaceParUnJournalPrive)
         if (std::strcmp(Etape, "journal-ecrit") == 0)
             GVu = ::lstat(GJournal.constData(), &GEtatJournal) == 0;
     });
-    int erreur = -1;
-    bool journalImpossible = true, restaure = true;
-    ASSERT_TRUE(KWEJournalEcriture::EcrireSurPlace(FFichier, FNouveau, erreur, journalImpossible, restaure));
+    const TEcritureSurPlace ecriture = KWEJournalEcriture::EcrireSurPlace(FFichier, FNouveau);
+    ASSERT_TRUE(ecriture.Ecrit);
+    EXPECT_EQ(ecriture.Erreur, 0);
     EXPECT_EQ(kwetest::ReadFile(FFichier), FNouveau);
     ASSERT_TRUE(GVu);
     EXPECT_TRUE(S_ISREG(GEtatJournal.st_mode));
@@ -167,10 +231,12 @@ TEST_F(JournalEcritureTest, DossierDesJournauxNonPriveRefuse)
             ASSERT_TRUE(QDir().mkpath(KWEJournalEcriture::Repertoire()));
             ASSERT_EQ(::chmod(QFile::encodeName(KWEJournalEcriture::Repertoire()).constData(), 0777), 0);
         }
-        int erreur = 0;
-        bool journalImpossible = false, restaure = false;
-        EXPECT_FALSE(KWEJournalEcriture::EcrireSurPlace(FFichier, FNouveau, erreur, journalImpossible, restaure));
-        EXPECT_TRUE(journalImpossible);
+        const TEcritureSurPlace ecriture = KWEJournalEcriture::EcrireSurPlace(FFichier, FNouveau);
+        EXPECT_FALSE(ecriture.Ecrit);
+        EXPECT_TRUE(ecriture.JournalImpossible);
+        // The refusal names the folder and why.
+        EXPECT_EQ(ecriture.Motif, lien ? TMotifRefus::Lien : TMotifRefus::OuvertAuxAutres);
+        EXPECT_EQ(ecriture.Refuse, KWEJournalEcriture::Repertoire());
         EXPECT_EQ(kwetest::ReadFile(FFichier), FAncien);
         EXPECT_TRUE(QDir(Chemin("ailleurs")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
@@ -179,11 +245,15 @@ TEST_F(JournalEcritureTest, DossierDesJournauxNonPriveRefuse)
 // The opening before a file is read: what a journal left beside it gives.
 struct CasReprise {
     const char* Nom;
-    enum TJournal { Aucun, Complet, Coupe, Endommage, FichierRemplace, JournalLien, FichierLien } Journal;
-    QByteArray Contenu;          // the file's content at the opening ("ancien", "nouveau", "melange")
+    enum TJournal {
+        Aucun, Complet, Coupe, Endommage, FichierRemplace, FichierModifie, DejaEcarte, JournalLien, FichierLien,
+        JournalAutreProprietaire, DossierOuvertAuxAutres, DossierLien, DossierAutreProprietaire
+    } Journal;
+    QByteArray Contenu;          // the file's content at the opening ("ancien", "nouveau", "melange", "autre")
     TRepriseJournal Reprise;
     const char* ContenuApres;    // the file's content after the opening
     bool JournalReste;           // the journal still at its place after the opening
+    TMotifRefus Motif = TMotifRefus::Aucun;   // why it was refused
 };
 KWE_CAS_NOMME(CasReprise, Nom)
 
@@ -192,11 +262,19 @@ class RepriseJournalTest : public JournalEcritureTest, public ::testing::WithPar
 TEST_P(RepriseJournalTest, ApresOuverture)
 {
     const CasReprise& cas = GetParam();
+    const QByteArray autre("en-tete\r\n#1;mois suivant;7;\r\n");
     auto contenu = [&](const QByteArray& nom) {
-        return nom == "nouveau" ? FNouveau : nom == "melange" ? FNouveau + FAncien.mid(FNouveau.size()) : FAncien;
+        return nom == "nouveau" ? FNouveau
+            : nom == "melange"  ? FNouveau + FAncien.mid(FNouveau.size())
+            : nom == "autre"    ? autre
+                                : FAncien;
     };
     kwetest::WriteFile(FFichier, contenu(cas.Contenu));
     const QByteArray journal = JournalDe(FFichier);
+    auto changerProprietaire = [](const QString& Chemin) {
+        if (::lchown(QFile::encodeName(Chemin).constData(), 65534, 65534) != 0)
+            GTEST_SKIP() << "needs root, to give a file to another user";
+    };
     switch (cas.Journal) {
     case CasReprise::Aucun:
         break;
@@ -220,6 +298,16 @@ TEST_P(RepriseJournalTest, ApresOuverture)
         ASSERT_EQ(::rename(QFile::encodeName(Chemin("autre.csv")).constData(), QFile::encodeName(FFichier).constData()), 0);
         break;
     }
+    case CasReprise::FichierModifie:
+        // The same file (its inode), written in place since by someone else: the journal is
+        // that of the write it replaced.
+        PoserJournal(journal);
+        break;
+    case CasReprise::DejaEcarte:
+        // A journal set aside earlier for the same file is kept beside the new one.
+        PoserJournal(journal);
+        kwetest::WriteFile(KWEJournalEcriture::CheminJournalEcarte(FFichier), "ecarte avant");
+        break;
     case CasReprise::JournalLien:
         // The journal's name is a link to a file the user can write: never followed.
         PoserJournal(QByteArray());
@@ -236,18 +324,58 @@ TEST_P(RepriseJournalTest, ApresOuverture)
         ASSERT_TRUE(QFile::link(Chemin("cible"), FFichier));
         break;
     }
+    case CasReprise::JournalAutreProprietaire:
+        PoserJournal(journal);
+        changerProprietaire(KWEJournalEcriture::CheminJournal(FFichier));
+        break;
+    case CasReprise::DossierOuvertAuxAutres:
+        PoserJournal(journal);
+        ASSERT_EQ(::chmod(QFile::encodeName(KWEJournalEcriture::Repertoire()).constData(), 0777), 0);
+        break;
+    case CasReprise::DossierLien:
+        // The folder's name a link to a folder holding the journal.
+        PoserJournal(journal);
+        ASSERT_TRUE(QDir().rename(KWEJournalEcriture::Repertoire(), Chemin("ailleurs")));
+        ASSERT_TRUE(QFile::link(Chemin("ailleurs"), KWEJournalEcriture::Repertoire()));
+        break;
+    case CasReprise::DossierAutreProprietaire:
+        PoserJournal(journal);
+        changerProprietaire(KWEJournalEcriture::Repertoire());
+        break;
     }
-    int erreur = 0;
-    QString nomJournal;
-    EXPECT_EQ(KWEJournalEcriture::Reprendre(FFichier, erreur, nomJournal, 200), cas.Reprise);
+    if (IsSkipped())
+        return;
+    const TReprise reprise = KWEJournalEcriture::Reprendre(FFichier, 200);
+    EXPECT_EQ(reprise.Etat, cas.Reprise);
+    EXPECT_EQ(reprise.Motif, cas.Motif);
     EXPECT_EQ(kwetest::ReadFile(FFichier), contenu(cas.ContenuApres));
     EXPECT_EQ(QFileInfo::exists(KWEJournalEcriture::CheminJournal(FFichier)), cas.JournalReste);
-    if (cas.Journal == CasReprise::FichierRemplace) {
-        EXPECT_EQ(nomJournal, KWEJournalEcriture::CheminJournalEcarte(FFichier));
-        EXPECT_EQ(kwetest::ReadFile(nomJournal), journal);
-    }
-    if (cas.Journal == CasReprise::JournalLien || cas.Journal == CasReprise::FichierLien)
+    switch (cas.Journal) {
+    case CasReprise::FichierRemplace:
+    case CasReprise::FichierModifie:
+        EXPECT_EQ(reprise.Journal, KWEJournalEcriture::CheminJournalEcarte(FFichier));
+        EXPECT_EQ(kwetest::ReadFile(reprise.Journal), journal);
+        break;
+    case CasReprise::DejaEcarte:
+        EXPECT_NE(reprise.Journal, KWEJournalEcriture::CheminJournalEcarte(FFichier));
+        EXPECT_EQ(kwetest::ReadFile(reprise.Journal), journal);
+        EXPECT_EQ(kwetest::ReadFile(KWEJournalEcriture::CheminJournalEcarte(FFichier)), "ecarte avant");
+        break;
+    case CasReprise::JournalLien:
+    case CasReprise::FichierLien:
         EXPECT_EQ(kwetest::ReadFile(Chemin("cible")), cas.Journal == CasReprise::JournalLien ? journal : FAncien);
+        break;
+    case CasReprise::JournalAutreProprietaire:
+        EXPECT_EQ(reprise.Journal, KWEJournalEcriture::CheminJournal(FFichier));
+        break;
+    case CasReprise::DossierOuvertAuxAutres:
+    case CasReprise::DossierLien:
+    case CasReprise::DossierAutreProprietaire:
+        EXPECT_EQ(reprise.Journal, KWEJournalEcriture::Repertoire());
+        break;
+    default:
+        break;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,7 +393,20 @@ INSTANTIATE_TEST_SUITE_P(
         CasReprise{"JournalEndommage", CasReprise::Endommage, "melange", TRepriseJournal::Endommagee, "melange", true},
         // Another file at the path: the journal is not its own, set aside.
         CasReprise{"FichierRemplace", CasReprise::FichierRemplace, "ancien", TRepriseJournal::Ecartee, "ancien", false},
-        CasReprise{"JournalEstUnLien", CasReprise::JournalLien, "melange", TRepriseJournal::Endommagee, "melange", true},
+        // The same file written since by someone else: kept as it is, the journal set aside.
+        CasReprise{"FichierModifieSurPlace", CasReprise::FichierModifie, "autre", TRepriseJournal::Modifiee, "autre", false},
+        CasReprise{"DejaUnJournalEcarte", CasReprise::DejaEcarte, "autre", TRepriseJournal::Modifiee, "autre", false},
+        // A journal or a folder of journals that cannot be trusted: the file is not vouched for.
+        CasReprise{"JournalEstUnLien", CasReprise::JournalLien, "melange", TRepriseJournal::Refusee, "melange", true,
+                   TMotifRefus::Lien},
+        CasReprise{"JournalDUnAutreUtilisateur", CasReprise::JournalAutreProprietaire, "melange", TRepriseJournal::Refusee,
+                   "melange", true, TMotifRefus::AutreProprietaire},
+        CasReprise{"DossierOuvertAuxAutres", CasReprise::DossierOuvertAuxAutres, "melange", TRepriseJournal::Refusee,
+                   "melange", true, TMotifRefus::OuvertAuxAutres},
+        CasReprise{"DossierEstUnLien", CasReprise::DossierLien, "melange", TRepriseJournal::Refusee, "melange", true,
+                   TMotifRefus::Lien},
+        CasReprise{"DossierDUnAutreUtilisateur", CasReprise::DossierAutreProprietaire, "melange", TRepriseJournal::Refusee,
+                   "melange", true, TMotifRefus::AutreProprietaire},
         CasReprise{"FichierEstUnLien", CasReprise::FichierLien, "ancien", TRepriseJournal::Impossible, "ancien", true}),
     kwetest::NomDuCas());
 
@@ -278,12 +419,11 @@ TEST_F(JournalEcritureTest, JournalTenuParUneEcritureEnCours)
     const int fd = ::open(QFile::encodeName(KWEJournalEcriture::CheminJournal(FFichier)).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    int erreur = 0;
-    QString nom;
-    EXPECT_EQ(KWEJournalEcriture::Reprendre(FFichier, erreur, nom, 100), TRepriseJournal::Impossible);
-    EXPECT_EQ(erreur, EWOULDBLOCK);
+    const TReprise tenu = KWEJournalEcriture::Reprendre(FFichier, 100);
+    EXPECT_EQ(tenu.Etat, TRepriseJournal::Impossible);
+    EXPECT_EQ(tenu.Erreur, EWOULDBLOCK);
     ::close(fd);
-    EXPECT_EQ(KWEJournalEcriture::Reprendre(FFichier, erreur, nom, 100), TRepriseJournal::Achevee);
+    EXPECT_EQ(KWEJournalEcriture::Reprendre(FFichier, 100).Etat, TRepriseJournal::Achevee);
     EXPECT_EQ(kwetest::ReadFile(FFichier), FNouveau);
 }
 

@@ -309,9 +309,10 @@ TEST_F(EnregistrementTravailTest, JournalEndommageOuEcarteDitALOuverture)
         EXPECT_EQ(charge, !endommage);
         const QString journal = endommage ? KWEJournalEcriture::CheminJournal(fichier)
                                           : KWEJournalEcriture::CheminJournalEcarte(fichier);
-        EXPECT_EQ(vetest::DernierMessage(),
-                  Rapporte(TFichierTravail::MessageReprise(
-                      fichier, endommage ? TRepriseJournal::Endommagee : TRepriseJournal::Ecartee, journal, QString())));
+        TReprise dite;
+        dite.Etat = endommage ? TRepriseJournal::Endommagee : TRepriseJournal::Ecartee;
+        dite.Journal = journal;
+        EXPECT_EQ(vetest::DernierMessage(), Rapporte(TFichierTravail::MessageReprise(fichier, dite)));
         EXPECT_EQ(kwetest::ReadFile(fichier), contenu);
         EXPECT_TRUE(QFile::exists(journal));
         EXPECT_TRUE(Journal().contains(QDir::toNativeSeparators(journal))) << Journal().toStdString();
@@ -449,9 +450,25 @@ QByteArray LireTexte(pid_t Pid, unsigned long long Adresse)
     return texte;
 }
 
+// A system call of the write named by its number, the file it works on and its rank among the
+// calls of that number on that file (from 1): the second program is killed at its entry.
+struct TAppelArret {
+    long Numero;
+    QByteArray Fichier;
+    int Rang;
+    int Vus = 0;
+};
+
+// The file that a descriptor of the followed program names.
+QByteArray FichierDuDescripteur(pid_t Pid, unsigned long long Fd)
+{
+    return QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(Pid).arg(Fd)));
+}
+
 // Follows the second program pid from its start to its end, or kills it at its Arret-th
-// system-call stop (see SuivreSecondProgramme).
-int SuivreJusquAuBout(pid_t pid, int Arret, std::vector<int>* StopsFichiers, const QByteArray& Debut)
+// system-call stop, or at the entry of the call Appel (see SuivreSecondProgramme).
+int SuivreJusquAuBout(pid_t pid, int Arret, std::vector<int>* StopsFichiers, const QByteArray& Debut,
+                      TAppelArret* Appel = nullptr)
 {
     int etat = 0;
     // Up to the stop before the write (signals met meanwhile are handed on).
@@ -484,6 +501,9 @@ int SuivreJusquAuBout(pid_t pid, int Arret, std::vector<int>* StopsFichiers, con
                 commence = LireTexte(pid, registres.rsi).contains(Debut);
             if (StopsFichiers && entree && commence && AppelDeFichier(long(registres.orig_rax)))
                 StopsFichiers->push_back(stop);
+            if (Appel && entree && long(registres.orig_rax) == Appel->Numero
+                && FichierDuDescripteur(pid, registres.rdi) == Appel->Fichier && ++Appel->Vus == Appel->Rang)
+                Arret = stop;
             if (stop == Arret) {
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, &etat, 0);
@@ -555,10 +575,11 @@ private:
 // Runs the second program to its end, or kills it at its Arret-th system-call stop (an entry or
 // an exit, counted from the write's start); gives the entries of the file calls from the first
 // opening of a file whose name holds Debut (the write's first file). The exit code, or -1 when
-// it was killed at Arret; -6, with the case failed, when it did not end within Delai.
+// it was killed at Arret (or at the entry of Appel); -6, with the case failed, when it did not end
+// within Delai.
 int SuivreSecondProgramme(const QByteArrayList& Environnement, int Arret, std::vector<int>* StopsFichiers,
                           const QByteArray& Debut = QByteArray(),
-                          std::chrono::milliseconds Delai = KDelaiSuivi)
+                          std::chrono::milliseconds Delai = KDelaiSuivi, TAppelArret* Appel = nullptr)
 {
     const QByteArray programme = QFile::encodeName(QCoreApplication::applicationFilePath());
     std::vector<char*> envp;
@@ -574,7 +595,7 @@ int SuivreSecondProgramme(const QByteArrayList& Environnement, int Arret, std::v
     if (pid < 0)
         return -2;
     TGardeSuivi garde(pid, Delai);
-    const int resultat = SuivreJusquAuBout(pid, Arret, StopsFichiers, Debut);
+    const int resultat = SuivreJusquAuBout(pid, Arret, StopsFichiers, Debut, Appel);
     if (garde.Arreter()) {
         ADD_FAILURE() << "the second program did not end within " << Delai.count()
                       << " ms and was killed (it stalled; can the user \"nobody\" reach the work file and its TMPDIR?)";
@@ -678,7 +699,9 @@ protected:
     }
     QString Dit(TRepriseJournal Reprise) const
     {
-        return Rapporte(TFichierTravail::MessageReprise(FFichier, Reprise, QString(), QString()));
+        TReprise dite;
+        dite.Etat = Reprise;
+        return Rapporte(TFichierTravail::MessageReprise(FFichier, dite));
     }
     // After a kill: the opening leaves the file old or new byte for byte, and says which.
     void VerifierApresArret(bool AttenduAncien, bool AttenduNouveau)
@@ -834,5 +857,170 @@ TEST_P(AppelTueSurPlaceTest, AChaqueAppelAncienOuNouveau)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cas, AppelTueSurPlaceTest, ::testing::ValuesIn(CasTailles), kwetest::NomDuCas());
+
+// ---- A stopped write, then the file written by someone else or its journal out of trust ----
+
+// The second program killed at a system call of its write on the work file; then, before its next
+// start, the file written in place by someone else, or the user's journals' folder (or journal)
+// made untrustworthy. The next start never completes the write over what another wrote, and
+// never reads a half-written file it cannot vouch for; whatever was written last is kept.
+struct CasApresArret {
+    const char* Nom;
+    long Appel;     // killed at the entry of this call on the work file
+    int Rang;       // its rank among those calls (from 1)
+    enum TSuite {
+        CopieParDessus,          // next month's file copied over it (cat new > file)
+        SaisieDUnAutre,          // another user opens it, types an amount and saves
+        DossierOuvertAuxAutres,  // the journals' folder made writable by all
+        DossierLien,             // the journals' folder replaced by a link to it
+        DossierAutreUtilisateur, // the journals' folder given to another user
+        JournalAutreUtilisateur  // the journal given to another user
+    } Suite;
+};
+KWE_CAS_NOMME(CasApresArret, Nom)
+
+class ApresArretSurPlaceTest : public SurPlaceTueTest, public ::testing::WithParamInterface<CasApresArret> {};
+
+TEST_P(ApresArretSurPlaceTest, RienDeCeQuiAEteEcritEnDernierNEstPerdu)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the system calls are read on x86-64 only";
+#else
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the programs as other users";
+    const CasApresArret& cas = GetParam();
+    Preparer(*Raccourci, 1200);
+    Remettre();
+    QByteArrayList environnement = FEnvironnement;
+    environnement.append("KWE_TEST_ENFANT=TravailEcritSurPlaceSuivi");
+    TAppelArret appel{cas.Appel, QFile::encodeName(FFichier), cas.Rang};
+    ASSERT_EQ(SuivreSecondProgramme(environnement, -1, nullptr, QByteArray(), KDelaiSuivi, &appel), -1);
+    const QByteArray tue = kwetest::ReadFile(FFichier);
+    ASSERT_TRUE(tue != FInitial && tue != FNouveau) << "the kill left no half-written file";
+    const QString journal = KWEJournalEcriture::CheminJournal(FFichier);
+    const QString journaux = KWEJournalEcriture::Repertoire();
+    const QByteArray octetsJournal = kwetest::ReadFile(journal);
+    ASSERT_FALSE(octetsJournal.isEmpty());
+
+    // What happens before the next start.
+    QByteArray dernier = tue;   // what was written last
+    TReprise attendue;
+    bool refus = false;
+    switch (cas.Suite) {
+    case CasApresArret::CopieParDessus: {
+        dernier = FichierDeSalaries(5, QStringLiteral("Prime de juin"));
+        QFile f(FFichier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(dernier), dernier.size());
+        f.close();
+        attendue.Etat = TRepriseJournal::Modifiee;
+        attendue.Journal = KWEJournalEcriture::CheminJournalEcarte(FFichier);
+        break;
+    }
+    case CasApresArret::SaisieDUnAutre: {
+        // Another user, with a data folder of its own (it has no journal for this file): the
+        // half-written file opens for it without a word, and its save is written in place.
+        const QByteArray donneesNobody = qgetenv("XDG_DATA_HOME");
+        const QString donnees = Chemin("donnees-autre");
+        ASSERT_TRUE(QDir().mkpath(donnees));
+        ASSERT_EQ(::chown(QFile::encodeName(donnees).constData(), 1000, 1000), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(donnees).constData(), 0700), 0);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(donnees));
+        bool ecrit = false;
+        ASSERT_EQ(::seteuid(1000), 0);
+        {
+            TKWEMemTable table;
+            TFichierTravail travail(table);
+            if (travail.ChargerFichierTravail(FFichier)) {
+                table.First();
+                table.Edit();
+                table.FieldByName("100_1")->SetAsCurrency(Currency(3333));
+                table.Post();
+                ecrit = travail.EnregistrerFichierTravail(FFichier);
+            }
+        }
+        if (::seteuid(0) != 0)
+            std::abort();
+        qputenv("XDG_DATA_HOME", donneesNobody);
+        ASSERT_TRUE(ecrit) << vetest::DernierMessage().toStdString();
+        dernier = kwetest::ReadFile(FFichier);
+        ASSERT_TRUE(AnsiToString(dernier).contains(QStringLiteral("#000001;Nom1;Prénom1;01/02/2020;#01;3333;")));
+        attendue.Etat = TRepriseJournal::Modifiee;
+        attendue.Journal = KWEJournalEcriture::CheminJournalEcarte(FFichier);
+        break;
+    }
+    case CasApresArret::DossierOuvertAuxAutres:
+        ASSERT_EQ(::chmod(QFile::encodeName(journaux).constData(), 0777), 0);
+        attendue = TReprise{TRepriseJournal::Refusee, EPERM, TMotifRefus::OuvertAuxAutres, journaux};
+        refus = true;
+        break;
+    case CasApresArret::DossierLien:
+        ASSERT_TRUE(QDir().rename(journaux, journaux + QStringLiteral(".vrai")));
+        ASSERT_TRUE(QFile::link(journaux + QStringLiteral(".vrai"), journaux));
+        attendue = TReprise{TRepriseJournal::Refusee, ELOOP, TMotifRefus::Lien, journaux};
+        refus = true;
+        break;
+    case CasApresArret::DossierAutreUtilisateur:
+        ASSERT_EQ(::chown(QFile::encodeName(journaux).constData(), 1000, 1000), 0);
+        attendue = TReprise{TRepriseJournal::Refusee, EACCES, TMotifRefus::AutreProprietaire, journaux};
+        refus = true;
+        break;
+    case CasApresArret::JournalAutreUtilisateur:
+        ASSERT_EQ(::chown(QFile::encodeName(journal).constData(), 1000, 1000), 0);
+        attendue = TReprise{TRepriseJournal::Refusee, EACCES, TMotifRefus::AutreProprietaire, journal};
+        refus = true;
+        break;
+    }
+
+    // The next start, by the first user.
+    bool charge = false;
+    const QString dit = Rouvrir(charge);
+    EXPECT_EQ(dit, Rapporte(TFichierTravail::MessageReprise(FFichier, attendue)));
+    EXPECT_EQ(charge, !refus);
+    EXPECT_EQ(kwetest::ReadFile(FFichier), dernier) << "the file is not what was written last";
+    if (refus) {
+        // Nothing dropped: the journal stays, and once the folder is put right the write is
+        // completed as it would have been.
+        EXPECT_EQ(kwetest::ReadFile(journal), octetsJournal);
+        switch (cas.Suite) {
+        case CasApresArret::DossierOuvertAuxAutres:
+            ASSERT_EQ(::chmod(QFile::encodeName(journaux).constData(), 0700), 0);
+            break;
+        case CasApresArret::DossierLien:
+            ASSERT_TRUE(QFile::remove(journaux));
+            ASSERT_TRUE(QDir().rename(journaux + QStringLiteral(".vrai"), journaux));
+            break;
+        case CasApresArret::DossierAutreUtilisateur:
+            ASSERT_EQ(::chown(QFile::encodeName(journaux).constData(), 65534, 65534), 0);
+            break;
+        default:
+            ASSERT_EQ(::chown(QFile::encodeName(journal).constData(), 65534, 65534), 0);
+            break;
+        }
+        EXPECT_EQ(Rouvrir(charge), Dit(TRepriseJournal::Achevee));
+        EXPECT_TRUE(charge);
+        EXPECT_EQ(kwetest::ReadFile(FFichier), FNouveau);
+    } else {
+        // The stopped write is kept aside, whole, for whoever wants to look at it.
+        EXPECT_TRUE(charge);
+        EXPECT_EQ(kwetest::ReadFile(attendue.Journal), octetsJournal);
+    }
+    EXPECT_FALSE(QFile::exists(journal));
+    ::chmod(QFile::encodeName(FProtege).constData(), 0755);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, ApresArretSurPlaceTest,
+    ::testing::Values(
+        CasApresArret{"CoupeTuee_CopieParDessus", SYS_ftruncate, 1, CasApresArret::CopieParDessus},
+        CasApresArret{"SecondeEcritureTuee_CopieParDessus", SYS_pwrite64, 2, CasApresArret::CopieParDessus},
+        CasApresArret{"CoupeTuee_SaisieDUnAutreUtilisateur", SYS_ftruncate, 1, CasApresArret::SaisieDUnAutre},
+        CasApresArret{"CoupeTuee_DossierDesJournauxOuvertAuxAutres", SYS_ftruncate, 1, CasApresArret::DossierOuvertAuxAutres},
+        CasApresArret{"CoupeTuee_DossierDesJournauxLien", SYS_ftruncate, 1, CasApresArret::DossierLien},
+        CasApresArret{"SecondeEcritureTuee_DossierDesJournauxDUnAutre", SYS_pwrite64, 2,
+                      CasApresArret::DossierAutreUtilisateur},
+        CasApresArret{"CoupeTuee_JournalDUnAutreUtilisateur", SYS_ftruncate, 1, CasApresArret::JournalAutreUtilisateur}),
+    kwetest::NomDuCas());
 
 }   // namespace
