@@ -26,7 +26,7 @@ TKWEDataBase* BaseMillesime(int Millesime, bool AutoriserSuivant)
     throw EGestion(Format(QStringLiteral("Millésime \"%d\" non géré !"), {Millesime}));
 }
 
-void PeriodeEnMoisAnnee(int Periode, int Millesime, int& Mois, int& Annee)
+void PeriodeEnMoisAnnee(int Periode, int Millesime, int& Annee, int& Mois)
 {
     TKWETable* parametre = DataModuleBDDPaie()->TablePARAMETRE();
     const bool decalee = parametre->Active() && !parametre->IsEmpty()
@@ -46,7 +46,7 @@ void PeriodeEnMoisAnnee(int Periode, int Millesime, int& Mois, int& Annee)
 TPeriode BornesPeriodeMillesime(int Periode, int Millesime)
 {
     int annee = 0, mois = 0;
-    PeriodeEnMoisAnnee(Periode, Millesime, mois, annee);
+    PeriodeEnMoisAnnee(Periode, Millesime, annee, mois);
     const TDateTime debut = EncodeDate(annee, mois, 1);
     return TPeriode(debut, EncodeDate(annee, mois, KWEDateHeure::NbJoursMois(mois, annee)));
 }

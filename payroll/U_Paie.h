@@ -27,8 +27,9 @@ TKWEDataBase* BaseMillesime(int Millesime, bool AutoriserSuivant);
 
 // The calendar month and year of period Periode (1 to 12) of year Millesime, with the shifted
 // pay (PAR_PAIE_DECAL) of the open dossier's parameter row whatever the year: period 1 is then
-// December of the year before and period n month n - 1.
-void PeriodeEnMoisAnnee(int Periode, int Millesime, int& Mois, int& Annee);
+// December of the year before and period n month n - 1. The year comes before the month here,
+// unlike TPeriodesDePaie::PeriodeMillesimeToMoisAnnee.
+void PeriodeEnMoisAnnee(int Periode, int Millesime, int& Annee, int& Mois);
 // The first and last day of that month.
 TPeriode BornesPeriodeMillesime(int Periode, int Millesime);
 // The same in the open dossier's year.

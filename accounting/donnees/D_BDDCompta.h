@@ -415,10 +415,10 @@ public:
     // when that is connected.
     bool ParBrivola() const { return FParBrivola; }
     void SetParBrivola(bool Valeur);
-    // The dossier uses the acquisition product (its entries come in from the web too); off until
-    // the product says so.
-    bool Vandry() const { return FVandry; }
-    void SetVandry(bool Valeur) { FVandry = Valeur; }
+    // The dossier uses the acquisition product (its entries come in from the web too): its portal
+    // options hold KOptionVandry.
+    bool Vandry() const;
+    static const QString KOptionVandry;
     QString CodeSocieteOxa;
 
 private:
@@ -470,7 +470,6 @@ private:
     bool FCycleCompte12Lu = false;
     bool FDossierValide = false;
     bool FParBrivola = false;
-    bool FVandry = false;
     QString FDosObs;
     std::unique_ptr<TSynchroDocuments> FSynchroDocuments;
     TTableORI FTravauxORI{};

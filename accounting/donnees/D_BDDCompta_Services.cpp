@@ -182,6 +182,10 @@ void TDataModuleBDDCompta::SetParBrivola(bool Valeur)
     q->ExecSQL();
 }
 
+const QString TDataModuleBDDCompta::KOptionVandry = QStringLiteral("_OPTION_VANDRY");
+
+bool TDataModuleBDDCompta::Vandry() const { return FListOptionNorvik.contains(KOptionVandry); }
+
 bool TDataModuleBDDCompta::IntegrerDonneesBrivola(bool PForcerIntegration)
 {
     const auto integration = IntegrationDonneesWeb();

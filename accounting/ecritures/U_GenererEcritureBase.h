@@ -285,6 +285,10 @@ public:
     // A line's lettering dropped: a partial one on the stored line LeCode alone, a group through
     // SupprimerLettrage (the texts are copies: the call clears the cached records it names).
     void DelettrerLigne(QString CptCode, QString LeLet, bool Partiel, int LeCode);
+    // Every lettered line of the entry loses its lettering: a partially lettered one alone, in the
+    // base (whatever the mode) and in its cached record, so that a later rewrite of the line does
+    // not letter it again; any other through SupprimerLettrage with its whole group.
+    void SupprimerTousLesLettrages();
 
 protected:
     explicit TGenererEcritureBase(bool FaireSynchronisationDefaut);
@@ -300,8 +304,9 @@ protected:
     // A piece formatted with the journal the entry had before its last header change takes the
     // current journal ("YYMM-JNL -": the year's last two digits, the month, the journal on four
     // characters), after one message for the pass over the lines, which ends at the last line
-    // (Index is the line's). Nothing is renamed nor said while no header change is known or when
-    // the two prefixes are the same.
+    // (Index is the line's). The former journal is taken as it is, empty while no header change is
+    // known (a piece formatted with a blank journal then takes the current one); nothing is renamed
+    // nor said when the two prefixes are the same.
     void RenommerPieceAncienJournal(TLigneEcriture& Ligne, int Index);
     static QString PrefixePiece(int Annee, int Mois, const QString& Journal);
     // The automatic split after a line is stored or changed (RepartirAnalytiqueAutomatique): with

@@ -283,6 +283,18 @@ void TGenererEcritureBase::DelettrerLigne(QString CptCode, QString LeLet, bool P
     }
 }
 
+void TGenererEcritureBase::SupprimerTousLesLettrages()
+{
+    for (const auto& l : ListeLigneEcr) {
+        if (l->LE_LET.isEmpty())
+            continue;
+        DelettrerLigne(l->CPT_CODE, l->LE_LET, l->LE_LET_PARTIEL, l->LE_CODE);
+        l->LE_LET.clear();
+        l->LE_LETP1 = false;
+        l->LE_LET_PARTIEL = false;
+    }
+}
+
 QString TGenererEcritureBase::PrefixePiece(int Annee, int Mois, const QString& Journal)
 {
     return QString::asprintf("%02d%02d-", Annee % 100, Mois) + Journal.left(4).leftJustified(4, QLatin1Char(' '))
@@ -293,7 +305,8 @@ void TGenererEcritureBase::RenommerPieceAncienJournal(TLigneEcriture& Ligne, int
 {
     const QString ancien = PrefixePiece(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, JnlOrg);
     const QString nouveau = PrefixePiece(FEcriture.ECR_ANNEE, FEcriture.ECR_MOIS, FEcriture.JNL_CODE);
-    if (!JnlOrg.isEmpty() && ancien != nouveau && Ligne.LE_PIECE.contains(ancien)) {
+    // The same prefix twice changes nothing: no message announces a renaming that does not happen.
+    if (ancien != nouveau && Ligne.LE_PIECE.contains(ancien)) {
         if (!MsgPieceKWEAfficher) {
             KweMessageDlg::Afficher(
                 QStringLiteral("Des numéros de pièces formatés avec l'ancien code de journal vont être modifiés"),

@@ -125,11 +125,6 @@ public:
     int ObtenirEcrCodeDistant(int EcrCode);
     int ObtenirLeCodeDistant(int EcrCode, int LeCode);
 
-    // ---- Lettering ----
-    // Every lettered line of the entry loses its lettering: partial lettering line by line, the
-    // other groups through SupprimerLettrage.
-    void SupprimerTousLesLettrages();
-
     // ---- Review visas ----
     // Clears the review visas of the lines' accounts (dated in Annee/Mois by their day) as the
     // balance upkeep does, the N+1 ones always; under the raw balance table's own lock.

@@ -1,5 +1,5 @@
-// Lettering of the memory builder's entry: new lettering is queued for the synchroniser, removals
-// go to the lettering routines at once (a group's through the base).
+// Lettering of the memory builder's entry: new lettering is queued for the synchroniser (removals
+// are the shared base's).
 #include "accounting/locale/U_GenererEcritureLocale.h"
 
 QString TGenererEcritureLocale::AjouterLettrage(const QString& Compte, const std::map<int, TDateTime>& ListeLeCode,
@@ -13,14 +13,4 @@ QString TGenererEcritureLocale::AjouterLettrage(const QString& Compte, const std
     l.LET_PARTIEL = LettragePartiel;
     ListeLettrageASynchro.push_back(std::move(l));
     return QString();
-}
-
-void TGenererEcritureLocale::SupprimerTousLesLettrages()
-{
-    for (size_t i = 0; i < ListeLigneEcr.size(); ++i) {
-        const TLigneEcriture& l = *ListeLigneEcr[i];
-        if (l.LE_LET.isEmpty())
-            continue;
-        DelettrerLigne(l.CPT_CODE, l.LE_LET, l.LE_LET_PARTIEL, l.LE_CODE);
-    }
 }

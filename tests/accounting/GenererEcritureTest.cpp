@@ -169,16 +169,42 @@ INSTANTIATE_TEST_SUITE_P(GenEcr, ControlesDesDeuxGenerateurs, ::testing::ValuesI
 
 // ---- The rules that differ: one table, an expected column per builder ----
 
+// Lettering over the direct builder's lines: the lettering columns and settings, and the gap
+// accounts of the counter-entry. Partial lettering is off.
+TDescriptionBase DescriptionDossierGenEcrLettrage()
+{
+    TDescriptionBase d = DescriptionDossierGenEcr();
+    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_DER_LET:T5 CPT_NIV_REL:L"));
+    AjouterColonnes(d, QStringLiteral("PARAMETRE"),
+                    QStringLiteral("PAR_LET_PARTIEL:T1 PAR_CONTR_DATE:T1 PAR_CONTR_JNL:T4 PAR_CPT_ECART_DEB:T13 "
+                                   "PAR_CPT_ECART_CRE:T13"));
+    for (const char* c : {"658000", "758000"})
+        d.Lignes.push_back(kwecompta::Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QString::fromLatin1(c)},
+                                                                       {QStringLiteral("CPT_LIB"), QString::fromLatin1(c)},
+                                                                       {QStringLiteral("CPT_COL"), false}}));
+    return d;
+}
+
 // Year N ends on 15/02/2023, so that February holds days of N and of N+1; "BQ" is a "B" journal.
 // A row either enters lines in February 2023, or plays a scenario in June 2022 whose outcome is a
-// text (without controls, the boxes answered).
+// text (without controls, the boxes answered). The dossier has what lettering needs, partial
+// lettering allowed.
 enum class TScenarioRegle {
     Saisie,
     // An entry of "AC" moved to "BQ", then the stored entry of "OD" whose piece "2206-AC  -0009"
     // carries the first journal loaded, its first line rewritten: the piece it keeps.
     PieceApresChargement,
-    // No header change: a piece "2206-    -0001" (a blank journal) rewritten: the piece it keeps.
+    // No header change: a piece "2206-    -0001" (a blank journal) rewritten: the piece it keeps
+    // and the boxes shown.
     PieceSansChangementDEntete,
+    // The header changed without changing its journal "AC", then a piece "2206-AC  -0001"
+    // rewritten: the piece it keeps and the boxes shown.
+    PieceAuMemeJournal,
+    // Every lettering of a stored entry dropped (411ABC: a1 lettered AA with b1 of another entry,
+    // a2 partially lettered AB with b2 and b3 of that entry), then a2's label rewritten: the loaded
+    // lines' letters, those of a1, a2, b1 and b2 in the dossier ("*" partial, "-" none), then
+    // a2's in the dossier and in the builder after the rewrite.
+    TousLesLettrages,
     // A line on an analytic account given an empty analytic list, then rewritten with SaisieAnaAuto:
     // the messages of the default key.
     VentilationSurListeVide,
@@ -200,10 +226,17 @@ KWE_CAS_NOMME(TCasRegleDifferente, Nom)
 
 class ReglesDesDeuxGenerateurs : public GenererEcriture, public ::testing::WithParamInterface<TCasRegleDifferente> {
 protected:
-    ReglesDesDeuxGenerateurs()
+    ReglesDesDeuxGenerateurs() : GenererEcriture(DescriptionDossierGenEcrLettrage())
     {
         DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 15);
         Executer(QStringLiteral("UPDATE JOURNAL SET JNL_TYPE = \"B\" WHERE JNL_CODE = \"BQ\""));
+        Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_LET_PARTIEL = \"O\", PAR_CONTR_DATE = \"N\", "
+                                "PAR_CONTR_JNL = \"OD\", PAR_CPT_ECART_DEB = \"658000\", PAR_CPT_ECART_CRE = \"758000\""));
+        Executer(QStringLiteral("UPDATE COMPTE SET CPT_DER_LET = \"\""));
+        for (TKWETable* t : {DataModuleBDDCompta()->TablePARAMETRE(), DataModuleBDDCompta()->TableCOMPTE()}) {
+            t->Close();
+            t->Open();
+        }
     }
     TErreurEcriture Ligne(TGenererEcritureBase& Gen, const char* Compte, Currency Deb, Currency Cre,
                           const QString& Piece)
@@ -216,6 +249,29 @@ protected:
     {
         return Gen.InitEcriture(2022, 6, QLatin1Char('E'), QString::fromLatin1(Journal), false, QString(), QString(),
                                 TEcrStatut::tesDefaut, 0, 0);
+    }
+    // A stored line of Gen lettered Let (partially with Partiel).
+    static int LigneLettree(TGenererEcritureBase& Gen, const char* Compte, Currency Deb, Currency Cre, const char* Let,
+                            bool Partiel)
+    {
+        EXPECT_EQ(Gen.AjouterLigne(10, QString(), QString(), QStringLiteral("L"), QString::fromLatin1(Let), false, 0, 0,
+                                   Deb, Cre, QString::fromLatin1(Compte), 0, 0, 0, 0, QLatin1Char('R'), QString(),
+                                   Currency(), QString(), QString(), QString(), 1, 0, QString(), Partiel, QString(),
+                                   QString(), Currency(), QString(), 0, QString(), -1),
+                  eeOk);
+        return Gen.Lignes(Gen.NbLignes() - 1).LE_CODE;
+    }
+    static QString TexteLettre(const QString& Let, bool Partiel)
+    {
+        return Let.trimmed().isEmpty() ? QStringLiteral("-") : Let.trimmed() + (Partiel ? QStringLiteral("*") : QString());
+    }
+    // The letter of a stored line, as TexteLettre writes it.
+    static QString LettreStockee(int LeCode)
+    {
+        auto q = KWEBdd::CreerRequete(
+            QStringLiteral("DB_D_COMPTA"),
+            QStringLiteral("SELECT LE_LET, LE_LET_PARTIEL FROM LIGNE_ECRITURE WHERE LE_CODE = %1").arg(LeCode));
+        return q->Eof() ? QStringLiteral("?") : TexteLettre(q->Fields()[0]->AsString(), q->Fields()[1]->AsBoolean());
     }
     // 607000 carries analytics, on a dossier with one analytic level for class 6.
     void AnalytiqueSur607()
@@ -254,7 +310,44 @@ protected:
             EXPECT_EQ(InitJuin(Gen, "AC"), eeOk);
             EXPECT_EQ(Ligne(Gen, "607000", Currency(10), Currency(), QStringLiteral("2206-    -0001")), eeOk);
             EXPECT_EQ(Gen.ModifierLibelleLigne(0, QStringLiteral("L")), eeOk);
-            return Gen.Lignes(0).LE_PIECE;
+            return Gen.Lignes(0).LE_PIECE + QStringLiteral(" (%1)").arg(boites.Messages.size());
+        case TScenarioRegle::PieceAuMemeJournal:
+            EXPECT_EQ(InitJuin(Gen, "AC"), eeOk);
+            EXPECT_EQ(Ligne(Gen, "607000", Currency(10), Currency(), QStringLiteral("2206-AC  -0001")), eeOk);
+            EXPECT_EQ(Gen.ModifierEcriture(2022, 6, QStringLiteral("AC"), false, QStringLiteral("REF"), 0), eeOk);
+            EXPECT_EQ(Gen.ModifierLibelleLigne(0, QStringLiteral("L")), eeOk);
+            return Gen.Lignes(0).LE_PIECE + QStringLiteral(" (%1)").arg(boites.Messages.size());
+        case TScenarioRegle::TousLesLettrages: {
+            // Both entries stored by a builder of their own.
+            auto a = Nouveau();
+            a->SetControles(false);
+            EXPECT_EQ(InitJuin(*a, "OD"), eeOk);
+            const int a1 = LigneLettree(*a, "411ABC", Currency(100), Currency(), "AA", false);
+            const int a2 = LigneLettree(*a, "411ABC", Currency(), Currency(30), "AB", true);
+            LigneLettree(*a, "706000", Currency(), Currency(70), "", false);
+            const int stockee = a->Ecriture().ECR_CODE;
+            auto b = Nouveau();
+            b->SetControles(false);
+            EXPECT_EQ(InitJuin(*b, "OD"), eeOk);
+            const int b1 = LigneLettree(*b, "411ABC", Currency(), Currency(100), "AA", false);
+            const int b2 = LigneLettree(*b, "411ABC", Currency(10), Currency(), "AB", true);
+            LigneLettree(*b, "411ABC", Currency(5), Currency(), "AB", true);
+            LigneLettree(*b, "607000", Currency(85), Currency(), "", false);
+            a.reset();
+            b.reset();
+            Gen.ChargerEcriture(stockee, false);
+            EXPECT_EQ(Gen.NbLignes(), 3);
+            Gen.SupprimerTousLesLettrages();
+            QStringList cache, base;
+            for (int i = 0; i < Gen.NbLignes(); ++i)
+                cache << TexteLettre(Gen.Lignes(i).LE_LET, Gen.Lignes(i).LE_LET_PARTIEL);
+            for (int code : {a1, a2, b1, b2})
+                base << LettreStockee(code);
+            EXPECT_EQ(Gen.Lignes(1).LE_CODE, a2);
+            EXPECT_EQ(Gen.ModifierLibelleLigne(1, QStringLiteral("Autre")), eeOk);
+            return cache.join(QLatin1Char(',')) + QLatin1Char('|') + base.join(QLatin1Char(',')) + QLatin1Char('|')
+                   + LettreStockee(a2) + QLatin1Char(',') + TexteLettre(Gen.Lignes(1).LE_LET, Gen.Lignes(1).LE_LET_PARTIEL);
+        }
         case TScenarioRegle::VentilationSurListeVide:
             AnalytiqueSur607();
             Gen.SetSaisieAnaAuto(true);
@@ -337,9 +430,19 @@ const TCasRegleDifferente KCasReglesDifferentes[] = {
     // builder keeps the journal noted at the last header change, and renames the piece with it.
     {"PieceApresChargement", "", {}, 0, 0, {}, {}, TScenarioRegle::PieceApresChargement, "2206-OD  -0009",
      "2206-AC  -0009"},
-    // One rule for both: no header change known, no piece renamed.
-    {"PieceSansChangementDEntete", "", {}, 0, 0, {}, {}, TScenarioRegle::PieceSansChangementDEntete, "2206-    -0001",
-     "2206-    -0001"},
+    // One rule for both: with no header change known the former journal is blank, and a piece
+    // formatted with a blank journal takes the entry's, after the message.
+    {"PieceSansChangementDEntete", "", {}, 0, 0, {}, {}, TScenarioRegle::PieceSansChangementDEntete,
+     "2206-AC  -0001 (1)", "2206-AC  -0001 (1)"},
+    // One rule for both: a header change that keeps the journal renames nothing and says nothing.
+    {"PieceAuMemeJournal", "", {}, 0, 0, {}, {}, TScenarioRegle::PieceAuMemeJournal, "2206-AC  -0001 (0)",
+     "2206-AC  -0001 (0)"},
+    // One rule for both: every letter goes from the builder's lines; the group AA from the dossier
+    // with its line of the other entry, the partially lettered a2 alone (b2 keeps AB with b3: a
+    // partial group is tidied away only when one line is left in it); a2 rewritten
+    // afterwards is not lettered again.
+    {"TousLesLettrages", "", {}, 0, 0, {}, {}, TScenarioRegle::TousLesLettrages, "-,-,-|-,-,-,AB*|-,-",
+     "-,-,-|-,-,-,AB*|-,-"},
     // One rule for both: an empty analytic list counts as none, the line is split.
     {"VentilationSurListeVide", "", {}, 0, 0, {}, {}, TScenarioRegle::VentilationSurListeVide, "1", "1"},
     // In IN mode the memory builder splits the line in memory; the direct builder, which writes the
@@ -1588,22 +1691,6 @@ TEST_F(GenererEcritureEnLigne, TravailleurEtLignesEnLigneSansPerte)
 namespace {
 
 using namespace kwecompta;
-
-// Lettering over the direct builder's lines: the lettering columns and settings, and the gap
-// accounts of the counter-entry. Partial lettering is off.
-TDescriptionBase DescriptionDossierGenEcrLettrage()
-{
-    TDescriptionBase d = DescriptionDossierGenEcr();
-    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_DER_LET:T5 CPT_NIV_REL:L"));
-    AjouterColonnes(d, QStringLiteral("PARAMETRE"),
-                    QStringLiteral("PAR_LET_PARTIEL:T1 PAR_CONTR_DATE:T1 PAR_CONTR_JNL:T4 PAR_CPT_ECART_DEB:T13 "
-                                   "PAR_CPT_ECART_CRE:T13"));
-    for (const char* c : {"658000", "758000"})
-        d.Lignes.push_back(kwecompta::Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QString::fromLatin1(c)},
-                                                                       {QStringLiteral("CPT_LIB"), QString::fromLatin1(c)},
-                                                                       {QStringLiteral("CPT_COL"), false}}));
-    return d;
-}
 
 class GenererEcritureLettrage : public ::testing::Test {
 protected:

@@ -320,13 +320,13 @@ TEST(FenetreControleRecupWeb, SansProduitWebRienNestControle)
         EXPECT_TRUE(ControlerRecupWeb(0, true));
         EXPECT_FALSE(lecteur.Vue.Vue);
     }
-    dm->SetVandry(true);
+    dm->FListOptionNorvik = {TDataModuleBDDCompta::KOptionVandry};
     {
         TLecteurControle lecteur;
         EXPECT_FALSE(ControlerRecupWeb(0, false));
         EXPECT_TRUE(lecteur.Vue.Vue);
     }
-    dm->SetVandry(false);
+    dm->FListOptionNorvik.clear();
     KWECreerFiches().DetruireFiches();
 }
 

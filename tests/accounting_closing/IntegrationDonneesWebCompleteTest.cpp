@@ -197,25 +197,46 @@ TEST(IntegrationDonneesWebComplete, UneIntegrationConfirmeeVaDeLaQuestionAuCompt
               (QStringList{QStringLiteral("6"), QStringLiteral("98"), QStringLiteral("99")}));
 }
 
-// The web/local control of a dossier published by entries compares the amounts after the run: a
-// web line of entry 102 that says 26 where the dossier says 25 brings its window up.
-TEST(IntegrationDonneesWebComplete, LeControleWebLocalMontreUnEcartApresLIntegration)
+// The web/local control after the run, by the web products the dossier uses: a web line of entry
+// 102 that says 26 where the dossier says 25 brings its window up when the dossier is published
+// by entries or uses the acquisition product (its portal option), not otherwise.
+struct TCasControleProduit {
+    const char* Nom;
+    bool ParBrivola;
+    QStringList Options;
+    bool ControleMontre;
+};
+KWE_CAS_NOMME(TCasControleProduit, Nom)
+
+class ControleApresIntegration : public ::testing::TestWithParam<TCasControleProduit> {};
+
+TEST_P(ControleApresIntegration, LEcartEstMontreSelonLesProduitsDuDossier)
 {
+    const TCasControleProduit& c = GetParam();
     KWE_EXIGER_MARIADB(serveur);
     TBancIntegrationComplete banc(serveur);
     banc.Copie().Brut(QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_DEB_ORG = 26 WHERE LE_CODE = 40"));
     kweintegration::TModePortail portail(banc.Integration().Portail());
-    DataModuleBDDCompta()->FListOptionNorvik = {QStringLiteral("_OPTION_BRIVOLA")};
+    DataModuleBDDCompta()->SetParBrivola(c.ParBrivola);
+    DataModuleBDDCompta()->FListOptionNorvik = c.Options;
     kwecompta::TRepondeurSuite repondeur({QStringLiteral("Oui"), QStringLiteral("Oui")});
     TFermeListes listes;
     TUtilisateur utilisateur(banc);
     TIntegrationDonneesWeb integration;
     EXPECT_TRUE(integration.Executer()) << repondeur.Messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(utilisateur.ControleMontre);
+    EXPECT_EQ(utilisateur.ControleMontre, c.ControleMontre);
     // The run itself went through: the entries are in, the journal emptied.
     EXPECT_EQ(banc.Locales(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_CODE NOT IN (101, 102)")), QStringList{QStringLiteral("3")});
     EXPECT_EQ(banc.Web(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG ORDER BY SE_CODE")), (QStringList{QStringLiteral("6"), QStringLiteral("99")}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Produits, ControleApresIntegration,
+    ::testing::Values(TCasControleProduit{"PublieParEcritures", true, {QStringLiteral("_OPTION_BRIVOLA")}, true},
+                      TCasControleProduit{"AcquisitionSeule", false, {QStringLiteral("_OPTION_VANDRY")}, true},
+                      // Neither product: the control is not the dossier's, the difference stays unseen.
+                      TCasControleProduit{"SansProduitDeSaisie", false, {}, false}),
+    kwetest::NomDuCas());
 
 // The deletion of entry 101 unticked in the review (Space on its row): the entry stays in the
 // dossier and goes back online with the client's task "Annulation de suppression." on both sides;

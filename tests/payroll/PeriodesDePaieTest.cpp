@@ -200,6 +200,40 @@ TEST(PeriodesPaieClasse, PasDInstance)
     }
 }
 
+// ---- The month of a period by the open dossier's shift ----
+
+// PeriodeEnMoisAnnee gives the year first, then the month; the open dossier's social shift
+// counts whatever the year asked (2025's own base does not exist).
+struct TCasPeriodeEnMoisAnnee {
+    const char* Nom;
+    bool Sociale;   // PAR_PAIE_DECAL of the open year 2024
+    int Periode, Millesime;
+    int Annee, Mois;
+};
+KWE_CAS_NOMME(TCasPeriodeEnMoisAnnee, Nom)
+
+class PeriodeEnMoisAnneeCas : public PeriodesPaie, public ::testing::WithParamInterface<TCasPeriodeEnMoisAnnee> {};
+
+TEST_P(PeriodeEnMoisAnneeCas, AnneePuisMois)
+{
+    const TCasPeriodeEnMoisAnnee& c = GetParam();
+    Ouvrir(2024, {{2024, c.Sociale, false, ""}});
+    int annee = -1, mois = -1;
+    PeriodeEnMoisAnnee(c.Periode, c.Millesime, annee, mois);
+    EXPECT_EQ(annee, c.Annee);
+    EXPECT_EQ(mois, c.Mois);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, PeriodeEnMoisAnneeCas,
+    ::testing::Values(TCasPeriodeEnMoisAnnee{"sans_decalage_mars", false, 3, 2024, 2024, 3},
+                      TCasPeriodeEnMoisAnnee{"sans_decalage_decembre", false, 12, 2024, 2024, 12},
+                      // Period 1 of a shifted year is December of the year before.
+                      TCasPeriodeEnMoisAnnee{"decalee_periode_1", true, 1, 2024, 2023, 12},
+                      TCasPeriodeEnMoisAnnee{"decalee_periode_7", true, 7, 2024, 2024, 6},
+                      TCasPeriodeEnMoisAnnee{"decalee_annee_sans_base", true, 1, 2025, 2024, 12}),
+    kwetest::NomDuCas());
+
 // ---- Last month closed and period in progress of an establishment ----
 
 struct TCasAvancementPaie {
