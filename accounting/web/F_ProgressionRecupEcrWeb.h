@@ -54,7 +54,11 @@ public:
     QLabel* LabelSynchroRapp = nullptr;
     QProgressBar* AdvProgressBarRapp = nullptr;
 
+    // True while the handler runs: the window cannot be closed meanwhile.
+    bool TraitementEnCours() const { return FTraitementEnCours; }
+
 protected:
+    bool DoCloseQuery() override;
     void DoShow() override;
     void DoActivate() override;
 
@@ -73,4 +77,5 @@ private:
     // False from the showing until the handler has been started: later activations (a dialog
     // of the handler closing, the handler's own message processing) leave it alone.
     bool FTraitementLance = true;
+    bool FTraitementEnCours = false;
 };
