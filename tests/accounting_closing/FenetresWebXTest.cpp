@@ -390,6 +390,7 @@ TEST(FenetresWebX, LeChargementSeFaitSousLaFenetreDAttente)
         QStringList Textes;
         QString Titre;
         int Capture = -1;
+        bool ACapturer = false;
         bool eventFilter(QObject* Objet, QEvent* Evenement) override
         {
             if (Evenement->type() == QEvent::Paint && Objet->objectName() == QStringLiteral("LabelAttente")) {
@@ -397,8 +398,11 @@ TEST(FenetresWebX, LeChargementSeFaitSousLaFenetreDAttente)
                 if (Textes.isEmpty() || Textes.back() != label->text())
                     Textes << label->text();
                 Titre = label->window()->windowTitle();
-                if (Capture < 0 && label->text() == QStringLiteral("Chargement des écritures..."))
-                    Capture = ::Capture(QStringLiteral("revue-web-chargement.png"));
+                ACapturer = Capture < 0 && label->text() == QStringLiteral("Chargement des écritures...");
+            } else if (ACapturer && Evenement->type() != QEvent::Paint && Evenement->type() != QEvent::UpdateRequest) {
+                // The next event after the drawing: what was drawn has reached the screen.
+                ACapturer = false;
+                Capture = ::Capture(QStringLiteral("revue-web-chargement.png"));
             }
             return false;
         }

@@ -2,6 +2,7 @@
 // core and forms layers leave open lead to the real windows and printing services.
 #include "core/U_EGestion.h"
 #include "core/U_KWEDemarrage.h"
+#include "core/U_KWEException.h"
 #include "core/U_KWEExecuter.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
