@@ -292,6 +292,40 @@ TEST(FenetresWebX, RevuePanneauCompteEnTexteBrut)
     EXPECT_EQ(vu, QStringLiteral("<b>Dupont</b> <i>et</i> <u>fils</u>"));
 }
 
+// A left click at Point inside W.
+int Cliquer(const QWidget* W, QPoint Point)
+{
+    const QPoint p = W->mapToGlobal(Point);
+    return Lancer(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// The review window over the fixture's web copy, at the size a user gives it.
+class RevueWebX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!ServeurX())
+            GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+        KWE_EXIGER_MARIADB(serveur);
+        FBanc = std::make_unique<kwerecup::TBancRecup>(serveur);
+    }
+    // Shows the window (made now, after what the test changed in the copy) and runs Etapes once it
+    // is on the screen and active; the window is closed after a minute whatever happens.
+    // AfficherFeuille's result.
+    bool Revoir(std::function<void(TFormRecupEcrWeb&)> Etapes)
+    {
+        FFenetre = std::make_unique<TFormRecupEcrWeb>();
+        TFormRecupEcrWeb& f = *FFenetre;
+        f.resize(1000, 640);
+        QuandPret([&f] { return f.isVisible() && f.isActiveWindow(); }, [&f, Etapes = std::move(Etapes)] { Etapes(f); });
+        QTimer::singleShot(60000, &f, [&f] { f.close(); });
+        return f.AfficherFeuille();
+    }
+    std::unique_ptr<kwerecup::TBancRecup> FBanc;
+    std::unique_ptr<TFormRecupEcrWeb> FFenetre;
+};
+
 // The lines the grid shows: the piece of each row.
 QStringList PiecesAffichees(const QTableWidget* Grille)
 {
@@ -302,57 +336,47 @@ QStringList PiecesAffichees(const QTableWidget* Grille)
 }
 
 // The journal bar clicked where each tab is drawn: AC, BQ and VT (its task done) each show their own
-// lines; Shift+Tab from the lines reaches the bar, whose arrow goes back to BQ.
+// lines; Shift+Tab from the lines reaches the bar, whose right arrow then takes BQ.
 struct CasJournalClique {
     const char* Nom;
     QStringList Pieces;
 };
 KWE_CAS_NOMME(CasJournalClique, Nom)
 
-TEST(FenetresWebX, ChaqueJournalCliqueMontreSesLignes)
+TEST_F(RevueWebX, ChaqueJournalCliqueMontreSesLignes)
 {
-    if (!ServeurX())
-        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
-    KWE_EXIGER_MARIADB(serveur);
-    kwerecup::TBancRecup banc(serveur);
-    banc.Copie().Brut(QStringLiteral("UPDATE TACHE SET TA_TERMINE = 1 WHERE ECR_CODE = 5"));
+    FBanc->Copie().Brut(QStringLiteral("UPDATE TACHE SET TA_TERMINE = 1 WHERE ECR_CODE = 5"));
     const std::vector<CasJournalClique> cas{
         {"AC", {QStringLiteral("P1"), QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P2"), QStringLiteral("P3"),
                 QStringLiteral("P3"), QStringLiteral("P7"), QStringLiteral("P7")}},
         {"BQ", {QStringLiteral("P6"), QStringLiteral("P6")}},
         {"VT", {QStringLiteral("P5"), QStringLiteral("P5")}},
     };
-    TFormRecupEcrWeb fenetre;
-    fenetre.resize(1000, 640);
     std::vector<std::pair<QString, QStringList>> vus;
-    int captures = 0, hauteurBarre = -1;
+    int captures = 0, hauteurBarre = -1, hauteurVoulue = -1;
     QString apresFleche;
     QStringList lignesApresFleche;
-    QuandPret([&] { return fenetre.isVisible() && fenetre.isActiveWindow(); },
-              [&] {
-                  QTabBar* barre = fenetre.TabControlJNL;
-                  hauteurBarre = barre->height();
-                  // From the last tab to the first, so that each click changes the journal.
-                  for (int i = barre->count() - 1; i >= 0; --i) {
-                      const QPoint centre = barre->mapToGlobal(barre->tabRect(i).center());
-                      Lancer(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-                                                         QStringLiteral("click"), QStringLiteral("1")});
-                      QTest::qWait(300);
-                      vus.insert(vus.begin(), {fenetre.JournalCourant(), PiecesAffichees(fenetre.DBGridLignes)});
-                      captures += Capture(QStringLiteral("revue-web-journal-%1.png").arg(i)) == 0;
-                  }
-                  fenetre.DBGridLignes->setFocus();
-                  QTest::qWait(100);
-                  Touches(QStringLiteral("shift+Tab"));
-                  Touches(QStringLiteral("Right"));
-                  QTest::qWait(300);
-                  apresFleche = fenetre.JournalCourant();
-                  lignesApresFleche = PiecesAffichees(fenetre.DBGridLignes);
-                  Touches(QStringLiteral("alt+f"));
-              });
-    QTimer::singleShot(60000, &fenetre, [&] { fenetre.close(); });
-    EXPECT_FALSE(fenetre.AfficherFeuille());
-    EXPECT_EQ(hauteurBarre, fenetre.TabControlJNL->sizeHint().height());
+    EXPECT_FALSE(Revoir([&](TFormRecupEcrWeb& fenetre) {
+        QTabBar* barre = fenetre.TabControlJNL;
+        hauteurBarre = barre->height();
+        hauteurVoulue = barre->sizeHint().height();
+        // From the last tab to the first, so that each click changes the journal.
+        for (int i = barre->count() - 1; i >= 0; --i) {
+            Cliquer(barre, barre->tabRect(i).center());
+            QTest::qWait(300);
+            vus.insert(vus.begin(), {fenetre.JournalCourant(), PiecesAffichees(fenetre.DBGridLignes)});
+            captures += Capture(QStringLiteral("revue-web-journal-%1.png").arg(i)) == 0;
+        }
+        fenetre.DBGridLignes->setFocus();
+        QTest::qWait(100);
+        Touches(QStringLiteral("shift+Tab"));
+        Touches(QStringLiteral("Right"));
+        QTest::qWait(300);
+        apresFleche = fenetre.JournalCourant();
+        lignesApresFleche = PiecesAffichees(fenetre.DBGridLignes);
+        Touches(QStringLiteral("alt+f"));
+    }));
+    EXPECT_EQ(hauteurBarre, hauteurVoulue);
     EXPECT_EQ(captures, int(cas.size()));
     ASSERT_EQ(vus.size(), cas.size());
     for (size_t i = 0; i < cas.size(); ++i) {
@@ -366,23 +390,19 @@ TEST(FenetresWebX, ChaqueJournalCliqueMontreSesLignes)
 // The review window loads 2,000 more web entries of journal OD under its waiting window: "Patientez"
 // shows each step ("Chargement en cours...", the client tasks, the entries) before the window opens
 // with every journal's tab.
-TEST(FenetresWebX, LeChargementSeFaitSousLaFenetreDAttente)
+TEST_F(RevueWebX, LeChargementSeFaitSousLaFenetreDAttente)
 {
-    if (!ServeurX())
-        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
-    KWE_EXIGER_MARIADB(serveur);
-    kwerecup::TBancRecup banc(serveur);
     const int nombre = 2000;
-    banc.Copie().Brut(QStringLiteral("INSERT INTO JOURNAL (JNL_CODE, JNL_LIB, JNL_TYPE) VALUES ('OD', 'Operations', 'O')"));
+    FBanc->Copie().Brut(QStringLiteral("INSERT INTO JOURNAL (JNL_CODE, JNL_LIB, JNL_TYPE) VALUES ('OD', 'Operations', 'O')"));
     QStringList ecritures, lignes;
     for (int e = 1000; e < 1000 + nombre; ++e) {
         ecritures << QStringLiteral("(%1, 2024, 6, 'OD', 0, 0, '', '')").arg(e);
         lignes << QStringLiteral("(%1, %2, 1, 1, 'O%2', '60600000', 'Achat', 10, 0, 0)").arg(2 * e).arg(e)
                << QStringLiteral("(%1, %2, 1, 2, 'O%2', '40100000', 'Achat', 0, 10, 0)").arg(2 * e + 1).arg(e);
     }
-    banc.Copie().Brut(QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_CODE_MDB, ECR_EXT, ECR_GED, ECR_NOTE) VALUES ")
+    FBanc->Copie().Brut(QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_CODE_MDB, ECR_EXT, ECR_GED, ECR_NOTE) VALUES ")
                       + ecritures.join(QStringLiteral(", ")));
-    banc.Copie().Brut(QStringLiteral("INSERT INTO LIGNE_ECRITURE (LE_CODE, ECR_CODE, LE_JOUR, LE_ORDRE, LE_PIECE, CPT_CODE, LE_LIB, LE_DEB_PIV, "
+    FBanc->Copie().Brut(QStringLiteral("INSERT INTO LIGNE_ECRITURE (LE_CODE, ECR_CODE, LE_JOUR, LE_ORDRE, LE_PIECE, CPT_CODE, LE_LIB, LE_DEB_PIV, "
                                      "LE_CRE_PIV, LE_LETP1) VALUES ")
                       + lignes.join(QStringLiteral(", ")));
     // What the waiting window shows, as drawn on the screen.
@@ -408,19 +428,14 @@ TEST(FenetresWebX, LeChargementSeFaitSousLaFenetreDAttente)
         }
     } affiche;
     qApp->installEventFilter(&affiche);
-    TFormRecupEcrWeb fenetre;
-    fenetre.resize(1000, 640);
     QStringList journaux;
     int captureRevue = -1;
-    QuandPret([&] { return fenetre.isVisible() && fenetre.isActiveWindow(); },
-              [&] {
-                  qApp->removeEventFilter(&affiche);
-                  journaux = fenetre.Journaux();
-                  captureRevue = Capture(QStringLiteral("revue-web-apres-chargement.png"));
-                  Touches(QStringLiteral("alt+f"));
-              });
-    QTimer::singleShot(120000, &fenetre, [&] { fenetre.close(); });
-    EXPECT_FALSE(fenetre.AfficherFeuille());
+    EXPECT_FALSE(Revoir([&](TFormRecupEcrWeb& fenetre) {
+        qApp->removeEventFilter(&affiche);
+        journaux = fenetre.Journaux();
+        captureRevue = Capture(QStringLiteral("revue-web-apres-chargement.png"));
+        Touches(QStringLiteral("alt+f"));
+    }));
     qApp->removeEventFilter(&affiche);
     EXPECT_EQ(affiche.Titre, QStringLiteral("Patientez"));
     EXPECT_EQ(affiche.Textes, (QStringList{QStringLiteral("Chargement en cours..."), QStringLiteral("Chargement des taches clientes..."),
@@ -428,7 +443,7 @@ TEST(FenetresWebX, LeChargementSeFaitSousLaFenetreDAttente)
     EXPECT_EQ(affiche.Capture, 0);
     EXPECT_EQ(captureRevue, 0);
     EXPECT_EQ(journaux, (QStringList{QStringLiteral("AC"), QStringLiteral("BQ"), QStringLiteral("OD")}));
-    EXPECT_EQ(fenetre.FListeEcr.size(), nombre + 3);
+    EXPECT_EQ(FFenetre->FListeEcr.size(), nombre + 3);
 }
 
 // The window manager's two ways of closing the progress window, tried while the integration runs:
@@ -484,19 +499,13 @@ TEST(FenetresWebX, LaProgressionResteOuvertePendantLIntegration)
 // A database error raised while the bank tab takes a typed account (its table of bank lines gone
 // under it) reaches the user in the error box, and the window goes on: the journal tabs still
 // answer and "&Fermer" closes it.
-TEST(FenetresWebX, UneErreurDeLaBaseDansUnGestionnaireEstAfficheeEtLaFenetreContinue)
+TEST_F(RevueWebX, UneErreurDeLaBaseDansUnGestionnaireEstAfficheeEtLaFenetreContinue)
 {
-    if (!ServeurX())
-        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
-    KWE_EXIGER_MARIADB(serveur);
-    kwerecup::TBancRecup banc(serveur);
     // The program's display of what escapes a handler, given back at the end.
     struct TAffichage {
         TSurExceptionApplication Ancien = DefinirSurExceptionApplication(&AfficherErreurNonTraitee);
         ~TAffichage() { DefinirSurExceptionApplication(std::move(Ancien)); }
     } affichage;
-    TFormRecupEcrWeb fenetre;
-    fenetre.resize(1000, 640);
     // Every error box is noted and answered with Return. Qt commits the editor again when a box
     // takes the focus from it, so the same error may come twice.
     QStringList erreurs;
@@ -515,36 +524,31 @@ TEST(FenetresWebX, UneErreurDeLaBaseDansUnGestionnaireEstAfficheeEtLaFenetreCont
         Touches(QStringLiteral("Return"));
     });
     QString journal;
-    QuandPret([&] { return fenetre.isVisible() && fenetre.isActiveWindow(); },
-              [&] {
-                  fenetre.PageControl->setCurrentWidget(fenetre.TabSheetKweBanque);
-                  fenetre.DBGridKweBanque->setFocus();
-                  fenetre.DBGridKweBanque->setCurrentCell(1, 7);
-                  QTest::qWait(200);
-                  KWEBdd::DetruireTableTemp(QStringLiteral("DB_TEMP"), TFormRecupEcrWeb::KTableTemp);
-                  repondeur.start();
-                  Taper(QStringLiteral("51200000"));
-                  Touches(QStringLiteral("Return"));
-                  (void)QTest::qWaitFor(
-                      [&] {
-                          const QWidget* modale = QApplication::activeModalWidget();
-                          return !erreurs.isEmpty() && !(modale && modale->inherits("QMessageBox"));
-                      },
-                      8000);
-                  QTest::qWait(500);
-                  fenetre.PageControl->setCurrentWidget(fenetre.TabSheetJNL);
-                  QTest::qWait(200);
-                  const QPoint centre = fenetre.TabControlJNL->mapToGlobal(fenetre.TabControlJNL->tabRect(1).center());
-                  Lancer(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
-                                                     QStringLiteral("click"), QStringLiteral("1")});
-                  QTest::qWait(300);
-                  journal = fenetre.JournalCourant();
-                  Capture(QStringLiteral("revue-web-apres-erreur.png"));
-                  repondeur.stop();
-                  Touches(QStringLiteral("alt+f"));
-              });
-    QTimer::singleShot(60000, &fenetre, [&] { fenetre.close(); });
-    EXPECT_FALSE(fenetre.AfficherFeuille());
+    EXPECT_FALSE(Revoir([&](TFormRecupEcrWeb& fenetre) {
+        fenetre.PageControl->setCurrentWidget(fenetre.TabSheetKweBanque);
+        fenetre.DBGridKweBanque->setFocus();
+        fenetre.DBGridKweBanque->setCurrentCell(1, 7);
+        QTest::qWait(200);
+        KWEBdd::DetruireTableTemp(QStringLiteral("DB_TEMP"), TFormRecupEcrWeb::KTableTemp);
+        repondeur.start();
+        Taper(QStringLiteral("51200000"));
+        Touches(QStringLiteral("Return"));
+        (void)QTest::qWaitFor(
+            [&] {
+                const QWidget* modale = QApplication::activeModalWidget();
+                return !erreurs.isEmpty() && !(modale && modale->inherits("QMessageBox"));
+            },
+            8000);
+        QTest::qWait(500);
+        fenetre.PageControl->setCurrentWidget(fenetre.TabSheetJNL);
+        QTest::qWait(200);
+        Cliquer(fenetre.TabControlJNL, fenetre.TabControlJNL->tabRect(1).center());
+        QTest::qWait(300);
+        journal = fenetre.JournalCourant();
+        Capture(QStringLiteral("revue-web-apres-erreur.png"));
+        repondeur.stop();
+        Touches(QStringLiteral("alt+f"));
+    }));
     ASSERT_FALSE(erreurs.isEmpty());
     for (const QString& e : erreurs)
         EXPECT_TRUE(e.contains(QStringLiteral("TMP_RECUP_KWE_BANQUE"), Qt::CaseInsensitive)) << e.toStdString();
@@ -554,43 +558,34 @@ TEST(FenetresWebX, UneErreurDeLaBaseDansUnGestionnaireEstAfficheeEtLaFenetreCont
 
 // The bank tab's titles whole on the screen ("Libellé complémentaire" was cut on both sides), and
 // Tab leaving each grid of the review window for the control after it instead of walking its cells.
-TEST(FenetresWebX, TitresEntiersEtTabQuitteLesGrilles)
+TEST_F(RevueWebX, TitresEntiersEtTabQuitteLesGrilles)
 {
-    if (!ServeurX())
-        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
-    KWE_EXIGER_MARIADB(serveur);
-    kwerecup::TBancRecup banc(serveur);
-    TFormRecupEcrWeb fenetre;
-    fenetre.resize(1000, 640);
     QStringList titresCoupes;
     struct TSortie {
         const char* Grille;
         QString Focus;   // the widget Tab led to
     };
     std::vector<TSortie> sorties{{"DBGridLignes", {}}, {"DBGridSupEcr", {}}, {"DBGridKweBanque", {}}};
-    QuandPret([&] { return fenetre.isVisible() && fenetre.isActiveWindow(); },
-              [&] {
-                  for (TSortie& s : sorties) {
-                      auto* grille = fenetre.findChild<QTableWidget*>(QString::fromLatin1(s.Grille));
-                      fenetre.PageControl->setCurrentWidget(grille->parentWidget());
-                      grille->setFocus();
-                      grille->setCurrentCell(0, 1);
-                      QTest::qWait(200);
-                      Touches(QStringLiteral("Tab"));
-                      QTest::qWait(200);
-                      s.Focus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-                      if (grille == fenetre.DBGridKweBanque) {
-                          const QHeaderView* titres = grille->horizontalHeader();
-                          for (int c = 0; c < grille->columnCount(); ++c)
-                              if (titres->sectionSize(c) < titres->sectionSizeHint(c))
-                                  titresCoupes << grille->horizontalHeaderItem(c)->text();
-                          Capture(QStringLiteral("revue-web-titres-banque.png"));
-                      }
-                  }
-                  Touches(QStringLiteral("alt+f"));
-              });
-    QTimer::singleShot(60000, &fenetre, [&] { fenetre.close(); });
-    EXPECT_FALSE(fenetre.AfficherFeuille());
+    EXPECT_FALSE(Revoir([&](TFormRecupEcrWeb& fenetre) {
+        for (TSortie& s : sorties) {
+            auto* grille = fenetre.findChild<QTableWidget*>(QString::fromLatin1(s.Grille));
+            fenetre.PageControl->setCurrentWidget(grille->parentWidget());
+            grille->setFocus();
+            grille->setCurrentCell(0, 1);
+            QTest::qWait(200);
+            Touches(QStringLiteral("Tab"));
+            QTest::qWait(200);
+            s.Focus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            if (grille == fenetre.DBGridKweBanque) {
+                const QHeaderView* titres = grille->horizontalHeader();
+                for (int c = 0; c < grille->columnCount(); ++c)
+                    if (titres->sectionSize(c) < titres->sectionSizeHint(c))
+                        titresCoupes << grille->horizontalHeaderItem(c)->text();
+                Capture(QStringLiteral("revue-web-titres-banque.png"));
+            }
+        }
+        Touches(QStringLiteral("alt+f"));
+    }));
     EXPECT_EQ(titresCoupes, QStringList{});
     EXPECT_EQ(sorties[0].Focus, QStringLiteral("BitBtnSelectJournal"));
     EXPECT_EQ(sorties[1].Focus, QStringLiteral("BitBtnIntegrer"));
