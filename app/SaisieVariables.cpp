@@ -12,20 +12,21 @@
 #include "core/U_KWELog.h"
 #include "forms/U_KweMultiEcrans.h"
 #include "printing/miseenpage/U_CreationComposants_Fichier.h"
+#include "platform/ui/Application.h"
 #include "printing/moteur/U_InitialisationProgramme.h"
 #include "varentry/F_EditionSaisieRapideVariableAutonome.h"
 #include "varentry/F_SaisieRapideLibPiedBulletinAutonome.h"
 #include "varentry/F_SaisieRapideVariablesAutonome.h"
 #include "varentry/F_SaisieVariationAppliqueAutonome.h"
 
-#include <QApplication>
 #include <memory>
 
 int main(int argc, char** argv)
 {
     // The heap first: a work file loads as hundreds of thousands of small blocks.
     InitialiserTasProcessus();
-    QApplication application(argc, argv);
+    // The application object shows an error that escapes a window's handler and goes on.
+    TApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("SaisieVariables"));
 
     // The framework's hooks (message boxes, macro script, theme, rich-text module, previews,

@@ -1,7 +1,6 @@
 #include "forms/F_Attente.h"
 
 #include "core/U_KWEDemarrage.h"
-#include "core/U_KWEException.h"
 #include "core/U_KWELog.h"
 #include "forms/U_KWEUtilsStyle.h"
 #include "forms/U_KweMessageDlg.h"
@@ -155,11 +154,7 @@ void TFormAttente::Traiter()
             FErreur = true;
         } catch (const std::exception& e) {
             FErreur = true;
-            // The program's registered error handler when there is one, else the error box.
-            if (TGestionnaireErreurs* gestionnaire = GestionnaireErreurs())
-                gestionnaire->Traiter(e);
-            else
-                KweMessageDlg::Afficher(EKWEException::MessageDe(e), mtError, TMsgDlgButtons{mbOK});
+            AfficherErreurNonTraitee(e);
         }
     }
     FTraitementEnCours = false;

@@ -1,5 +1,6 @@
 #include "forms/U_KweMessageDlg.h"
 
+#include "core/U_KWEException.h"
 #include "core/U_KWELog.h"
 #include "forms/U_Test.h"
 #include "platform/ui/Form.h"
@@ -234,4 +235,12 @@ uint16_t AfficherMessageDlg(const QString& AMessage, TMsgDlgType ADialogType,
                             TMsgDlgButtons AButtons, int HelpCtx, int Defaut, QWidget* FormAppel)
 {
     return uint16_t(KweMessageDlg::Afficher(AMessage, ADialogType, AButtons, HelpCtx, Defaut, FormAppel));
+}
+
+void AfficherErreurNonTraitee(const std::exception& E)
+{
+    if (TGestionnaireErreurs* gestionnaire = GestionnaireErreurs())
+        gestionnaire->Traiter(E);
+    else
+        KweMessageDlg::Afficher(EKWEException::MessageDe(E), mtError, TMsgDlgButtons{mbOK});
 }

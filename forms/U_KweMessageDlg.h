@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 
 class QWidget;
@@ -65,3 +66,8 @@ public:
 uint16_t AfficherMessageDlg(const QString& AMessage, TMsgDlgType ADialogType,
                             TMsgDlgButtons AButtons, int HelpCtx = 0, int Defaut = 0,
                             QWidget* FormAppel = nullptr);
+
+// An error that no caller is left to show (one that escaped a window's event handler, the failed
+// processing of a waiting window): handed to the program's registered error handler when there is
+// one, else shown in the error box (and so logged).
+void AfficherErreurNonTraitee(const std::exception& E);

@@ -1,5 +1,7 @@
-// Test entry point: one QApplication on the offscreen platform for every test binary.
-#include <QApplication>
+// Test entry point: one application object (the programs' own, which catches what escapes an event
+// handler) on the offscreen platform for every test binary.
+#include "platform/ui/Application.h"
+
 #include <QDir>
 #include <QFile>
 #include "tests/fixtures/TestSupport.h"
@@ -22,7 +24,10 @@ int main(int argc, char** argv)
         QFile::setPermissions(QString::fromUtf8(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime);
     }
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
+    // An exception that escapes an event handler during a test fails that test, unless the test
+    // registers the program's display of it.
+    DefinirSurExceptionApplication([](const std::exception& e) { ADD_FAILURE() << "Exception dans un gestionnaire d'événement : " << e.what(); });
     // A test may start this binary again as a second process running one registered body.
     const QString enfant = qEnvironmentVariable("KWE_TEST_ENFANT");
     if (!enfant.isEmpty())

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QSet>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +35,9 @@ const QString KAffecterStock = QStringLiteral("CPT_AFFECTER");
 // The waiting window shows the account in progress at most this often (ms): redrawing it for each
 // of thousands of accounts would cost more than their statements.
 constexpr qint64 KIntervalleAttente = 50;
+// The widths of the label and assignment columns as designed (see AjusterColonnes).
+constexpr int KLargeurIntitule = 190;
+constexpr int KLargeurAffectation = 274;
 
 }   // namespace
 
@@ -47,15 +51,19 @@ TFormAffectationCompteStock::TFormAffectationCompteStock(QWidget* parent)
     FGroupe->setObjectName(QStringLiteral("GroupBoxComptes"));
     FGrille = new U_FicheBDD::TDBGrid(FGroupe);
     FGrille->setObjectName(QStringLiteral("DBGridCompte"));
-    FGrille->SetOptions(dgTitles | dgColumnResize | dgColLines | dgRowLines | dgTabs | dgRowSelect | dgAlwaysShowSelection
-                        | dgMultiSelect | dgTitleClick);
+    // Without dgTabs: Tab leaves the grid for the boxes and the filter below.
+    FGrille->SetOptions(dgTitles | dgColumnResize | dgColLines | dgRowLines | dgRowSelect | dgAlwaysShowSelection | dgMultiSelect
+                        | dgTitleClick);
     FGrille->SetReadOnly(true);
-    FCoches = new QCheckBox(QStringLiteral("Afficher les comptes déjà cochés"), FGroupe);
+    // The boxes and the filter have shortcut keys (Alt+D, Alt+A, Alt+F), besides &Ok, A&nnuler and
+    // &Chercher.
+    FCoches = new QCheckBox(QStringLiteral("Afficher les comptes &déjà cochés"), FGroupe);
     FCoches->setObjectName(QStringLiteral("CheckBoxCoches"));
-    FAffectes = new QCheckBox(QStringLiteral("Afficher les comptes comportant déjà une affectation"), FGroupe);
+    FAffectes = new QCheckBox(QStringLiteral("Afficher les comptes comportant déjà une &affectation"), FGroupe);
     FAffectes->setObjectName(QStringLiteral("CheckBoxAffectes"));
-    auto* libelleFiltre = new QLabel(QStringLiteral("Filtre sur n° de compte"), FGroupe);
+    auto* libelleFiltre = new QLabel(QStringLiteral("&Filtre sur n° de compte"), FGroupe);
     auto* racine = new TEditRacine(FGroupe);
+    libelleFiltre->setBuddy(racine);
     racine->setObjectName(QStringLiteral("EditRacine"));
     racine->setToolTip(QStringLiteral("Recherche rapide d'un compte"));
     FRacine = racine;
@@ -109,8 +117,8 @@ TFormAffectationCompteStock::TFormAffectationCompteStock(QWidget* parent)
     DeclarerDataSource(FDataSource);
 
     struct TCol { const QString& Champ; const char* Titre; int Largeur; };
-    for (const TCol& c : {TCol{KSelectStock, "", 19}, TCol{KCodeStock, "Compte", 100}, TCol{KLibStock, "Intitulé", 190},
-                          TCol{KAffectationStock, "Affectation", 274}}) {
+    for (const TCol& c : {TCol{KSelectStock, "", 19}, TCol{KCodeStock, "Compte", 100}, TCol{KLibStock, "Intitulé", KLargeurIntitule},
+                          TCol{KAffectationStock, "Affectation", KLargeurAffectation}}) {
         TColumn* col = FGrille->Columns().Add();
         col->SetFieldName(c.Champ);
         col->Title().SetCaption(QString::fromUtf8(c.Titre));
@@ -173,6 +181,7 @@ bool TFormAffectationCompteStock::Charger(const QString& CptCode)
     CompteStock = CptCode;
     SetCaption(QStringLiteral("Affectation du compte de stock \"%1\"").arg(CptCode));
     TKWEMemTable& t = *FAffectCompte;
+    int largeurIntitule = 0, largeurAffectation = 0;   // the widest texts of the two columns
     FAttenteChargement->SurTraitement = [&](QObject*) {
         FAttenteChargement->SetTexte(QStringLiteral("Chargement des comptes de stock..."));
         FCompteStock.clear();
@@ -192,6 +201,8 @@ bool TFormAffectationCompteStock::Charger(const QString& CptCode)
         QElapsedTimer affichage;
         affichage.start();
         FAttenteChargement->SetValeurMax(achats->RecordCount());
+        const QFontMetrics mesure(FGrille->font());
+        largeurIntitule = largeurAffectation = 0;
         for (; !achats->Eof(); achats->Next()) {
             const QString code = achats->Fields()[0]->AsString();
             ++rang;
@@ -209,11 +220,14 @@ bool TFormAffectationCompteStock::Charger(const QString& CptCode)
             t.FieldByName(KAffectationStock)->SetAsString(stocks.join(QLatin1Char(';')));
             t.FieldByName(KAffecterStock)->SetAsBoolean(coche);
             t.Post();
+            largeurIntitule = qMax(largeurIntitule, mesure.horizontalAdvance(achats->Fields()[1]->AsString()));
+            largeurAffectation = qMax(largeurAffectation, mesure.horizontalAdvance(stocks.join(QLatin1Char(';'))));
         }
         t.EnableControls();
         t.First();
     };
     FAttenteChargement->Executer();
+    AjusterColonnes(largeurIntitule, largeurAffectation);
     if (t.IsEmpty())
         return false;
     Filtrer();
@@ -222,6 +236,19 @@ bool TFormAffectationCompteStock::Charger(const QString& CptCode)
         t.First();
     }
     return true;
+}
+
+void TFormAffectationCompteStock::AjusterColonnes(int LargeurIntitule, int LargeurAffectation)
+{
+    // "Intitulé" takes from "Affectation" what its labels need and the assignments leave free,
+    // within the two columns' width as designed.
+    const int marge = 12;   // the cell's margins
+    const int total = KLargeurIntitule + KLargeurAffectation;
+    const QFontMetrics mesure(FGrille->font());
+    const int affectation = qMin(KLargeurAffectation, qMax(LargeurAffectation, mesure.horizontalAdvance(QStringLiteral("Affectation"))) + marge);
+    const int intitule = qBound(KLargeurIntitule, LargeurIntitule + marge, total - affectation);
+    FGrille->Columns()[2]->SetWidth(intitule);
+    FGrille->Columns()[3]->SetWidth(total - intitule);
 }
 
 void TFormAffectationCompteStock::AfficherFeuille(const QString& CptCode)

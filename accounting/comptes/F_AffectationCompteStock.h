@@ -51,6 +51,8 @@ public:
 
 private:
     void Chercher();
+    // Widens "Intitulé" into the room "Affectation" leaves, from the widest texts loaded.
+    void AjusterColonnes(int LargeurIntitule, int LargeurAffectation);
 
     std::unique_ptr<TKWEMemTable> FAffectCompte;
     // Purchase account -> its stock accounts, in the order read (the copy of COMPTE_STOCK).

@@ -2,7 +2,6 @@
 
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Titre.h"
-#include "core/U_KWEException.h"
 #include "forms/U_KweMessageDlg.h"
 
 #include <QCoreApplication>
@@ -103,18 +102,25 @@ void TFormProgressionRecupEcrWeb::FormActivate()
     if (FTraitementLance || !isVisible() || !FSurTraitement)
         return;
     FTraitementLance = true;
+    FTraitementEnCours = true;
     try {
         FSurTraitement(this);
     } catch (const std::exception& e) {
         // Nothing may cross the event loop: the error goes to the program's error display and the
         // window stays up, without its close request, until the user closes it.
-        if (TGestionnaireErreurs* gestionnaire = GestionnaireErreurs())
-            gestionnaire->Traiter(e);
-        else
-            KweMessageDlg::Afficher(EKWEException::MessageDe(e), mtError, TMsgDlgButtons{mbOK});
+        FTraitementEnCours = false;
+        AfficherErreurNonTraitee(e);
         return;
     }
+    FTraitementEnCours = false;
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+bool TFormProgressionRecupEcrWeb::DoCloseQuery()
+{
+    // The window manager's close (Alt+F4, the title bar's button) would hide the window while the
+    // integration goes on unseen: the window stays until the run has ended.
+    return !FTraitementEnCours && TForm::DoCloseQuery();
 }
 
 void TFormProgressionRecupEcrWeb::Rafraichir()

@@ -1,6 +1,7 @@
 // TFormProgressionRecupEcrWeb: the modal window under which the web integration runs, with one
 // labelled bar for the entries, one for the lettering and one for the bank reconciliation. It runs
-// the handler it is given once per showing and closes itself when the handler returns.
+// the handler it is given once per showing and closes itself when the handler returns; until then
+// the window manager cannot close it.
 #pragma once
 #include "platform/ui/Form.h"
 
@@ -55,6 +56,7 @@ public:
     QProgressBar* AdvProgressBarRapp = nullptr;
 
 protected:
+    bool DoCloseQuery() override;
     void DoShow() override;
     void DoActivate() override;
 
@@ -73,4 +75,6 @@ private:
     // False from the showing until the handler has been started: later activations (a dialog
     // of the handler closing, the handler's own message processing) leave it alone.
     bool FTraitementLance = true;
+    // True while the handler runs: the window cannot be closed meanwhile.
+    bool FTraitementEnCours = false;
 };

@@ -16,6 +16,7 @@
 #include "clientservice/portail/F_VisuPanierePDF.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestionGeneral.h"
+#include "forms/F_Attente.h"
 #include "forms/F_HintFenetre.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -115,6 +116,8 @@ TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
     DBGridLignes->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DBGridLignes->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
     DBGridLignes->verticalHeader()->setVisible(false);
+    // Tab goes on to the controls below, not cell by cell through the lines.
+    DBGridLignes->setTabKeyNavigation(false);
     DBGridLignes->installEventFilter(this);
     DBGridLignes->setItemDelegate(new TDelegueTraitEcriture(DBGridLignes, Qt::black, [this](int Rang) {
         return Rang >= 0 && Rang < int(FLignes.size()) && FLignes[size_t(Rang)].PremiereLigne;
@@ -198,6 +201,10 @@ TFormRecupEcrWeb::TFormRecupEcrWeb(QWidget* parent) : TFicheBDD(parent)
     l->addLayout(bas);
 
     CreerMenuLignes();
+    FAttenteChargement = new TAttente(this);
+    FAttenteChargement->setObjectName(QStringLiteral("AttenteChargement"));
+    FAttenteChargement->SetTitre(QStringLiteral("Patientez"));
+    FAttenteChargement->SurTraitement = [this](QObject*) { Charger(); };
     connect(TabControlJNL, &QTabBar::currentChanged, this, [this](int) {
         if (!FChargement)
             ChargerLignes();
@@ -273,7 +280,9 @@ bool TFormRecupEcrWeb::AfficherFeuille()
     FListeEcrTache.clear();
     FListeEcr.clear();
     FListeSupEcrNonCoche.clear();
-    Charger();
+    // A loading that fails shows its error in the waiting window and ends here (EAbort).
+    FAttenteChargement->SetTexte(QStringLiteral("Chargement en cours..."));
+    FAttenteChargement->Executer();
     return ShowModal() == mrOk;
 }
 
@@ -313,6 +322,7 @@ void TFormRecupEcrWeb::Charger()
     autres += QStringLiteral(" - A l'intégration, une synchronisation du lettrage et du rapprochement bancaire sera effectuée.");
     MemoAutres->setPlainText(autres);
 
+    FAttenteChargement->SetTexte(QStringLiteral("Chargement des taches clientes..."));
     auto taches = RequeteCopie(QStringLiteral("SELECT * FROM TACHE WHERE (ECR_CODE <> 0) AND (TA_TERMINE = 0)"));
     taches->Open();
     for (; !taches->Eof(); taches->Next())
@@ -325,6 +335,7 @@ void TFormRecupEcrWeb::Charger()
     FLongueurCompte = LongueurCompteDossier();
     DeplacerParEcriture = !DossierAvecAnalytique();
     if (Copie()->Connected()) {
+        FAttenteChargement->SetTexte(QStringLiteral("Chargement des écritures..."));
         auto q = RequeteCopie(QStringLiteral("select ecr_code, journal.jnl_code, jnl_type from journal inner join ecriture on "
                                              "journal.jnl_code = ecriture.jnl_code where (ecr_code_mdb = 0) or (ecr_code_mdb is null) "
                                              "order by journal.jnl_code"));
@@ -339,6 +350,9 @@ void TFormRecupEcrWeb::Charger()
             TabControlJNL->addTab(code);
         }
     }
+    // The tabs change while the window is hidden, where the bar does not tell its layout that its
+    // height changed: the layout would keep the height of a bar without tabs (none).
+    TabControlJNL->updateGeometry();
     QSet<int> choisies;
     // The first journal's lines are kept from this pass for the display, not read again.
     std::vector<TLigne> lignesPremier;

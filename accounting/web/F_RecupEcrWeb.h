@@ -29,6 +29,7 @@ class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TAttente;
 class TFormNoteEcr;
 namespace carvel {
 class TFormVisuPanierePDF;
@@ -273,6 +274,8 @@ private:
     QString FTypeCourant;
     int FLongueurCompte = 0;
     bool FChargement = false;
+    // The waiting window of the loading ("Patientez").
+    TAttente* FAttenteChargement = nullptr;
     TFormNoteEcr* FFormNoteEcr = nullptr;   // created once through the form registry
     carvel::TFormVisuPanierePDF* FFormVisuPaniere = nullptr;
     QMenu* FMenuLignes = nullptr;

@@ -91,7 +91,14 @@ void TFormRecupEcrWeb::CreerOngletBanque()
             OuvrirDocumentBanque(Rang);
     });
     DBGridKweBanque->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    // Each column at least as wide as its title ("Libellé complémentaire" is wider than a default
+    // column, whose title would be cut on both sides).
+    for (int c = 0; c < DBGridKweBanque->columnCount(); ++c)
+        if (c != 3)
+            DBGridKweBanque->horizontalHeader()->resizeSection(
+                c, qMax(DBGridKweBanque->horizontalHeader()->sectionSize(c), DBGridKweBanque->horizontalHeader()->sectionSizeHint(c)));
     DBGridKweBanque->verticalHeader()->setVisible(false);
+    DBGridKweBanque->setTabKeyNavigation(false);
     BitBtnRetransmettre = new QPushButton(QStringLiteral("Retransmettre"), TabSheetKweBanque);
     BitBtnRetransmettre->setObjectName(QStringLiteral("BitBtnRetransmettre"));
     BitBtnRetransmettre->setAutoDefault(false);

@@ -137,6 +137,7 @@ void TFormRecupEcrWeb::CreerOngletsOperations()
     DBGridSupEcr->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridSupEcr->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Stretch);
     DBGridSupEcr->verticalHeader()->setVisible(false);
+    DBGridSupEcr->setTabKeyNavigation(false);
     DBGridSupEcr->installEventFilter(this);
     DBGridSupEcr->setItemDelegate(new TDelegueTraitEcriture(DBGridSupEcr, Qt::black, [this](int Rang) {
         for (const TSuppression& s : FSuppressions)

@@ -14,6 +14,7 @@
 #include "forms/U_Test.h"
 #include "forms/U_UtilsDivers_Bdd.h"
 #include "platform/report/Rapport.h"
+#include "platform/ui/Application.h"
 #include "printing/apercu/E_QRTexte.h"
 #include "printing/apercu/F_PrevisuGen.h"
 #include "printing/moteur/U_EnregistrementImpression.h"
@@ -31,6 +32,10 @@ void InitialiserServicesProgramme()
     // and what it asks of the windows.
     TKWEEtatDAL::Instance().Demarrer();
     BrancherTablesSurFenetres();
+
+    // An exception that escapes a window's event handler is shown (and logged) like any error,
+    // and the program goes on.
+    DefinirSurExceptionApplication(&AfficherErreurNonTraitee);
 
     TDataModuleRTF::EnregistrerDemarrage();
     TCrochetsDemarrage& crochets = CrochetsDemarrage();

@@ -3,7 +3,7 @@
 // listings, the connection-problem dialog, PDF protection defaults); this fills them all.
 //
 // What a program's main() does, in this order:
-//   1. QApplication application(argc, argv); QApplication::setApplicationName(...);
+//   1. TApplication application(argc, argv); QApplication::setApplicationName(...);
 //      (the command line, read by KWEParametre on first use, is then known)
 //   2. InitialiserServicesProgramme();   // the hooks below, and the PDF protection defaults
 //   3. InitialiserUniteDemarrage();      // rich-text module, default font, then the start-up
@@ -20,6 +20,7 @@
 // - the start-up hooks: rich-text module (TDataModuleRTF), theme module (TDataModuleTheme),
 //   macro script (ChargerMacros), warning box (KweMessageDlg, OK only);
 // - the message boxes of KWEExecuter (warning or information) and of KWEZip (warning);
+// - the display of an exception that escapes an event handler (AfficherErreurNonTraitee);
 // then sets the PDF protection defaults from the command line (InitialiserProtectionPDF).
 // Calling it again registers the same things again.
 void InitialiserServicesProgramme();

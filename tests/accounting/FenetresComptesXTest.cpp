@@ -1,6 +1,7 @@
 // The account windows under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g.
 // Xvfb and openbox), driven by xdotool: a grouping code typed in the grid, a unit transfer,
-// ticks in the stock grid scrolled to its last row, a row moved down in the net-account list.
+// ticks in the stock grid scrolled to its last row, the stock window's shortcuts and labels, a row
+// moved down in the net-account list.
 // Screenshots go to the test's output folder. Skipped on other platforms.
 #include "accounting/comptes/F_AffectationCompteStock.h"
 #include "accounting/comptes/F_AutreCompteHT.h"
@@ -13,7 +14,9 @@
 #include "tests/accounting/BancFenetresComptes.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -152,6 +155,48 @@ TEST_F(FenetresComptesX, CochesEnBasDeLaGrilleDesStocks)
     EXPECT_EQ(fenetre.Valider(), 1);
     EXPECT_EQ(LignesDossier(QStringLiteral("SELECT STK_CPT_AFF FROM COMPTE_STOCK WHERE CPT_CODE = \"370000\" ORDER BY STK_CPT_AFF")),
               (QStringList{QStringLiteral("601000"), QStringLiteral("607059")}));
+}
+
+// The stock window from the keyboard: Tab leaves the grid for the first box, each box and the
+// filter answer their Alt shortcut; a long purchase label is shown whole, its column taking the
+// room the assignments leave.
+struct CasRaccourciStock {
+    const char* Nom;
+    const char* Touche;
+    const char* Controle;   // the control the shortcut reaches
+};
+KWE_CAS_NOMME(CasRaccourciStock, Nom)
+
+TEST_F(FenetresComptesX, StocksAuClavierEtIntitulesEntiers)
+{
+    const QString libelle = QStringLiteral("Achats de marchandises destinées à la revente");
+    TBancCompta::Executer(FBanc->BaseDossier(),
+                          QStringLiteral("INSERT INTO COMPTE (CPT_CODE, CPT_LIB, CPT_COL) VALUES (\"607100\", \"%1\", False)").arg(libelle));
+    TFormAffectationCompteStock fenetre;
+    ASSERT_TRUE(fenetre.Charger(QStringLiteral("370000")));
+    Montrer(fenetre);
+    TDBGrid* grille = fenetre.DBGridCompte();
+    ASSERT_EQ(Cliquer(grille, QPoint(grille->width() / 2, grille->height() / 3)), 0);
+    ASSERT_EQ(Touches({QStringLiteral("Tab")}), 0);
+    QTest::qWait(200);
+    EXPECT_EQ(QApplication::focusWidget(), fenetre.CheckBoxCoches());
+    const std::vector<CasRaccourciStock> cas{{"deja_coches", "alt+d", "CheckBoxCoches"},
+                                             {"affectation", "alt+a", "CheckBoxAffectes"},
+                                             {"filtre", "alt+f", "EditRacine"}};
+    for (const CasRaccourciStock& c : cas) {
+        ASSERT_EQ(Touches({QString::fromLatin1(c.Touche)}), 0) << c.Nom;
+        QTest::qWait(200);
+        EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), QString::fromLatin1(c.Controle)) << c.Nom;
+    }
+    EXPECT_TRUE(fenetre.CheckBoxCoches()->isChecked());
+    EXPECT_TRUE(fenetre.CheckBoxAffectes()->isChecked());
+    ASSERT_EQ(Taper(QStringLiteral("6071")), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fenetre.EditRacine()->text() == QStringLiteral("6071"); }, 3000));
+    EXPECT_EQ(fenetre.kbmMemTableAffectCompte().FieldByName(QStringLiteral("CPT_LIB"))->AsString(), libelle);
+    EXPECT_GE(grille->Columns()[2]->Width(), QFontMetrics(grille->font()).horizontalAdvance(libelle));
+    EXPECT_EQ(grille->Columns()[2]->Width() + grille->Columns()[3]->Width(), 190 + 274);
+    EXPECT_EQ(Capture(QStringLiteral("stock-intitule-entier.png")), 0);
+    fenetre.close();
 }
 
 TEST_F(FenetresComptesX, LigneDescendueDansLaListeHT)

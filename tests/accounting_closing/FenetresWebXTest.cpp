@@ -1,12 +1,18 @@
-// The integration progress window and the task note window under a real X server with a window
-// manager (QT_QPA_PLATFORM=xcb, e.g. Xvfb and openbox), driven by xdotool: the error list opened
-// by the integration handler closed from the keyboard, and a note typed and saved with Alt+O.
-// Screenshots go to the test's output folder.
+// The integration progress window, the task note window and the review window under a real X
+// server with a window manager (QT_QPA_PLATFORM=xcb, e.g. Xvfb and openbox), driven by xdotool:
+// the error list opened by the integration handler closed from the keyboard, the progress window
+// kept open while its run goes on, a note typed and saved with Alt+O, each journal's tab clicked,
+// the loading under its waiting window, an error of a handler shown in a box. Screenshots go to
+// the test's output folder.
 #include "accounting/web/F_NoteEcr.h"
 #include "accounting/web/F_ProgressionRecupEcrWeb.h"
 #include "accounting/web/F_RecupEcrWeb.h"
 
+#include "data/noyau/U_KWEBdd.h"
+#include "forms/F_Attente.h"
 #include "forms/F_Erreurs.h"
+#include "forms/U_KweMessageDlg.h"
+#include "platform/ui/Application.h"
 #include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/accounting_closing/BancNoteEcr.h"
 #include "tests/accounting_closing/BancRecupEcrWeb.h"
@@ -17,10 +23,13 @@
 #include <QPlainTextEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QProcess>
 #include <QStandardPaths>
@@ -281,6 +290,306 @@ TEST(FenetresWebX, RevuePanneauCompteEnTexteBrut)
     EXPECT_FALSE(fenetre.AfficherFeuille());
     EXPECT_EQ(captures, 1);
     EXPECT_EQ(vu, QStringLiteral("<b>Dupont</b> <i>et</i> <u>fils</u>"));
+}
+
+// A left click at Point inside W.
+int Cliquer(const QWidget* W, QPoint Point)
+{
+    const QPoint p = W->mapToGlobal(Point);
+    return Lancer(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// The review window over the fixture's web copy, at the size a user gives it.
+class RevueWebX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!ServeurX())
+            GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+        KWE_EXIGER_MARIADB(serveur);
+        FBanc = std::make_unique<kwerecup::TBancRecup>(serveur);
+    }
+    // Shows the window (made now, after what the test changed in the copy) and runs Etapes once it
+    // is on the screen and active; the window is closed after a minute whatever happens.
+    // AfficherFeuille's result.
+    bool Revoir(std::function<void(TFormRecupEcrWeb&)> Etapes)
+    {
+        FFenetre = std::make_unique<TFormRecupEcrWeb>();
+        TFormRecupEcrWeb& f = *FFenetre;
+        f.resize(1000, 640);
+        QuandPret([&f] { return f.isVisible() && f.isActiveWindow(); }, [&f, Etapes = std::move(Etapes)] { Etapes(f); });
+        QTimer::singleShot(60000, &f, [&f] { f.close(); });
+        return f.AfficherFeuille();
+    }
+    std::unique_ptr<kwerecup::TBancRecup> FBanc;
+    std::unique_ptr<TFormRecupEcrWeb> FFenetre;
+};
+
+// The lines the grid shows: the piece of each row.
+QStringList PiecesAffichees(const QTableWidget* Grille)
+{
+    QStringList p;
+    for (int r = 0; r < Grille->rowCount(); ++r)
+        p << (Grille->item(r, 2) ? Grille->item(r, 2)->text() : QString());
+    return p;
+}
+
+// The journal bar clicked where each tab is drawn: AC, BQ and VT (its task done) each show their own
+// lines; Shift+Tab from the lines reaches the bar, whose right arrow then takes BQ.
+struct CasJournalClique {
+    const char* Nom;
+    QStringList Pieces;
+};
+KWE_CAS_NOMME(CasJournalClique, Nom)
+
+TEST_F(RevueWebX, ChaqueJournalCliqueMontreSesLignes)
+{
+    FBanc->Copie().Brut(QStringLiteral("UPDATE TACHE SET TA_TERMINE = 1 WHERE ECR_CODE = 5"));
+    const std::vector<CasJournalClique> cas{
+        {"AC", {QStringLiteral("P1"), QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P2"), QStringLiteral("P3"),
+                QStringLiteral("P3"), QStringLiteral("P7"), QStringLiteral("P7")}},
+        {"BQ", {QStringLiteral("P6"), QStringLiteral("P6")}},
+        {"VT", {QStringLiteral("P5"), QStringLiteral("P5")}},
+    };
+    std::vector<std::pair<QString, QStringList>> vus;
+    int captures = 0, hauteurBarre = -1, hauteurVoulue = -1;
+    QString apresFleche;
+    QStringList lignesApresFleche;
+    EXPECT_FALSE(Revoir([&](TFormRecupEcrWeb& fenetre) {
+        QTabBar* barre = fenetre.TabControlJNL;
+        hauteurBarre = barre->height();
+        hauteurVoulue = barre->sizeHint().height();
+        // From the last tab to the first, so that each click changes the journal.
+        for (int i = barre->count() - 1; i >= 0; --i) {
+            Cliquer(barre, barre->tabRect(i).center());
+            QTest::qWait(300);
+            vus.insert(vus.begin(), {fenetre.JournalCourant(), PiecesAffichees(fenetre.DBGridLignes)});
+            captures += Capture(QStringLiteral("revue-web-journal-%1.png").arg(i)) == 0;
+        }
+        fenetre.DBGridLignes->setFocus();
+        QTest::qWait(100);
+        Touches(QStringLiteral("shift+Tab"));
+        Touches(QStringLiteral("Right"));
+        QTest::qWait(300);
+        apresFleche = fenetre.JournalCourant();
+        lignesApresFleche = PiecesAffichees(fenetre.DBGridLignes);
+        Touches(QStringLiteral("alt+f"));
+    }));
+    EXPECT_EQ(hauteurBarre, hauteurVoulue);
+    EXPECT_EQ(captures, int(cas.size()));
+    ASSERT_EQ(vus.size(), cas.size());
+    for (size_t i = 0; i < cas.size(); ++i) {
+        EXPECT_EQ(vus[i].first, QString::fromLatin1(cas[i].Nom)) << cas[i].Nom;
+        EXPECT_EQ(vus[i].second, cas[i].Pieces) << cas[i].Nom;
+    }
+    EXPECT_EQ(apresFleche, QStringLiteral("BQ"));
+    EXPECT_EQ(lignesApresFleche, cas[1].Pieces);
+}
+
+// The review window loads 2,000 more web entries of journal OD under its waiting window: "Patientez"
+// shows each step ("Chargement en cours...", the client tasks, the entries) before the window opens
+// with every journal's tab.
+TEST_F(RevueWebX, LeChargementSeFaitSousLaFenetreDAttente)
+{
+    const int nombre = 2000;
+    FBanc->Copie().Brut(QStringLiteral("INSERT INTO JOURNAL (JNL_CODE, JNL_LIB, JNL_TYPE) VALUES ('OD', 'Operations', 'O')"));
+    QStringList ecritures, lignes;
+    for (int e = 1000; e < 1000 + nombre; ++e) {
+        ecritures << QStringLiteral("(%1, 2024, 6, 'OD', 0, 0, '', '')").arg(e);
+        lignes << QStringLiteral("(%1, %2, 1, 1, 'O%2', '60600000', 'Achat', 10, 0, 0)").arg(2 * e).arg(e)
+               << QStringLiteral("(%1, %2, 1, 2, 'O%2', '40100000', 'Achat', 0, 10, 0)").arg(2 * e + 1).arg(e);
+    }
+    FBanc->Copie().Brut(QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_CODE_MDB, ECR_EXT, ECR_GED, ECR_NOTE) VALUES ")
+                      + ecritures.join(QStringLiteral(", ")));
+    FBanc->Copie().Brut(QStringLiteral("INSERT INTO LIGNE_ECRITURE (LE_CODE, ECR_CODE, LE_JOUR, LE_ORDRE, LE_PIECE, CPT_CODE, LE_LIB, LE_DEB_PIV, "
+                                     "LE_CRE_PIV, LE_LETP1) VALUES ")
+                      + lignes.join(QStringLiteral(", ")));
+    // What the waiting window shows, as drawn on the screen.
+    struct TAffiche : QObject {
+        QStringList Textes;
+        QString Titre;
+        int Capture = -1;
+        bool ACapturer = false;
+        bool eventFilter(QObject* Objet, QEvent* Evenement) override
+        {
+            if (Evenement->type() == QEvent::Paint && Objet->objectName() == QStringLiteral("LabelAttente")) {
+                auto* label = static_cast<QLabel*>(Objet);
+                if (Textes.isEmpty() || Textes.back() != label->text())
+                    Textes << label->text();
+                Titre = label->window()->windowTitle();
+                ACapturer = Capture < 0 && label->text() == QStringLiteral("Chargement des écritures...");
+            } else if (ACapturer && Evenement->type() != QEvent::Paint && Evenement->type() != QEvent::UpdateRequest) {
+                // The next event after the drawing: what was drawn has reached the screen.
+                ACapturer = false;
+                Capture = ::Capture(QStringLiteral("revue-web-chargement.png"));
+            }
+            return false;
+        }
+    } affiche;
+    qApp->installEventFilter(&affiche);
+    QStringList journaux;
+    int captureRevue = -1;
+    EXPECT_FALSE(Revoir([&](TFormRecupEcrWeb& fenetre) {
+        qApp->removeEventFilter(&affiche);
+        journaux = fenetre.Journaux();
+        captureRevue = Capture(QStringLiteral("revue-web-apres-chargement.png"));
+        Touches(QStringLiteral("alt+f"));
+    }));
+    qApp->removeEventFilter(&affiche);
+    EXPECT_EQ(affiche.Titre, QStringLiteral("Patientez"));
+    EXPECT_EQ(affiche.Textes, (QStringList{QStringLiteral("Chargement en cours..."), QStringLiteral("Chargement des taches clientes..."),
+                                           QStringLiteral("Chargement des écritures...")}));
+    EXPECT_EQ(affiche.Capture, 0);
+    EXPECT_EQ(captureRevue, 0);
+    EXPECT_EQ(journaux, (QStringList{QStringLiteral("AC"), QStringLiteral("BQ"), QStringLiteral("OD")}));
+    EXPECT_EQ(FFenetre->FListeEcr.size(), nombre + 3);
+}
+
+// The window manager's two ways of closing the progress window, tried while the integration runs:
+// the window stays on the screen, the run ends, then the window closes by itself.
+struct CasFermetureProgression {
+    const char* Nom;
+    std::function<void(TFormProgressionRecupEcrWeb&)> Fermer;
+};
+KWE_CAS_NOMME(CasFermetureProgression, Nom)
+
+TEST(FenetresWebX, LaProgressionResteOuvertePendantLIntegration)
+{
+    if (!ServeurX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    const std::vector<CasFermetureProgression> cas{
+        {"alt_f4", [](TFormProgressionRecupEcrWeb&) { Touches(QStringLiteral("alt+F4")); }},
+        {"bouton_de_la_barre_de_titre",
+         [](TFormProgressionRecupEcrWeb& Fenetre) {
+             // The close button is the last one of openbox's title bar, at its right end.
+             const QRect cadre = Fenetre.frameGeometry();
+             const int hauteurTitre = Fenetre.geometry().top() - cadre.top();
+             Lancer(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(cadre.right() - hauteurTitre / 2),
+                                                QString::number(cadre.top() + hauteurTitre / 2), QStringLiteral("click"), QStringLiteral("1")});
+         }},
+    };
+    for (const CasFermetureProgression& c : cas) {
+        TFormProgressionRecupEcrWeb fenetre;
+        int lancements = 0, fin = -1;
+        bool visiblePendant = false;
+        fenetre.FSurTraitement = [&](QObject*) {
+            ++lancements;
+            fenetre.SetMaxBarreEcritures(10);
+            (void)QTest::qWaitFor([&] { return fenetre.isActiveWindow(); }, 5000);
+            c.Fermer(fenetre);
+            // The run goes on, letting the window system's events in at each step.
+            for (int i = 1; i <= 10; ++i) {
+                QTest::qWait(100);
+                fenetre.SetPositionBarreEcritures(i);
+            }
+            visiblePendant = fenetre.isVisible();
+            Capture(QStringLiteral("progression-fermeture-%1.png").arg(QString::fromLatin1(c.Nom)));
+            fin = fenetre.PositionBarreEcritures();
+        };
+        QTimer::singleShot(20000, &fenetre, [&] { fenetre.FSurTraitement = nullptr; fenetre.close(); });
+        fenetre.Executer();
+        EXPECT_EQ(lancements, 1) << c.Nom;
+        EXPECT_TRUE(visiblePendant) << c.Nom;
+        EXPECT_EQ(fin, 10) << c.Nom;
+        EXPECT_FALSE(fenetre.isVisible()) << c.Nom;
+    }
+}
+
+// A database error raised while the bank tab takes a typed account (its table of bank lines gone
+// under it) reaches the user in the error box, and the window goes on: the journal tabs still
+// answer and "&Fermer" closes it.
+TEST_F(RevueWebX, UneErreurDeLaBaseDansUnGestionnaireEstAfficheeEtLaFenetreContinue)
+{
+    // The program's display of what escapes a handler, given back at the end.
+    struct TAffichage {
+        TSurExceptionApplication Ancien = DefinirSurExceptionApplication(&AfficherErreurNonTraitee);
+        ~TAffichage() { DefinirSurExceptionApplication(std::move(Ancien)); }
+    } affichage;
+    // Every error box is noted and answered with Return. Qt commits the editor again when a box
+    // takes the focus from it, so the same error may come twice.
+    QStringList erreurs;
+    int captureErreur = -1;
+    QPointer<QMessageBox> repondue;
+    QTimer repondeur;
+    repondeur.setInterval(100);
+    QObject::connect(&repondeur, &QTimer::timeout, [&] {
+        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!boite || boite == repondue || !boite->isVisible() || !boite->isActiveWindow())
+            return;
+        repondue = boite;
+        erreurs << boite->text();
+        if (captureErreur < 0)
+            captureErreur = Capture(QStringLiteral("revue-web-erreur-base.png"));
+        Touches(QStringLiteral("Return"));
+    });
+    QString journal;
+    EXPECT_FALSE(Revoir([&](TFormRecupEcrWeb& fenetre) {
+        fenetre.PageControl->setCurrentWidget(fenetre.TabSheetKweBanque);
+        fenetre.DBGridKweBanque->setFocus();
+        fenetre.DBGridKweBanque->setCurrentCell(1, 7);
+        QTest::qWait(200);
+        KWEBdd::DetruireTableTemp(QStringLiteral("DB_TEMP"), TFormRecupEcrWeb::KTableTemp);
+        repondeur.start();
+        Taper(QStringLiteral("51200000"));
+        Touches(QStringLiteral("Return"));
+        (void)QTest::qWaitFor(
+            [&] {
+                const QWidget* modale = QApplication::activeModalWidget();
+                return !erreurs.isEmpty() && !(modale && modale->inherits("QMessageBox"));
+            },
+            8000);
+        QTest::qWait(500);
+        fenetre.PageControl->setCurrentWidget(fenetre.TabSheetJNL);
+        QTest::qWait(200);
+        Cliquer(fenetre.TabControlJNL, fenetre.TabControlJNL->tabRect(1).center());
+        QTest::qWait(300);
+        journal = fenetre.JournalCourant();
+        Capture(QStringLiteral("revue-web-apres-erreur.png"));
+        repondeur.stop();
+        Touches(QStringLiteral("alt+f"));
+    }));
+    ASSERT_FALSE(erreurs.isEmpty());
+    for (const QString& e : erreurs)
+        EXPECT_TRUE(e.contains(QStringLiteral("TMP_RECUP_KWE_BANQUE"), Qt::CaseInsensitive)) << e.toStdString();
+    EXPECT_EQ(captureErreur, 0);
+    EXPECT_EQ(journal, QStringLiteral("BQ"));
+}
+
+// The bank tab's titles whole on the screen ("Libellé complémentaire" was cut on both sides), and
+// Tab leaving each grid of the review window for the control after it instead of walking its cells.
+TEST_F(RevueWebX, TitresEntiersEtTabQuitteLesGrilles)
+{
+    QStringList titresCoupes;
+    struct TSortie {
+        const char* Grille;
+        QString Focus;   // the widget Tab led to
+    };
+    std::vector<TSortie> sorties{{"DBGridLignes", {}}, {"DBGridSupEcr", {}}, {"DBGridKweBanque", {}}};
+    EXPECT_FALSE(Revoir([&](TFormRecupEcrWeb& fenetre) {
+        for (TSortie& s : sorties) {
+            auto* grille = fenetre.findChild<QTableWidget*>(QString::fromLatin1(s.Grille));
+            fenetre.PageControl->setCurrentWidget(grille->parentWidget());
+            grille->setFocus();
+            grille->setCurrentCell(0, 1);
+            QTest::qWait(200);
+            Touches(QStringLiteral("Tab"));
+            QTest::qWait(200);
+            s.Focus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            if (grille == fenetre.DBGridKweBanque) {
+                const QHeaderView* titres = grille->horizontalHeader();
+                for (int c = 0; c < grille->columnCount(); ++c)
+                    if (titres->sectionSize(c) < titres->sectionSizeHint(c))
+                        titresCoupes << grille->horizontalHeaderItem(c)->text();
+                Capture(QStringLiteral("revue-web-titres-banque.png"));
+            }
+        }
+        Touches(QStringLiteral("alt+f"));
+    }));
+    EXPECT_EQ(titresCoupes, QStringList{});
+    EXPECT_EQ(sorties[0].Focus, QStringLiteral("BitBtnSelectJournal"));
+    EXPECT_EQ(sorties[1].Focus, QStringLiteral("BitBtnIntegrer"));
+    EXPECT_EQ(sorties[2].Focus, QStringLiteral("BitBtnRetransmettre"));
 }
 
 }   // namespace

@@ -10,6 +10,7 @@
 #include "platform/db/Field.h"
 #include "platform/rtl/Exception.h"
 #include "tests/accounting_closing/BancRecupEcrWeb.h"
+#include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -268,8 +269,11 @@ TEST(RecupEcrWeb, UnReleveQuiNEstPasUnNombreArreteLeChargement)
     TBancRecup banc(serveur);
     banc.Copie().Brut(QStringLiteral("INSERT INTO SYNCHRO_ENREG (SE_CODE, SE_FONC_CODE, SE_COMMENTAIRE, SE_REQUETE) VALUES (99, 'CIRB', '', '7 OR 1')"));
     TFormRecupEcrWeb fenetre;
-    EXPECT_THROW(fenetre.AfficherFeuille(), Exception);
+    // The waiting window of the loading shows the error, then the loading ends silently.
+    kwetest::RepondeurBoites repondeur;
+    EXPECT_THROW(fenetre.AfficherFeuille(), EAbort);
     EXPECT_FALSE(fenetre.isVisible());
+    EXPECT_EQ(repondeur.Messages, QStringList{QStringLiteral("'7 OR 1' n'est pas une valeur entière correcte")});
 }
 
 // Journal PI (one document per entry): entry 8 linked to basket document 42 with a note, entry 9

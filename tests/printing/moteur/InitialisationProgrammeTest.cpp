@@ -1,6 +1,8 @@
 // The start-up wiring of a program: after InitialiserServicesProgramme() the hooks that the
 // core and forms layers leave open lead to the real windows and printing services.
+#include "core/U_EGestion.h"
 #include "core/U_KWEDemarrage.h"
+#include "core/U_KWEException.h"
 #include "core/U_KWEExecuter.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
@@ -13,11 +15,17 @@
 #include "printing/apercu/F_PrevisuGen.h"
 #include "printing/moteur/U_Impression.h"
 #include "printing/moteur/U_InitialisationProgramme.h"
+#include "platform/rtl/Exception.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -147,6 +155,60 @@ TEST_F(InitialisationProgramme, LeServiceDeDonneesParleParDesBoitesEtLaFenetreDA
     TInterfaceServiceDonnees::AfficherAvertissement = nullptr;
     TInterfaceServiceDonnees::AfficherErreurFermeture = nullptr;
     TInterfaceServiceDonnees::ExecuterSousAttente = nullptr;
+}
+
+// What a window's click handler raises, as the user meets it once the program is wired: a business
+// or data error in the error box, also written to the log; a silent abort, nothing. Either way the
+// window goes on answering its other button.
+struct CasExceptionGestionnaire {
+    const char* Nom;
+    std::function<void()> Lever;
+    QStringList Messages;   // the boxes shown
+};
+KWE_CAS_NOMME(CasExceptionGestionnaire, Nom)
+
+TEST_F(InitialisationProgramme, UneExceptionDUnGestionnaireEstAfficheeEtLaFenetreContinue)
+{
+    // The wiring stays for the rest of the process: it runs in a process of its own.
+    KWE_TEST_ISOLE();
+    InitialiserServicesProgramme();
+    KWEParametre::Initialiser({});
+    InitialiserApplication();
+    const QString log = KWELog::ObtenirNomFichierErreurEnCours();
+    ASSERT_FALSE(log.isEmpty());
+    const std::vector<CasExceptionGestionnaire> cas{
+        {"gestion", [] { throw EGestion(QStringLiteral("Compte \"41199999\" inexistant !")); },
+         {QStringLiteral("Compte \"41199999\" inexistant !")}},
+        {"base", [] { throw EKWEException(QStringLiteral("Requete"), QStringLiteral("table TMP_RECUP_KWE_BANQUE absente"), 0); },
+         {QStringLiteral("Requete : table TMP_RECUP_KWE_BANQUE absente")}},
+        {"abandon", [] { throw EAbort(QString()); }, {}},
+        {"autre", [] { throw 42; }, {QStringLiteral("Exception inconnue")}},
+    };
+    for (const CasExceptionGestionnaire& c : cas) {
+        TForm fenetre;
+        auto* lever = new QPushButton(QStringLiteral("Lever"), &fenetre);
+        auto* suite = new QPushButton(QStringLiteral("Suite"), &fenetre);
+        auto* l = new QVBoxLayout(&fenetre);
+        l->addWidget(lever);
+        l->addWidget(suite);
+        int suites = 0;
+        QObject::connect(lever, &QPushButton::clicked, &fenetre, [&c] { c.Lever(); });
+        QObject::connect(suite, &QPushButton::clicked, &fenetre, [&suites] { ++suites; });
+        fenetre.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre)) << c.Nom;
+        kwetest::RepondeurBoites repondeur;
+        QTest::mouseClick(lever, Qt::LeftButton);
+        EXPECT_EQ(repondeur.Messages, c.Messages) << c.Nom;
+        if (!c.Messages.isEmpty()) {
+            EXPECT_EQ(repondeur.Icones, QList<QMessageBox::Icon>{QMessageBox::Critical}) << c.Nom;
+            QFile f(log);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.Nom;
+            EXPECT_TRUE(QString::fromLatin1(f.readAll()).contains(c.Messages.front())) << c.Nom;
+        }
+        QTest::mouseClick(suite, Qt::LeftButton);
+        EXPECT_EQ(suites, 1) << c.Nom;
+        EXPECT_TRUE(fenetre.isVisible()) << c.Nom;
+    }
 }
 
 }   // namespace
