@@ -332,13 +332,21 @@ TEST_F(SaisieCelluleTest, FichierEnLectureSeuleDitALOuverture)
                                                | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
     bool lectureSeule = false;
     QString message;
+    // The other user's own data folder (not made yet), not the one of the user running the tests,
+    // which that user may not open.
+    const QByteArray ancienXdg = qgetenv("XDG_DATA_HOME");
     if (::seteuid(65534) != 0)
         GTEST_SKIP() << "cannot run as nobody";
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Chemin("donnees-autre")));
     FFenetre.Show();
     const bool expose = QTest::qWaitForWindowExposed(&FFenetre);
     lectureSeule = FFenetre.LectureSeule();
     message = vetest::DernierMessage();
     ASSERT_EQ(::seteuid(0), 0);
+    if (ancienXdg.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", ancienXdg);
     FFenetre.hide();
     EXPECT_TRUE(expose);
     EXPECT_TRUE(lectureSeule);
