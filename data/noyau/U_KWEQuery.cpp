@@ -70,11 +70,23 @@ TKWEQuery::~TKWEQuery()
 
 void TKWEQuery::SetSQL(const QString& Texte)
 {
-    // One line per line end ("\r\n" or "\n"; a lone "\r" stays in its line).
+    // One line per line end ("\r\n" or "\n"; a lone "\r" stays in its line) outside the quoted
+    // texts: a text keeps its line ends as they are, which the lines joined by "\r\n" would not.
     QStringList lignes;
     qsizetype debut = 0;
+    QChar guillemet;
     for (qsizetype i = 0, n = Texte.size(); i < n; ++i) {
-        if (Texte[i] != QLatin1Char('\n'))
+        const QChar c = Texte[i];
+        if (!guillemet.isNull()) {
+            if (c == guillemet)
+                guillemet = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            guillemet = c;
+            continue;
+        }
+        if (c != QLatin1Char('\n'))
             continue;
         const qsizetype fin = i > debut && Texte[i - 1] == QLatin1Char('\r') ? i - 1 : i;
         lignes << Texte.mid(debut, fin - debut);

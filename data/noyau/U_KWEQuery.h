@@ -19,6 +19,8 @@ public:
     QString SQLTexte() const { return FSQL.join(QStringLiteral("\r\n")); }
     // Closes the query when the text changes; a live query refuses several tables.
     void SetSQL(const QStringList& Lignes);
+    // The text split into lines at its line ends outside quoted texts: a line end inside a text
+    // is kept as it is.
     void SetSQL(const QString& Texte);
     void SetQ(const QStringList& T) { SetSQL(T); }
     // The statement as parsed for parameters ("?" placeholders), or the plain text.
