@@ -58,6 +58,7 @@ const std::vector<TTexteEcrit>& TextesEcrits()
         {"RetourChariot", QStringLiteral("l1\rl2")},
         {"LignesMelees", QStringLiteral("a\n\nb\r\n\rc\n[#]")},
         {"MotWhere", QStringLiteral("nowhere [?] WHERE")},
+        {"MarqueDeLigne", QStringLiteral("a£¤b\r\n£¤")},
         {"Accents", QStringLiteral("Hélène Lefèvre")},
     };
     return textes;
