@@ -60,6 +60,7 @@ const std::vector<TTexteEcrit>& TextesEcrits()
         {"MotWhere", QStringLiteral("nowhere [?] WHERE")},
         {"MarqueDeLigne", QStringLiteral("a£¤b\r\n£¤")},
         {"Accents", QStringLiteral("Hélène Lefèvre")},
+        {"BarreGuillemetEtCommercial", QStringLiteral("C:\\\"x\" & y\x01")},
     };
     return textes;
 }
