@@ -10,6 +10,7 @@
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/sql/U_KWEValSQL.h"
+#include "platform/db/SqlTokenizer.h"
 #include "platform/rtl/SysUtils.h"
 #include <QFile>
 #include <QFileInfo>
@@ -58,27 +59,36 @@ QString RetirerCrochetsJokers(QString Texte)
 
 bool DoitRestaurerJokers(const QString& Requete)
 {
-    if (!Requete.contains(QLatin1String("[#]")) && !Requete.contains(QLatin1String("[?]"))
-        && !Requete.contains(QLatin1String("[*]")))
+    if (!KWEValSQLJet::ContientJokerEntreCrochets(Requete))
         return false;
     const QString debut = Requete.trimmed().left(6).toUpper();
     return debut == QLatin1String("INSERT") || debut == QLatin1String("UPDATE");
 }
 
+// The wildcards that PreparerChaineSQLJet put in brackets are given back to the texts an INSERT
+// or UPDATE stores: the brackets of the double-quoted texts are removed, in the whole of an
+// INSERT, before the WHERE of an UPDATE (nothing when it has several). A single-quoted text,
+// which is how KWEValSQLJet writes a text holding a bracketed wildcard, is stored as given.
 QString RestaurerJokers(const QString& Requete)
 {
     QString r = Requete;
     while (!r.isEmpty() && r[0].isSpace())
         r.remove(0, 1);
-    if (r.left(6).toUpper() == QLatin1String("INSERT"))
-        return RetirerCrochetsJokers(r);
-    const QString u = r.toUpper();
-    const int premier = int(u.indexOf(QLatin1String("WHERE")));
-    if (premier < 0)
-        return RetirerCrochetsJokers(r);
-    if (u.indexOf(QLatin1String("WHERE"), premier + 1) >= 0)
-        return r;
-    return RetirerCrochetsJokers(r.left(premier)) + r.mid(premier);
+    qsizetype fin = r.size();
+    if (r.left(6).toUpper() != QLatin1String("INSERT")) {
+        const QString u = r.toUpper();
+        const qsizetype premier = u.indexOf(QLatin1String("WHERE"));
+        if (premier >= 0 && u.indexOf(QLatin1String("WHERE"), premier + 1) >= 0)
+            return r;
+        if (premier >= 0)
+            fin = premier;
+    }
+    const TSqlTokens t(r);
+    TSqlRewriter sortie(t);
+    for (qsizetype k = 0; k < t.Count() && t[k].Start < fin; ++k)
+        if (t[k].Kind == TSqlTokenKind::String && t.TokenText(k).front() == QLatin1Char('"'))
+            sortie[k] = RetirerCrochetsJokers(sortie[k]);
+    return sortie.Result();
 }
 
 QString PremiereValeur(std::unique_ptr<TKWEQuery> q)

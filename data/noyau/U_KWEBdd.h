@@ -35,7 +35,9 @@ public:
 
     // ---- Queries and statements ----
     // The caller owns the query. With Ouvrir, a failed opening is logged with the base and the
-    // statement, the query freed and the error raised.
+    // statement, the query freed and the error raised. An INSERT or UPDATE gets back the wildcards
+    // that PreparerChaineSQLJet put in brackets in its double-quoted texts (all of an INSERT, the
+    // part of an UPDATE before its single WHERE); its other texts are kept as written.
     static std::unique_ptr<TKWEQuery> CreerRequete(const QString& BDD, const QString& Requete, bool Ouvrir = true,
                                                    bool PCheck = true, bool VolImportant = false,
                                                    bool ForcerSynchrone = false, bool ForcerEnvoiRequete = false);

@@ -271,7 +271,10 @@ std::vector<Variant> TKWEDAL::ValeursParametresStockees(const TKWEQueryInfos& Qu
     valeurs.reserve(QueryInfos.ChampsValeurs.size());
     for (const TChampValeur& cv : QueryInfos.ChampsValeurs) {
         valeurs.push_back(cv.Valeur);
-        if (cv.Valeur.Type() != TVarType::String || cv.Champ.isEmpty())
+        if (cv.Valeur.Type() != TVarType::String)
+            continue;
+        KWEValSQL::VerifierSansCaractereNul(cv.Valeur.ToString());
+        if (cv.Champ.isEmpty())
             continue;
         TFieldType stockage = ftUnknown;
         for (const QString& table : QueryInfos.Tables)
@@ -648,6 +651,7 @@ bool ValeurDirecte(const TField& F, TFieldType TypeEcrit, const Variant& V, TVal
             return false;
         Valeur.Genre = TValeurInseree::vlTexte;
         Valeur.Texte = memo ? KWEMemo::Formater(t) : std::move(t);
+        KWEValSQL::VerifierSansCaractereNul(Valeur.Texte);
         return true;
     }
     case TVarType::Double:
@@ -802,6 +806,7 @@ bool TKWEDAL::ValeurLieeParametre(const TParam& P, TValeurInseree& Valeur)
     default:
         Valeur.Genre = TValeurInseree::vlTexte;
         Valeur.Texte = P.AsString();
+        KWEValSQL::VerifierSansCaractereNul(Valeur.Texte);
         return true;
     }
 }

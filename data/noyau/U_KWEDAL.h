@@ -311,7 +311,8 @@ public:
                                     const TStringList& ChampsClePrimaireModifies);
     // The values of a row in the plan's order, each bound typed from the row's value; false when
     // one has no plain form (the row then goes as its literal statement) or when a column that
-    // finds the row would be compared with null. Valeurs: as given to Ajouter and Modifier.
+    // finds the row would be compared with null. Valeurs: as given to Ajouter and Modifier. A
+    // text holding a NUL character raises EConvertError, as its literal does.
     bool ValeursDuPlan(const TPlanEcriture& Plan, TKWEDataSet& DS, const Variant& Valeurs,
                        std::vector<TValeurInseree>& Sortie);
     // The plan's statement with a parameter in place of each value (Parametre gives the marker
@@ -330,9 +331,9 @@ public:
     // statement, which raises the engine's own error.
     bool ExecuterLie(const QString& Texte, const std::vector<TValeurInseree>& Valeurs, bool Adapter = true);
     // The bound value that the engine stores for the literal of a parameter in the layer's
-    // dialect (numbers, TRUE and FALSE, texts between double quotes, DATESERIAL for a date, plus
-    // TIMESERIAL for a date-time); false when that literal is not a plain value (a time alone,
-    // bytes, a date-time before 30/12/1899).
+    // dialect (numbers, TRUE and FALSE, texts, DATESERIAL for a date, plus TIMESERIAL for a
+    // date-time); false when that literal is not a plain value (a time alone, bytes, a date-time
+    // before 30/12/1899). A text holding a NUL character raises EConvertError, as its literal does.
     bool ValeurLieeParametre(const TParam& P, TValeurInseree& Valeur);
 
 protected:
@@ -362,7 +363,8 @@ protected:
     // The values of a parameterised statement as their columns hold them (in the order of
     // QueryInfos.ChampsValeurs): a text given for a column of numbers, amounts, Booleans or dates
     // becomes that value (French forms, or "." as decimal separator); a text that does not read
-    // as one, and every other value, pass unchanged.
+    // as one, and every other value, pass unchanged. A text holding a NUL character raises
+    // EConvertError (KWEValSQL::VerifierSansCaractereNul), as it does on every road.
     std::vector<Variant> ValeursParametresStockees(const TKWEQueryInfos& QueryInfos);
     // The value that the engine's server gives a literal of ValeurChamp: null, a quoted text, a
     // decimal number; false for anything else (functions, dates...). Engines add their own forms.

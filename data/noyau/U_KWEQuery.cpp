@@ -7,11 +7,26 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/SqlTokenizer.h"
 #include "platform/rtl/SysUtils.h"
 #include <QHash>
 
 namespace {
-const QString KMarque = QStringLiteral("£¤");
+// Calls Traiter with the place (from 0) of each "\n" of Texte that lies outside its quoted texts
+// and names.
+template <class TTraiter>
+void FinsDeLigneHorsTextes(const QString& Texte, TTraiter&& Traiter)
+{
+    if (!Texte.contains(QLatin1Char('\n')))
+        return;
+    for (const TSqlToken& t : TokenizeSql(Texte)) {
+        if (t.Kind == TSqlTokenKind::String || t.Kind == TSqlTokenKind::QuotedName)
+            continue;
+        for (qsizetype i = t.Start, fin = t.Start + t.Length; i < fin; ++i)
+            if (Texte[i] == QLatin1Char('\n'))
+                Traiter(i);
+    }
+}
 
 QString PremierMotQuery(const QString& Requete)
 {
@@ -70,16 +85,16 @@ TKWEQuery::~TKWEQuery()
 
 void TKWEQuery::SetSQL(const QString& Texte)
 {
-    // One line per line end ("\r\n" or "\n"; a lone "\r" stays in its line).
+    // One line per line end ("\r\n" or "\n"; a lone "\r" stays in its line) outside the quoted
+    // texts and names: a text keeps its line ends as they are, which the lines joined by "\r\n"
+    // would not.
     QStringList lignes;
     qsizetype debut = 0;
-    for (qsizetype i = 0, n = Texte.size(); i < n; ++i) {
-        if (Texte[i] != QLatin1Char('\n'))
-            continue;
+    FinsDeLigneHorsTextes(Texte, [&](qsizetype i) {
         const qsizetype fin = i > debut && Texte[i - 1] == QLatin1Char('\r') ? i - 1 : i;
         lignes << Texte.mid(debut, fin - debut);
         debut = i + 1;
-    }
+    });
     lignes << Texte.mid(debut);
     SetSQL(lignes);
 }
@@ -138,28 +153,20 @@ QString TKWEQuery::ObtenirTexteRequete(const QString& Requete) const
     const bool duTexte = Requete.isEmpty();
     if (duTexte && FTexteRequeteConnu)
         return FTexteRequete;
-    QString t = (duTexte ? SQLTexte() : Requete);
-    t.replace(QStringLiteral("\r\n"), KMarque);
-    t = t.trimmed();
-    const QChar m0 = KMarque[0], m1 = KMarque[1];
-    QChar litteral;
+    // Each "\r\n" outside the quoted texts and names becomes a blank; a text keeps its own.
+    const QString source = duTexte ? SQLTexte() : Requete;
     QString sortie;
-    sortie.reserve(t.size());
-    for (qsizetype i = 0, n = t.size(); i < n; ++i) {
-        const QChar c = t[i];
-        if (litteral.isNull()) {
-            if (c == QLatin1Char('"') || c == QLatin1Char('\''))
-                litteral = c;
-            else if (c == m0 && i + 1 < n && t[i + 1] == m1) {
-                sortie += QLatin1Char(' ');
-                ++i;
-                continue;
-            }
-        } else if (c == litteral)
-            litteral = QChar();
-        sortie += c;
-    }
-    QString resultat = sortie.replace(KMarque, QStringLiteral("\r\n")).trimmed();
+    qsizetype debut = 0;
+    FinsDeLigneHorsTextes(source, [&](qsizetype i) {
+        if (i == 0 || source[i - 1] != QLatin1Char('\r'))
+            return;
+        sortie += QStringView(source).mid(debut, i - 1 - debut);
+        sortie += QLatin1Char(' ');
+        debut = i + 1;
+    });
+    if (debut > 0)
+        sortie += QStringView(source).mid(debut);
+    QString resultat = (debut == 0 ? source : sortie).trimmed();
     if (duTexte) {
         FTexteRequete = resultat;
         FTexteRequeteConnu = true;

@@ -19,6 +19,8 @@ public:
     QString SQLTexte() const { return FSQL.join(QStringLiteral("\r\n")); }
     // Closes the query when the text changes; a live query refuses several tables.
     void SetSQL(const QStringList& Lignes);
+    // The text split into lines at its line ends outside its quoted texts and names: a line end
+    // inside a text is kept as it is.
     void SetSQL(const QString& Texte);
     void SetQ(const QStringList& T) { SetSQL(T); }
     // The statement as parsed for parameters ("?" placeholders), or the plain text.
@@ -52,7 +54,7 @@ public:
     void ExtraireTables(const QString& Requete) const;
     int NombreTables();
     static bool EstRequeteSelection(const QString& Requete);
-    // The statement on one line: line breaks outside literals become blanks.
+    // The statement on one line: each "\r\n" outside its quoted texts and names becomes a blank.
     QString ObtenirTexteRequete(const QString& Requete = QString()) const;
     // The statement with the parameter values written in as literals.
     QString RequeteAvecParametres();

@@ -52,6 +52,13 @@ QString AvecPoint(QString texte, bool premiereSeulement)
     return texte.replace(separateur, QLatin1Char('.'));
 }
 
+// A text between the given quotes, once it is known to hold no NUL character.
+QString TexteEntre(const QString& valeur, QChar guillemet)
+{
+    KWEValSQL::VerifierSansCaractereNul(valeur);
+    return AnsiQuotedStr(valeur, guillemet);
+}
+
 void VerifierFini(double valeur)
 {
     if (!std::isfinite(valeur))
@@ -176,15 +183,21 @@ QString KWEValSQL::Double(double Valeur)
     return AvecPoint(FloatToStr(Valeur), false);
 }
 
+void KWEValSQL::VerifierSansCaractereNul(const QString& Texte)
+{
+    if (Texte.contains(QChar(u'\0')))
+        throw EConvertError(QStringLiteral("Un texte contenant un caractère nul ne peut pas être écrit dans une base de données !"));
+}
+
 QString KWEValSQL::ValeurChamp(TFieldType TypeChamp, const QString& Valeur)
 {
     switch (TypeChamp) {
     case ftString:
     case ftWideString:
-        return QuotedStr(Valeur);
+        return TexteEntre(Valeur, QLatin1Char('\''));
     case ftMemo:
     case ftWideMemo:
-        return QuotedStr(KWEMemo::Formater(Valeur));
+        return TexteEntre(KWEMemo::Formater(Valeur), QLatin1Char('\''));
     case ftSmallint:
     case ftInteger:
     case ftWord:
@@ -200,7 +213,7 @@ QString KWEValSQL::ValeurChamp(TFieldType TypeChamp, const QString& Valeur)
     case ftDateTime:
         return DateChamp(Valeur);
     default:
-        return QuotedStr(Valeur);
+        return TexteEntre(Valeur, QLatin1Char('\''));
     }
 }
 
@@ -217,9 +230,14 @@ QString KWEValSQLJet::Booleen(bool Valeur) const
     return Valeur ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
 }
 
+bool KWEValSQLJet::ContientJokerEntreCrochets(QStringView Texte)
+{
+    return Texte.contains(u"[#]") || Texte.contains(u"[?]") || Texte.contains(u"[*]");
+}
+
 QString KWEValSQLJet::Texte(const QString& Valeur) const
 {
-    return AnsiQuotedStr(Valeur, QLatin1Char('"'));
+    return TexteEntre(Valeur, ContientJokerEntreCrochets(Valeur) ? QLatin1Char('\'') : QLatin1Char('"'));
 }
 
 QString KWEValSQLJet::Reel(double Valeur) const

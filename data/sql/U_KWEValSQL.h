@@ -5,7 +5,8 @@
 //
 // A value never changes the statement it is put in: texts are quoted with their quotes doubled,
 // numbers, dates and Booleans are read and written back, and a text that is not of its kind
-// raises EConvertError. Numbers are always written with "." whatever the format settings.
+// raises EConvertError. Numbers are always written with "." whatever the format settings. A text
+// holding a NUL character raises EConvertError: no engine stores it as it is on every road.
 #pragma once
 #include "platform/db/DB.h"
 #include "platform/rtl/Currency.h"
@@ -62,6 +63,9 @@ public:
     //   both; an empty text is the value 0;
     // - any other type: between single quotes, inner single quotes doubled.
     static QString ValeurChamp(TFieldType TypeChamp, const QString& Valeur);
+    // EConvertError when the text holds a NUL character, which no text written to a base may
+    // hold (the bound values of the engines are checked with it too).
+    static void VerifierSansCaractereNul(const QString& Texte);
 
 protected:
     KWEValSQL() = default;
@@ -79,12 +83,19 @@ public:
     using KWEValSQL::Reel;
 
     QString Booleen(bool Valeur) const override;             // "TRUE" or "FALSE"
-    QString Texte(const QString& Valeur) const override;     // "...", inner " doubled
+    // "...", inner " doubled. A text holding "[#]", "[?]" or "[*]" goes between single quotes
+    // instead ('...', inner ' doubled): a query un-brackets those wildcards in the double-quoted
+    // texts of its INSERT or UPDATE (the ones PreparerChaineSQLJet prepares), so that this text
+    // is stored as given whichever road writes it.
+    QString Texte(const QString& Valeur) const override;
     QString Reel(double Valeur) const override;              // "." as decimal separator
     QString LaDate(TDateTime Valeur) const override;         // DATESERIAL(y, m, d)
     QString Heure(TDateTime Valeur) const override;          // TIMESERIAL(h, n, s)
     QString DateHeure(TDateTime Valeur) const override;      // LaDate + " + " + Heure
     QString DateHeure(const QString& Valeur) const override;
+
+    // Whether the text holds a bracketed wildcard: "[#]", "[?]" or "[*]".
+    static bool ContientJokerEntreCrochets(QStringView Texte);
 
 private:
     KWEValSQLJet() = default;

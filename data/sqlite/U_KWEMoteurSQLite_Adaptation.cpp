@@ -4,6 +4,7 @@
 // outside quoted literals only, so that a text value is never changed.
 #include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "core/U_KWEType.h"
+#include "platform/db/SqlTokenizer.h"
 #include "platform/rtl/Exception.h"
 #include <QRegularExpression>
 #include <functional>
@@ -196,24 +197,16 @@ void TKWEMoteurSQLite::RemplacerConcatenation(QString& Requete)
 #ifdef KWE_AVEC_ADAPTATION_SQL
     Jet2SQLite::RemplacerConcat(Requete);
 #endif
-    QString r;
-    r.reserve(Requete.size() + 8);
-    QChar guillemet;
-    for (int i = 0; i < Requete.size(); ++i) {
-        const QChar c = Requete[i];
-        const bool echappe = i > 0 && Requete[i - 1] == QLatin1Char('\\');
-        if ((c == QLatin1Char('\'') || c == QLatin1Char('"')) && !echappe) {
-            if (guillemet.isNull())
-                guillemet = c;
-            else if (guillemet == c)
-                guillemet = QChar();
-        }
-        if (c == QLatin1Char('&') && guillemet.isNull())
-            r += QStringLiteral("||");
-        else
-            r += c;
-    }
-    Requete = r;
+    // Each "&" of the statement itself becomes "||"; one inside a quoted text or name (where a
+    // backslash is an ordinary character, as in Jet) stays.
+    if (!Requete.contains(QLatin1Char('&')))
+        return;
+    const TSqlTokens t(Requete);
+    TSqlRewriter r(t);
+    for (qsizetype k = 0; k < t.Count(); ++k)
+        if (t.IsSymbol(k, u"&"))
+            r[k] = QStringLiteral("||");
+    Requete = r.Result();
 }
 
 void TKWEMoteurSQLite::RetirerEtoileDelete(QString& Requete)

@@ -1,5 +1,7 @@
 // The database toolbox on a SQLite file: script files, statements by name and by object,
 // existence tests, counts, single values, and values and names that try to change the SQL.
+#include "core/U_UtilsDivers.h"
+#include "data/sql/U_KWEValSQL.h"
 #include "tests/data/BaseSQLite.h"
 #include "tests/fixtures/TestSupport.h"
 #include <QFile>
@@ -107,18 +109,46 @@ TEST_F(Boite, ScriptEnAnsi)
     EXPECT_EQ(Lire(QStringLiteral("SELECT A FROM T WHERE B = 5")), QStringList{QStringLiteral("été")});
 }
 
-TEST_F(Boite, JokersDeJetRestaures)
+// A query un-brackets the wildcards of the double-quoted texts of an INSERT, or of an UPDATE
+// before its single WHERE: the texts PreparerChaineSQLJet prepared. A single-quoted text, the
+// form KWEValSQLJet gives a text holding a bracketed wildcard, is stored as given.
+struct CasJokers {
+    std::string Nom;
+    QString Requete;
+    QString Executee;
+};
+KWE_CAS_NOMME(CasJokers, Nom)
+
+class JokersDeJet : public Boite, public ::testing::WithParamInterface<CasJokers> {};
+
+TEST_P(JokersDeJet, RestauresDansLesTextesPrepares)
 {
-    auto i = KWEBdd::CreerRequete(QStringLiteral("DB_SQLITE"), QStringLiteral(" INSERT INTO T (A, B) VALUES ('x[*]y', 3)"), false);
-    i->ExecSQL();
-    EXPECT_EQ(Lire(QStringLiteral("SELECT A FROM T WHERE B = 3")), QStringList{"x*y"});
-    auto u = KWEBdd::CreerRequete(QStringLiteral("DB_SQLITE"),
-                                  QStringLiteral("UPDATE T SET A = '[#]1' WHERE A LIKE '[#]%'"), false);
-    EXPECT_EQ(u->SQLTexte(), QStringLiteral("UPDATE T SET A = '#1' WHERE A LIKE '[#]%'"));
-    auto deux = KWEBdd::CreerRequete(QStringLiteral("DB_SQLITE"),
-                                     QStringLiteral("UPDATE T SET A = '[#]' WHERE B IN (SELECT B FROM T WHERE A = '[#]')"), false);
-    EXPECT_EQ(deux->SQLTexte(), QStringLiteral("UPDATE T SET A = '[#]' WHERE B IN (SELECT B FROM T WHERE A = '[#]')"));
+    auto q = KWEBdd::CreerRequete(QStringLiteral("DB_SQLITE"), GetParam().Requete, false);
+    EXPECT_EQ(q->SQLTexte(), GetParam().Executee);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Requetes, JokersDeJet,
+    ::testing::Values(
+        CasJokers{"InsertAvecBlancDevant", " INSERT INTO T (A, B) VALUES (\"x[*]y\", 3)", "INSERT INTO T (A, B) VALUES (\"x*y\", 3)"},
+        CasJokers{"InsertTexteDuDialecte",
+                  "INSERT INTO T (A, B) VALUES (\"" + PreparerChaineSQLJet(QStringLiteral("a#b")) + "\", 3)",
+                  "INSERT INTO T (A, B) VALUES (\"a#b\", 3)"},
+        CasJokers{"InsertEntreApostrophes", "INSERT INTO T (A, B) VALUES ('x[*]y', 3)", "INSERT INTO T (A, B) VALUES ('x[*]y', 3)"},
+        CasJokers{"InsertLesDeuxFormes",
+                  "INSERT INTO T (A, B) VALUES (\"[?]\" & " + KWEValSQLJet::Dialecte().Texte(QStringLiteral("[?]")) + ", 3)",
+                  "INSERT INTO T (A, B) VALUES (\"?\" & '[?]', 3)"},
+        CasJokers{"InsertSelectionParUnTexte", "INSERT INTO T (A, B) SELECT A, 4 FROM T WHERE A = '[#]' OR A = \"[#]\"",
+                  "INSERT INTO T (A, B) SELECT A, 4 FROM T WHERE A = '[#]' OR A = \"#\""},
+        CasJokers{"UpdateAvantSonWhere", "UPDATE T SET A = \"[#]1\" WHERE A LIKE \"[#]%\"",
+                  "UPDATE T SET A = \"#1\" WHERE A LIKE \"[#]%\""},
+        CasJokers{"UpdateApostrophesAvantSonWhere", "UPDATE T SET A = '[#]1' WHERE A LIKE '[#]%'",
+                  "UPDATE T SET A = '[#]1' WHERE A LIKE '[#]%'"},
+        CasJokers{"UpdateSansWhere", "UPDATE T SET A = \"[?]\" & '[?]'", "UPDATE T SET A = \"?\" & '[?]'"},
+        CasJokers{"UpdateDeuxWhere", "UPDATE T SET A = \"[#]\" WHERE B IN (SELECT B FROM T WHERE A = \"[#]\")",
+                  "UPDATE T SET A = \"[#]\" WHERE B IN (SELECT B FROM T WHERE A = \"[#]\")"},
+        CasJokers{"Selection", "SELECT A FROM T WHERE A LIKE \"[*]\"", "SELECT A FROM T WHERE A LIKE \"[*]\""}),
+    NomDuCas());
 
 TEST_F(Boite, ValeursEcritesEnLitteraux)
 {

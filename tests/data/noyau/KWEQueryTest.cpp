@@ -75,12 +75,37 @@ TEST_F(Requete, NomTableSurPlusieursTables)
     EXPECT_THROW(q->ExtraireTables(QStringLiteral("MERGE INTO CLIENT")), TKWEDALException);
 }
 
-TEST_F(Requete, LigneCoupeeHorsDesLitteraux)
+// The statement set as one text, then put on one line to be sent: its line ends outside the
+// quoted texts and names become blanks, a text keeps its own bytes (a lone line feed, the
+// characters "£¤") whatever a comment or a name before it holds.
+struct CasLigneRequete {
+    std::string Nom;
+    QString Requete;
+    QString Envoyee;
+};
+KWE_CAS_NOMME(CasLigneRequete, Nom)
+
+class LigneDeLaRequete : public ::testing::TestWithParam<CasLigneRequete> {};
+
+TEST_P(LigneDeLaRequete, TextesGardesTelsQuels)
 {
     TKWEQuery q;
-    EXPECT_EQ(q.ObtenirTexteRequete(QStringLiteral("SELECT *\r\nFROM T\r\nWHERE A = 'x\r\ny'")),
-              QStringLiteral("SELECT * FROM T WHERE A = 'x\r\ny'"));
+    q.SetSQL(GetParam().Requete);
+    EXPECT_EQ(q.ObtenirTexteRequete(), GetParam().Envoyee);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Requetes, LigneDeLaRequete,
+    ::testing::Values(
+        CasLigneRequete{"LigneCoupeeHorsDesLitteraux", "SELECT *\r\nFROM T\r\nWHERE A = 'x\r\ny'", "SELECT * FROM T WHERE A = 'x\r\ny'"},
+        CasLigneRequete{"SautDeLigneSeulDansUnTexte", "SELECT *\nFROM T WHERE A = \"x\ny\" OR A = 'z\n'",
+                        "SELECT * FROM T WHERE A = \"x\ny\" OR A = 'z\n'"},
+        CasLigneRequete{"RetourChariotSeul", "SELECT * FROM T WHERE A = 'x\ry'\r", "SELECT * FROM T WHERE A = 'x\ry'"},
+        CasLigneRequete{"MarqueDansUnTexte", "SELECT * FROM T WHERE A = 'a£¤b'", "SELECT * FROM T WHERE A = 'a£¤b'"},
+        CasLigneRequete{"ApostropheDansUnCommentaire", "SELECT * /* l'essai */ FROM T\r\nWHERE A = 'x\r\ny'",
+                        "SELECT * /* l'essai */ FROM T WHERE A = 'x\r\ny'"},
+        CasLigneRequete{"ApostropheDansUnNom", "SELECT [l'a]\nFROM T WHERE A = 'x\ny'", "SELECT [l'a] FROM T WHERE A = 'x\ny'"}),
+    NomDuCas());
 
 TEST_F(Requete, ParametresRendusEnLitteraux)
 {

@@ -155,8 +155,50 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KWEValSQL, MemoSansSonNulFinal)
 {
     EXPECT_EQ(KWEValSQL::ValeurChamp(ftMemo, QStringLiteral("l'avis") + QChar(0)), QStringLiteral("'l''avis'"));
-    EXPECT_EQ(KWEValSQL::ValeurChamp(ftWideMemo, QStringLiteral("a") + QChar(0) + QStringLiteral("b")),
-              QStringLiteral("'a") + QChar(0) + QStringLiteral("b'"));
+    // A NUL character inside the text is no final one: no literal holds it.
+    EXPECT_THROW(KWEValSQL::ValeurChamp(ftWideMemo, QStringLiteral("a") + QChar(0) + QStringLiteral("b")), EConvertError);
+}
+
+// A text holding a bracketed wildcard goes between single quotes, which the queries never
+// un-bracket; any other between double quotes. A NUL character is refused by every form.
+struct CasTexteJet {
+    std::string Nom;
+    QString Texte;
+    QString Litteral;
+};
+KWE_CAS_NOMME(CasTexteJet, Nom)
+
+class TexteJet : public ::testing::TestWithParam<CasTexteJet> {};
+
+TEST_P(TexteJet, Litteral)
+{
+    EXPECT_EQ(Jet().Texte(GetParam().Texte), GetParam().Litteral);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Textes, TexteJet,
+    ::testing::Values(CasTexteJet{"JokersSansCrochets", "a#b?c*d", "\"a#b?c*d\""},
+                      CasTexteJet{"CrochetsSansJoker", "[a] [ #] [", "\"[a] [ #] [\""},
+                      CasTexteJet{"DieseEntreCrochets", "F[6##...]+[#]", "'F[6##...]+[#]'"},
+                      CasTexteJet{"InterrogationEntreCrochets", "x[?]", "'x[?]'"},
+                      CasTexteJet{"EtoileEntreCrochetsEtApostrophe", "l'[*]\"", "'l''[*]\"'"},
+                      CasTexteJet{"Vide", "", "\"\""}),
+    kwetest::NomDuCas());
+
+TEST(KWEValSQL, CaractereNulRefuseParChaqueForme)
+{
+    const QString t = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    EXPECT_THROW(Jet().Texte(t), EConvertError);
+    EXPECT_THROW(Jet().Texte(t + QStringLiteral("[#]")), EConvertError);
+    EXPECT_THROW(Jet().Valeur(t, ftString), EConvertError);
+    for (const TFieldType type : {ftString, ftWideString, ftTime})
+        EXPECT_THROW(KWEValSQL::ValeurChamp(type, t), EConvertError) << int(type);
+    try {
+        KWEValSQL::VerifierSansCaractereNul(t);
+        ADD_FAILURE();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Un texte contenant un caractère nul ne peut pas être écrit dans une base de données !"));
+    }
 }
 
 TEST(KWEValSQL, UneValeurNeChangeJamaisLaRequete)

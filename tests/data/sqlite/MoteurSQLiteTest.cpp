@@ -58,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "SELECT * FROM T WHERE D < TIMESERIAL(8,0,5)+DATESERIAL(2024,12,31)",
                       "SELECT * FROM T WHERE D < DATETIME('2024-12-31 08:00:05')"},
         CasReecriture{"EtCommercialHorsLitteral", "SELECT A & 'x&y' & B FROM T", "SELECT A || 'x&y' || B FROM T"},
+        // A backslash is an ordinary character of a Jet text: the doubled quote after it stays inside.
+        CasReecriture{"EtCommercialApresBarreEtGuillemetDouble", "INSERT INTO T (A) VALUES (\"x\\\"\"&y\" & 'z\\''&w')",
+                      "INSERT INTO T (A) VALUES (\"x\\\"\"&y\" || 'z\\''&w')"},
         CasReecriture{"Booleens", "UPDATE T SET F = TRUE, G=FALSE", "UPDATE T SET F = 1, G= 0"},
         CasReecriture{"BooleensEnListe", "INSERT INTO T VALUES (true, FALSE,'TRUE,')", "INSERT INTO T VALUES (1 , 0,'TRUE,')"},
         CasReecriture{"TypesDeColonnes", "CREATE TABLE T (A LONG, B TEXT(20), C MEMO, D DATE)",
