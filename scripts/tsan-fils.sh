@@ -22,7 +22,12 @@ rapports="$BUILD/rapports"
 rm -rf "$rapports"
 mkdir -p "$rapports"
 export QT_QPA_PLATFORM=offscreen
-export TSAN_OPTIONS="log_path=$rapports/tsan second_deadlock_stack=1 history_size=4"
+# Qt and the system libraries are not built with -fsanitize=thread: their locks (futexes) are
+# invisible to ThreadSanitizer, so the allocations, frees and copies they make for their own threads
+# (the thread pool of the progress window's painting) would show as races between the main thread
+# and the pool. Their calls into the sanitizer's interceptors are ignored; every access of the
+# program's own code is still checked.
+export TSAN_OPTIONS="log_path=$rapports/tsan second_deadlock_stack=1 history_size=4 ignore_noninstrumented_modules=1"
 statut=0
 for binaire in "$BUILD/tests/accounting/test_accounting" "$BUILD/tests/data/test_data"; do
   timeout 1800 "$binaire" --gtest_filter="$filtre" || statut=1
