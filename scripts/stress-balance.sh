@@ -2,9 +2,11 @@
 # The repeated runs of the balance's shared-data cases (CI runs each once): three processes on one
 # dossier file (one rebuilding, two posting; the dossier alone, then published with its online copy
 # on a private MariaDB the script starts, as ./test does), a rebuild killed at each of its steps, synchroniser
-# runs in their own threads while the main thread enters the next entry, the synchroniser's
-# balance motifs, and the direct builder's worker applying 200 movements while the main thread
-# rolls back transactions; each case 20 times (REPETITIONS to change it), in the sanitizer build of ./test.
+# runs in their own threads while the main thread enters the next entry, a run in its thread while
+# the main thread posts twenty direct entries, the review visas in their thread while the main
+# thread moves the balance, the synchroniser's balance motifs, and the direct builder's worker
+# applying 200 movements while the main thread rolls back transactions; each case 20 times
+# (REPETITIONS to change it), in the sanitizer build of ./test.
 # Prints, per case, the runs that passed and failed and the time taken; exits 1 when one failed.
 #   scripts/stress-balance.sh [FILTRE...]   (after ./test has built build/test; FILTRE: some cases only)
 set -uo pipefail
@@ -28,6 +30,8 @@ cas=(
   "Postes/GenererEcritureTroisPostes.*/AvecLaCopieEnLigne"
   "Etapes/CreerBalanceTuee.*"
   "SynchroEcritureLocale.RunsEnThreadPendantLaSaisieSuivanteTotauxExacts"
+  "Issues/SynchroPendantLaSaisie.*"
+  "Cas/VisasPendantLaBalance.*"
   "Motifs/SynchroMotifsBalance.*"
   "GenererEcriture.AnnulationSurLeThreadPrincipalPendantLeTravailleur"
 )

@@ -68,7 +68,7 @@ TDataModuleBDDCompta::TDataModuleBDDCompta()
 
 TDataModuleBDDCompta::~TDataModuleBDDCompta()
 {
-    AttendreTravauxDossier();
+    AttendreTravauxDossier(false);
     FSynchroDocuments.reset();
     // Details before their masters, datasets before their bases.
     FTableLIGNE_ECRITURE.reset();

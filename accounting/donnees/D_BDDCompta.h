@@ -224,9 +224,15 @@ public:
     void FermerDossierMySQL();
     // Work of a thread of its own on the open dossier (the review visas after an entry): the
     // closing of the dossier, and the module's end, wait for it.
-    // Travail runs in a new thread; it must not throw.
-    void AjouterTravailDossier(std::function<void()> Travail);
-    void AttendreTravauxDossier();
+    // Travail runs in a new thread, on connections of its own; it must not throw. Apres (when
+    // given) runs once on the main thread after Travail has ended, with the module: the write-back
+    // of what Travail changed, from a call queued to the main thread, or from AttendreTravauxDossier
+    // when that comes first; what it raises is logged.
+    using TApresTravailDossier = std::function<void(TDataModuleBDDCompta&)>;
+    void AjouterTravailDossier(std::function<void()> Travail, TApresTravailDossier Apres = {});
+    // Joins the threads, then (main thread, ExecuterApres) runs the write-backs still due; without
+    // ExecuterApres (the module's end) they are dropped.
+    void AttendreTravauxDossier(bool ExecuterApres = true);
     // The dossier's DOS_OBS as the opening read it.
     const QString& DosObs() const { return FDosObs; }
     // The document synchroniser of a dossier on the web-service engine; null otherwise.
@@ -287,6 +293,10 @@ public:
     // Records in COMPTE_DEREVISE the de-revisions a movement causes (see the review rules); of the
     // movement's switches only IgnorerRazVisasNp1 is read.
     void GererDerevision(const TMouvementBalance& Mouvement);
+    // The same for Mouvements, in their order, by statements on Base, a connection of the calling
+    // thread, with the dossier's dates read beforehand (Contexte): no table of the module is used.
+    static void GererDerevisions(TKWEDataBase& Base, const TContexteMouvementBalance& Contexte,
+                                 const std::vector<TMouvementBalance>& Mouvements);
     // The cycle of the accounts 12 (first character of the first root "12*"), read once per
     // process; CycleAutres while no root begins with "12".
     QString RecupererCycleCompte12();
@@ -363,6 +373,13 @@ public:
     void ReconstruireBalanceDemandee();
     // The context below for a movement of the current dossier (its cycles left to the caller).
     TContexteMouvementBalance ContexteMouvementBalance();
+    // The review visas of N (or N+1) of Comptes reset (BAL_REV "N", reviewer and supervisor
+    // emptied), those of N+1 of every account 12, the validation and supervision of a cycle for N
+    // (or N+1) emptied: statements on Base, a connection of the calling thread (the cycle's
+    // prepared once per text in Requetes).
+    static void RazVisasComptes(TKWEDataBase& Base, const QStringList& Comptes, bool EstNp1);
+    static void RazVisasComptes12(TKWEDataBase& Base);
+    static void DevaliderDesurvaliderCycle(TKWEDataBase& Base, const QString& Cycle, bool EstNp1, TRequetesBalance& Requetes);
     // MAJBalance's rules applied to Mouvements, in their order, by statements on Base, a
     // connection of the calling thread (the semaphore held by the caller, the context read
     // beforehand): each account's movements summed per pair of totals and added to what the base
@@ -445,9 +462,15 @@ private:
     void ExecuterCreationBalance(TAttente* Attente, std::unique_ptr<TTableMemBalArc>& Periodes);
 
     std::mutex FVerrouTravauxDossier;
+    // A work's end: Fini set by its thread; Apres read and run on the main thread only.
+    struct TFinTravailDossier {
+        std::atomic<bool> Fini{false};
+        TApresTravailDossier Apres;
+        static void ExecuterApres(TFinTravailDossier& Fin);
+    };
     struct TTravailDossier {
         std::thread Thread;
-        std::shared_ptr<std::atomic<bool>> Fini;
+        std::shared_ptr<TFinTravailDossier> Fin;
     };
     std::vector<TTravailDossier> FTravauxDossier;
     std::unique_ptr<TKWEDataBase> FDatabaseD_COMPTA, FDatabaseC_COMPTA, FMySQLDataBaseDB_D_COMPTA,

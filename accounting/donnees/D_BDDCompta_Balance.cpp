@@ -505,6 +505,35 @@ void TDataModuleBDDCompta::MAJBalancesMySQL(const std::vector<TLigneBalanceEnLig
     });
 }
 
+void TDataModuleBDDCompta::RazVisasComptes(TKWEDataBase& Base, const QStringList& Comptes, bool EstNp1)
+{
+    const QString s = EstNp1 ? QStringLiteral("_NP1") : QString();
+    ParListes(Comptes, [&](const QString& Liste) {
+        KWEBdd::ExecuterSQL(&Base, QStringLiteral("UPDATE BALANCE SET BAL_REV%1 = \"N\", COL_CODE_REV%1 = \"\", COL_CODE_SUP%1 = \"\" "
+                                                  "WHERE CPT_CODE IN (%2)")
+                                       .arg(s, Liste));
+    });
+}
+
+void TDataModuleBDDCompta::RazVisasComptes12(TKWEDataBase& Base)
+{
+    KWEBdd::ExecuterSQL(&Base, QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"N\", COL_CODE_REV_NP1 = \"\", "
+                                              "COL_CODE_SUP_NP1 = \"\" WHERE CPT_CODE LIKE \"12*\""));
+}
+
+void TDataModuleBDDCompta::DevaliderDesurvaliderCycle(TKWEDataBase& Base, const QString& Cycle, bool EstNp1,
+                                                      TRequetesBalance& Requetes)
+{
+    const QString texte = QStringLiteral("UPDATE CYCLE_VAL_SURV SET CYC_CODE_SURV%1 = \"\", CYC_CODE_VAL%1 = \"\" WHERE "
+                                         "CYC_CODE = :CYC")
+                              .arg(EstNp1 ? QStringLiteral("_NP1") : QString());
+    std::unique_ptr<TKWERequeteRepetee>& q = Requetes[texte];
+    if (!q)
+        q = std::make_unique<TKWERequeteRepetee>(Base, texte);
+    q->ParamByName(QStringLiteral("CYC")).SetAsString(Cycle);
+    q->Executer();
+}
+
 void TDataModuleBDDCompta::ExigerSemaphoreBalance(const QString& Objet, const QString& Collaborateur, const QString& Base)
 {
     const TPriseSemaphore prise =
@@ -735,22 +764,13 @@ private:
             if (l.RazNP1)
                 razNP1 << l.Code;
         }
-        for (const bool np1 : {false, true}) {
-            const QString s = np1 ? QStringLiteral("_NP1") : QString();
-            ParListes(np1 ? razNP1 : razN, [&](const QString& Liste) {
-                KWEBdd::ExecuterSQL(&FBase, QStringLiteral("UPDATE BALANCE SET BAL_REV%1 = \"N\", COL_CODE_REV%1 = \"\", "
-                                                           "COL_CODE_SUP%1 = \"\" WHERE CPT_CODE IN (%2)")
-                                                .arg(s, Liste));
-            });
-        }
+        TDataModuleBDDCompta::RazVisasComptes(FBase, razN, false);
+        TDataModuleBDDCompta::RazVisasComptes(FBase, razNP1, true);
         if (FRazComptes12)
-            KWEBdd::ExecuterSQL(&FBase, QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"N\", COL_CODE_REV_NP1 = \"\", "
-                                                       "COL_CODE_SUP_NP1 = \"\" WHERE CPT_CODE LIKE \"12*\""));
-        for (const auto& [cycles, s] : {std::pair{&FDevaliderN, QString()}, std::pair{&FDevaliderNP1, QStringLiteral("_NP1")}})
+            TDataModuleBDDCompta::RazVisasComptes12(FBase);
+        for (const auto& [cycles, np1] : {std::pair{&FDevaliderN, false}, std::pair{&FDevaliderNP1, true}})
             for (const QString& cycle : *cycles)
-                Executer(QStringLiteral("UPDATE CYCLE_VAL_SURV SET CYC_CODE_SURV%1 = \"\", CYC_CODE_VAL%1 = \"\" WHERE CYC_CODE = :CYC")
-                             .arg(s),
-                         {{QStringLiteral("CYC"), Variant(cycle)}});
+                TDataModuleBDDCompta::DevaliderDesurvaliderCycle(FBase, cycle, np1, FRequetes);
     }
 
     // Each account's sums added where the base holds its totals, by one statement.

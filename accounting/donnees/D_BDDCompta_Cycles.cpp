@@ -1,7 +1,8 @@
 // Review cycles: the cycle of an account from the firm's cycle roots, the re-classification of
-// the balance by cycle, the clearing of a cycle's visas, the de-revisions a movement causes, the
-// cycle of the accounts 12 and the cycles of the review works. Codes and roots reach statements
-// only as literals of the data layer (a root's wildcard characters escaped).
+// the balance by cycle, the clearing of a cycle's visas, the de-revisions a movement causes (on the
+// module's tables, or by statements on a thread's own connection), the cycle of the accounts 12
+// and the cycles of the review works. Codes and roots reach statements only as literals of the
+// data layer (a root's wildcard characters escaped).
 #include "accounting/donnees/D_BDDCompta.h"
 
 #include "common/U_UtilsGestionGeneral.h"
@@ -13,6 +14,7 @@
 #include "data/integrite/U_Relations.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWERequeteRepetee.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "forms/F_Attente.h"
 #include "platform/db/Field.h"
@@ -244,6 +246,88 @@ void TDataModuleBDDCompta::GererDerevision(const TMouvementBalance& Mouvement)
             derevise.Post();
         }
         balance.FindKey({Variant(CptCode)});
+    }
+}
+
+void TDataModuleBDDCompta::GererDerevisions(TKWEDataBase& Base, const TContexteMouvementBalance& Contexte,
+                                            const std::vector<TMouvementBalance>& Mouvements)
+{
+    const TDateTime finN = Contexte.FinN, dateRevision = Contexte.DateRevision;
+    const bool revisionApres = dateRevision > finN;
+    const bool revisionEnCours = dateRevision >= Contexte.DebutN && dateRevision != finN;
+    // The cut date as in the balance update.
+    const TDateTime coupure = revisionEnCours && dateRevision <= finN ? dateRevision : finN;
+    auto aVisa = [](TKWEQuery& q) {
+        return q.Fields()[1]->AsString() != QStringLiteral("N") || !q.Fields()[2]->AsString().trimmed().isEmpty()
+               || q.Fields()[3]->AsString() != QStringLiteral("N") || !q.Fields()[4]->AsString().trimmed().isEmpty();
+    };
+    const QString visas = QStringLiteral("SELECT CPT_CODE, BAL_REV, COL_CODE_SUP, BAL_REV_NP1, COL_CODE_SUP_NP1 FROM BALANCE ");
+    std::unique_ptr<TKWEQuery> visaCompte, derevise;
+    std::unique_ptr<TKWERequeteRepetee> inserer, modifier;
+    // The account's COMPTE_DEREVISE row made to hold the marks asked (added when missing).
+    auto marquer = [&](const QString& Code, bool N, bool NP1) {
+        if (!derevise)
+            derevise = KWEBdd::CreerRequete(&Base, QStringLiteral("SELECT CD_N, CD_NP1 FROM COMPTE_DEREVISE WHERE CPT_CODE = :CPT"),
+                                            false);
+        derevise->Close();
+        derevise->ParamByName(QStringLiteral("CPT")).SetAsString(Code);
+        derevise->Open();
+        TKWERequeteRepetee* q = nullptr;
+        if (derevise->Eof()) {
+            if (!inserer)
+                inserer = std::make_unique<TKWERequeteRepetee>(
+                    Base, QStringLiteral("INSERT INTO COMPTE_DEREVISE (CPT_CODE, CD_N, CD_NP1) VALUES (:CPT, :N, :NP1)"));
+            q = inserer.get();
+        } else {
+            const bool n = derevise->Fields()[0]->AsBoolean(), np1 = derevise->Fields()[1]->AsBoolean();
+            if ((n || !N) && (np1 || !NP1))
+                return;
+            N = N || n;
+            NP1 = NP1 || np1;
+            if (!modifier)
+                modifier = std::make_unique<TKWERequeteRepetee>(
+                    Base, QStringLiteral("UPDATE COMPTE_DEREVISE SET CD_N = :N, CD_NP1 = :NP1 WHERE CPT_CODE = :CPT"));
+            q = modifier.get();
+        }
+        q->ParamByName(QStringLiteral("CPT")).SetAsString(Code);
+        q->ParamByName(QStringLiteral("N")).SetAsBoolean(N);
+        q->ParamByName(QStringLiteral("NP1")).SetAsBoolean(NP1);
+        q->Executer();
+    };
+    for (const TMouvementBalance& m : Mouvements) {
+        if (m.Debit == Currency() && m.Credit == Currency())
+            continue;
+        const QString code = m.CptCode.trimmed();
+        const TDateTime date = m.DateEcr;
+        // An account with a visa is marked for the reviews the entry's date reaches.
+        if (!visaCompte)
+            visaCompte = KWEBdd::CreerRequete(&Base, visas + QStringLiteral("WHERE CPT_CODE = :CPT"), false);
+        visaCompte->Close();
+        visaCompte->ParamByName(QStringLiteral("CPT")).SetAsString(m.CptCode);
+        visaCompte->Open();
+        if (!visaCompte->Eof() && aVisa(*visaCompte)) {
+            const bool n = date <= coupure || date <= 0 || coupure <= 0;
+            // The N+1 visa, when the review goes beyond N and the entry falls before it (an N
+            // entry only on a balance-sheet account).
+            const bool np1 = revisionApres && date <= dateRevision && !(date <= finN && !EstCompteBilan(code))
+                             && !m.IgnorerRazVisasNp1;
+            if (n || np1)
+                marquer(code, n, np1);
+        }
+        // An N movement on an expense or revenue account after a review beyond N: the accounts 12
+        // with a visa lose both.
+        if (revisionApres && date <= finN && (EstCompteCharge(code) || EstCompteProduit(code)) && !m.IgnorerRazVisasNp1) {
+            std::vector<QString> comptes12;
+            {
+                auto q = KWEBdd::CreerRequete(&Base, visas + QStringLiteral("WHERE CPT_CODE LIKE \"12*\""), false);
+                q->Open();
+                for (; !q->Eof(); q->Next())
+                    if (aVisa(*q))
+                        comptes12.push_back(q->Fields()[0]->AsString().trimmed());
+            }
+            for (const QString& c : comptes12)
+                marquer(c, true, true);
+        }
     }
 }
 

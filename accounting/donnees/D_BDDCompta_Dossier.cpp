@@ -39,6 +39,7 @@
 #include "platform/rtl/FichierSur.h"
 #include "platform/rtl/Format.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -512,27 +513,51 @@ void TDataModuleBDDCompta::FermerDossierMySQL()
 
 // ---- Closing ----
 
-void TDataModuleBDDCompta::AjouterTravailDossier(std::function<void()> Travail)
+void TDataModuleBDDCompta::AjouterTravailDossier(std::function<void()> Travail, TApresTravailDossier Apres)
 {
     std::lock_guard<std::mutex> l(FVerrouTravauxDossier);
-    // The threads already ended are joined here, so that the list stays short.
+    // The threads already ended are joined here, so that the list stays short; a work whose
+    // write-back is still due stays listed until it has run.
     for (auto it = FTravauxDossier.begin(); it != FTravauxDossier.end();) {
-        if (it->Fini->load()) {
-            it->Thread.join();
-            it = FTravauxDossier.erase(it);
-        } else {
+        if (!it->Fin->Fini.load()) {
             ++it;
+            continue;
         }
+        if (it->Thread.joinable())
+            it->Thread.join();
+        if (it->Fin->Apres)
+            ++it;
+        else
+            it = FTravauxDossier.erase(it);
     }
-    auto fini = std::make_shared<std::atomic<bool>>(false);
-    FTravauxDossier.push_back({std::thread([Travail = std::move(Travail), fini] {
+    auto fin = std::make_shared<TFinTravailDossier>();
+    const bool avecApres = static_cast<bool>(Apres);
+    fin->Apres = std::move(Apres);
+    FTravauxDossier.push_back({std::thread([Travail = std::move(Travail), fin, avecApres] {
                                    Travail();
-                                   fini->store(true);
+                                   fin->Fini.store(true);
+                                   QObject* app = QCoreApplication::instance();
+                                   if (avecApres && app)
+                                       QMetaObject::invokeMethod(
+                                           app, [fin] { TFinTravailDossier::ExecuterApres(*fin); }, Qt::QueuedConnection);
                                }),
-                               fini});
+                               fin});
 }
 
-void TDataModuleBDDCompta::AttendreTravauxDossier()
+void TDataModuleBDDCompta::TFinTravailDossier::ExecuterApres(TFinTravailDossier& Fin)
+{
+    TApresTravailDossier apres = std::move(Fin.Apres);
+    Fin.Apres = nullptr;
+    if (!apres || !DataModuleBDDComptaExiste())
+        return;
+    try {
+        apres(*DataModuleBDDCompta());
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("TDataModuleBDDCompta : après un travail sur le dossier : ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TDataModuleBDDCompta::AttendreTravauxDossier(bool ExecuterApres)
 {
     std::vector<TTravailDossier> travaux;
     {
@@ -542,6 +567,12 @@ void TDataModuleBDDCompta::AttendreTravauxDossier()
     for (TTravailDossier& t : travaux)
         if (t.Thread.joinable())
             t.Thread.join();
+    for (TTravailDossier& t : travaux) {
+        if (ExecuterApres)
+            TFinTravailDossier::ExecuterApres(*t.Fin);
+        else
+            t.Fin->Apres = nullptr;
+    }
 }
 
 void TDataModuleBDDCompta::FermerDossier(bool GererAvancement)

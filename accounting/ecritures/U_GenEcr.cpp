@@ -88,8 +88,12 @@ void TGenererEcriture::OuvrirTransactionEcriture()
         travailleur = ThreadBalanceCptCree();
         travailleur->DebutEcriture();
     }
+    // A synchronisation run of this process holds the file's write transaction: the entry waits
+    // for its end here, not in the engine, which would fail it after a while.
+    std::unique_ptr<TTourEcritureDossier> tour;
     std::unique_ptr<TTransactionBase> t;
     try {
+        tour = std::make_unique<TTourEcritureDossier>(QStringLiteral("Ecriture"));
         t = std::make_unique<TTransactionBase>(*base);
     } catch (...) {
         if (travailleur)
@@ -97,6 +101,7 @@ void TGenererEcriture::OuvrirTransactionEcriture()
         throw;
     }
     if (t->Proprietaire()) {
+        FTourEcriture = std::move(tour);
         FTransactionEcriture = std::move(t);
         FTravailleurEcriture = travailleur;
         OuvrirEcritureEnLigne();
@@ -117,6 +122,8 @@ void TGenererEcriture::ValiderTransactionEcriture()
     if (!FTransactionEcriture)
         return;
     DataModuleBDDCompta()->RetenirSimulation(false);
+    // Given back once the dossier's transaction has ended, whatever its outcome.
+    const std::unique_ptr<TTourEcritureDossier> tour = std::move(FTourEcriture);
     const std::unique_ptr<TTransactionBase> t = std::move(FTransactionEcriture);
     TThreadBalanceCpt* travailleur = std::exchange(FTravailleurEcriture, nullptr);
     std::vector<TThreadBalanceCpt::TMouvement> mouvements = std::exchange(FMouvementsEcriture, {});

@@ -10,6 +10,7 @@
 #include "accounting/ecritures/U_GenererEcritureBase.h"
 #include "accounting/ecritures/U_ListesEcriture.h"
 #include "accounting/ecritures/U_ThreadBalanceCpt.h"
+#include "accounting/ecritures/U_TourEcritureDossier.h"
 #include "data/noyau/U_TransactionBase.h"
 
 #include <QStringList>
@@ -278,6 +279,8 @@ private:
     std::vector<TRepartitionTVA> ListeRepartTVA;
     std::unique_ptr<TThreadBalanceCpt> FThreadBalanceCptPossede;
     std::unique_ptr<TTransactionBase> FTransactionEcriture;
+    // The turn of the dossier's writers, held with the entry's own transaction.
+    std::unique_ptr<TTourEcritureDossier> FTourEcriture;
     // The worker whose gate the open entry holds, and the movements it is owed once the entry is
     // committed.
     TThreadBalanceCpt* FTravailleurEcriture = nullptr;

@@ -169,6 +169,8 @@ void TGenererEcriture::ClassementEcriture()
     }
     // Once the entry's rows are committed on the copy.
     ApresEcritureEnLigne([base = std::move(base), sql, ecrCode]() mutable {
+        // Made here, used only by the thread from now on.
+        base->Adopter();
         try {
             if (!base->Connected())
                 base->Open();

@@ -15,6 +15,7 @@
 
 #include "core/U_EGestion.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -561,6 +562,17 @@ std::optional<TThreadBalanceCpt::TCopieEnLigne> TThreadBalanceCpt::CopieEnLigne(
 
 void TThreadBalanceCpt::MarquerBalanceARecalculer()
 {
-    std::lock_guard<std::recursive_mutex> d(FVerrouDonnees);
-    DataModuleBDDCompta()->MarquerBalanceARecalculer();
+    // The module's connection is the main thread's: the marker is written there.
+    QObject* app = QCoreApplication::instance();
+    if (!app) {
+        KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : la balance n'a pas pu être marquée à recalculer"));
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            if (DataModuleBDDComptaExiste())
+                DataModuleBDDCompta()->MarquerBalanceARecalculer();
+        },
+        Qt::QueuedConnection);
 }

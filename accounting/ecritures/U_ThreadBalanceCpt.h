@@ -105,7 +105,8 @@ public:
 
 private:
     void Execute();
-    // The marker of a balance to rebuild: PAR_RECALCULER_BALANCE "O" in the dossier base.
+    // The marker of a balance to rebuild, when the worker has no connection of its own:
+    // PAR_RECALCULER_BALANCE "O" written by the main thread, through a queued call.
     void MarquerBalanceARecalculer();
     // The movements owed under the row of Fichier taken out of the queue (a rebuild counted
     // their lines), their number returned; the caller holds FMutex.

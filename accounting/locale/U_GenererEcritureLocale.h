@@ -127,13 +127,19 @@ public:
 
     // ---- Review visas ----
     // Clears the review visas of the lines' accounts (dated in Annee/Mois by their day) as the
-    // balance upkeep does, the N+1 ones always; under the raw balance table's own lock.
-    // EGestion "Compte "X" non trouvé !" for an account without balance row (the rows posted
-    // before stay changed).
-    // The tables it works on are those of the data module, on the connection they are bound to.
+    // balance upkeep does, the N+1 ones always, with the validations of their cycles: statements
+    // on Base, a connection of the calling thread, the dossier's dates read beforehand (Contexte);
+    // each line's changes in one transaction. EGestion "Compte "X" non trouvé !" for an account
+    // without balance row (the lines before stay changed).
+    static void RazVisasRevComptes(TKWEDataBase& Base, const TContexteMouvementBalance& Contexte, int Annee, int Mois,
+                                   const std::vector<TLigneEcriture>& Lignes);
+    // The same on the main thread through the module's connection; the module's balance and cycle
+    // tables are then read again (also after a failure).
     static void RazVisasRevComptes(int Annee, int Mois, const std::vector<TLigneEcriture>& Lignes);
-    // How the review-visa thread binds its own connection to the dossier base (by default the
-    // open dossier's D_COMPTA); the previous binding is returned.
+    // The module's balance and cycle tables read again after a visa reset (main thread).
+    static void RelireTablesVisas(TDataModuleBDDCompta& Dm);
+    // How the review-visa thread binds its own connection to the dossier base (none: the open
+    // dossier's D_COMPTA, its path read on the calling thread); the previous binding is returned.
     using TLiaisonBaseVisas = std::function<void(TKWEDataBase&)>;
     static TLiaisonBaseVisas DefinirLiaisonBaseVisas(TLiaisonBaseVisas Liaison);
 

@@ -18,17 +18,19 @@
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWERequeteRepetee.h"
+#include "data/noyau/U_TransactionBase.h"
 
 #include <memory>
 #include <mutex>
 
 namespace {
 
+// The binding the tests give; none: the open dossier's D_COMPTA.
 TGenererEcritureLocale::TLiaisonBaseVisas& LiaisonBaseVisas()
 {
-    static TGenererEcritureLocale::TLiaisonBaseVisas l = [](TKWEDataBase& Base) {
-        InitBDD(&Base, RepertoireDossierEnCours() + QStringLiteral("\\D_COMPTA.MDB"), false);
-    };
+    static TGenererEcritureLocale::TLiaisonBaseVisas l;
     return l;
 }
 
@@ -43,100 +45,106 @@ TGenererEcritureLocale::TLiaisonBaseVisas TGenererEcritureLocale::DefinirLiaison
 
 void TGenererEcritureLocale::MajVisasRevCompte()
 {
-    // The thread works on copies: the builder may go on, or be freed, meanwhile.
+    // The thread works on copies: the builder may go on, or be freed, meanwhile. What it needs of
+    // the module is read here; it writes through a connection of its own, and the module's tables
+    // are read again on the main thread once it has ended.
     std::vector<TLigneEcriture> lignes;
     lignes.reserve(ListeLigneEcr.size());
     for (const auto& l : ListeLigneEcr)
         lignes.push_back(*l);
     const int annee = FEcriture.ECR_ANNEE, mois = FEcriture.ECR_MOIS;
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
-    dm->AjouterTravailDossier([dm, lignes = std::move(lignes), annee, mois] {
-        try {
-            // Its own connection ("DB_D_THREADVISAS..."), lent the module's tables the reset works
-            // on; the main thread's use of them waits meanwhile.
-            std::unique_ptr<TKWEDataBase> base = CreerBaseDeFil(QStringLiteral("DB_D_THREADVISAS"), LiaisonBaseVisas());
-            const std::vector<TKWETable*> tables{dm->TableBALANCEBrute(), dm->TableCYCLE_VAL_SURV()};
-            std::vector<TKWEDataBase*> propres;
-            KWEBdd::BloquerTables(tables);
-            auto rendre = [&] {
-                for (size_t i = 0; i < propres.size(); ++i) {
-                    tables[i]->SetDataBase(propres[i]);
-                    base->RetirerKWEDataSet(tables[i]);
-                }
-                KWEBdd::DebloquerTables(tables);
-            };
+    const TContexteMouvementBalance contexte = dm->ContexteMouvementBalance();
+    const QString fichier = RepertoireDossierEnCours() + QStringLiteral("\\D_COMPTA.MDB");
+    dm->AjouterTravailDossier(
+        [lignes = std::move(lignes), contexte, annee, mois, fichier, liaison = LiaisonBaseVisas()] {
             try {
-                for (TKWETable* t : tables) {
-                    propres.push_back(t->DataBase());
-                    t->SetDataBase(base.get());
-                }
-                RazVisasRevComptes(annee, mois, lignes);
-            } catch (...) {
-                rendre();
-                throw;
+                // Its own connection ("DB_D_THREADVISAS..."), apart from the main thread's
+                // transactions on the file.
+                std::unique_ptr<TKWEDataBase> base = CreerBaseDeFil(QStringLiteral("DB_D_THREADVISAS"), [&](TKWEDataBase& Base) {
+                    Base.SetConnexionPrivee(true);
+                    if (liaison)
+                        liaison(Base);
+                    else
+                        InitBDD(&Base, fichier, false);
+                });
+                RazVisasRevComptes(*base, contexte, annee, mois, lignes);
+            } catch (const Exception& e) {
+                KWELog::Signaler(QStringLiteral("TGenererEcritureLocale.MajVisasRevCompte : ") + e.Message());
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QStringLiteral("TGenererEcritureLocale.MajVisasRevCompte : ") + QString::fromUtf8(e.what()));
             }
-            rendre();
-        } catch (const Exception& e) {
-            KWELog::Signaler(QStringLiteral("TGenererEcritureLocale.MajVisasRevCompte : ") + e.Message());
-        } catch (const std::exception& e) {
-            KWELog::Signaler(QStringLiteral("TGenererEcritureLocale.MajVisasRevCompte : ") + QString::fromUtf8(e.what()));
-        }
-    });
+        },
+        [](TDataModuleBDDCompta& Dm) { RelireTablesVisas(Dm); });
 }
 
 void TGenererEcritureLocale::RazVisasRevComptes(int Annee, int Mois, const std::vector<TLigneEcriture>& Lignes)
 {
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
-    TKWETable& balance = *dm->TableBALANCEBrute();
-    // The table's own lock for the whole walk, released in every case.
-    balance.Lock();
-    struct TDeverrouiller {
-        TKWETable& T;
-        ~TDeverrouiller() { T.Unlock(); }
-    } deverrouiller{balance};
-    if (!balance.Active())
-        balance.Open();
-    const TDateTime revision = DateRevision();
-    const TDateTime finN = DateFinExerciceEnCours();
-    const bool revisionApres = EstRevisionApresExercice();
-    const TDateTime coupure = EstRevisionEnCours() && !revisionApres ? revision : finN;
-    auto champ = [&](const char* Nom) { return balance.FieldByName(QString::fromLatin1(Nom)); };
-    for (const TLigneEcriture& l : Lignes) {
-        if (!balance.FindKey({Variant(l.CPT_CODE)}))
-            throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(l.CPT_CODE));
-        if (champ("BAL_REV")->AsString() == QStringLiteral("N") && champ("COL_CODE_SUP")->AsString().trimmed().isEmpty()
-            && champ("BAL_REV_NP1")->AsString() == QStringLiteral("N")
-            && champ("COL_CODE_SUP_NP1")->AsString().trimmed().isEmpty())
-            continue;
-        KWEBdd::EditerEnreg(balance);
-        try {
-            const QString cycle = champ("CYC_CODE")->AsString();
-            const TDateTime d = EncodeDate(Annee, Mois, l.LE_JOUR);
-            if (d <= coupure) {
-                champ("BAL_REV")->SetAsString(QStringLiteral("N"));
-                champ("COL_CODE_REV")->SetAsString(QString());
-                champ("COL_CODE_SUP")->SetAsString(QString());
-                dm->DevaliderDesurvaliderCycle(cycle, false);
-            }
-            if (revisionApres && d <= revision && !(d <= finN && !EstCompteBilan(l.CPT_CODE))) {
-                champ("BAL_REV_NP1")->SetAsString(QStringLiteral("N"));
-                champ("COL_CODE_REV_NP1")->SetAsString(QString());
-                champ("COL_CODE_SUP_NP1")->SetAsString(QString());
-                dm->DevaliderDesurvaliderCycle(cycle, true);
-            }
-            if (revisionApres && d <= finN && (EstCompteCharge(l.CPT_CODE) || EstCompteProduit(l.CPT_CODE))) {
-                KWEBdd::ExecuterSQL(balance.DataBase() ? balance.DataBase()->DatabaseName() : QStringLiteral("DB_D_COMPTA"),
-                                    QStringLiteral("UPDATE BALANCE SET BAL_REV_NP1 = \"N\", COL_CODE_REV_NP1 = \"\", "
-                                                   "COL_CODE_SUP_NP1 = \"\" WHERE CPT_CODE LIKE \"12*\""));
-                dm->DevaliderDesurvaliderCycle(dm->RecupererCycleCompte12(), true);
-            }
-            KWEBdd::ValiderEnreg(balance);
-        } catch (...) {
-            if (balance.State() != dsBrowse)
-                balance.Cancel();
-            throw;
-        }
+    try {
+        RazVisasRevComptes(*dm->DatabaseD_COMPTA(), dm->ContexteMouvementBalance(), Annee, Mois, Lignes);
+    } catch (...) {
+        RelireTablesVisas(*dm);
+        throw;
     }
+    RelireTablesVisas(*dm);
+}
+
+void TGenererEcritureLocale::RazVisasRevComptes(TKWEDataBase& Base, const TContexteMouvementBalance& Contexte, int Annee,
+                                                int Mois, const std::vector<TLigneEcriture>& Lignes)
+{
+    const TDateTime revision = Contexte.DateRevision;
+    const TDateTime finN = Contexte.FinN;
+    const bool revisionApres = revision > finN;
+    const bool revisionEnCours = revision >= Contexte.DebutN && revision != finN;
+    const TDateTime coupure = revisionEnCours && !revisionApres ? revision : finN;
+    TRequetesBalance cycles;
+    auto lecture = KWEBdd::CreerRequete(&Base,
+                                        QStringLiteral("SELECT BAL_REV, COL_CODE_SUP, BAL_REV_NP1, COL_CODE_SUP_NP1, CYC_CODE FROM "
+                                                       "BALANCE WHERE CPT_CODE = :CPT"),
+                                        false);
+    for (const TLigneEcriture& l : Lignes) {
+        lecture->Close();
+        lecture->ParamByName(QStringLiteral("CPT")).SetAsString(l.CPT_CODE);
+        lecture->Open();
+        if (lecture->Eof())
+            throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(l.CPT_CODE));
+        auto champ = [&](int i) { return lecture->Fields()[i]->AsString(); };
+        if (champ(0) == QStringLiteral("N") && champ(1).trimmed().isEmpty() && champ(2) == QStringLiteral("N")
+            && champ(3).trimmed().isEmpty())
+            continue;
+        const QString cycle = champ(4);
+        const TDateTime d = EncodeDate(Annee, Mois, l.LE_JOUR);
+        const bool razN = d <= coupure;
+        const bool razNP1 = revisionApres && d <= revision && !(d <= finN && !EstCompteBilan(l.CPT_CODE));
+        const bool razComptes12 = revisionApres && d <= finN && (EstCompteCharge(l.CPT_CODE) || EstCompteProduit(l.CPT_CODE));
+        if (!razN && !razNP1 && !razComptes12)
+            continue;
+        // The line's changes together: the row, its cycle's validations, the accounts 12.
+        TTransactionBase transaction(Base);
+        for (const bool np1 : {false, true}) {
+            if (!(np1 ? razNP1 : razN))
+                continue;
+            TDataModuleBDDCompta::RazVisasComptes(Base, {l.CPT_CODE}, np1);
+            TDataModuleBDDCompta::DevaliderDesurvaliderCycle(Base, cycle, np1, cycles);
+        }
+        if (razComptes12) {
+            TDataModuleBDDCompta::RazVisasComptes12(Base);
+            TDataModuleBDDCompta::DevaliderDesurvaliderCycle(Base, Contexte.CycleCompte12, true, cycles);
+        }
+        transaction.Valider();
+    }
+}
+
+void TGenererEcritureLocale::RelireTablesVisas(TDataModuleBDDCompta& Dm)
+{
+    // The tables the main thread is editing now are left alone: their post reads the row again.
+    std::vector<TKWETable*> tables;
+    for (TKWETable* t : {Dm.TableBALANCEBrute(), Dm.TableCYCLE_VAL_SURV()})
+        if (t && t->Active() && t->State() == dsBrowse)
+            tables.push_back(t);
+    if (!tables.empty())
+        KWEBdd::RafraichirTables(tables);
 }
 
 bool TGenererEcritureLocale::ControlerCompteSupervise(int /*EcrCode*/, bool AfficherMessage)

@@ -7,6 +7,7 @@
 
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
+#include "accounting/ecritures/U_TourEcritureDossier.h"
 #include "data/noyau/U_TransactionBase.h"
 #include "common/U_KWEDossier.h"
 #include "common/U_ListeAppli.h"
@@ -48,17 +49,6 @@ QString SuffixeAleatoire()
         s += Caracteres.at(int(QRandomGenerator::system()->bounded(quint32(Caracteres.size()))));
     return s;
 }
-
-// The runs of this process take turns on the dossier base: the file engines give one connection
-// per file and process, which holds one transaction at a time, and two server transactions that
-// mark and clear their rows by token would lock each other's rows. A run waits for the one in
-// progress, within a bound (another process's run waits on the base's own locks).
-std::timed_mutex& VerrouRunsFichier()
-{
-    static std::timed_mutex v;
-    return v;
-}
-constexpr int KAttenteRunMinutes = 10;
 
 QString TexteException(std::exception_ptr e)
 {
@@ -280,11 +270,10 @@ void TSynchroniserEcritureLocale::TerminerSurThreadPrincipal()
     if (FTermine || FThreadSynchro.joinable() || ObtenirAvancementSynchro().Etat != ttesEnCours)
         return;
     FTermine = true;
-    if (FEchec.load()) {
-        RafraichirTablesPretees();
+    if (FEchec.load())
         RendreAuGenerateur();
-    }
-    FTablesPretees.clear();
+    else
+        RafraichirTablesModule();
     if (!FEchec.load() && !FListeBalance.empty()) {
         // What the balance step changed, on the module's side.
         TDataModuleBDDCompta* dm = DataModuleBDDCompta();
@@ -295,22 +284,6 @@ void TSynchroniserEcritureLocale::TerminerSurThreadPrincipal()
         }
     }
     FixerEtat(ttesTermine);
-}
-
-void TSynchroniserEcritureLocale::RafraichirTablesPretees()
-{
-    std::vector<TKWETable*> tables;
-    for (TKWETable* t : FTablesPretees)
-        if (t->Active())
-            tables.push_back(t);
-    if (tables.empty())
-        return;
-    try {
-        KWEBdd::RafraichirTables(tables);
-    } catch (const std::exception& e) {
-        KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : relecture des tables après l'échec : ")
-                         + QString::fromUtf8(e.what()));
-    }
 }
 
 TAvancementSynchro TSynchroniserEcritureLocale::ObtenirAvancementSynchro()
@@ -437,16 +410,17 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         FListeEchCodeTemp.clear();
         FComptesBalanceEnLigne.clear();
         // The run's writes are one transaction: a failure leaves no row of the run behind and
-        // its entries go back to the builder.
-        std::unique_lock<std::timed_mutex> tour(VerrouRunsFichier(), std::defer_lock);
+        // its entries go back to the builder. The runs and the direct builder's entries of this
+        // process take turns on the dossier base: the file engines let one transaction write at a
+        // time, and two server transactions that mark and clear their rows by token would lock
+        // each other's rows (another process's run waits on the base's own locks).
         const QString moteur = FDataBaseSynchro->Moteur() ? FDataBaseSynchro->Moteur()->NomMoteur() : QString();
         FTransactionRun = moteur == QLatin1String("Jet") || moteur == QLatin1String("SQLite") ? ttrBloc
                           : moteur == QLatin1String("MySQL")                                   ? ttrServeur
                                                                                                : ttrEtapes;
-        if (FTransactionRun != ttrEtapes && !tour.try_lock_for(std::chrono::minutes(KAttenteRunMinutes)))
-            throw EGestion(QStringLiteral("Synchronisation : une autre synchronisation de la base du dossier est "
-                                          "toujours en cours après %1 minutes !")
-                               .arg(KAttenteRunMinutes));
+        std::optional<TTourEcritureDossier> tour;
+        if (FTransactionRun != ttrEtapes)
+            tour.emplace(QStringLiteral("Synchronisation"), false);
         // What an earlier run owes the copy goes first, entry by entry; what cannot go stays owed.
         if (FDataBaseSelvo) {
             PreparerEcrituresDuesEnLigne(*FDataBaseSynchro);
@@ -517,8 +491,6 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         FEcrituresDues.clear();
         FComptesBalanceEnLigne.clear();
         FDictionnaireCompteSelvo.clear();
-        if (FKbmMemTableEcriture && FKbmMemTableEcriture->RecordCount() > 0)
-            RafraichirTablesModule();
     } catch (...) {
         FEchec = true;
         FListeEcrCodeTemp.clear();
@@ -641,85 +613,61 @@ void TSynchroniserEcritureLocale::NettoyerMarqueursSynchro()
     }
 }
 
-void TSynchroniserEcritureLocale::LierTablesBaseSynchro(const std::vector<TKWETable*>& Tables)
-{
-    for (TKWETable* t : Tables) {
-        FDictionnaireDatabaseParTable[t] = t->DataBase();
-        FTablesPretees.insert(t);
-        t->SetDataBase(FDataBaseSynchro.get());
-    }
-}
-
-void TSynchroniserEcritureLocale::RestaurerTablesBaseSynchro(const std::vector<TKWETable*>& Tables)
-{
-    for (TKWETable* t : Tables) {
-        const auto it = FDictionnaireDatabaseParTable.find(t);
-        if (it == FDictionnaireDatabaseParTable.end())
-            continue;
-        // Rebound (with what the table prepared on the run's connection made again on its own),
-        // and listed again among its own connection's open tables, whose cached copy of the table
-        // misses what the run wrote.
-        t->SetDataBase(it->second);
-        FDataBaseSynchro->RetirerKWEDataSet(t);
-        if (it->second) {
-            it->second->SupprimerTableIndexEnCache(t->TableName());
-            if (t->Active())
-                it->second->AjouterKWEDataSetRelie(t);
-        }
-        FDictionnaireDatabaseParTable.erase(it);
-    }
-}
-
 void TSynchroniserEcritureLocale::RafraichirTablesModule()
 {
+    // On the main thread once the run has committed: the module's tables that show what the run
+    // wrote are read again through the module's own connection (the run lends them nothing). A
+    // table the main thread is editing now is left alone: its post reads its row again.
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
-    TKWETable* ecr = dm->TableECRITURE();
-    TKWETable* lgn = dm->TableLIGNE_ECRITURE();
     std::vector<TKWETable*> tables;
+    auto ajouter = [&](TKWETable* t) {
+        if (!t || !t->Active())
+            return;
+        if (t->State() == dsBrowse)
+            tables.push_back(t);
+        else
+            KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : la table %1, en cours de modification, n'est "
+                                            "pas relue après le run %2")
+                                 .arg(t->TableName())
+                                 .arg(FThreadIdEnCours.load()));
+    };
     TKWETable* lignes = nullptr;
-    if (ecr && lgn && ecr->Active() && lgn->Active()) {   // else nothing shows them yet
-        tables = {ecr, lgn};
-        lignes = lgn;
+    if (FKbmMemTableEcriture && FKbmMemTableEcriture->RecordCount() > 0) {
+        TKWETable* ecr = dm->TableECRITURE();
+        TKWETable* lgn = dm->TableLIGNE_ECRITURE();
+        if (ecr && lgn && ecr->Active() && lgn->Active()) {   // else nothing shows them yet
+            ajouter(ecr);
+            ajouter(lgn);
+            if (!tables.empty() && tables.back() == lgn)
+                lignes = lgn;
+        }
     }
     // The lettering step moved the accounts' last codes: the next lettering on the main thread
     // must not hand out a code again.
-    TKWETable* comptes = dm->TableCOMPTE();
-    if (!FListeLettrage.empty() && comptes && comptes->Active())
-        tables.push_back(comptes);
+    if (!FListeLettrage.empty())
+        ajouter(dm->TableCOMPTE());
+    if (std::any_of(FListeBalance.begin(), FListeBalance.end(),
+                    [](const TInfoBalance& b) { return b.TypeActionBalance == ttmbDerev; }))
+        ajouter(dm->TableCOMPTE_DEREVISE());
     if (tables.empty())
         return;
-    AvecTablesPretees(tables, [&] {
-        const QString maitres = lignes ? lignes->MasterFields() : QString();
-        auto remettre = [&] {
-            if (lignes)
-                lignes->SetMasterFields(maitres.isEmpty() ? QStringLiteral("ECR_CODE") : maitres);
-        };
-        try {
-            if (lignes)
-                lignes->SetMasterFields(QString());
-            KWEBdd::RafraichirTables(tables);
-        } catch (...) {
-            remettre();
-            throw;
-        }
-        remettre();
-    });
-}
-
-void TSynchroniserEcritureLocale::AvecTablesPretees(const std::vector<TKWETable*>& Tables,
-                                                    const std::function<void()>& Travail)
-{
-    KWEBdd::BloquerTables(Tables);
+    // The lines are read whole, not as the detail of the entry shown.
+    const QString maitres = lignes ? lignes->MasterFields() : QString();
     try {
-        LierTablesBaseSynchro(Tables);
-        Travail();
-    } catch (...) {
-        RestaurerTablesBaseSynchro(Tables);
-        KWEBdd::DebloquerTables(Tables);
-        throw;
+        if (lignes)
+            lignes->SetMasterFields(QString());
+        KWEBdd::RafraichirTables(tables);
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : tables du module non relues après le run %1 : %2")
+                             .arg(FThreadIdEnCours.load())
+                             .arg(QString::fromUtf8(e.what())));
     }
-    RestaurerTablesBaseSynchro(Tables);
-    KWEBdd::DebloquerTables(Tables);
+    try {
+        if (lignes)
+            lignes->SetMasterFields(maitres.isEmpty() ? QStringLiteral("ECR_CODE") : maitres);
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : lignes du module : ") + QString::fromUtf8(e.what()));
+    }
 }
 
 // ---- Give-back after a failed run ----

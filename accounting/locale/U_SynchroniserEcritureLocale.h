@@ -1,7 +1,9 @@
 // The synchroniser of the memory entry builder: it takes one entry's rows and pending items (or
 // all of them) away from the builder, writes them into the dossier base through a connection of
 // its own, in the caller's thread behind the waiting window or in a thread of its own, and gives
-// the real codes back. Created, started and freed on the main thread.
+// the real codes back. Created, started and freed on the main thread. The run works on statements
+// and tables of its own: what it needs of the data module is read on the main thread before it
+// starts, and the module's tables are read again on the main thread after it.
 #pragma once
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
@@ -98,11 +100,6 @@ protected:
     // by LierBaseSynchroRevision to the dossier's D_REVISION.
     std::unique_ptr<TKWEDataBase> CreerBaseSynchroRevision();
     virtual void LierBaseSynchroRevision(TKWEDataBase& Base);
-    // The data module's tables lent to the run's connection for a step, and given back.
-    void LierTablesBaseSynchro(const std::vector<TKWETable*>& Tables);
-    void RestaurerTablesBaseSynchro(const std::vector<TKWETable*>& Tables);
-    // Travail with the tables locked and lent, given back whatever its outcome.
-    void AvecTablesPretees(const std::vector<TKWETable*>& Tables, const std::function<void()>& Travail);
     // The run's connection to the online copy (with SynchroniserSelvo): "DB_D_THREADSYNCHRO_SELVO"
     // + ten letters or digits, bound by LierBaseSynchroSelvo and opened.
     std::unique_ptr<TKWEDataBase> CreerBaseSynchroSelvo();
@@ -179,6 +176,8 @@ private:
     void DebuterBlocEtape();
     void ExecuterSurBaseSynchro(const QString& Sql);
     void FinirBlocEtape(bool Echec);
+    // On the main thread after a committed run: the module's tables that show what it wrote read
+    // again through the module's own connection.
     void RafraichirTablesModule();
     // The writes of an online step in one block of the online connection, dropped on failure.
     void EnBlocSelvo(const std::function<void()>& Travail);
@@ -261,14 +260,9 @@ private:
     std::vector<TLigneEcritureSelvo> FListeLigneEcritureSelvo;
     std::map<int, int> FDictionnaireEcrCode, FDictionnaireLeCode, FDictionnaireEchCode, FDictionnaireEcrCodeSelvo;
     std::map<QString, TRequeteSelvo> FDictionnaireCompteSelvo;
-    std::map<TKWETable*, TKWEDataBase*> FDictionnaireDatabaseParTable;
-    // The module's tables a step lent to the run: after a failed run their rows are read again
-    // (on the main thread), since they show what the rolled-back writes left in memory.
-    std::set<TKWETable*> FTablesPretees;
     TContexteBalance FContexteBalance;
     // A movement of a result account was applied: the module's result is to be computed again.
     std::atomic<bool> FResultatChange{false};
-    void RafraichirTablesPretees();
 };
 
 // Registers the synchroniser's factory with the builder (InitialiserComptabilite), and removes it.

@@ -1,9 +1,8 @@
 // The synchroniser's balance step, which adds the balance movements collected with the entries to
 // the totals the base holds, summed per account by the data module's statements on the run's
-// connection (the de-revisions through the data module's upkeep, its tables lent to that
-// connection), the online copy's rows of the accounts moved copied once the dossier has
-// committed, and its review step, which points the review base's rows at the real codes of the
-// lines they name.
+// connection (the de-revisions too), the online copy's rows of the accounts moved copied once the
+// dossier has committed, and its review step, which points the review base's rows at the real
+// codes of the lines they name.
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
@@ -48,13 +47,12 @@ void TSynchroniserEcritureLocale::SynchroniserBalances()
     if (FListeBalance.empty())
         return;
     DebuterTraitement(int(FListeBalance.size()), QStringLiteral("Génération des balances..."));
-    // The de-revisions go through the module's upkeep, its tables lent to the run's connection
-    // (whose transaction holds the base) and kept from the main thread meanwhile.
-    std::vector<TMouvementBalance> mouvements;
-    std::vector<const TInfoBalance*> derevisions;
+    // The movements and the de-revisions both by statements on the run's connection, whose
+    // transaction holds the base, with what the module holds read before the run.
+    std::vector<TMouvementBalance> mouvements, derevisions;
     for (const TInfoBalance& b : FListeBalance) {
         if (b.TypeActionBalance == ttmbDerev)
-            derevisions.push_back(&b);
+            derevisions.push_back(b);
         else
             mouvements.push_back(b);
     }
@@ -66,13 +64,9 @@ void TSynchroniserEcritureLocale::SynchroniserBalances()
                 IncrementerAvancement();
         }
         if (!derevisions.empty()) {
-            TDataModuleBDDCompta* dm = DataModuleBDDCompta();
-            AvecTablesPretees({dm->TableBALANCEBrute(), dm->TableCOMPTE_DEREVISE()}, [&] {
-                for (const TInfoBalance* b : derevisions) {
-                    dm->GererDerevision(*b);
-                    IncrementerAvancement();
-                }
-            });
+            TDataModuleBDDCompta::GererDerevisions(*FDataBaseSynchro, FContexteBalance, derevisions);
+            for (std::size_t i = 0; i < derevisions.size(); ++i)
+                IncrementerAvancement();
         }
     } catch (...) {
         FinirBlocEtape(true);

@@ -230,6 +230,7 @@ void TKWEDataBase::SetConnected(bool Valeur)
 
 void TKWEDataBase::Open()
 {
+    VerifierFil("Open");
     if (FConnected && FTableStruct && FTableStruct->Active())
         return;
     if (!EnChargement && !FMoteur)
@@ -249,6 +250,7 @@ void TKWEDataBase::Open()
 
 void TKWEDataBase::Close()
 {
+    VerifierFil("Close");
     if (FMoteur && FMoteur->KWEDataBaseReliee())
         FMoteur->FermerConnexion();
     SupprimerKWEDataSetRelie();
@@ -291,6 +293,7 @@ void TKWEDataBase::GetTableNames(TStringList& Liste, bool LireFichierStruct)
 
 void TKWEDataBase::DebutBlocTransactionnel(bool IgnorerRecupChampAuto)
 {
+    VerifierFil("DebutBlocTransactionnel");
     if (!FMoteur)
         throw TKWEDALException(QStringLiteral("Aucun moteur est relié à la base de données \"%1\" !").arg(FDatabaseName));
     if (!FConnected)
@@ -301,6 +304,7 @@ void TKWEDataBase::DebutBlocTransactionnel(bool IgnorerRecupChampAuto)
 
 void TKWEDataBase::FinBlocTransactionnel()
 {
+    VerifierFil("FinBlocTransactionnel");
     if (!FMoteur)
         throw TKWEDALException(QStringLiteral("Aucun moteur est relié à la base de données \"%1\" !").arg(FDatabaseName));
     FMoteur->FinBlocTransactionnel();
@@ -309,6 +313,7 @@ void TKWEDataBase::FinBlocTransactionnel()
 
 void TKWEDataBase::AnnulerBlocTransactionnel()
 {
+    VerifierFil("AnnulerBlocTransactionnel");
     if (!FMoteur)
         return;
     FMoteur->AnnulerBlocTransactionnel();
@@ -436,6 +441,7 @@ void TKWEDataBase::LibererCache()
 
 void TKWEDataBase::AjouterTableIndexEnCache(TKWEDataSet& DS, const QStringList& ListeIndex, const QString& ChampsClePrimaire)
 {
+    VerifierFil("AjouterTableIndexEnCache");
     const QString table = DS.NomTable(false);
     SupprimerTableIndexEnCache(table);
     auto cache = std::make_unique<TKWEMemTable>();
@@ -479,6 +485,7 @@ void TKWEDataBase::AjouterTableIndexEnCache(TKWEDataSet& DS, const QStringList& 
 
 bool TKWEDataBase::TableIndexEnCache(const QString& Table, int& Idx)
 {
+    VerifierFil("TableIndexEnCache");
     if (!FListeTableIndexEnCache.Find(Table, Idx))
         return false;
     auto* t = static_cast<TKWEMemTable*>(FListeTableIndexEnCache.Objects(Idx));
@@ -495,6 +502,7 @@ TKWEMemTable* TKWEDataBase::ObtenirTableIndexEnCache(int Idx) const
 
 void TKWEDataBase::SupprimerTableIndexEnCache(const QString& Tables)
 {
+    VerifierFil("SupprimerTableIndexEnCache");
     for (const QString& brut : Tables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         int i = 0;
         if (!FListeTableIndexEnCache.Find(brut.trimmed(), i))
@@ -539,6 +547,7 @@ QStringList ValeursCle(const TStringList& l)
 
 void TKWEDataBase::AjouterEnregTableEnCache(TKWEDataSet& DS)
 {
+    VerifierFil("AjouterEnregTableEnCache");
     int idx = 0;
     if (!TableIndexEnCache(DS.NomTable(false), idx))
         return;
@@ -552,6 +561,7 @@ void TKWEDataBase::AjouterEnregTableEnCache(TKWEDataSet& DS)
 
 void TKWEDataBase::AjouterEnregTableEnCache(TKWEDataSet& DS, const Variant& ArrayValeurChamps)
 {
+    VerifierFil("AjouterEnregTableEnCache");
     int idx = 0;
     if (!TableIndexEnCache(DS.NomTable(false), idx))
         return;
@@ -575,6 +585,7 @@ namespace {
 
 void TKWEDataBase::ModifierEnregTableEnCache(TKWEDataSet& DS, const TStringList& ValeurClePrimaire)
 {
+    VerifierFil("ModifierEnregTableEnCache");
     int idx = 0;
     const QString table = DS.NomTable(false);
     if (!TableIndexEnCache(table, idx))
@@ -591,6 +602,7 @@ void TKWEDataBase::ModifierEnregTableEnCache(TKWEDataSet& DS, const TStringList&
 
 void TKWEDataBase::SupprimerEnregTableEnCache(const QString& Table, const TStringList& ValeurClePrimaire)
 {
+    VerifierFil("SupprimerEnregTableEnCache");
     int idx = 0;
     if (!TableIndexEnCache(Table, idx))
         return;
@@ -602,6 +614,7 @@ void TKWEDataBase::SupprimerEnregTableEnCache(const QString& Table, const TStrin
 
 void TKWEDataBase::VerifierEnregCacheExiste(const QString& Table, const TStringList& ValeurClePrimaire)
 {
+    VerifierFil("VerifierEnregCacheExiste");
     int idx = 0;
     if (!TableIndexEnCache(Table, idx))
         return;

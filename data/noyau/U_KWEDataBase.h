@@ -5,6 +5,7 @@
 // (SCIndex taken before SCStructure) so that they may come from any thread.
 #pragma once
 #include "data/noyau/U_KWEDAL.h"
+#include "data/noyau/U_KWEFilProprietaire.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/StringList.h"
 #include <QString>
@@ -53,6 +54,11 @@ public:
     void SetConnexionPrivee(bool Valeur) { FConnexionPrivee = Valeur; }
     // Called by an engine that is being freed.
     void MoteurLibere(TKWEDAL* Moteur);
+    // The thread the connection belongs to (U_KWEFilProprietaire.h): its opening and closing,
+    // its transaction blocks and its cache of small tables are that thread's. Adopter: the
+    // calling thread takes a connection its maker handed over before any use.
+    std::thread::id FilProprietaire() const { return FFilProprietaire.Fil(); }
+    void Adopter() { FFilProprietaire.Adopter(); }
 
     // ---- Opening ----
     bool Connected() const { return FConnected; }
@@ -206,6 +212,11 @@ private:
     void OublierIndexStructure();
     void LibererCache();
     void RetirerDuRegistre();
+    void VerifierFil(const char* Operation) const
+    {
+        FFilProprietaire.Verifier([this] { return QStringLiteral("La base de données \"%1\"").arg(FDatabaseName); }, Operation);
+    }
+    TKWEFilProprietaire FFilProprietaire;
 
     QString FName;
     QString FDatabaseName;

@@ -56,6 +56,7 @@ void TKWEDataSet::SetDataBase(TKWEDataBase* Base)
 {
     if (Base == FDataBase)
         return;
+    VerifierFil("SetDataBase");
     Lier(Base);
     ApresChangementBase();
 }
@@ -69,6 +70,7 @@ QString TKWEDataSet::DatabaseName() const
 
 void TKWEDataSet::SetDatabaseName(const QString& Nom)
 {
+    VerifierFil("SetDatabaseName");
     FDatabaseName = Nom;
     if (Nom.isEmpty())
         return;
@@ -152,6 +154,7 @@ void TKWEDataSet::DoAfterCancel()
 
 void TKWEDataSet::DoBeforeEdit()
 {
+    VerifierFil("Edit");
     PreparerNouvellesValeurs(false);
     MemoriserAncienneCle(false);
     TKWEMemTable::DoBeforeEdit();
@@ -159,6 +162,7 @@ void TKWEDataSet::DoBeforeEdit()
 
 void TKWEDataSet::DoBeforeInsert()
 {
+    VerifierFil("Insert");
     PreparerNouvellesValeurs(false);
     TKWEMemTable::DoBeforeInsert();
 }
@@ -211,6 +215,7 @@ void TKWEDataSet::DoOnNewRecord()
 
 void TKWEDataSet::DoBeforePost()
 {
+    VerifierFil("Post");
     if (!EnAlimentation) {
         TKWEMemTable::DoBeforePost();
         return;
@@ -260,6 +265,7 @@ void TKWEDataSet::ReplacerMemosParWideMemos()
 
 void TKWEDataSet::DoBeforeOpen()
 {
+    VerifierFil("Open");
     ReplacerMemosParWideMemos();
     if (!RafraichissementEnCours)
         TKWEMemTable::DoBeforeOpen();
@@ -295,6 +301,7 @@ void TKWEDataSet::DoAfterClose()
 
 void TKWEDataSet::DoBeforeRefresh()
 {
+    VerifierFil("Refresh");
     if (!Active())
         throw TKWEDALException(
             QStringLiteral("%1: Impossible d'effectuer cette opération sur un ensemble de données fermé !").arg(Name()));

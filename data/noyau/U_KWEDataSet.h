@@ -5,6 +5,7 @@
 // traces. The table dataset and the query dataset (TKWEQuery) derive from it.
 #pragma once
 #include "data/noyau/U_KWEDAL.h"
+#include "data/noyau/U_KWEFilProprietaire.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/StringList.h"
 #include <QElapsedTimer>
@@ -53,6 +54,10 @@ public:
     void SetDatabaseName(const QString& Nom);
     // Called by a database that is being freed.
     void DataBaseLiberee(TKWEDataBase* Base) const;
+    // The thread the dataset belongs to (U_KWEFilProprietaire.h); Adopter: the calling thread
+    // takes a dataset its maker handed over before any use.
+    std::thread::id FilProprietaire() const { return FFilProprietaire.Fil(); }
+    void Adopter() { FFilProprietaire.Adopter(); }
 
     // Has the engine create this dataset's table modelled on the source.
     void CreerTable(TKWEDataSet* KWEDataSetSource);
@@ -154,6 +159,12 @@ protected:
     QElapsedTimer TempsTrace;
     // The key field names of FChampsClePrimaire, split once for each text it takes.
     const QStringList& NomsChampsCle();
+    // Raises when the calling thread is not the dataset's (the tests' build).
+    void VerifierFil(const char* Operation) const
+    {
+        FFilProprietaire.Verifier([this] { return QStringLiteral("Le jeu de données \"%1\" (%2)").arg(Name(), NomTable(true)); },
+                                  Operation);
+    }
 
 private:
     void ReplacerMemosParWideMemos();
@@ -163,6 +174,7 @@ private:
     QStringList FNomsTexteChampsModifies;
     QString FTexteChampsModifies;
     void SuspendreRafraichissement(const std::function<void()>& Action);
+    TKWEFilProprietaire FFilProprietaire;
     mutable TKWEDataBase* FDataBase = nullptr;
     QString FDatabaseName;
     TStringList FListeChampsIgnorerTrimRight;

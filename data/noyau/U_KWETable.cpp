@@ -290,6 +290,7 @@ void TKWETable::FastOpen()
 
 void TKWETable::DoBeforeOpen()
 {
+    VerifierFil("Open");
     DebutOperationInterne();
     try {
         TKWEDataBase* base = DataBase();

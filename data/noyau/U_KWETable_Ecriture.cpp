@@ -105,6 +105,7 @@ Variant TKWETable::Lookup(const QString& KeyFields, const Variant& KeyValues, co
 
 bool TKWETable::FindKey(const std::vector<Variant>& KeyValues)
 {
+    VerifierFil("FindKey");
     if (!Active())
         throw TKWEDALException(QStringLiteral("Impossible d'effectuer une recherche sur un ensemble de données fermé !"));
     // The search-mode flag goes up before anything reads the table: a table opened with its load
@@ -609,6 +610,7 @@ void TKWETable::DoAfterPost()
 
 void TKWETable::InternalDelete()
 {
+    VerifierFil("Delete");
     if (EnAlimentation) {
         TKWEDataSet::InternalDelete();
         return;

@@ -24,6 +24,7 @@
 namespace {
 
 std::atomic<quint64> ValidationsFichiers{0};
+std::atomic<int> AttenteVerrouMs{30000};
 
 // Bases open in this process, by canonical path: Jet shares one connection per file.
 std::recursive_mutex& RegistreVerrou()
@@ -298,7 +299,7 @@ sqlite3* TJetBase::OuvrirFichier(const QString& Chemin, bool LectureSeule, bool 
         sqlite3_close(base);
         throw EDatabaseError(QStringLiteral("Impossible d'ouvrir la base \"%1\" : %2").arg(Chemin, message));
     }
-    sqlite3_busy_timeout(base, 30000);
+    sqlite3_busy_timeout(base, AttenteVerrouMs.load());
     sqlite3_extended_result_codes(base, 1);
     sqlite3_commit_hook(base, [](void*) {
         ValidationsFichiers.fetch_add(1, std::memory_order_relaxed);
@@ -317,6 +318,8 @@ sqlite3* TJetBase::OuvrirFichier(const QString& Chemin, bool LectureSeule, bool 
 }
 
 quint64 TJetBase::NbValidations() { return ValidationsFichiers.load(std::memory_order_relaxed); }
+
+int TJetBase::DefinirAttenteVerrouMs(int Millisecondes) { return AttenteVerrouMs.exchange(Millisecondes); }
 
 void TJetBase::VerifierMotDePasse(sqlite3* Base, const QString& MotDePasse, const QString& Chemin)
 {

@@ -71,6 +71,10 @@ public:
     // Write transactions committed on the files this process opened (each a durable commit on disk),
     // counted for the benchmarks and the tests that check how often a unit of work commits.
     static quint64 NbValidations();
+    // How long a connection waits for another connection's write lock on its file before it
+    // fails ("database is locked"): 30 s, the connections opened afterwards take another value
+    // (tests). The previous value is returned.
+    static int DefinirAttenteVerrouMs(int Millisecondes);
 
     ~TJetBase();
     TJetBase(const TJetBase&) = delete;

@@ -13,6 +13,8 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -306,6 +308,73 @@ TEST_F(DerevisionApresExercice, UnCompteDeBilanViseEntreNEtLaRevisionDereviseNPl
                                             .DateEcr = EncodeDate(2024, 3, 20), .IgnorerRazVisasNp1 = false});
     EXPECT_EQ(Derevise(QStringLiteral("401100")), QStringLiteral("NP"));
 }
+
+// The de-revisions by statements on a connection (a thread's own, here the module's), the
+// dossier's dates read beforehand: the same worked examples as above. N: 01/07/2023 - 30/06/2024;
+// review in progress up to 31/12/2023, or after N up to 31/08/2024; 401100, 120000 and 121000 carry
+// a visa, 601000 one when asked.
+struct TCasDerevisions {
+    const char* Nom;
+    bool RevisionApresN;
+    bool Visa601;
+    std::vector<TMouvementBalance> Mouvements;
+    std::vector<std::pair<const char*, const char*>> Attendus;   // account, "N"/"P" marks or "<aucune ligne>"
+};
+KWE_CAS_NOMME(TCasDerevisions, Nom)
+
+TMouvementBalance Mvt(const char* Compte, int Debit, int Credit, TDateTime Date, bool IgnorerNP1 = false)
+{
+    return {.CptCode = QString::fromLatin1(Compte), .Debit = Currency(Debit), .Credit = Currency(Credit), .DateEcr = Date,
+            .IgnorerRazVisasNp1 = IgnorerNP1};
+}
+
+class DerevisionsParInstructions : public CyclesFixture, public ::testing::WithParamInterface<TCasDerevisions> {};
+
+TEST_P(DerevisionsParInstructions, CommeLaTableDuModuleSansElle)
+{
+    const TCasDerevisions& c = GetParam();
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    if (c.RevisionApresN)
+        KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("UPDATE PARAMETRE SET PAR_REV_DATE = %1")
+                                                               .arg(KWEValSQLJet::Dialecte().LaDate(EncodeDate(2024, 8, 31))));
+    if (c.Visa601)
+        KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("UPDATE BALANCE SET BAL_REV = \"O\" WHERE CPT_CODE = \"601000\""));
+    const bool ouverte = m->TableCOMPTE_DEREVISE()->Active();
+    TDataModuleBDDCompta::GererDerevisions(*m->DatabaseD_COMPTA(), m->ContexteMouvementBalance(), c.Mouvements);
+    for (const auto& [compte, marques] : c.Attendus)
+        EXPECT_EQ(Derevise(QString::fromLatin1(compte)), QString::fromLatin1(marques)) << compte;
+    // No table of the module was used.
+    EXPECT_EQ(m->TableCOMPTE_DEREVISE()->Active(), ouverte);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, DerevisionsParInstructions,
+    ::testing::Values(
+        TCasDerevisions{"ApresLaRevisionEnCours", false, false, {Mvt("401100", 100, 0, EncodeDate(2024, 1, 15))},
+                        {{"401100", "<aucune ligne>"}}},
+        TCasDerevisions{"MontantNul", false, false, {Mvt("401100", 0, 0, EncodeDate(2023, 12, 10))}, {{"401100", "<aucune ligne>"}}},
+        TCasDerevisions{"AvantLaRevisionEnCoursPuisUnSecond",
+                        false,
+                        false,
+                        {Mvt("401100", 0, 50, EncodeDate(2023, 12, 10)), Mvt("401100", 5, 0, EncodeDate(2023, 11, 2))},
+                        {{"401100", "N-"}}},
+        TCasDerevisions{"CompteSansVisa", false, false, {Mvt("408000", 5, 0, EncodeDate(2023, 11, 2))}, {{"408000", "<aucune ligne>"}}},
+        TCasDerevisions{"Compte6SansVisaApresN",
+                        true,
+                        false,
+                        {Mvt("601000", 10, 0, EncodeDate(2024, 6, 10))},
+                        {{"601000", "<aucune ligne>"}, {"121000", "NP"}, {"120000", "NP"}, {"129000", "<aucune ligne>"}}},
+        TCasDerevisions{"Compte6SansVisaNPlusUnGarde", true, false, {Mvt("601000", 10, 0, EncodeDate(2024, 6, 10), true)},
+                        {{"121000", "<aucune ligne>"}, {"120000", "<aucune ligne>"}}},
+        TCasDerevisions{"Compte6ViseApresN", true, true, {Mvt("601000", 0, 3, EncodeDate(2024, 6, 10))},
+                        {{"601000", "N-"}, {"121000", "NP"}}},
+        TCasDerevisions{"BilanEntreNEtLaRevision", true, false, {Mvt("401100", 7, 0, EncodeDate(2024, 7, 20))}, {{"401100", "-P"}}},
+        TCasDerevisions{"BilanEntreNEtLaRevisionPuisDansN",
+                        true,
+                        false,
+                        {Mvt("401100", 7, 0, EncodeDate(2024, 7, 20)), Mvt("401100", 7, 0, EncodeDate(2024, 3, 20))},
+                        {{"401100", "NP"}}}),
+    kwetest::NomDuCas());
 
 TEST_F(CyclesFixture, LeCycleDesComptes12EstLuUneFois)
 {

@@ -101,7 +101,7 @@ protected:
         return l;
     }
     // An entry of the IN mode (no memory rows) on the accounts given, in year/month.
-    void Entree(int Annee, int Mois, std::initializer_list<const char*> Comptes)
+    void Entree(int Annee, int Mois, const std::vector<const char*>& Comptes)
     {
         G->SetFichierIN(FBanc.Racine() + QStringLiteral("/ECR.IN"));
         G->SetControles(false);
@@ -163,7 +163,7 @@ TEST_F(VisasLocaux, LigneApresLaCoupureSansRevisionApresNLaisseLesVisas)
     EXPECT_EQ(Cycle("A"), QStringLiteral("JM SUP1 / JM SUP2"));
 }
 
-TEST_F(VisasLocaux, CompteSansLigneDeBalanceLeveApresLesLignesPrecedentesEtLibereLeVerrou)
+TEST_F(VisasLocaux, CompteSansLigneDeBalanceLeveApresLesLignesPrecedentesQueLeModuleMontre)
 {
     FixerDateRevision(EncodeDate(2023, 5, 31));
     try {
@@ -174,13 +174,11 @@ TEST_F(VisasLocaux, CompteSansLigneDeBalanceLeveApresLesLignesPrecedentesEtLiber
     }
     EXPECT_EQ(Visas("401100"), QStringLiteral("N  / N "));
     EXPECT_EQ(Visas("121000"), QStringLiteral("O  / O SUP2"));
-    // Another thread takes the table's lock at once.
+    // The module's balance table shows what was written before the failure.
     TKWETable* balance = DataModuleBDDCompta()->TableBALANCEBrute();
-    auto autre = std::async(std::launch::async, [balance] {
-        balance->Lock();
-        balance->Unlock();
-    });
-    EXPECT_EQ(autre.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_TRUE(balance->FindKey({Variant(QStringLiteral("401100"))}));
+    EXPECT_EQ(balance->FieldByName(QStringLiteral("BAL_REV_NP1"))->AsString(), QStringLiteral("N"));
+    EXPECT_TRUE(balance->FieldByName(QStringLiteral("COL_CODE_SUP_NP1"))->AsString().trimmed().isEmpty());
 }
 
 // ---- Supervision check ----
@@ -304,3 +302,80 @@ TEST_F(VisasLocauxThread, EchecDuThreadSignaleDansLeJournal)
     // The tables are given back after the failure too.
     EXPECT_EQ(DataModuleBDDCompta()->TableBALANCEBrute()->DataBase(), DataModuleBDDCompta()->DatabaseD_COMPTA());
 }
+
+// ---- The thread of the visas while the main thread moves the balance ----
+
+// The entry's accounts (a line of June 2022 each, the review going to 31/05/2023), and the visas
+// and cycle validations the thread leaves, while the main thread adds twenty movements to the
+// same rows: "BAL_REV COL_CODE_SUP / BAL_REV_NP1 COL_CODE_SUP_NP1".
+struct TCasVisasPendantLaBalance {
+    const char* Nom;
+    std::vector<const char*> Comptes;
+    const char *Visas401, *Visas607, *Visas121, *CycleA;
+};
+KWE_CAS_NOMME(TCasVisasPendantLaBalance, Nom)
+
+class VisasPendantLaBalance : public VisasLocauxThread, public ::testing::WithParamInterface<TCasVisasPendantLaBalance> {
+protected:
+    QString Debit(const char* Compte)
+    {
+        return Valeur(QStringLiteral("SELECT BAL_DEB_N FROM BALANCE WHERE CPT_CODE = \"%1\"").arg(QLatin1String(Compte)));
+    }
+};
+
+TEST_P(VisasPendantLaBalance, LeThreadEcritSurSaConnexionEtLeModuleLeMontreEnsuite)
+{
+    const TCasVisasPendantLaBalance& c = GetParam();
+    KWELog::CreerFichierLog(FBanc.Racine(), QStringLiteral("erreurs_visas.rpt"));
+    FixerDateRevision(EncodeDate(2023, 5, 31));
+    Entree(2022, 6, c.Comptes);
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    for (const char* compte : {"401100", "607000"})
+        dm->MAJBalance({.CptCode = QString::fromLatin1(compte), .DateEcr = EncodeDate(2022, 6, 1),
+                        .IgnorerSynchroMySQL = true, .RazVisasRevCompte = false});
+    const double avant401 = Debit("401100").toDouble(), avant607 = Debit("607000").toDouble();
+    // The thread starts its reset once the main thread is moving the balance.
+    std::promise<void> mouvements;
+    std::shared_future<void> partez = mouvements.get_future().share();
+    TGenererEcritureLocale::DefinirLiaisonBaseVisas([this, partez](TKWEDataBase& Base) {
+        partez.wait_for(std::chrono::seconds(30));
+        FBanc.BaseDossier().Lier(Base, Base.DatabaseName());
+    });
+    G->MajVisasRevCompte();
+    for (int i = 1; i <= 20; ++i) {
+        if (i == 2)
+            mouvements.set_value();
+        dm->MAJBalance({.CptCode = QString::fromLatin1(i % 2 ? "401100" : "607000"), .Debit = Currency(i),
+                        .DateEcr = EncodeDate(2022, 6, 15), .IgnorerSynchroMySQL = true, .RazVisasRevCompte = false});
+    }
+    dm->AttendreTravauxDossier();
+    const QString journal = QString::fromLatin1(kwetest::ReadFile(FBanc.Racine() + QStringLiteral("/erreurs_visas.rpt")));
+    EXPECT_FALSE(journal.contains(QStringLiteral("MajVisasRevCompte"))) << journal.toStdString();
+    // Every movement of the main thread, on the rows the thread reset.
+    EXPECT_DOUBLE_EQ(Debit("401100").toDouble(), avant401 + 100);
+    EXPECT_DOUBLE_EQ(Debit("607000").toDouble(), avant607 + 110);
+    EXPECT_EQ(Visas("401100"), QString::fromLatin1(c.Visas401));
+    EXPECT_EQ(Visas("607000"), QString::fromLatin1(c.Visas607));
+    EXPECT_EQ(Visas("121000"), QString::fromLatin1(c.Visas121));
+    EXPECT_EQ(Cycle("A"), QString::fromLatin1(c.CycleA));
+    // The module's tables show it, read again on the main thread through their own connection.
+    TKWETable* balance = dm->TableBALANCEBrute();
+    EXPECT_EQ(balance->DataBase(), dm->DatabaseD_COMPTA());
+    ASSERT_TRUE(balance->FindKey({Variant(QStringLiteral("401100"))}));
+    auto f = [&](const char* Champ) { return balance->FieldByName(QString::fromLatin1(Champ))->AsString().trimmed(); };
+    EXPECT_EQ(QStringLiteral("%1 %2 / %3 %4").arg(f("BAL_REV"), f("COL_CODE_SUP"), f("BAL_REV_NP1"), f("COL_CODE_SUP_NP1")),
+              QString::fromLatin1(c.Visas401));
+    TKWETable* cycles = dm->TableCYCLE_VAL_SURV();
+    ASSERT_TRUE(cycles->FindKey({Variant(QStringLiteral("A"))}));
+    EXPECT_EQ(cycles->FieldByName(QStringLiteral("CYC_CODE_SURV_NP1"))->AsString().trimmed(),
+              QString::fromLatin1(c.CycleA).section(QLatin1Char(' '), -1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, VisasPendantLaBalance,
+    ::testing::Values(
+        // A balance-sheet line of N: its own visas of N and N+1 go, and its cycle's validations.
+        TCasVisasPendantLaBalance{"LigneDeBilan", {"401100"}, "N  / N ", "O  / O SUP2", "O  / O SUP2", "  /  "},
+        // With a charge of N the accounts 12 lose their N+1 visas too.
+        TCasVisasPendantLaBalance{"LigneDeBilanEtCharge", {"401100", "607000"}, "N  / N ", "N  / O SUP2", "O  / N ", "  /  "}),
+    kwetest::NomDuCas());

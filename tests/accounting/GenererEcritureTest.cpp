@@ -1178,20 +1178,13 @@ TEST_P(ReconstructionAvantLeLot, ReconstructionAvantLeLotMouvementsPasComptesDeu
         ASSERT_EQ(G->Valider(false), eeOk);
     };
     if (GetParam().EcritureSuivanteAvantLeLot) {
-        // A thread with an entry open on the worker holds its lots back; the next entry is posted
-        // on that thread (the main one waiting), so that it does not wait for the lot either.
-        std::promise<void> ouverte, suivante;
-        std::thread autre([&] {
-            travailleur.DebutEcriture();
-            ouverte.set_value();
-            suivante.get_future().wait();
-            saisir(5);
-            travailleur.FinEcriture({});
-        });
-        ouverte.get_future().wait();
+        // Another entry open on the worker (a second builder of this thread, which owns the
+        // module's tables) holds its lots back; the next entry is posted meanwhile, and does not
+        // wait for the lot either.
+        travailleur.DebutEcriture();
         saisir(25);
-        suivante.set_value();
-        autre.join();
+        saisir(5);
+        travailleur.FinEcriture({});
     } else {
         saisir(25);
         travailleur.AttendreFin();
@@ -1468,6 +1461,8 @@ TEST_F(GenererEcriture, MouvementEnEchecJournaliseLesSuivantsAppliques)
         EXPECT_TRUE(travailleur.ThreadSuspendu());
     }
     EXPECT_EQ(appliques, (std::vector<QString>{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")}));
+    // The worker without a connection of its own has the main thread write the marker.
+    QCoreApplication::processEvents();
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("O"));
     QFile f(KWELog::ObtenirNomFichierErreurEnCours());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

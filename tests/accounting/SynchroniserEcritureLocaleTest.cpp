@@ -5,6 +5,7 @@
 #include "BancGenererEcritureLocale.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
+#include "accounting/ecritures/U_GenEcr.h"
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 #include "common/D_BDDCommun.h"
 #include "core/U_EGestion.h"
@@ -12,13 +13,17 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
+#include "platform/jet/JetBase.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
+#include <QWidget>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -557,10 +562,10 @@ TEST_F(SynchroEcritureLocale, DetruireApresLaFinDuThreadLibereSansAttendre)
     EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"FINIE2\"")), 1);
 }
 
-// ---- The module's tables lent to a run, given back ----
+// ---- The module's tables after a run ----
 
 // How a run ends: a success, in the caller's thread or its own; its balance step refused by the
-// base (the tables are lent when it fails); a failure after the balance step gave them back.
+// base; a failure after the balance step. The run lends none of the module's tables.
 struct TIssueRun {
     const char* Nom;
     bool Asynchrone;
@@ -570,7 +575,7 @@ struct TIssueRun {
 
 void PrintTo(const TIssueRun& i, std::ostream* os) { *os << i.Nom; }
 
-class SynchroTablesPretees : public SynchroEcritureLocale, public ::testing::WithParamInterface<TIssueRun> {
+class SynchroTablesDuModule : public SynchroEcritureLocale, public ::testing::WithParamInterface<TIssueRun> {
 protected:
     void Declencheur(const char* Sql) { ExecuterSurFichier(FBanc.BaseDossier().Fichier(), Sql); }
     Currency Debit(const char* Compte) const
@@ -582,7 +587,7 @@ protected:
     }
 };
 
-TEST_P(SynchroTablesPretees, RenduesLieesALaBaseDuModuleEtLaBalanceSuivanteSAjoute)
+TEST_P(SynchroTablesDuModule, RestentLieesALaBaseDuModuleEtLaBalanceSuivanteSAjoute)
 {
     const TIssueRun& issue = GetParam();
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
@@ -629,7 +634,7 @@ TEST_P(SynchroTablesPretees, RenduesLieesALaBaseDuModuleEtLaBalanceSuivanteSAjou
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Issues, SynchroTablesPretees,
+    Issues, SynchroTablesDuModule,
     ::testing::Values(TIssueRun{"Reussite", false, nullptr, true}, TIssueRun{"ReussiteEnThread", true, nullptr, true},
                       TIssueRun{"BalanceRefuseeParLaBase", false,
                                 "CREATE TRIGGER REFUS_RUN BEFORE UPDATE ON BALANCE BEGIN SELECT RAISE(ABORT, "
@@ -731,6 +736,149 @@ TEST_F(SynchroEcritureLocale, RunsEnThreadPendantLaSaisieSuivanteTotauxExacts)
     EXPECT_EQ(total("401100", "BAL_CRE_N"), credit401 + somme);
     EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF LIKE \"T*\"")), 21);
 }
+
+// ---- A run in its thread while the main thread writes ----
+
+// The Jet stand-in's wait for another connection's write lock shortened to one second for the
+// connections the case opens (a base of the fixture before its dossier, so that it applies to it).
+struct TAttenteVerrouCourte {
+    TAttenteVerrouCourte() : FAvant(TJetBase::DefinirAttenteVerrouMs(1000)) {}
+    ~TAttenteVerrouCourte() { TJetBase::DefinirAttenteVerrouMs(FAvant); }
+    int FAvant;
+};
+
+// How the run in its thread ends while the main thread writes.
+struct TCasRunPendantLaSaisie {
+    const char* Nom;
+    bool Reussit;   // the run commits (else it never reads its rows back and rolls back)
+};
+KWE_CAS_NOMME(TCasRunPendantLaSaisie, Nom)
+
+class SynchroPendantLaSaisie : private TAttenteVerrouCourte,
+                               public SynchroEcritureLocale,
+                               public ::testing::WithParamInterface<TCasRunPendantLaSaisie> {
+protected:
+    // An entry of the direct builder, 607000 debit and 401100 credit of the amount; what it
+    // raised, if anything.
+    QString EcritureDirecte(TGenererEcriture& D, const QString& Ref, int Montant)
+    {
+        try {
+            if (D.InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, Ref, QString(), TEcrStatut::tesDefaut,
+                               0, 0)
+                != eeOk)
+                return QStringLiteral("en-tête refusé");
+            for (const auto& [compte, debit] : {std::pair{"607000", true}, std::pair{"401100", false}})
+                if (D._AjouterLigne(10, QStringLiteral("P1"), QString(), QStringLiteral("Directe"),
+                                    debit ? Currency(Montant) : Currency(), debit ? Currency() : Currency(Montant),
+                                    QString::fromLatin1(compte), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
+                                    QString(), QString(), false, Currency(), QString(), QString())
+                    != eeOk)
+                    return QStringLiteral("ligne refusée");
+            return D.Valider(false) == eeOk ? QString() : QStringLiteral("écriture refusée");
+        } catch (const Exception& e) {
+            return e.Message();
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+    }
+    // An account's debit and credit of N less the sums of its lines: what the entries of the case
+    // must leave as they found it.
+    QString EcartBalanceLignes(const char* Compte) const
+    {
+        const QString c = QLatin1String(Compte);
+        const QStringList b = Rangees(QStringLiteral("SELECT BAL_DEB_N, BAL_CRE_N FROM BALANCE WHERE CPT_CODE = \"%1\"").arg(c));
+        const QStringList l = Rangees(QStringLiteral("SELECT SUM(LE_DEB_PIV), SUM(LE_CRE_PIV) FROM LIGNE_ECRITURE WHERE "
+                                                     "CPT_CODE = \"%1\"")
+                                          .arg(c));
+        const QStringList tb = b.value(0).split(QLatin1Char(' ')), tl = l.value(0).split(QLatin1Char(' '));
+        return QStringLiteral("%1/%2").arg(tb.value(0).toDouble() - tl.value(0).toDouble()).arg(tb.value(1).toDouble() - tl.value(1).toDouble());
+    }
+};
+
+// A run in its own thread holds the dossier file's write transaction for two seconds while the
+// main thread types the next entry of the memory builder and posts twenty entries of the direct
+// builder: the first of them waits for the run behind the waiting window (the file's own wait
+// would fail after a second here), each entry is whole, the balance equals the lines, and the next
+// entry goes through its own run.
+TEST_P(SynchroPendantLaSaisie, LesEcrituresDuThreadPrincipalAttendentLeRunEtPassent)
+{
+    const TCasRunPendantLaSaisie& c = GetParam();
+    const QString ecart607 = EcartBalanceLignes("607000"), ecart401 = EcartBalanceLignes("401100");
+    const int e1 = Ecriture(QStringLiteral("ENVOYEE"), 7);
+    if (!c.Reussit)
+        Cachees = -1;
+    std::promise<void> dansLeRun;
+    PendantLeRun = [&] {
+        dansLeRun.set_value();
+        QThread::msleep(2000);
+    };
+    G->Synchroniser(true, e1);
+    // The next runs read their rows back at once.
+    Cachees = 0;
+    PendantLeRun = nullptr;
+    ASSERT_EQ(dansLeRun.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const int e2 = Ecriture(QStringLiteral("SUIVANTE"), 8);
+    // The waiting window, looked for while the first direct entry waits.
+    bool fenetreVue = false;
+    QTimer guet;
+    QObject::connect(&guet, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("FormAttente") && w->isVisible())
+                fenetreVue = true;
+    });
+    guet.start(10);
+    TGenererEcriture directe;
+    directe.SetMethodeErreurEcriture([](TErreurEcriture& e) {
+        if (e == eeSupN)
+            e = eeOk;
+    });
+    QStringList echecs;
+    for (int i = 1; i <= 20; ++i) {
+        const QString erreur = EcritureDirecte(directe, QStringLiteral("D%1").arg(i), i);
+        if (!erreur.isEmpty())
+            echecs << QStringLiteral("D%1 : %2").arg(i).arg(erreur);
+        if (i == 1)
+            guet.stop();
+    }
+    EXPECT_TRUE(echecs.isEmpty()) << echecs.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(fenetreVue);
+    AttendreTermine(e1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Boites.Messages.size(), c.Reussit ? 0 : 1) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    if (!c.Reussit)
+        EXPECT_TRUE(Boites.Messages[0].startsWith(QStringLiteral("Erreur thread ("))) << Boites.Messages[0].toStdString();
+    // The next entry (with the sent one when its run failed) through a run of its own.
+    Synchroniser(false, c.Reussit ? e2 : 0);
+    EXPECT_EQ(Boites.Messages.size(), c.Reussit ? 0 : 1);
+    for (const char* ref : {"ENVOYEE", "SUIVANTE"})
+        EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l, ECRITURE e WHERE l.ECR_CODE = e.ECR_CODE AND "
+                                        "e.ECR_REF = \"%1\"")
+                             .arg(QLatin1String(ref))),
+                  2)
+            << ref;
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF LIKE \"D*\"")), 20);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l, ECRITURE e WHERE l.ECR_CODE = e.ECR_CODE AND "
+                                    "e.ECR_REF LIKE \"D*\"")),
+              40);
+    // No line without its entry, no entry without its lines.
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l LEFT JOIN ECRITURE e ON l.ECR_CODE = e.ECR_CODE "
+                                    "WHERE e.ECR_CODE IS NULL")),
+              0);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE e LEFT JOIN LIGNE_ECRITURE l ON l.ECR_CODE = e.ECR_CODE "
+                                    "WHERE l.LE_CODE IS NULL")),
+              0);
+    EXPECT_EQ(EcartBalanceLignes("607000"), ecart607);
+    EXPECT_EQ(EcartBalanceLignes("401100"), ecart401);
+    // Nothing of the module was lent to the run.
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    for (TKWETable* t : {dm->TableECRITURE(), dm->TableLIGNE_ECRITURE(), dm->TableCOMPTE(), dm->TableBALANCEBrute()})
+        EXPECT_EQ(t->DataBase(), dm->DatabaseD_COMPTA()) << t->TableName().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Issues, SynchroPendantLaSaisie,
+                         ::testing::Values(TCasRunPendantLaSaisie{"RunValide", true},
+                                           TCasRunPendantLaSaisie{"RunAnnule", false}),
+                         kwetest::NomDuCas());
 
 INSTANTIATE_TEST_SUITE_P(
     Motifs, SynchroMotifsBalance,

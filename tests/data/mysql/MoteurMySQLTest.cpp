@@ -576,7 +576,9 @@ TEST_F(BaseMySQL, CompteursDeDeuxClientsEnMemeTemps)
     constexpr int N = 60;
     std::vector<std::pair<int, int>> ids[2];
     std::atomic<int> erreurs{0};
+    // Each connection handed to its client's thread, and back once it has ended.
     auto client = [&](TKWEDataBase* base, int n) {
+        base->Adopter();
         try {
             for (int i = 0; i < N; ++i) {
                 auto q = KWEBdd::CreerRequete(base, QStringLiteral("INSERT INTO PIECE (AUTEUR, NUMERO) VALUES ('c%1', %2)")
@@ -593,6 +595,8 @@ TEST_F(BaseMySQL, CompteursDeDeuxClientsEnMemeTemps)
     std::thread t0(client, Base.get(), 0), t1(client, autre.get(), 1);
     t0.join();
     t1.join();
+    Base->Adopter();
+    autre->Adopter();
     ASSERT_EQ(erreurs.load(), 0);
     // Each client got the counter of its own row, whatever the other did meanwhile.
     std::set<int> tous;
