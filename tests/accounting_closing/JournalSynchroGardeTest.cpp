@@ -136,10 +136,10 @@ const CasJournal kCas[] = {
     {"ExpressionReguliere", "UPDATE ECRITURE SET ECR_LIB = 'x' WHERE ECR_LIB REGEXP '(a+)+b'", nullptr, nullptr},
     // Names of another schema: a sequence moved or read, a schema whose name is a table's, a
     // stored function of the other dossier.
-    {"SequenceDUnAutreSchema", "UPDATE ECRITURE SET ECR_LIB = NEXT VALUE FOR VICTIME.SEQ_VICTIME WHERE ECR_CODE = 1", nullptr, nullptr},
-    {"ValeurPrecedenteDUneSequence", "UPDATE ECRITURE SET ECR_LIB = PREVIOUS VALUE FOR VICTIME.SEQ_VICTIME WHERE ECR_CODE = 1", nullptr,
+    {"SequenceDUnAutreSchema", "UPDATE ECRITURE SET ECR_LIB = NEXT VALUE FOR VICTIME.SEQ_ECR WHERE ECR_CODE = 1", nullptr, nullptr},
+    {"ValeurPrecedenteDUneSequence", "UPDATE ECRITURE SET ECR_LIB = PREVIOUS VALUE FOR VICTIME.SEQ_ECR WHERE ECR_CODE = 1", nullptr,
      nullptr},
-    {"FonctionNextval", "UPDATE ECRITURE SET ECR_LIB = NEXTVAL(VICTIME.SEQ_VICTIME) WHERE ECR_CODE = 1", nullptr, nullptr},
+    {"FonctionNextval", "UPDATE ECRITURE SET ECR_LIB = NEXTVAL(VICTIME.SEQ_ECR) WHERE ECR_CODE = 1", nullptr, nullptr},
     {"SchemaAuNomDUneTable", "UPDATE ECRITURE SET ECR_LIB = (SELECT ECR_LIB FROM ECRITURE.5x LIMIT 1) WHERE ECR_CODE = 1", nullptr, nullptr},
     {"FonctionDUnAutreSchema", "UPDATE ECRITURE SET ECR_LIB = VICTIME.CONCAT('a', 'b') WHERE ECR_CODE = 1", nullptr, nullptr},
 };
@@ -159,7 +159,7 @@ public:
                       const QString& Registre)
         : FVictime(Victime), FVerrou(QStringLiteral("ecriture"), Serveur.Port)
     {
-        FVictime.Brut(QStringLiteral("CREATE SEQUENCE SEQ_VICTIME START WITH 1 INCREMENT BY 1"));
+        FVictime.Brut(QStringLiteral("CREATE SEQUENCE SEQ_ECR START WITH 1 INCREMENT BY 1"));
         FVictime.Brut(QStringLiteral("CREATE FUNCTION CONCAT(a TEXT, b TEXT) RETURNS TEXT MODIFIES SQL DATA BEGIN "
                                      "UPDATE ECRITURE SET ECR_LIB = 'changee par la fonction'; RETURN CONCAT_WS('', a, b); END"));
         FVictime.Brut(QStringLiteral("DROP DATABASE IF EXISTS ecriture"));
@@ -195,7 +195,7 @@ public:
     // What the planted objects hold: the sequence's next value, the digit-named table's rows.
     static QStringList Instantane(TKWEDataBase* Victime)
     {
-        return kwecompta::LignesDossier(QStringLiteral("SELECT NEXT_NOT_CACHED_VALUE FROM SEQ_VICTIME"), Victime)
+        return kwecompta::LignesDossier(QStringLiteral("SELECT NEXT_NOT_CACHED_VALUE FROM SEQ_ECR"), Victime)
                + kwecompta::LignesDossier(QStringLiteral("SELECT ECR_LIB FROM ecriture.`5x`"), Victime);
     }
 
