@@ -50,6 +50,18 @@ TDescriptionBase DossierGarde(const QString& Nom = QStringLiteral("D_COMPTA"), i
     return d;
 }
 
+// The dossier on that engine, opened as the integration finds it, with the server a MariaDB
+// dossier needs (none for the Jet stand-in): a MariaDB case without one skips, or fails under
+// ./test. Declares serveur and banc.
+#define BANC_DU_MOTEUR(moteur, dossier)                                                                      \
+    std::optional<kwetest::TServeurMariaDB> serveur;                                                         \
+    if ((moteur) == TMoteurBase::MariaDB) {                                                                  \
+        KWE_EXIGER_MARIADB(mariadb);                                                                         \
+        serveur = mariadb_opt;                                                                               \
+    }                                                                                                        \
+    kwecompta::TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), dossier, (moteur), serveur);    \
+    banc.OuvrirDossierCompta()
+
 struct CasJournal {
     const char* Nom;
     const char* Requete;   // "VICTIME" stands for the other dossier's schema
@@ -225,13 +237,7 @@ QStringList Instantane(TKWEDataBase* Base = nullptr)
 TEST_P(JournalSousGarde, PrendOuRefuseSansToucherAuxAutres)
 {
     const auto& [moteur, c] = GetParam();
-    std::optional<kwetest::TServeurMariaDB> serveur;
-    if (moteur == TMoteurBase::MariaDB) {
-        KWE_EXIGER_MARIADB(mariadb);
-        serveur = mariadb_opt;
-    }
-    kwecompta::TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), DossierGarde(), moteur, serveur);
-    banc.OuvrirDossierCompta();
+    BANC_DU_MOTEUR(moteur, DossierGarde());
     // The other dossier: a schema of the same server (a file of its own for the Jet stand-in).
     kwebases::TBaseConstruite victime(DossierGarde(QStringLiteral("D_VICTIME")), moteur, banc.Racine(), serveur);
     auto baseVictime = victime.Ouvrir(QStringLiteral("DB_D_VICTIME"));
@@ -318,13 +324,7 @@ class JournalOperateursTexte : public ::testing::TestWithParam<CasMoteurTexte> {
 TEST_P(JournalOperateursTexte, LeResultatDuSubstitutSurChaqueMoteur)
 {
     const auto& [moteur, c] = GetParam();
-    std::optional<kwetest::TServeurMariaDB> serveur;
-    if (moteur == TMoteurBase::MariaDB) {
-        KWE_EXIGER_MARIADB(mariadb);
-        serveur = mariadb_opt;
-    }
-    kwecompta::TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), DossierGarde(), moteur, serveur);
-    banc.OuvrirDossierCompta();
+    BANC_DU_MOTEUR(moteur, DossierGarde());
     QStringList refus;
     ASSERT_TRUE(ExecuterOperationSynchro({1, QStringLiteral("CSAI"), QStringLiteral("UPDATE ECRITURE SET ECR_LIB = NULL WHERE ECR_CODE = 2"),
                                           QStringLiteral("DB_D_COMPTA"), QString()},
@@ -352,14 +352,7 @@ class JournalDelai : public ::testing::TestWithParam<TMoteurBase> {};
 
 TEST_P(JournalDelai, UneInstructionTropLongueEstArreteeEtSignalee)
 {
-    std::optional<kwetest::TServeurMariaDB> serveur;
-    if (GetParam() == TMoteurBase::MariaDB) {
-        KWE_EXIGER_MARIADB(mariadb);
-        serveur = mariadb_opt;
-    }
-    kwecompta::TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), DossierGarde(QStringLiteral("D_COMPTA"), 30), GetParam(),
-                                serveur);
-    banc.OuvrirDossierCompta();
+    BANC_DU_MOTEUR(GetParam(), DossierGarde(QStringLiteral("D_COMPTA"), 30));
     const QStringList avant = Instantane();
     FixerDelaiInstructionSynchroMs(300);
     // 30 entries to the power 6: hundreds of millions of rows to go through.
