@@ -266,6 +266,8 @@ TEST_P(JournalSousGarde, PrendOuRefuseSansToucherAuxAutres)
     const bool executee = ExecuterOperationSynchro(o, refus);
     const qint64 duree = chrono.elapsed();
     const qint64 pic = memoire.HausseKo();
+    RecordProperty("duree_ms", int(duree));
+    RecordProperty("pic_memoire_ko", int(pic));
 
     EXPECT_EQ(executee, c.Lecture != nullptr) << refus.join(QLatin1Char('\n')).toStdString();
     EXPECT_LT(duree, KDureeMaxMs);
