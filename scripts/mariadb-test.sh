@@ -55,8 +55,8 @@ kwe_mariadb_start() {
   KWE_MARIADB_PASSWORD="kwe-$RANDOM$RANDOM"
   KWE_MARIADB_DATABASE=kwe_test
   # The test account, made by the server itself at start-up (no admin connection is needed): the
-# firm's system account, which holds every right and may grant them (a dossier's restricted
-# account is made with it).
+  # firm's system account, which holds every right and may grant them (a dossier's restricted
+  # account is made with it).
   cat >"$dir/init.sql" <<SQL
 CREATE DATABASE IF NOT EXISTS $KWE_MARIADB_DATABASE;
 CREATE USER IF NOT EXISTS '$KWE_MARIADB_USER'@'127.0.0.1' IDENTIFIED BY '$KWE_MARIADB_PASSWORD';

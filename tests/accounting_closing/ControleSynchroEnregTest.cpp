@@ -155,6 +155,9 @@ const CasInstruction kCasInstructions[] = {
      false},
     {"NombreAccoleAUnNom", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = ECR_LIB.5 WHERE ECR_CODE = 1", false},
     {"FonctionDUnAutreSchema", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = d_victime.CONCAT('a', 'b') WHERE CPT_CODE = '1'", false},
+    // The web writes one row's values; a statement that folds rows of a table into one is not its.
+    {"AgregatSurLeDossier", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = (SELECT MAX(TIER_RS) FROM TIERS) WHERE CPT_CODE = '1'", false},
+    {"SommeSurLeDossier", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = (SELECT SUM(ECR_CODE) FROM ECRITURE) WHERE ECR_CODE = 1", false},
 };
 
 class ControleInstructionSynchro : public ::testing::TestWithParam<CasInstruction> {};
