@@ -8,8 +8,9 @@
 // of a statement taken names only tables of the list as the check reads it.
 // Second oracle: every statement taken runs on the stand-in's base (a few rows in each table)
 // under the journal's guard, within its time and memory: its translations take less than a few
-// seconds, it ends (run, refused or stopped) within the guard's time and a margin, and SQLite's
-// memory rises by no more than a few times the guard's longest text. Nothing it writes stays.
+// seconds, it ends (run, refused or stopped) within the guard's time and a margin (processor time
+// of the thread, which a loaded machine does not stretch), and SQLite's memory rises by no more
+// than a few times the guard's longest text. Nothing it writes stays.
 #include "accounting/web/U_ControleSynchroEnreg.h"
 #include "data/sql/U_KWEAdaptationSQL.h"
 #include "fuzz/FuzzSupport.h"
@@ -18,9 +19,9 @@
 #include "platform/jet/JetSql.h"
 #include "platform/db/SqlTokenizer.h"
 
-#include <QElapsedTimer>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <sqlite3.h>
 
 namespace {
@@ -57,11 +58,19 @@ constexpr qint64 KMargeMs = 2000;
 constexpr qint64 KTraductionMaxMs = 3000;
 constexpr sqlite3_int64 KMemoireSQLiteMax = 8 * sqlite3_int64(TGardeSQLite::KLongueurMax);
 
+// The processor time this thread has used, in ms: what a statement costs, whatever else the
+// machine runs meanwhile (a statement that outlived the guard's time would have kept using it).
+qint64 TempsProcesseurMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 // A statement taken runs on the stand-in within the guard's time and memory.
 void ExecuterSousLesBornes(const QString& Requete)
 {
-    QElapsedTimer chrono;
-    chrono.start();
+    qint64 debut = TempsProcesseurMs();
     QString sqlite;
     try {
         sqlite = TJetSql::VersSQLite(Requete);
@@ -73,19 +82,19 @@ void ExecuterSousLesBornes(const QString& Requete)
         Jet2MySQL::Transformer(mysql);
     } catch (const std::exception&) {
     }
-    if (chrono.elapsed() > KTraductionMaxMs)
+    if (TempsProcesseurMs() - debut > KTraductionMaxMs)
         std::abort();
     if (sqlite3_exec(GBase, "SAVEPOINT fuzz", nullptr, nullptr, nullptr) != SQLITE_OK)
         std::abort();
     const sqlite3_int64 avant = sqlite3_memory_used();
     sqlite3_memory_highwater(1);
     TGardeSQLite garde(TablesDossierSynchro(), KDelaiGardeMs);
-    chrono.restart();
+    debut = TempsProcesseurMs();
     try {
         garde.Executer(GBase, sqlite);
     } catch (const std::exception&) {
     }
-    const qint64 duree = chrono.elapsed();
+    const qint64 duree = TempsProcesseurMs() - debut;
     const sqlite3_int64 pic = sqlite3_memory_highwater(0) - avant;
     if (sqlite3_exec(GBase, "ROLLBACK TO fuzz; RELEASE fuzz", nullptr, nullptr, nullptr) != SQLITE_OK)
         std::abort();
