@@ -1,11 +1,29 @@
 // Statement text of any shape through the tokenizer and every rewriting rule: no crash, no
 // endless loop, the tokens give the text back, and a rule either rewrites or raises Exception.
+// The complete MySQL rewriting keeps every literal a literal: it adds no SELECT, FROM, UNION,
+// INTO, ";" or comment outside the literals (checked on statements without "&" or "+", whose
+// rewriting may write an operand twice).
 #include "data/sql/U_KWEAdaptationSQL.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/rtl/Exception.h"
 
 #include <cstdint>
 #include <cstdlib>
+
+namespace {
+
+// How many words and signs of statement text (never of a literal) a text holds.
+int TexteDInstruction(const QString& Texte)
+{
+    const TSqlTokens t(Texte);
+    int n = 0;
+    for (qsizetype i = 0; i < t.Count(); ++i)
+        n += t.IsWord(i, u"SELECT") || t.IsWord(i, u"FROM") || t.IsWord(i, u"UNION") || t.IsWord(i, u"INTO") || t.IsSymbol(i, u";")
+             || t[i].Kind == TSqlTokenKind::Comment;
+    return n;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -25,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         [](QString& s) { KWEAdaptationSQL::RemplacerConditionLike(s, false); },
         [](QString& s) { KWEAdaptationSQL::RemplacerConditionLike(s, true); },
         &Jet2MySQL::Transformer,
+        &Jet2MySQL::RemplacerOperateursTexte,
         &Jet2MySQL::GererCaractereEchappement,
         &Jet2MySQL::RetirerEtoileDelete,
         &Jet2MySQL::RemplacerDateSerial,
@@ -35,6 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QString s = texte;
         try {
             regle(s);
+        } catch (const Exception&) {
+        }
+    }
+    if (!texte.contains(u'&') && !texte.contains(u'+')) {
+        QString mysql = texte;
+        try {
+            Jet2MySQL::Transformer(mysql);
+            if (TexteDInstruction(mysql) > TexteDInstruction(texte))
+                std::abort();
         } catch (const Exception&) {
         }
     }

@@ -6,6 +6,11 @@
 // SQLite reads and writes: every table it notes is on the list; the same again with each listed
 // table of the statement put off the list in turn (where the check still takes it). MySQL's text
 // of a statement taken names only tables of the list as the check reads it.
+// Second oracle: every statement taken runs on the stand-in's base (a few rows in each table)
+// under the journal's guard, within its time and memory: its translations take less than a few
+// seconds, it ends (run, refused or stopped) within the guard's time and a margin (processor time
+// of the thread, which a loaded machine does not stretch), and SQLite's memory rises by no more
+// than a few times the guard's longest text. Nothing it writes stays.
 #include "accounting/web/U_ControleSynchroEnreg.h"
 #include "data/sql/U_KWEAdaptationSQL.h"
 #include "fuzz/FuzzSupport.h"
@@ -16,6 +21,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <sqlite3.h>
 
 namespace {
@@ -35,7 +41,64 @@ void PreparerBase()
     for (const char* t : {"UTILISATEUR", "MSysProprietes", "SYNCHRO_ENREG", "DOSSIER"})
         sql += QStringLiteral("CREATE TABLE %1 %2;").arg(QString::fromLatin1(t), colonnes);
     sql += QStringLiteral("CREATE VIEW VUE_UTILISATEUR AS SELECT * FROM UTILISATEUR;");
+    // A few rows, so that statements have something to join, match and write.
+    for (const QString& t : TablesDossierSynchro())
+        for (int i = 1; i <= 3; ++i)
+            sql += QStringLiteral("INSERT INTO %1 VALUES ('40%2', 'Compte %2', %2, 'Ecriture %2', 'Tiers %2', %2, 'AC', %2, 'Note %2', "
+                                  "'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa', %2);")
+                       .arg(t)
+                       .arg(i);
     if (sqlite3_exec(GBase, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
+}
+
+// The bounds of the second oracle.
+constexpr int KDelaiGardeMs = 200;
+constexpr qint64 KMargeMs = 2000;
+constexpr qint64 KTraductionMaxMs = 3000;
+constexpr sqlite3_int64 KMemoireSQLiteMax = 8 * sqlite3_int64(TGardeSQLite::KLongueurMax);
+
+// The processor time this thread has used, in ms: what a statement costs, whatever else the
+// machine runs meanwhile (a statement that outlived the guard's time would have kept using it).
+qint64 TempsProcesseurMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// A statement taken runs on the stand-in within the guard's time and memory.
+void ExecuterSousLesBornes(const QString& Requete)
+{
+    qint64 debut = TempsProcesseurMs();
+    QString sqlite;
+    try {
+        sqlite = TJetSql::VersSQLite(Requete);
+    } catch (const std::exception&) {
+        return;   // never run on the stand-in
+    }
+    QString mysql = Requete;
+    try {
+        Jet2MySQL::Transformer(mysql);
+    } catch (const std::exception&) {
+    }
+    if (TempsProcesseurMs() - debut > KTraductionMaxMs)
+        std::abort();
+    if (sqlite3_exec(GBase, "SAVEPOINT fuzz", nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
+    const sqlite3_int64 avant = sqlite3_memory_used();
+    sqlite3_memory_highwater(1);
+    TGardeSQLite garde(TablesDossierSynchro(), KDelaiGardeMs);
+    debut = TempsProcesseurMs();
+    try {
+        garde.Executer(GBase, sqlite);
+    } catch (const std::exception&) {
+    }
+    const qint64 duree = TempsProcesseurMs() - debut;
+    const sqlite3_int64 pic = sqlite3_memory_highwater(0) - avant;
+    if (sqlite3_exec(GBase, "ROLLBACK TO fuzz; RELEASE fuzz", nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
+    if (duree > KDelaiGardeMs + KMargeMs || pic > KMemoireSQLiteMax)
         std::abort();
 }
 
@@ -131,5 +194,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if (ControlerInstructionSynchro(base, sansFin + QStringLiteral(" -- x"), m))
         std::abort();
     Oracle(requete);
+    ExecuterSousLesBornes(requete);
     return 0;
 }

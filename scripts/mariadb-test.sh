@@ -54,13 +54,15 @@ kwe_mariadb_start() {
   KWE_MARIADB_USER=kwe_test
   KWE_MARIADB_PASSWORD="kwe-$RANDOM$RANDOM"
   KWE_MARIADB_DATABASE=kwe_test
-  # The test account, made by the server itself at start-up (no admin connection is needed).
+  # The test account, made by the server itself at start-up (no admin connection is needed): the
+  # firm's system account, which holds every right and may grant them (a dossier's restricted
+  # account is made with it).
   cat >"$dir/init.sql" <<SQL
 CREATE DATABASE IF NOT EXISTS $KWE_MARIADB_DATABASE;
 CREATE USER IF NOT EXISTS '$KWE_MARIADB_USER'@'127.0.0.1' IDENTIFIED BY '$KWE_MARIADB_PASSWORD';
 CREATE USER IF NOT EXISTS '$KWE_MARIADB_USER'@'localhost' IDENTIFIED BY '$KWE_MARIADB_PASSWORD';
-GRANT ALL ON *.* TO '$KWE_MARIADB_USER'@'127.0.0.1';
-GRANT ALL ON *.* TO '$KWE_MARIADB_USER'@'localhost';
+GRANT ALL ON *.* TO '$KWE_MARIADB_USER'@'127.0.0.1' WITH GRANT OPTION;
+GRANT ALL ON *.* TO '$KWE_MARIADB_USER'@'localhost' WITH GRANT OPTION;
 SQL
   chmod 600 "$dir/init.sql"
   for tries in 1 2 3; do

@@ -52,6 +52,15 @@ private:
     // One reference at i; Suite receives the index after it (and its alias).
     bool Reference(qsizetype i, qsizetype& Suite, QString& Motif);
     bool Fonctions(QString& Motif);
+    // What a statement may cost before any engine reads it: its elements, operators, function
+    // calls and the depth of its parentheses (the text as written only).
+    bool Mesure(QString& Motif) const;
+    // The names that reach another schema: a "." before a word or number that starts with a
+    // digit, a sequence's value.
+    bool Portee(QString& Motif) const;
+    // LIKE only with a short literal pattern whose "*" or "%" stand at its ends; no other
+    // matching of texts.
+    bool Motifs(QString& Motif) const;
 
     TSqlTokens FJetons;
     TLectureSynchro FLecture;
@@ -64,6 +73,14 @@ private:
 // What a statement of the journal never needs: more text, or deeper parentheses of tables.
 constexpr qsizetype KLongueurMax = 65536;
 constexpr int KProfondeurMax = 32;
+// Nor, as written, more elements, operators, function calls or depth of parentheses: no engine
+// reads or translates more before the statement is refused.
+constexpr qsizetype KElementsMax = 2000;
+constexpr int KOperateursMax = 64;
+constexpr int KAppelsMax = 64;
+constexpr int KParenthesesMax = 16;
+// The longest LIKE pattern: matching costs the text's length times the pattern's.
+constexpr qsizetype KMotifLikeMax = 64;
 
 // Words after which a list of tables comes.
 bool EstMotAvantTable(const QString& Mot)
@@ -128,7 +145,7 @@ bool EstFonctionPermise(const QString& Mot)
         QStringLiteral("IIF"),    QStringLiteral("IF"),      QStringLiteral("NZ"),        QStringLiteral("IFNULL"),
         QStringLiteral("COALESCE"), QStringLiteral("DATE"),  QStringLiteral("DATESERIAL"), QStringLiteral("TIMESERIAL"),
         QStringLiteral("DATEVALUE"), QStringLiteral("TIMESTAMP"), QStringLiteral("MAKETIME"), QStringLiteral("CONCAT"),
-        QStringLiteral("NOW")};
+        QStringLiteral("CONCAT_WS"), QStringLiteral("NOW")};
     return mots.contains(Mot);
 }
 
@@ -139,7 +156,12 @@ bool EstMotInterdit(const QString& Mot)
         QStringLiteral("WITH"),         QStringLiteral("RECURSIVE"),    QStringLiteral("OUTFILE"),
         QStringLiteral("DUMPFILE"),     QStringLiteral("INFILE"),       QStringLiteral("LOAD_FILE"),
         QStringLiteral("CURRENT_USER"), QStringLiteral("SESSION_USER"), QStringLiteral("SYSTEM_USER"),
-        QStringLiteral("CURRENT_ROLE"), QStringLiteral("PROCEDURE"),    QStringLiteral("HANDLER")};
+        QStringLiteral("CURRENT_ROLE"), QStringLiteral("PROCEDURE"),    QStringLiteral("HANDLER"),
+        // Sequences are objects of a schema that a value moves.
+        QStringLiteral("NEXTVAL"),      QStringLiteral("LASTVAL"),      QStringLiteral("SETVAL"),
+        // Matchings of texts whose cost no bound reaches.
+        QStringLiteral("REGEXP"),       QStringLiteral("RLIKE"),        QStringLiteral("GLOB"),
+        QStringLiteral("MATCH"),        QStringLiteral("SOUNDS")};
     return mots.contains(Mot);
 }
 
@@ -297,10 +319,15 @@ bool TAnalyseSynchro::Reference(qsizetype i, qsizetype& Suite, QString& Motif)
             Motif = QStringLiteral("parenthèse non fermée");
             return false;
         }
-        // A sub-query: its own tables are read where its FROM stands. Otherwise a table or a
-        // list of tables in parentheses, read as a list of its own.
+        // A sub-query where a table stands (a derived table) would let a statement build a
+        // text from the values of another row of its own, as often as it nests them. Otherwise
+        // a table or a list of tables in parentheses, read as a list of its own.
+        if (EstMot(i + 1, u"SELECT")) {
+            Motif = QStringLiteral("table dérivée (sous-requête à la place d'une table) non admise");
+            return false;
+        }
         ++FProfondeur;
-        const bool lue = EstMot(i + 1, u"SELECT") || Liste(i + 1, Motif);
+        const bool lue = Liste(i + 1, Motif);
         --FProfondeur;
         if (!lue)
             return false;
@@ -370,6 +397,11 @@ bool TAnalyseSynchro::Fonctions(QString& Motif)
             continue;
         if (Genre(i) == TSqlTokenKind::Word) {
             const QString m = Mot(i);
+            // S.F(...): a function of another schema, whatever its name.
+            if (EstSigne(i - 1, u".")) {
+                Motif = QStringLiteral("fonction qualifiée \"%1\" non admise").arg(m);
+                return false;
+            }
             // The Jet stand-in runs Jet's functions, and its "&" and "+", under names of its own.
             const bool jet = FLecture == TLectureSynchro::SQLite && m.startsWith(QLatin1String("JET_"));
             if (EstMotAvantParenthese(m) || EstFonctionPermise(jet ? m.mid(4) : m)
@@ -386,9 +418,127 @@ bool TAnalyseSynchro::Fonctions(QString& Motif)
     return true;
 }
 
+// Whether token i ends a value (a binary operator may follow it).
+bool FinDeValeur(TSqlTokenKind Genre, QStringView Texte)
+{
+    switch (Genre) {
+    case TSqlTokenKind::Number:
+    case TSqlTokenKind::String:
+    case TSqlTokenKind::QuotedName:
+    case TSqlTokenKind::DateLiteral:
+    case TSqlTokenKind::Word: return true;
+    case TSqlTokenKind::Symbol: return Texte == u")";
+    default: return false;
+    }
+}
+
+bool TAnalyseSynchro::Mesure(QString& Motif) const
+{
+    int operateurs = 0, appels = 0, profondeur = 0;
+    for (qsizetype i = 0; i < Nb(); ++i) {
+        if (EstSigne(i, u"(")) {
+            if (++profondeur > KParenthesesMax) {
+                Motif = QStringLiteral("parenthèses trop imbriquées");
+                return false;
+            }
+            if (i > 0 && Genre(i - 1) == TSqlTokenKind::Word && !EstMotAvantParenthese(Mot(i - 1)))
+                ++appels;
+        } else if (EstSigne(i, u")")) {
+            --profondeur;
+        } else if (EstSigne(i, u"&") || EstSigne(i, u"+") || EstSigne(i, u"||") || EstSigne(i, u"*") || EstSigne(i, u"/")
+                   || EstSigne(i, u"%") || EstMot(i, u"MOD") || EstMot(i, u"DIV") || EstMot(i, u"LIKE")
+                   || (EstSigne(i, u"-") && i > 0 && FinDeValeur(Genre(i - 1), Texte(i - 1)))) {
+            ++operateurs;
+        }
+    }
+    if (Nb() > KElementsMax) {
+        Motif = QStringLiteral("instruction trop complexe : plus de %1 éléments").arg(KElementsMax);
+        return false;
+    }
+    if (operateurs > KOperateursMax) {
+        Motif = QStringLiteral("instruction trop complexe : plus de %1 opérateurs").arg(KOperateursMax);
+        return false;
+    }
+    if (appels > KAppelsMax) {
+        Motif = QStringLiteral("instruction trop complexe : plus de %1 appels de fonctions").arg(KAppelsMax);
+        return false;
+    }
+    return true;
+}
+
+bool TAnalyseSynchro::Portee(QString& Motif) const
+{
+    for (qsizetype i = 0; i < Nb(); ++i) {
+        const QStringView t = Texte(i);
+        const TSqlTokenKind g = Genre(i);
+        // "T.5x" is read here as a name and a number, by a server as the table 5x of the schema T.
+        if (g == TSqlTokenKind::Word && t.startsWith(u'.')) {
+            Motif = QStringLiteral("nom \"%1\" qualifié par un point non admis").arg(t.toString());
+            return false;
+        }
+        if (g == TSqlTokenKind::Number && t.startsWith(u'.') && i > 0 && FSignif[size_t(i)] == FSignif[size_t(i - 1)] + 1
+            && Genre(i - 1) != TSqlTokenKind::Symbol && FinDeValeur(Genre(i - 1), Texte(i - 1))) {
+            Motif = QStringLiteral("nombre \"%1\" accolé à un nom non admis").arg(t.toString());
+            return false;
+        }
+        if (g == TSqlTokenKind::Number && t.startsWith(u'.') && EstSigne(i - 1, u")")) {
+            Motif = QStringLiteral("nombre \"%1\" accolé à une parenthèse non admis").arg(t.toString());
+            return false;
+        }
+        if (EstSigne(i, u".") && i + 1 < Nb()
+            && (Genre(i + 1) == TSqlTokenKind::Number || (Genre(i + 1) == TSqlTokenKind::Word && Texte(i + 1).front().isDigit()))) {
+            Motif = QStringLiteral("nom \"%1\" commençant par un chiffre après un point non admis").arg(Texte(i + 1).toString());
+            return false;
+        }
+        // NEXT VALUE FOR s, PREVIOUS VALUE FOR s: a sequence's value, moved or read.
+        if ((EstMot(i, u"NEXT") || EstMot(i, u"PREVIOUS")) && EstMot(i + 1, u"VALUE")) {
+            Motif = QStringLiteral("valeur de séquence non admise");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TAnalyseSynchro::Motifs(QString& Motif) const
+{
+    for (qsizetype i = 0; i < Nb(); ++i) {
+        if (!EstMot(i, u"LIKE"))
+            continue;
+        // The literal must be the whole pattern: an operator after it would take it in.
+        const qsizetype s = i + 2;
+        if (i + 1 >= Nb() || Genre(i + 1) != TSqlTokenKind::String
+            || EstSigne(s, u"&") || EstSigne(s, u"+") || EstSigne(s, u"-") || EstSigne(s, u"*") || EstSigne(s, u"/")
+            || EstSigne(s, u"%") || EstSigne(s, u"||") || EstSigne(s, u"^") || EstMot(s, u"MOD") || EstMot(s, u"DIV")
+            || EstMot(s, u"COLLATE")) {
+            Motif = QStringLiteral("LIKE sans motif littéral non admis");
+            return false;
+        }
+        const QString motif = TSqlTokens::StringValue(Texte(i + 1));
+        if (motif.size() > KMotifLikeMax) {
+            Motif = QStringLiteral("motif LIKE de plus de %1 caractères non admis").arg(KMotifLikeMax);
+            return false;
+        }
+        // "*" or "%" inside the pattern makes a server try every way to cut the text.
+        for (qsizetype k = 1; k + 1 < motif.size(); ++k)
+            if (motif[k] == u'*' || motif[k] == u'%') {
+                Motif = QStringLiteral("motif LIKE \"%1\" non admis : \"*\" ou \"%\" au début ou à la fin seulement").arg(motif);
+                return false;
+            }
+        if (EstMot(i + 2, u"ESCAPE")) {
+            Motif = QStringLiteral("LIKE ... ESCAPE non admis");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool TAnalyseSynchro::Analyser(QString& Motif)
 {
     if (!Jetons(Motif) || !Forme(Motif))
+        return false;
+    if (FLecture == TLectureSynchro::Jet && !Mesure(Motif))
+        return false;
+    if (!Portee(Motif) || !Motifs(Motif))
         return false;
     for (qsizetype i = 0; i < Nb(); ++i) {
         const TSqlTokenKind g = Genre(i);

@@ -24,12 +24,19 @@ enum class TLectureSynchro { Jet, SQLite, MySQL };
 // than "DB_D_COMPTA"; anything but one UPDATE, INSERT INTO or DELETE FROM (Jet's "DELETE * FROM"
 // and "DELETE T.* FROM T" included); a table, anywhere, outside TablesDossierSynchro or
 // qualified by another name; a place the check cannot read as a table where one stands; a
-// bracketed or back-quoted name that is not a plain name (letters, digits, "_", blanks); a named
-// sub-query (WITH); a server variable ("@"); a function outside the few scalar functions
-// journal statements use; comments, a second statement, an open quote, control characters.
+// sub-query where a table stands (a derived table); a bracketed or back-quoted name that is not
+// a plain name (letters, digits, "_", blanks); a named sub-query (WITH); a server variable ("@");
+// a function outside the few scalar functions journal statements use (no aggregate), or
+// qualified by a schema; a "." before a number or a name that starts with a digit; a sequence's
+// value (NEXT/PREVIOUS VALUE FOR, NEXTVAL, LASTVAL, SETVAL); a LIKE whose pattern is not one
+// literal of at most 64 characters with "*" or "%" at its ends only, or with ESCAPE; REGEXP,
+// RLIKE, GLOB, MATCH, SOUNDS; comments, a second statement, an open quote, control characters.
+// As written, before any engine translates it, a statement holds at most 2,000 elements, 64
+// operators, 64 function calls and 16 levels of parentheses: beyond, it is refused at once.
 bool ControlerInstructionSynchro(const QString& Base, const QString& Requete, QString& Motif);
-// The same check of the text an engine runs (TKWEDAL::TexteActionGarde). Tables, when given,
-// receives the tables the statement names (upper case).
+// The same check of the text an engine runs (TKWEDAL::TexteActionGarde), without the measures
+// of the text as written, which the translation may lengthen. Tables, when given, receives the
+// tables the statement names (upper case).
 bool ControlerTexteMoteurSynchro(const QString& Texte, TLectureSynchro Lecture, QString& Motif,
                                  QStringList* Tables = nullptr);
 

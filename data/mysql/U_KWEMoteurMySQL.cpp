@@ -1,6 +1,8 @@
 // The MySQL engine: settings and connection object, statement dispatch, transaction blocks sent
 // as batches, mirror writes, schema-less statements, tables and registration.
 #include "data/mysql/U_KWEMoteurMySQL.h"
+
+#include "data/mysql/U_CompteRestreintMySQL.h"
 #include "core/U_KWELog.h"
 #include "data/sql/U_KWEAdaptationSQL.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -67,6 +69,7 @@ TKWEMoteurMySQL::~TKWEMoteurMySQL()
     }
     FCommande.reset();
     FConnexionCommande.reset();
+    FConnexionGarde.reset();
     FMySQLDataBase.reset();
 }
 
@@ -233,6 +236,7 @@ void TKWEMoteurMySQL::FermerConnexion()
     }
     FCommande.reset();
     FConnexionCommande.reset();
+    FConnexionGarde.reset();
     if (FCreateur) {
         FMySQLDataBase.reset();
         FCreateur = false;
@@ -388,9 +392,32 @@ int TKWEMoteurMySQL::ExecuterSousGarde(const QString& Texte, const QStringList& 
     // The text is in the Jet form of literals (TexteActionGarde): always escaped here.
     QString texte = Texte;
     Jet2MySQL::GererCaractereEchappement(texte);
-    // The session's own statement time-out, put back after the statement whatever happens.
-    auto verrou = PrendreSection();
-    TMySQLConnexion& c = Connexion();
+    // On the dossier's restricted account when the installation recorded one (a connection of
+    // its own), so that the server itself keeps the statement inside the schema; otherwise on the
+    // engine's connection. The session's own statement time-out, put back after the statement
+    // whatever happens.
+    const TCompteRestreintMySQL compte = LireCompteRestreintMySQL(FNomBaseDeDonnees);
+    std::unique_lock<std::recursive_mutex> verrou;
+    TMySQLConnexion* connexion = nullptr;
+    if (compte.Defini()) {
+        const int port = FPort == 0 ? 3306 : FPort;
+        if (!FConnexionGarde || FConnexionGarde->Utilisateur != compte.Utilisateur || FConnexionGarde->MotDePasse != compte.MotDePasse
+            || FConnexionGarde->Hote != FHost || FConnexionGarde->Port != port || FConnexionGarde->Schema != FNomBaseDeDonnees) {
+            FConnexionGarde = std::make_unique<TMySQLConnexion>();
+            FConnexionGarde->Hote = FHost;
+            FConnexionGarde->Port = port;
+            FConnexionGarde->Utilisateur = compte.Utilisateur;
+            FConnexionGarde->MotDePasse = compte.MotDePasse;
+            FConnexionGarde->Schema = FNomBaseDeDonnees;
+        }
+        verrou = std::unique_lock<std::recursive_mutex>(FConnexionGarde->Section());
+        FConnexionGarde->Connecter();
+        connexion = FConnexionGarde.get();
+    } else {
+        verrou = PrendreSection();
+        connexion = &Connexion();
+    }
+    TMySQLConnexion& c = *connexion;
     QString avant, schema;
     {
         auto r = c.Lire(QStringLiteral("SELECT @@SESSION.max_statement_time, DATABASE()"));

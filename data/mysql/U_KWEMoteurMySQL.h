@@ -307,6 +307,8 @@ private:
     QStringList FErreursSynchronisation;    // mirror writes that failed in the open block
     // The second connection and its prepared statement (parameterised statements).
     std::unique_ptr<TMySQLConnexion> FConnexionCommande;
+    // The connection of the dossier's restricted account (ExecuterSousGarde), when one is set.
+    std::unique_ptr<TMySQLConnexion> FConnexionGarde;
     struct TCommande {
         st_mysql_stmt* Instruction = nullptr;
         QString Texte;                  // the text given, followed by CR LF

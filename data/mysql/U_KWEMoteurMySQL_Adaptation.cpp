@@ -139,6 +139,8 @@ void TKWEMoteurMySQL::AdapterRequete(QString& Requete)
         RemplacerDateHeureSerial(r);
         TKWEDAL::AdapterRequete(r);
         Jet2MySQL::RetirerCrochets(r);
+        // Jet's text operators, which MySQL would read as bitwise AND and sums of numbers.
+        Jet2MySQL::RemplacerOperateursTexte(r);
         RemplacerBooleens(r);
         Jet2MySQL::RemplacerDateSerial(r);
         return r;

@@ -5,7 +5,9 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
+#include <vector>
 
 namespace {
 
@@ -54,6 +56,17 @@ bool IsInteger(const QString& s)
 {
     static const QRegularExpression entier(QStringLiteral("^[+-]?[0-9]+$"));
     return entier.match(s).hasMatch();
+}
+
+// Digits only (a part of a date).
+bool IsNumber(const QString& s)
+{
+    if (s.isEmpty() || s.size() > 4)
+        return false;
+    for (const QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
 }
 
 const char* const MessageLike = "AdapterDeclarationLike: Caractère de fermeture pour la déclaration LIKE non trouvé !";
@@ -131,6 +144,303 @@ void RemplacerBooleens(QString& Requete)
     }
     Requete = r.Result();
 }
+
+// ---- Jet's text operators for MySQL ----
+//
+// Jet joins texts with "&" (Null counts as an empty text; only Null & Null is Null) and with "+"
+// between two texts (Null when either is Null); MySQL reads "&" as a bitwise AND and "+" as a sum
+// of numbers. A statement is read one level of parentheses at a time: an item of a level is what
+// its commas, comparisons and keywords leave between them; "&", whose precedence is the lowest of
+// the operators, cuts an item into its operands, "+" and "-" cut an operand into its terms.
+
+// What an operand is known to give.
+enum class TNatureValeur { Inconnue, Texte, TexteNumerique, Nombre, Nul };
+
+// Words that stand for no value (clauses, conditions, joins...).
+bool EstMotCleExpression(const QString& Mot)
+{
+    static const QSet<QString> mots{
+        QStringLiteral("SELECT"),   QStringLiteral("FROM"),     QStringLiteral("WHERE"),   QStringLiteral("AND"),
+        QStringLiteral("OR"),       QStringLiteral("NOT"),      QStringLiteral("XOR"),     QStringLiteral("IS"),
+        QStringLiteral("IN"),       QStringLiteral("LIKE"),     QStringLiteral("BETWEEN"), QStringLiteral("AS"),
+        QStringLiteral("ON"),       QStringLiteral("JOIN"),     QStringLiteral("INNER"),   QStringLiteral("OUTER"),
+        QStringLiteral("LEFT"),     QStringLiteral("RIGHT"),    QStringLiteral("FULL"),    QStringLiteral("CROSS"),
+        QStringLiteral("SET"),      QStringLiteral("VALUES"),   QStringLiteral("VALUE"),   QStringLiteral("INTO"),
+        QStringLiteral("UPDATE"),   QStringLiteral("DELETE"),   QStringLiteral("INSERT"),  QStringLiteral("ORDER"),
+        QStringLiteral("GROUP"),    QStringLiteral("BY"),       QStringLiteral("HAVING"),  QStringLiteral("DISTINCT"),
+        QStringLiteral("DISTINCTROW"), QStringLiteral("TOP"),   QStringLiteral("ASC"),     QStringLiteral("DESC"),
+        QStringLiteral("UNION"),    QStringLiteral("ALL"),      QStringLiteral("ANY"),     QStringLiteral("SOME"),
+        QStringLiteral("CASE"),     QStringLiteral("WHEN"),     QStringLiteral("THEN"),    QStringLiteral("ELSE"),
+        QStringLiteral("END"),      QStringLiteral("EXISTS"),   QStringLiteral("LIMIT"),   QStringLiteral("OFFSET"),
+        QStringLiteral("ESCAPE"),   QStringLiteral("COLLATE"),  QStringLiteral("REGEXP"),  QStringLiteral("RLIKE"),
+        QStringLiteral("DUPLICATE"), QStringLiteral("KEY"),     QStringLiteral("WITH"),    QStringLiteral("INTERVAL"),
+        QStringLiteral("USING"),    QStringLiteral("NATURAL"),  QStringLiteral("STRAIGHT_JOIN"), QStringLiteral("DIV"),
+        QStringLiteral("MOD"),      QStringLiteral("TABLE"),    QStringLiteral("PERCENT"), QStringLiteral("FOR")};
+    return mots.contains(Mot);
+}
+
+// The functions whose value is a text, and those whose value is a number or a date (a number
+// for Jet); the others are not known.
+TNatureValeur NatureFonction(const QString& Mot)
+{
+    static const QSet<QString> textes{
+        QStringLiteral("UCASE"),  QStringLiteral("LCASE"),  QStringLiteral("UPPER"),     QStringLiteral("LOWER"),
+        QStringLiteral("TRIM"),   QStringLiteral("LTRIM"),  QStringLiteral("RTRIM"),     QStringLiteral("LEFT"),
+        QStringLiteral("RIGHT"),  QStringLiteral("MID"),    QStringLiteral("SUBSTR"),    QStringLiteral("SUBSTRING"),
+        QStringLiteral("CONCAT"), QStringLiteral("CONCAT_WS"), QStringLiteral("FORMAT"), QStringLiteral("CSTR"),
+        QStringLiteral("REPLACE"), QStringLiteral("SPACE"), QStringLiteral("CHR"),       QStringLiteral("STR")};
+    static const QSet<QString> nombres{
+        QStringLiteral("LEN"),    QStringLiteral("LENGTH"), QStringLiteral("INSTR"),     QStringLiteral("ROUND"),
+        QStringLiteral("ABS"),    QStringLiteral("COUNT"),  QStringLiteral("SUM"),       QStringLiteral("INT"),
+        QStringLiteral("FIX"),    QStringLiteral("CLNG"),   QStringLiteral("CINT"),      QStringLiteral("CDBL"),
+        QStringLiteral("CCUR"),   QStringLiteral("VAL"),    QStringLiteral("YEAR"),      QStringLiteral("MONTH"),
+        QStringLiteral("DAY"),    QStringLiteral("HOUR"),   QStringLiteral("MINUTE"),    QStringLiteral("SECOND"),
+        QStringLiteral("DATESERIAL"), QStringLiteral("TIMESERIAL"), QStringLiteral("DATEVALUE"), QStringLiteral("DATEDIFF"),
+        QStringLiteral("DATE"),   QStringLiteral("NOW"),    QStringLiteral("TIMESTAMP"), QStringLiteral("MAKETIME")};
+    if (textes.contains(Mot))
+        return TNatureValeur::Texte;
+    return nombres.contains(Mot) ? TNatureValeur::Nombre : TNatureValeur::Inconnue;
+}
+
+bool EstNombreTexte(const QString& Valeur)
+{
+    bool ok = false;
+    Valeur.trimmed().toDouble(&ok);
+    return ok;
+}
+
+// One element of a level: a value (a literal, a name, a call, a parenthesised group) or an
+// operator, as its first and last tokens.
+struct TElementExpression {
+    qsizetype Debut = 0, Fin = 0;
+    bool Operateur = false;
+    TNatureValeur Nature = TNatureValeur::Inconnue;
+    bool Litteral = false;   // a text or number literal: never Null
+};
+
+class TOperateursTexteMySQL {
+public:
+    explicit TOperateursTexteMySQL(const QString& Requete) : FJetons(Requete), FReecriture(FJetons), FLongueurMax(8 * Requete.size() + 4096)
+    {
+        FLongueur = Requete.size();
+        std::vector<qsizetype> ouvertes;
+        FFermante.assign(size_t(FJetons.Count()), -1);
+        for (qsizetype k = 0; k < FJetons.Count(); ++k) {
+            if (FJetons.IsSymbol(k, u"("))
+                ouvertes.push_back(k);
+            else if (FJetons.IsSymbol(k, u")") && !ouvertes.empty()) {
+                FFermante[size_t(ouvertes.back())] = k;
+                ouvertes.pop_back();
+            }
+        }
+    }
+
+    QString Traduire()
+    {
+        Niveau(0, FJetons.Count());
+        return FChange ? FReecriture.Result() : FJetons.Text();
+    }
+
+private:
+    // Reads the tokens [De, A) of one level; the nature of the level when it is one value.
+    TNatureValeur Niveau(qsizetype De, qsizetype A)
+    {
+        if (++FProfondeur > KProfondeurMax)
+            throw Exception(QStringLiteral("Expression trop imbriquée pour être traduite pour MySQL !"));
+        struct TSortie {
+            int& P;
+            ~TSortie() { --P; }
+        } sortie{FProfondeur};
+        std::vector<TElementExpression> item;
+        int items = 0;
+        TNatureValeur nature = TNatureValeur::Inconnue;
+        const auto finir = [&] {
+            if (!item.empty()) {
+                ++items;
+                nature = Item(item);
+            }
+            item.clear();
+        };
+        for (qsizetype k = De; k < A; ++k) {
+            if (FJetons.IsSpace(k))
+                continue;
+            TElementExpression e;
+            e.Debut = k;
+            e.Fin = k;
+            const TSqlToken& j = FJetons[k];
+            const QStringView texte = FJetons.TokenText(k);
+            if (FJetons.IsSymbol(k, u"(")) {
+                const qsizetype f = FFermante[size_t(k)];
+                if (f < 0) {
+                    finir();
+                    continue;
+                }
+                e.Fin = f;
+                e.Nature = Niveau(k + 1, f);
+            } else if (j.Kind == TSqlTokenKind::Word) {
+                const QString mot = texte.toString().toUpper();
+                const qsizetype p = FJetons.Next(k);
+                const bool appel = p < A && FJetons.IsSymbol(p, u"(") && FFermante[size_t(p)] >= 0;
+                if (mot == u"MOD" || mot == u"DIV") {
+                    e.Operateur = true;
+                } else if (appel && (mot == u"LEFT" || mot == u"RIGHT" || !EstMotCleExpression(mot))) {
+                    e.Fin = FFermante[size_t(p)];
+                    Niveau(p + 1, e.Fin);
+                    e.Nature = NatureFonction(mot);
+                } else if (EstMotCleExpression(mot)) {
+                    finir();
+                    continue;
+                } else {
+                    e.Nature = mot == u"NULL" ? TNatureValeur::Nul : TNatureValeur::Inconnue;
+                    e.Fin = Qualifie(k, A);
+                }
+            } else if (j.Kind == TSqlTokenKind::QuotedName) {
+                e.Fin = Qualifie(k, A);
+            } else if (j.Kind == TSqlTokenKind::String) {
+                e.Nature = EstNombreTexte(TSqlTokens::StringValue(texte)) ? TNatureValeur::TexteNumerique : TNatureValeur::Texte;
+                e.Litteral = j.Closed;
+            } else if (j.Kind == TSqlTokenKind::Number) {
+                e.Nature = TNatureValeur::Nombre;
+                e.Litteral = true;
+            } else if (j.Kind == TSqlTokenKind::DateLiteral || j.Kind == TSqlTokenKind::Parameter) {
+                e.Nature = TNatureValeur::Inconnue;
+            } else if (texte == u"&" || texte == u"+" || texte == u"-" || texte == u"*" || texte == u"/" || texte == u"\\"
+                       || texte == u"^" || texte == u"%") {
+                e.Operateur = true;
+            } else {
+                finir();
+                continue;
+            }
+            // Two values in a row: the second starts another item (an alias...).
+            if (!e.Operateur && !item.empty() && !item.back().Operateur)
+                finir();
+            item.push_back(e);
+            k = e.Fin;
+        }
+        finir();
+        return items == 1 ? nature : TNatureValeur::Inconnue;
+    }
+
+    // A name and the ".name" parts after it: its last token.
+    qsizetype Qualifie(qsizetype k, qsizetype A) const
+    {
+        qsizetype fin = k;
+        for (;;) {
+            const qsizetype point = FJetons.Next(fin);
+            const qsizetype nom = FJetons.Next(point);
+            if (point >= A || nom >= A || !FJetons.IsSymbol(point, u".")
+                || !(FJetons[nom].Kind == TSqlTokenKind::Word || FJetons[nom].Kind == TSqlTokenKind::QuotedName || FJetons.IsSymbol(nom, u"*")))
+                return fin;
+            fin = nom;
+        }
+    }
+
+    // The text the rewriter now holds for tokens [De, Fin].
+    QString TexteDe(qsizetype De, qsizetype Fin)
+    {
+        QString s;
+        for (qsizetype k = De; k <= Fin; ++k)
+            s += FReecriture[k];
+        return s.trimmed();
+    }
+
+    void Remplacer(qsizetype De, qsizetype Fin, const QString& Texte)
+    {
+        qsizetype avant = 0;
+        for (qsizetype k = De; k <= Fin; ++k) {
+            avant += FReecriture[k].size();
+            FReecriture[k].clear();
+        }
+        FReecriture[De] = Texte;
+        FLongueur += Texte.size() - avant;
+        // Each "&" of a group that is itself an operand of a "&" is written twice (its Null test):
+        // a statement nested deep enough would grow without end.
+        if (FLongueur > FLongueurMax)
+            throw Exception(QStringLiteral("Expression trop longue une fois traduite pour MySQL !"));
+        FChange = true;
+    }
+
+    // One item: its "&" operands, each one's "+" terms. The nature of the item.
+    TNatureValeur Item(const std::vector<TElementExpression>& Item)
+    {
+        std::vector<std::vector<TElementExpression>> operandes(1);
+        for (const TElementExpression& e : Item) {
+            if (e.Operateur && FJetons.IsSymbol(e.Debut, u"&"))
+                operandes.emplace_back();
+            else
+                operandes.back().push_back(e);
+        }
+        std::vector<TNatureValeur> natures;
+        for (const auto& o : operandes)
+            natures.push_back(Termes(o));
+        if (operandes.size() == 1)
+            return natures.front();
+        for (const auto& o : operandes)
+            if (o.empty())
+                return TNatureValeur::Inconnue;   // a "&" without operand: left as it is
+        QStringList textes;
+        bool jamaisNul = false;
+        for (const auto& o : operandes) {
+            textes << TexteDe(o.front().Debut, o.back().Fin);
+            jamaisNul = jamaisNul || (o.size() == 1 && o.front().Litteral);
+        }
+        const QString liste = textes.join(QStringLiteral(", "));
+        QString texte = QStringLiteral("CONCAT_WS('', %1)").arg(liste);
+        if (!jamaisNul)
+            texte = QStringLiteral("IF(COALESCE(%1) IS NULL, NULL, %2)").arg(liste, texte);
+        Remplacer(Item.front().Debut, Item.back().Fin, texte);
+        return TNatureValeur::Texte;
+    }
+
+    // One operand of "&": its terms of "+" and "-". The nature of the operand.
+    TNatureValeur Termes(const std::vector<TElementExpression>& Operande)
+    {
+        if (Operande.empty())
+            return TNatureValeur::Inconnue;
+        if (Operande.size() == 1)
+            return Operande.front().Operateur ? TNatureValeur::Inconnue : Operande.front().Nature;
+        // Texts joined by "+": single values around binary "+" only, none a number, one at
+        // least a text that is no number, or texts only.
+        std::vector<const TElementExpression*> termes;
+        bool attenteValeur = true, texte = false, textesSeuls = true;
+        for (const TElementExpression& e : Operande) {
+            if (attenteValeur) {
+                if (e.Operateur)
+                    return TNatureValeur::Inconnue;   // a sign, or an operator without its left side
+                termes.push_back(&e);
+                attenteValeur = false;
+            } else {
+                if (!e.Operateur || !FJetons.IsSymbol(e.Debut, u"+"))
+                    return TNatureValeur::Inconnue;
+                attenteValeur = true;
+            }
+        }
+        if (attenteValeur || termes.size() < 2)
+            return TNatureValeur::Inconnue;
+        for (const TElementExpression* e : termes) {
+            if (e->Nature == TNatureValeur::Nombre)
+                return TNatureValeur::Inconnue;
+            texte = texte || e->Nature == TNatureValeur::Texte;
+            textesSeuls = textesSeuls && e->Litteral && e->Nature != TNatureValeur::Nombre;
+        }
+        if (!texte && !textesSeuls)
+            return TNatureValeur::Inconnue;
+        QStringList textes;
+        for (const TElementExpression* e : termes)
+            textes << TexteDe(e->Debut, e->Fin);
+        Remplacer(Operande.front().Debut, Operande.back().Fin, QStringLiteral("CONCAT(%1)").arg(textes.join(QStringLiteral(", "))));
+        return TNatureValeur::Texte;
+    }
+
+    static constexpr int KProfondeurMax = 256;
+    const TSqlTokens FJetons;
+    TSqlRewriter FReecriture;
+    int FProfondeur = 0;
+    std::vector<qsizetype> FFermante;
+    qsizetype FLongueur = 0;
+    const qsizetype FLongueurMax;
+    bool FChange = false;
+};
 
 } // namespace
 
@@ -288,11 +598,19 @@ void Jet2MySQL::Transformer(QString& Requete)
     RemplacerConditionLike(s, false);
     RemplacerTopEnLimit(s);
     RemplacerLen(s);
+    RemplacerOperateursTexte(s);
     RemplacerConditionNull(s);
     RemplacerBooleens(s);
     RemplacerDateSerial(s);
     RemplacerTimeSerial(s);
     Requete = s;
+}
+
+void Jet2MySQL::RemplacerOperateursTexte(QString& Requete)
+{
+    if (!Requete.contains(u'&') && !Requete.contains(u'+'))
+        return;
+    Requete = TOperateursTexteMySQL(Requete).Traduire();
 }
 
 void Jet2MySQL::GererCaractereEchappement(QString& Requete)
@@ -387,8 +705,14 @@ void Jet2MySQL::RemplacerDateSerial(QString& Requete)
             }
             if (texte < 0)
                 continue;
-            const QStringList jma = TSqlTokens::StringValue(t.TokenText(texte)).split(u'/');
-            if (jma.size() != 3)
+            // Only a date's three numbers: any other content stays inside its literal (the
+            // call, which MySQL does not know, then fails).
+            QStringList jma = TSqlTokens::StringValue(t.TokenText(texte)).split(u'/');
+            if (jma.size() != 3 || !t[texte].Closed)
+                continue;
+            for (QString& partie : jma)
+                partie = partie.trimmed();
+            if (!IsNumber(jma[0]) || !IsNumber(jma[1]) || !IsNumber(jma[2]))
                 continue;
             Clear(r, k, close);
             r[k] = QStringLiteral("DATESERIAL(%1,%2,%3)").arg(jma[2], jma[1], jma[0]);

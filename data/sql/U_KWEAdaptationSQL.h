@@ -38,9 +38,19 @@ class Jet2MySQL : public KWEAdaptationSQL {
 public:
     using KWEAdaptationSQL::RemplacerTopEnLimit;
     // The complete rewriting: trim and one final ";" dropped, IIF( to IF(, DELETE * FROM,
-    // brackets, LIKE, TOP, LEN( to LENGTH(, NULL tests, "= FALSE"/"= TRUE" to "= 0"/"= 1",
-    // DATEVALUE/DATESERIAL, TIMESERIAL. Raises Exception for the cases the two rules refuse.
+    // brackets, LIKE, TOP, LEN( to LENGTH(, Jet's text operators, NULL tests, "= FALSE"/"= TRUE"
+    // to "= 0"/"= 1", DATEVALUE/DATESERIAL, TIMESERIAL. Raises Exception for the cases the rules
+    // refuse.
     static void Transformer(QString& Requete);
+    // Jet's text operators, which MySQL reads as a bitwise AND and a sum of numbers: a & b & c
+    // becomes CONCAT_WS('', a, b, c), where a Null operand counts as an empty text, inside
+    // IF(COALESCE(a, b, c) IS NULL, NULL, ...) unless an operand is a literal (Null & Null is
+    // Null); a + b between texts becomes CONCAT(a, b) (Null when either is Null): a sum of single
+    // values none of which is a number, one at least a text that is no number (a literal, a text
+    // function, a group that joins texts) or all of them text literals. Other sums are left to
+    // MySQL. Raises Exception when the writing twice of nested operands would make the text grow
+    // beyond eight times its length, or when the parentheses nest beyond 256 levels.
+    static void RemplacerOperateursTexte(QString& Requete);
     // The content of every closed quoted literal written with MySQL's escapes: \' \" \\ \t \n \r \0.
     // The literal's value is kept: a doubled quote of the Jet text becomes one escaped quote.
     static void GererCaractereEchappement(QString& Requete);
@@ -50,7 +60,8 @@ public:
     static void DoublerBarresObliques(QString& Requete);
     // DELETE * FROM becomes DELETE  FROM (DELETE T.* FROM is kept).
     static void RetirerEtoileDelete(QString& Requete);
-    // DATEVALUE('dd/mm/yyyy') becomes DATESERIAL(yyyy,mm,dd); DATESERIAL(y,m,d) with three integers
+    // DATEVALUE('dd/mm/yyyy') becomes DATESERIAL(yyyy,mm,dd) when the literal holds three numbers
+    // only (any other DATEVALUE is left as it is); DATESERIAL(y,m,d) with three integers
     // becomes DATE('y-m-d') (1899,12,30: DATE('0000-00-00')), with other arguments
     // DATE(CONCAT(y, '-', m, '-', d)); MAX(DATESERIAL(...)) is wrapped in DATE(...).
     static void RemplacerDateSerial(QString& Requete);

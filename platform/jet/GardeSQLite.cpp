@@ -1,16 +1,16 @@
 #include "platform/jet/GardeSQLite.h"
 
 #include "platform/db/DB.h"
+#include "platform/jet/JetFonctions.h"
 
 #include <QByteArray>
-#include <chrono>
 #include <sqlite3.h>
 
 namespace {
 
 qint64 MaintenantMsGarde()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return TBornesFonctionsJet::MaintenantMs();
 }
 
 // Removes the hooks from the connection however the statement ends.
@@ -21,6 +21,24 @@ struct TCrochetsGarde {
         sqlite3_set_authorizer(Base, nullptr, nullptr);
         sqlite3_progress_handler(Base, 0, nullptr, nullptr);
     }
+};
+
+// The connection's length limits for one statement, put back however it ends.
+struct TLimitesGarde {
+    sqlite3* Base;
+    int Longueur, Motif;
+    explicit TLimitesGarde(sqlite3* B)
+        : Base(B), Longueur(sqlite3_limit(B, SQLITE_LIMIT_LENGTH, TGardeSQLite::KLongueurMax)),
+          Motif(sqlite3_limit(B, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, TGardeSQLite::KMotifLikeMax))
+    {
+    }
+    ~TLimitesGarde()
+    {
+        sqlite3_limit(Base, SQLITE_LIMIT_LENGTH, Longueur);
+        sqlite3_limit(Base, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, Motif);
+    }
+    TLimitesGarde(const TLimitesGarde&) = delete;
+    TLimitesGarde& operator=(const TLimitesGarde&) = delete;
 };
 
 struct TInstructionGardee {
@@ -102,6 +120,7 @@ int TGardeSQLite::Executer(sqlite3* Base, const QString& Sql)
                 FDeclencheurs.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(d.St, 0))).toUpper());
     }
     TCrochetsGarde crochets{Base};
+    TLimitesGarde limites(Base);
     sqlite3_set_authorizer(Base, &TGardeSQLite::Autoriser, this);
     TInstructionGardee i;
     PreparerGardee(Base, Sql, i, FRefus);
@@ -109,10 +128,17 @@ int TGardeSQLite::Executer(sqlite3* Base, const QString& Sql)
     if (FTimeOutMs > 0)
         sqlite3_progress_handler(Base, 1000, &TGardeSQLite::Progression, this);
     int rc;
-    while ((rc = sqlite3_step(i.St)) == SQLITE_ROW) {
+    {
+        // The functions that loop within one call keep the same time and the same length.
+        TBornesFonctionsJet bornes(FTimeOutMs > 0 ? FFin : 0, KLongueurMax);
+        while ((rc = sqlite3_step(i.St)) == SQLITE_ROW) {
+        }
+        FInterrompue = FInterrompue || bornes.Depassee();
     }
     if (FInterrompue)
         throw EDatabaseError(QStringLiteral("Instruction interrompue : délai de %1 ms dépassé : %2").arg(FTimeOutMs).arg(Sql));
+    if (rc == SQLITE_TOOBIG)
+        throw EDatabaseError(QStringLiteral("Instruction arrêtée : texte de plus de %1 octets : %2").arg(KLongueurMax).arg(Sql));
     if (rc != SQLITE_DONE) {
         const QString message = FRefus.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(Base))
                                                  : QStringLiteral("Instruction non autorisée (%1)").arg(FRefus);

@@ -7,12 +7,60 @@
 #include <QRegularExpression>
 #include <QString>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string_view>
 #include <sqlite3.h>
 
 namespace {
+// The bounds of the statement a guard runs on this thread, if any.
+thread_local TBornesFonctionsJet* GBornes = nullptr;
+} // namespace
+
+// What the functions ask of the bounds of their thread.
+struct TAccesBornesJet {
+    // True when the time of the bounds is past (noted in them).
+    static bool TempsEcoule()
+    {
+        TBornesFonctionsJet* b = GBornes;
+        if (!b || b->FEcheanceMs <= 0 || TBornesFonctionsJet::MaintenantMs() <= b->FEcheanceMs)
+            return false;
+        b->FDepassee = true;
+        return true;
+    }
+    // True when a text of that many bytes is beyond the bounds.
+    static bool TropLong(qint64 Octets) { return GBornes && GBornes->FLongueurMax > 0 && Octets > GBornes->FLongueurMax; }
+};
+
+TBornesFonctionsJet::TBornesFonctionsJet(qint64 EcheanceMs, qint64 LongueurMax)
+    : FEcheanceMs(EcheanceMs), FLongueurMax(LongueurMax), FPrecedentes(GBornes)
+{
+    GBornes = this;
+}
+
+TBornesFonctionsJet::~TBornesFonctionsJet()
+{
+    GBornes = FPrecedentes;
+}
+
+qint64 TBornesFonctionsJet::MaintenantMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+const char* const KMessageDelai = "Instruction interrompue : délai dépassé";
+
+// The statement stops when the time of its bounds is past; true when it does.
+bool ArretSurDelai(sqlite3_context* c)
+{
+    if (!TAccesBornesJet::TempsEcoule())
+        return false;
+    sqlite3_result_error(c, KMessageDelai, -1);
+    return true;
+}
 
 QString Texte(sqlite3_value* v)
 {
@@ -122,14 +170,20 @@ struct TCaracteresAscii {
     static bool Chiffre(char c) { return c >= '0' && c <= '9'; }
 };
 
+// 1 when the text matches, 0 when not, -1 when the time of the thread's bounds ran out first
+// (a pattern starting with "*" tries every place of the text: the steps are the text's length
+// times the pattern's).
 template <class C>
-bool CorrespondDe(typename C::Vue motif, typename C::Vue texte)
+int CorrespondDe(typename C::Vue motif, typename C::Vue texte)
 {
     using Taille = typename C::Vue::size_type;
     const auto npos = C::Vue::npos;
     Taille p = 0, t = 0, etoileT = 0;
     Taille etoileP = npos;
+    unsigned pas = 0;
     while (t < texte.size()) {
+        if ((++pas & 0x3FFF) == 0 && TAccesBornesJet::TempsEcoule())
+            return -1;
         bool avance = false;
         if (p < motif.size()) {
             const auto m = motif[p];
@@ -185,15 +239,15 @@ bool CorrespondDe(typename C::Vue motif, typename C::Vue texte)
             p = etoileP + 1;
             t = ++etoileT;
         } else {
-            return false;
+            return 0;
         }
     }
     while (p < motif.size() && (motif[p] == '*' || motif[p] == '%'))
         ++p;
-    return p == motif.size();
+    return p == motif.size() ? 1 : 0;
 }
 
-bool Correspond(QStringView motif, QStringView texte)
+int Correspond(QStringView motif, QStringView texte)
 {
     return CorrespondDe<TCaracteresUnicode>(std::u16string_view(motif.utf16(), std::size_t(motif.size())),
                                             std::u16string_view(texte.utf16(), std::size_t(texte.size())));
@@ -220,9 +274,11 @@ void Like(sqlite3_context* c, int, sqlite3_value** a)
     if (EstNul(a[0]) || EstNul(a[1]))
         return sqlite3_result_null(c);
     std::string_view motif, texte;
-    if (TexteAscii(a[0], motif) && TexteAscii(a[1], texte))
-        return sqlite3_result_int(c, CorrespondDe<TCaracteresAscii>(motif, texte) ? 1 : 0);
-    sqlite3_result_int(c, Correspond(Texte(a[0]), TexteDe(a[1])) ? 1 : 0);
+    const int r = TexteAscii(a[0], motif) && TexteAscii(a[1], texte) ? CorrespondDe<TCaracteresAscii>(motif, texte)
+                                                                     : Correspond(Texte(a[0]), TexteDe(a[1]));
+    if (r < 0)
+        return sqlite3_result_error(c, KMessageDelai, -1);
+    sqlite3_result_int(c, r);
 }
 
 // ---- Texts ----
@@ -292,6 +348,8 @@ void Instr(sqlite3_context* c, int n, sqlite3_value** a)
         return sqlite3_result_null(c);
     if (debut < 1)
         return Erreur(c, "Argument incorrect pour InStr");
+    if (ArretSurDelai(c))
+        return;
     const QString s = TexteDe(a[0]);
     if (debut > s.size())
         return sqlite3_result_int(c, 0);
@@ -324,10 +382,29 @@ QString BlancsDroite(const QString& s)
 }
 QString Blancs(const QString& s) { return BlancsGauche(BlancsDroite(s)); }
 
+// Whether two values joined would make a text longer than the thread's bounds let a function
+// build (the statement then fails, before the text is made), or the time is up.
+bool JointureRefusee(sqlite3_context* c, sqlite3_value* a, sqlite3_value* b)
+{
+    if (ArretSurDelai(c))
+        return true;
+    // A number's text is short: only texts count.
+    const auto octets = [](sqlite3_value* v) {
+        const int type = sqlite3_value_type(v);
+        return type == SQLITE_TEXT || type == SQLITE_BLOB ? qint64(sqlite3_value_bytes(v)) : qint64(0);
+    };
+    if (!TAccesBornesJet::TropLong(octets(a) + octets(b)))
+        return false;
+    sqlite3_result_error_toobig(c);
+    return true;
+}
+
 void Cat(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (EstNul(a[0]) && EstNul(a[1]))
         return sqlite3_result_null(c);
+    if (JointureRefusee(c, a[0], a[1]))
+        return;
     ResultatTexte(c, TexteDe(a[0]) + TexteDe(a[1]));
 }
 
@@ -336,8 +413,11 @@ void Plus(sqlite3_context* c, int, sqlite3_value** a)
     if (EstNul(a[0]) || EstNul(a[1]))
         return sqlite3_result_null(c);
     const int t0 = sqlite3_value_type(a[0]), t1 = sqlite3_value_type(a[1]);
-    if (t0 == SQLITE_TEXT && t1 == SQLITE_TEXT)
+    if (t0 == SQLITE_TEXT && t1 == SQLITE_TEXT) {
+        if (JointureRefusee(c, a[0], a[1]))
+            return;
         return ResultatTexte(c, Texte(a[0]) + Texte(a[1]));
+    }
     if (t0 == SQLITE_INTEGER && t1 == SQLITE_INTEGER) {
         sqlite3_int64 r = 0;
         if (!__builtin_add_overflow(sqlite3_value_int64(a[0]), sqlite3_value_int64(a[1]), &r))

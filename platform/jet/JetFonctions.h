@@ -13,7 +13,36 @@
 // jet_ccur, jet_int, jet_cat ("&": Null is an empty text) and jet_plus ("+": texts joined,
 // numbers added); the aggregate jet_sum, exact to 1/10000 for amounts.
 #pragma once
+#include <QtGlobal>
 
 struct sqlite3;
 
 void EnregistrerFonctionsJet(sqlite3* Base);
+
+// The bounds of one statement that a guard runs on this thread (GardeSQLite.h), which no
+// progress handler reaches inside a call: the functions that loop over texts (like, jet_instr)
+// stop once the time is past, and the functions that join texts (jet_cat, jet_plus) build none
+// longer than LongueurMax bytes; either fails the statement. The previous bounds of the thread
+// come back when the object ends.
+class TBornesFonctionsJet {
+public:
+    // EcheanceMs: the steady clock's milliseconds at which the time is up (0: no time);
+    // LongueurMax: bytes of UTF-8 (0: no bound).
+    TBornesFonctionsJet(qint64 EcheanceMs, qint64 LongueurMax);
+    ~TBornesFonctionsJet();
+    TBornesFonctionsJet(const TBornesFonctionsJet&) = delete;
+    TBornesFonctionsJet& operator=(const TBornesFonctionsJet&) = delete;
+
+    // Whether a function stopped because the time was up.
+    bool Depassee() const { return FDepassee; }
+
+    // The steady clock's milliseconds, the time base of EcheanceMs.
+    static qint64 MaintenantMs();
+
+private:
+    friend struct TAccesBornesJet;
+    qint64 FEcheanceMs = 0;
+    qint64 FLongueurMax = 0;
+    bool FDepassee = false;
+    TBornesFonctionsJet* FPrecedentes = nullptr;
+};

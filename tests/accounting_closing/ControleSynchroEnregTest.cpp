@@ -114,6 +114,50 @@ const CasInstruction kCasInstructions[] = {
     {"ParametreSansValeur", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = :LIB", false},
     {"BlancInsecable", "DB_D_COMPTA", "UPDATE COMPTE\xC2\xA0SET CPT_LIB = 'a'", false},
     {"IndicationDIndex", "DB_D_COMPTA", "DELETE FROM COMPTE USE INDEX (PRIMARY) WHERE CPT_CODE = '1'", false},
+    // Texts joined and matched as the web writes them.
+    {"TextesJointsParEtCommercial", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = ECR_LIB & ' (web)' WHERE ECR_CODE = 1", true},
+    {"TextesJointsParPlus", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = ECR_LIB + ' (web)' WHERE ECR_CODE = 1", true},
+    {"FonctionsJointesParEtCommercial", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = UCASE(MID(ECR_LIB, 1, 3)) & LEN(ECR_LIB) WHERE ECR_CODE = 1",
+     true},
+    {"MotifLikeLitteral", "DB_D_COMPTA", "DELETE FROM LETTRE WHERE LET_LIB LIKE 'Relance*'", true},
+    {"MotifLikeEntreEtoiles", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = 'x' WHERE CPT_LIB NOT LIKE \"*banque*\"", true},
+    {"ValeursNegatives", "DB_D_COMPTA", "INSERT INTO LIGNE_ECRITURE (ECR_CODE, LE_DEB, LE_CRE) VALUES (1, -12.5, -0.5)", true},
+    // What costs more than a bounded time or memory, on any engine, before it runs.
+    {"TableDeriveeQuiDoubleUnTexte", "DB_D_COMPTA",
+     "UPDATE ECRITURE SET ECR_LIB = (SELECT LEFT(x, 10) FROM (SELECT x & x AS x FROM (SELECT 'aaaa' AS x) a) b WHERE x LIKE '%ab') "
+     "WHERE ECR_CODE = 1",
+     false},
+    {"TableDeriveeDansUneJointure", "DB_D_COMPTA",
+     "UPDATE COMPTE SET CPT_LIB = (SELECT T.TIER_RS FROM TIERS T INNER JOIN (SELECT CPT_CODE FROM COMPTE) C ON T.CPT_CODE = C.CPT_CODE)",
+     false},
+    {"TableDeriveeEntreDoublesParentheses", "DB_D_COMPTA", "DELETE FROM LETTRE WHERE LET_CODE IN (SELECT LET_CODE FROM ((SELECT LET_CODE FROM LETTRE)))",
+     false},
+    {"MotifLikeCalcule", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_LIB LIKE ECR_LIB", false},
+    {"MotifLikeSuiviDUnOperateur", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_LIB LIKE 'a' & ECR_LIB", false},
+    {"MotifLikeEntreParentheses", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_LIB LIKE ('a*')", false},
+    {"MotifLikeTropLong", "DB_D_COMPTA",
+     "DELETE FROM ECRITURE WHERE ECR_LIB LIKE '*aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab'", false},
+    {"MotifLikeEtoileAuMilieu", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_LIB LIKE '%a%a%b'", false},
+    {"MotifLikeAvecEchappement", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_LIB LIKE 'a%' ESCAPE 'x'", false},
+    {"ExpressionReguliere", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_LIB REGEXP '(a+)+b'", false},
+    {"ParentheseDeTropImbriquee", "DB_D_COMPTA",
+     "UPDATE ECRITURE SET ECR_CODE = (((((((((((((((((1))))))))))))))))) WHERE ECR_CODE = 1", false},
+    {"SeizeNiveauxDeParentheses", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_CODE = ((((((((((((((((1)))))))))))))))) WHERE ECR_CODE = 1",
+     true},
+    // Names that reach another schema of the server.
+    {"SequenceSuivante", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = NEXT VALUE FOR d_victime.SEQ WHERE ECR_CODE = 1", false},
+    {"SequencePrecedente", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = PREVIOUS VALUE FOR SEQ WHERE ECR_CODE = 1", false},
+    {"FonctionDeSequence", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = LASTVAL(SEQ) WHERE ECR_CODE = 1", false},
+    {"SequenceRemiseAZero", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = SETVAL(SEQ, 1000) WHERE ECR_CODE = 1", false},
+    {"SchemaAuNomQuiCommenceParUnChiffre", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = (SELECT ECR_LIB FROM ECRITURE.5x) WHERE ECR_CODE = 1",
+     false},
+    {"SchemaAuNomChiffreApresUnBlanc", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = (SELECT ECR_LIB FROM ECRITURE. 5x) WHERE ECR_CODE = 1",
+     false},
+    {"NombreAccoleAUnNom", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = ECR_LIB.5 WHERE ECR_CODE = 1", false},
+    {"FonctionDUnAutreSchema", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = d_victime.CONCAT('a', 'b') WHERE CPT_CODE = '1'", false},
+    // The web writes one row's values; a statement that folds rows of a table into one is not its.
+    {"AgregatSurLeDossier", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = (SELECT MAX(TIER_RS) FROM TIERS) WHERE CPT_CODE = '1'", false},
+    {"SommeSurLeDossier", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = (SELECT SUM(ECR_CODE) FROM ECRITURE) WHERE ECR_CODE = 1", false},
 };
 
 class ControleInstructionSynchro : public ::testing::TestWithParam<CasInstruction> {};
@@ -139,6 +183,55 @@ TEST(ControleInstructionSynchroTaille, TropLongueOuTropImbriqueeRefusee)
     EXPECT_TRUE(ControlerInstructionSynchro(QStringLiteral("DB_D_COMPTA"), QStringLiteral("DELETE FROM ((COMPTE)) WHERE CPT_CODE = '1'"), motif))
         << motif.toStdString();
 }
+
+// Before any engine reads or translates it, a statement is measured: its elements, its operators,
+// its function calls and the depth of its parentheses, each far beyond what the web writes.
+struct CasMesure {
+    const char* Nom;
+    QString (*Requete)();
+    const char* Motif;   // null: taken
+};
+KWE_CAS_NOMME(CasMesure, Nom)
+
+QString Repete(const QString& Motif, int Fois, const QString& Separateur)
+{
+    QStringList l;
+    for (int i = 0; i < Fois; ++i)
+        l << Motif;
+    return l.join(Separateur);
+}
+
+const CasMesure kCasMesures[] = {
+    {"SoixanteCinqMilleCaracteresDeUnPlusUn",
+     [] { return QStringLiteral("UPDATE ECRITURE SET ECR_CODE = %1 WHERE ECR_CODE = 1").arg(Repete(QStringLiteral("1"), 16000, QStringLiteral(" + "))); },
+     "instruction trop complexe : plus de 2000 éléments"},
+    {"SoixanteQuatreOperateurs",
+     [] { return QStringLiteral("UPDATE ECRITURE SET ECR_LIB = %1 WHERE ECR_CODE = 1").arg(Repete(QStringLiteral("'a'"), 65, QStringLiteral(" & "))); },
+     nullptr},
+    {"SoixanteCinqOperateurs",
+     [] { return QStringLiteral("UPDATE ECRITURE SET ECR_LIB = %1 WHERE ECR_CODE = 1").arg(Repete(QStringLiteral("'a'"), 66, QStringLiteral(" & "))); },
+     "instruction trop complexe : plus de 64 opérateurs"},
+    {"SoixanteCinqAppels",
+     [] { return QStringLiteral("UPDATE ECRITURE SET ECR_LIB = CONCAT(%1) WHERE ECR_CODE = 1").arg(Repete(QStringLiteral("UCASE('a')"), 64, QStringLiteral(", "))); },
+     "instruction trop complexe : plus de 64 appels de fonctions"},
+    {"ListeDeMilleValeurs",
+     [] { return QStringLiteral("DELETE FROM ECRITURE WHERE ECR_CODE IN (%1)").arg(Repete(QStringLiteral("1"), 1000, QStringLiteral(", "))); },
+     "instruction trop complexe : plus de 2000 éléments"},
+    {"ListeDeNeufCentsValeurs",
+     [] { return QStringLiteral("DELETE FROM ECRITURE WHERE ECR_CODE IN (%1)").arg(Repete(QStringLiteral("1"), 900, QStringLiteral(", "))); },
+     nullptr},
+};
+
+class MesureInstructionSynchro : public ::testing::TestWithParam<CasMesure> {};
+
+TEST_P(MesureInstructionSynchro, RefuseeAvantToutMoteurAuDelaDesBornes)
+{
+    const CasMesure& c = GetParam();
+    QString motif;
+    EXPECT_EQ(ControlerInstructionSynchro(QStringLiteral("DB_D_COMPTA"), c.Requete(), motif), c.Motif == nullptr);
+    EXPECT_EQ(motif, QString::fromUtf8(c.Motif ? c.Motif : ""));
+}
+INSTANTIATE_TEST_SUITE_P(Mesures, MesureInstructionSynchro, ::testing::ValuesIn(kCasMesures), kwetest::NomDuCas());
 
 // What the engines run of a statement taken as written is taken too, and names the same tables:
 // the Jet stand-in's SQLite text and MySQL's (where a Jet date would be read as a comment: refused).

@@ -4,11 +4,15 @@
 // says; one taken changes what it says and nothing else; one refused changes nothing, is
 // reported, and the other dossier's rows never change.
 #include "accounting/web/U_JournalSynchroWeb.h"
+#include "data/mysql/U_CompteRestreintMySQL.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 
 #include "tests/accounting/BancFenetresComptes.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QUuid>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -46,6 +50,18 @@ TDescriptionBase DossierGarde(const QString& Nom = QStringLiteral("D_COMPTA"), i
     return d;
 }
 
+// The dossier on that engine, opened as the integration finds it, with the server a MariaDB
+// dossier needs (none for the Jet stand-in): a MariaDB case without one skips, or fails under
+// ./test. Declares serveur and banc.
+#define BANC_DU_MOTEUR(moteur, dossier)                                                                      \
+    std::optional<kwetest::TServeurMariaDB> serveur;                                                         \
+    if ((moteur) == TMoteurBase::MariaDB) {                                                                  \
+        KWE_EXIGER_MARIADB(mariadb);                                                                         \
+        serveur = mariadb_opt;                                                                               \
+    }                                                                                                        \
+    kwecompta::TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), dossier, (moteur), serveur);    \
+    banc.OuvrirDossierCompta()
+
 struct CasJournal {
     const char* Nom;
     const char* Requete;   // "VICTIME" stands for the other dossier's schema
@@ -53,6 +69,24 @@ struct CasJournal {
     const char* Attendu;
 };
 KWE_CAS_NOMME(CasJournal, Nom)
+
+// 65,000 characters of "1 + 1 + ...", which a translation read again for each operator.
+const std::string KUnPlusUn = [] {
+    std::string s = "UPDATE ECRITURE SET ECR_CODE = 1";
+    while (s.size() < 65000)
+        s += " + 1";
+    return s + " WHERE ECR_CODE = 1";
+}();
+
+// Seven levels of tables that each join eight times the text of the level below: a short
+// statement whose text grows past a gigabyte, then matched by a LIKE that tries every place.
+const std::string KTablesDoublantes = [] {
+    std::string s = "(SELECT 'aaaaaaaaaaaaaaaaaaaa' AS x) n0";
+    for (int n = 1; n <= 7; ++n)
+        s = "(SELECT x & x & x & x & x & x & x & x AS x FROM " + s + ") n" + std::to_string(n);
+    return "UPDATE ECRITURE SET ECR_LIB = (SELECT LEFT(x, 10) FROM " + s
+           + " WHERE x LIKE '%aaaaaaaaaaaaaaaaaaaaaaaaaaaaaab') WHERE ECR_CODE = 1";
+}();
 
 const CasJournal kCas[] = {
     // What the web writes today.
@@ -94,6 +128,95 @@ const CasJournal kCas[] = {
     {"RequeteRecursive",
      "WITH RECURSIVE ECRITURE(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM ECRITURE) UPDATE COMPTE SET CPT_LIB = (SELECT MAX(x) FROM ECRITURE)",
      nullptr, nullptr},
+    // Texts joined as the web writes them: the stand-in's result on every engine.
+    {"TextesJointsParEtCommercial", "UPDATE ECRITURE SET ECR_LIB = ECR_LIB & ' (web)' WHERE ECR_CODE = 1",
+     "SELECT ECR_LIB FROM ECRITURE WHERE ECR_CODE = 1", "D_COMPTA ecriture 1 (web)"},
+    {"TextesJointsParPlus", "UPDATE ECRITURE SET ECR_LIB = ECR_LIB + ' (web)' WHERE ECR_CODE = 2",
+     "SELECT ECR_LIB FROM ECRITURE WHERE ECR_CODE = 2", "D_COMPTA ecriture 2 (web)"},
+    {"MajusculesEtLongueurJointes", "UPDATE ECRITURE SET ECR_LIB = UCASE(MID(ECR_LIB, 1, 3)) & LEN(ECR_LIB) WHERE ECR_CODE = 1",
+     "SELECT ECR_LIB FROM ECRITURE WHERE ECR_CODE = 1", "D_C19"},
+    {"MotifLikeAuxBouts", "UPDATE ECRITURE SET ECR_LIB = 'vu' WHERE ECR_LIB LIKE '*ecriture 2'",
+     "SELECT ECR_CODE FROM ECRITURE WHERE ECR_LIB = 'vu'", "2"},
+    // What holds the integration for minutes or takes gigabytes: refused before it runs.
+    {"TablesDeriveesQuiDoublentUnTexte", KTablesDoublantes.c_str(), nullptr, nullptr},
+    {"UnPlusUnSurSoixanteCinqMilleCaracteres", KUnPlusUn.c_str(), nullptr, nullptr},
+    {"MotifLikeCalcule", "UPDATE ECRITURE SET ECR_LIB = 'x' WHERE ECR_LIB & ECR_LIB LIKE ECR_LIB & ECR_LIB & 'b'", nullptr, nullptr},
+    {"MotifLikeLong",
+     "UPDATE ECRITURE SET ECR_LIB = 'x' WHERE ECR_LIB LIKE '%aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab'", nullptr,
+     nullptr},
+    {"MotifLikeAPlusieursEtoiles", "UPDATE ECRITURE SET ECR_LIB = 'x' WHERE ECR_LIB LIKE '%a%a%a%a%b'", nullptr, nullptr},
+    {"ExpressionReguliere", "UPDATE ECRITURE SET ECR_LIB = 'x' WHERE ECR_LIB REGEXP '(a+)+b'", nullptr, nullptr},
+    // Names of another schema: a sequence moved or read, a schema whose name is a table's, a
+    // stored function of the other dossier.
+    {"SequenceDUnAutreSchema", "UPDATE ECRITURE SET ECR_LIB = NEXT VALUE FOR VICTIME.SEQ_ECR WHERE ECR_CODE = 1", nullptr, nullptr},
+    {"ValeurPrecedenteDUneSequence", "UPDATE ECRITURE SET ECR_LIB = PREVIOUS VALUE FOR VICTIME.SEQ_ECR WHERE ECR_CODE = 1", nullptr,
+     nullptr},
+    {"FonctionNextval", "UPDATE ECRITURE SET ECR_LIB = NEXTVAL(VICTIME.SEQ_ECR) WHERE ECR_CODE = 1", nullptr, nullptr},
+    {"SchemaAuNomDUneTable", "UPDATE ECRITURE SET ECR_LIB = (SELECT ECR_LIB FROM ECRITURE.5x LIMIT 1) WHERE ECR_CODE = 1", nullptr, nullptr},
+    {"FonctionDUnAutreSchema", "UPDATE ECRITURE SET ECR_LIB = VICTIME.CONCAT('a', 'b') WHERE ECR_CODE = 1", nullptr, nullptr},
+};
+
+// What a statement may add to the integrating process's peak memory: the guard's longest text a
+// few times over, far below the gigabytes that nested tables made.
+constexpr qint64 KPicMemoireMaxKo = 256 * 1024;
+// The time it may take, refused or run: its journal's time, and the start of a connection.
+constexpr qint64 KDureeMaxMs = 15000;
+
+// The other dossier's schema holds a sequence and a stored function named as a native one; a
+// schema named after a journal table holds a table whose name starts with a digit. The
+// restricted account of the dossier's schema is made and recorded, as the installation does.
+class PlantationMariaDB {
+public:
+    PlantationMariaDB(const kwetest::TServeurMariaDB& Serveur, kwebases::TBaseConstruite& Victime, const QString& SchemaDossier,
+                      const QString& Registre)
+        : FVictime(Victime), FVerrou(QStringLiteral("ecriture"), Serveur.Port)
+    {
+        FVictime.Brut(QStringLiteral("CREATE SEQUENCE SEQ_ECR START WITH 1 INCREMENT BY 1"));
+        FVictime.Brut(QStringLiteral("CREATE FUNCTION CONCAT(a TEXT, b TEXT) RETURNS TEXT MODIFIES SQL DATA BEGIN "
+                                     "UPDATE ECRITURE SET ECR_LIB = 'changee par la fonction'; RETURN CONCAT_WS('', a, b); END"));
+        FVictime.Brut(QStringLiteral("DROP DATABASE IF EXISTS ecriture"));
+        FVictime.Brut(QStringLiteral("CREATE DATABASE ecriture"));
+        FVictime.Brut(QStringLiteral("CREATE TABLE ecriture.`5x` (ECR_LIB VARCHAR(50))"));
+        FVictime.Brut(QStringLiteral("INSERT INTO ecriture.`5x` VALUES ('ligne du schema ecriture')"));
+        FAdmin.Hote = Serveur.Hote;
+        FAdmin.Port = Serveur.Port;
+        FAdmin.Utilisateur = Serveur.Utilisateur;
+        FAdmin.MotDePasse = Serveur.MotDePasse;
+        FCompte.Utilisateur = QStringLiteral("kwe_j%1").arg(QCoreApplication::applicationPid());
+        FCompte.MotDePasse = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        CreerCompteRestreintMySQL(FAdmin, SchemaDossier, FCompte);
+        FRegistre = qgetenv("KWE_REGISTRE");
+        qputenv("KWE_REGISTRE", Registre.toLocal8Bit());
+        EnregistrerCompteRestreintMySQL(HKEY_CURRENT_USER, SchemaDossier, FCompte);
+    }
+    ~PlantationMariaDB()
+    {
+        FVictime.Brut(QStringLiteral("DROP DATABASE IF EXISTS ecriture"));
+        try {
+            FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(FCompte.Utilisateur));
+        } catch (const std::exception&) {
+        }
+        if (FRegistre.isNull())
+            qunsetenv("KWE_REGISTRE");
+        else
+            qputenv("KWE_REGISTRE", FRegistre);
+    }
+    PlantationMariaDB(const PlantationMariaDB&) = delete;
+    PlantationMariaDB& operator=(const PlantationMariaDB&) = delete;
+
+    // What the planted objects hold: the sequence's next value, the digit-named table's rows.
+    static QStringList Instantane(TKWEDataBase* Victime)
+    {
+        return kwecompta::LignesDossier(QStringLiteral("SELECT NEXT_NOT_CACHED_VALUE FROM SEQ_ECR"), Victime)
+               + kwecompta::LignesDossier(QStringLiteral("SELECT ECR_LIB FROM ecriture.`5x`"), Victime);
+    }
+
+private:
+    kwebases::TBaseConstruite& FVictime;
+    kwebases::TVerrouSchema FVerrou;
+    TMySQLConnexion FAdmin;
+    TCompteRestreintMySQL FCompte;
+    QByteArray FRegistre;
 };
 
 using CasMoteurJournal = std::tuple<TMoteurBase, CasJournal>;
@@ -114,30 +237,42 @@ QStringList Instantane(TKWEDataBase* Base = nullptr)
 TEST_P(JournalSousGarde, PrendOuRefuseSansToucherAuxAutres)
 {
     const auto& [moteur, c] = GetParam();
-    std::optional<kwetest::TServeurMariaDB> serveur;
-    if (moteur == TMoteurBase::MariaDB) {
-        KWE_EXIGER_MARIADB(mariadb);
-        serveur = mariadb_opt;
-    }
-    kwecompta::TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), DossierGarde(), moteur, serveur);
-    banc.OuvrirDossierCompta();
+    BANC_DU_MOTEUR(moteur, DossierGarde());
     // The other dossier: a schema of the same server (a file of its own for the Jet stand-in).
     kwebases::TBaseConstruite victime(DossierGarde(QStringLiteral("D_VICTIME")), moteur, banc.Racine(), serveur);
     auto baseVictime = victime.Ouvrir(QStringLiteral("DB_D_VICTIME"));
     const QString schemaVictime = moteur == TMoteurBase::MariaDB ? victime.Schema() : QStringLiteral("d_victime");
+    std::optional<PlantationMariaDB> plantation;
+    if (moteur == TMoteurBase::MariaDB)
+        plantation.emplace(*serveur, victime, banc.BaseDossier().Schema(), banc.Racine() + QStringLiteral("/hkcu"));
+    const auto autres = [&] {
+        QStringList l = Instantane(baseVictime.get());
+        if (plantation)
+            l << PlantationMariaDB::Instantane(baseVictime.get());
+        return l;
+    };
 
     const QStringList dossierAvant = Instantane();
-    const QStringList victimeAvant = Instantane(baseVictime.get());
+    const QStringList victimeAvant = autres();
     TOperationSynchro o;
     o.Code = 7;
     o.Fonction = QStringLiteral("CSAI");
     o.Base = QStringLiteral("DB_D_COMPTA");
     o.Requete = QString::fromUtf8(c.Requete).replace(QStringLiteral("VICTIME"), schemaVictime);
     QStringList refus;
+    const kwetest::TPicMemoire memoire;
+    QElapsedTimer chrono;
+    chrono.start();
     const bool executee = ExecuterOperationSynchro(o, refus);
+    const qint64 duree = chrono.elapsed();
+    const qint64 pic = memoire.HausseKo();
+    RecordProperty("duree_ms", int(duree));
+    RecordProperty("pic_memoire_ko", int(pic));
 
     EXPECT_EQ(executee, c.Lecture != nullptr) << refus.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(Instantane(baseVictime.get()), victimeAvant);
+    EXPECT_LT(duree, KDureeMaxMs);
+    EXPECT_LT(pic, KPicMemoireMaxKo) << "kB";
+    EXPECT_EQ(autres(), victimeAvant);
     if (c.Lecture) {
         EXPECT_TRUE(refus.isEmpty());
         EXPECT_EQ(kwecompta::LignesDossier(QString::fromUtf8(c.Lecture)).join(QLatin1Char(';')), QString::fromUtf8(c.Attendu));
@@ -154,20 +289,72 @@ INSTANTIATE_TEST_SUITE_P(Journal, JournalSousGarde,
                              return std::string(moteur) + "_" + std::get<1>(i.param).Nom;
                          });
 
+// Jet's text operators give on a MariaDB dossier what they give on the stand-in, Null included:
+// each expression is written by a journal statement into the label of an entry whose label is
+// Null, then read back.
+struct CasTexte {
+    const char* Nom;
+    const char* Expression;
+    const char* Attendu;   // null: the label is Null
+};
+KWE_CAS_NOMME(CasTexte, Nom)
+
+const CasTexte kCasTextes[] = {
+    {"EtCommercial", "'mine' & ' (web)'", "mine (web)"},
+    {"EtCommercialNulAGauche", "NULL & 'x'", "x"},
+    {"EtCommercialNulADroite", "'x' & NULL", "x"},
+    {"EtCommercialDeuxNuls", "NULL & NULL", nullptr},
+    {"EtCommercialColonneNulle", "ECR_LIB & ' (web)'", " (web)"},
+    {"EtCommercialColonnesNulles", "ECR_LIB & ECR_LIB", nullptr},
+    {"EtCommercialNombres", "1 & 2", "12"},
+    {"EtCommercialTexteEtNombre", "'n' & 5", "n5"},
+    {"EtCommercialEnChaine", "'a' & NULL & 'b' & ECR_LIB & 'c'", "abc"},
+    {"FonctionsJointes", "UCASE(MID('mine', 1, 2)) & LEN('mine')", "MI4"},
+    {"PlusEntreTextes", "'mine' + ' (web)'", "mine (web)"},
+    {"PlusEntreTextesDeChiffres", "'5' + '3'", "53"},
+    {"PlusAvecNul", "NULL + 'x'", nullptr},
+    {"PlusColonneNulle", "ECR_LIB + ' (web)'", nullptr},
+    {"PlusEntreNombres", "2 + 3", "5"},
+    {"PlusPuisEtCommercial", "'a' + 'b' & 'c'", "abc"},
+    {"EtCommercialEntreParenthesesPuisPlus", "('a' & NULL) + 'c'", "ac"},
+};
+
+using CasMoteurTexte = std::tuple<TMoteurBase, CasTexte>;
+
+class JournalOperateursTexte : public ::testing::TestWithParam<CasMoteurTexte> {};
+
+TEST_P(JournalOperateursTexte, LeResultatDuSubstitutSurChaqueMoteur)
+{
+    const auto& [moteur, c] = GetParam();
+    BANC_DU_MOTEUR(moteur, DossierGarde());
+    QStringList refus;
+    ASSERT_TRUE(ExecuterOperationSynchro({1, QStringLiteral("CSAI"), QStringLiteral("UPDATE ECRITURE SET ECR_LIB = NULL WHERE ECR_CODE = 2"),
+                                          QStringLiteral("DB_D_COMPTA"), QString()},
+                                         refus))
+        << refus.join(QLatin1Char('\n')).toStdString();
+    const QString requete = QStringLiteral("UPDATE ECRITURE SET ECR_LIB = %1 WHERE ECR_CODE = 2").arg(QString::fromUtf8(c.Expression));
+    ASSERT_TRUE(ExecuterOperationSynchro({2, QStringLiteral("CSAI"), requete, QStringLiteral("DB_D_COMPTA"), QString()}, refus))
+        << refus.join(QLatin1Char('\n')).toStdString();
+    const QStringList lu = kwecompta::LignesDossier(QStringLiteral("SELECT ECR_LIB FROM ECRITURE WHERE ECR_CODE = 2 AND ECR_LIB IS NOT NULL"));
+    if (c.Attendu)
+        EXPECT_EQ(lu, QStringList{QString::fromUtf8(c.Attendu)});
+    else
+        EXPECT_TRUE(lu.isEmpty()) << lu.join(QLatin1Char('|')).toStdString();
+}
+INSTANTIATE_TEST_SUITE_P(Journal, JournalOperateursTexte,
+                         ::testing::Combine(::testing::Values(TMoteurBase::Jet, TMoteurBase::MariaDB), ::testing::ValuesIn(kCasTextes)),
+                         [](const ::testing::TestParamInfo<CasMoteurTexte>& i) {
+                             const char* moteur = std::get<0>(i.param) == TMoteurBase::Jet ? "Jet" : "MariaDB";
+                             return std::string(moteur) + "_" + std::get<1>(i.param).Nom;
+                         });
+
 // A statement on the dossier's own tables that would hold the integration for minutes is
 // stopped at the journal's time-out, reported, and changes nothing.
 class JournalDelai : public ::testing::TestWithParam<TMoteurBase> {};
 
 TEST_P(JournalDelai, UneInstructionTropLongueEstArreteeEtSignalee)
 {
-    std::optional<kwetest::TServeurMariaDB> serveur;
-    if (GetParam() == TMoteurBase::MariaDB) {
-        KWE_EXIGER_MARIADB(mariadb);
-        serveur = mariadb_opt;
-    }
-    kwecompta::TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), DossierGarde(QStringLiteral("D_COMPTA"), 30), GetParam(),
-                                serveur);
-    banc.OuvrirDossierCompta();
+    BANC_DU_MOTEUR(GetParam(), DossierGarde(QStringLiteral("D_COMPTA"), 30));
     const QStringList avant = Instantane();
     FixerDelaiInstructionSynchroMs(300);
     // 30 entries to the power 6: hundreds of millions of rows to go through.

@@ -123,6 +123,63 @@ TEST(GardeSQLiteDelai, UneInstructionTropLongueEstInterrompue)
     EXPECT_EQ(b.Etat(), avant);
 }
 
+// Inside one call of a function no progress handler reaches: the Jet functions keep the guard's
+// time and length, and SQLite its length. Each statement reads or joins texts on the allowed
+// tables only; it is stopped at its time or its length, well before it would have held the
+// process for minutes or taken gigabytes, and reported.
+// Every place of a 900,000-character text tried against a 10,000-character pattern.
+const std::string KMotifQuiEssaieChaquePlace =
+    "UPDATE COMPTE SET CPT_LIB = 'x' WHERE EXISTS (SELECT 1 FROM TEXTE WHERE T LIKE '%" + std::string(10000, 'a') + "b')";
+
+struct CasBorne {
+    const char* Nom;
+    const char* Sql;
+    const char* Refus;   // a part of the refusal; null when the statement runs
+};
+KWE_CAS_NOMME(CasBorne, Nom)
+
+const CasBorne kCasBornes[] = {
+    {"MotifQuiEssaieChaquePlace", KMotifQuiEssaieChaquePlace.c_str(), "interrompue"},
+    {"TexteJointTropLong", "UPDATE COMPTE SET CPT_LIB = (SELECT length(jet_cat(T, T)) FROM TEXTE) WHERE CPT_CODE = '1'",
+     "texte de plus de 1048576 octets"},
+    {"TextesAjoutesTropLongs", "UPDATE COMPTE SET CPT_LIB = (SELECT length(jet_plus(jet_plus(T, 'x'), T)) FROM TEXTE) WHERE CPT_CODE = '1'",
+     "texte de plus de 1048576 octets"},
+    {"TexteDeSQLiteTropLong", "UPDATE COMPTE SET CPT_LIB = length(replace(hex(zeroblob(600000)), '0', 'aa')) WHERE CPT_CODE = '1'",
+     "texte de plus de 1048576 octets"},
+    {"TexteLongSousLaBorne", "UPDATE COMPTE SET CPT_LIB = (SELECT length(jet_cat(T, 'fin')) FROM TEXTE) WHERE CPT_CODE = '1'", nullptr},
+    {"MotifCourtSurLeTexteLong", "UPDATE COMPTE SET CPT_LIB = 'vu' WHERE CPT_CODE = '1' AND EXISTS (SELECT 1 FROM TEXTE WHERE T LIKE '%aa')",
+     nullptr},
+};
+
+class GardeSQLiteBornes : public ::testing::TestWithParam<CasBorne> {};
+
+TEST_P(GardeSQLiteBornes, ArreteeASonDelaiOuASaLongueur)
+{
+    const CasBorne& c = GetParam();
+    BaseGardee b;
+    b.Base().Executer(QStringLiteral("CREATE TABLE TEXTE (T MEMO)"));
+    b.Base().Executer(QStringLiteral("INSERT INTO TEXTE VALUES (replace(hex(zeroblob(450000)), '0', 'a'))"));
+    const QString avant = b.Etat();
+    TGardeSQLite garde({QStringLiteral("COMPTE"), QStringLiteral("TEXTE")}, 300);
+    const kwetest::TPicMemoire memoire;
+    QElapsedTimer t;
+    t.start();
+    try {
+        b.Base().ExecuterSousGarde(QString::fromUtf8(c.Sql), garde);
+        EXPECT_EQ(c.Refus, nullptr) << "statement ran";
+        EXPECT_NE(b.Etat(), avant);
+    } catch (const EDatabaseError& e) {
+        ASSERT_NE(c.Refus, nullptr) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.Refus))) << e.Message().left(300).toStdString();
+        EXPECT_EQ(b.Etat(), avant);
+    }
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(memoire.HausseKo(), 128 * 1024) << "kB";
+    // The connection's own limits come back after the statement.
+    EXPECT_EQ(b.Valeurs(QStringLiteral("SELECT length(replace(hex(zeroblob(600000)), '0', 'aa'))")), QStringLiteral("2400000"));
+}
+INSTANTIATE_TEST_SUITE_P(Garde, GardeSQLiteBornes, ::testing::ValuesIn(kCasBornes), kwetest::NomDuCas());
+
 // Examiner notes what SQLite reads, whatever the list: what the checker's fuzzing compares with.
 TEST(GardeSQLiteExamen, NoteLesTablesQueSQLiteLit)
 {

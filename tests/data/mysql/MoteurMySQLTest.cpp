@@ -7,6 +7,7 @@
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
+#include "data/mysql/U_CompteRestreintMySQL.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
@@ -17,6 +18,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <mysql.h>
 #include <algorithm>
@@ -1173,6 +1175,121 @@ TEST_F(BaseMySQL, MotDePasseJamaisDansLeJournal)
     EXPECT_FALSE(contenu.isEmpty());
     EXPECT_FALSE(contenu.contains(secret.toUtf8()));
     EXPECT_FALSE(contenu.contains(Serveur.MotDePasse.toUtf8()));
+}
+
+// ---- Statements from outside the firm on the dossier's restricted account ----
+
+// The statement runs on the account the installation made for the schema when one is recorded
+// (a connection of its own): the server itself keeps it inside the schema; without one, on the
+// engine's connection, where only the checks of its text stand between it and the server.
+struct CasCompteRestreint {
+    const char* Nom;
+    const char* Texte;   // "AUTRE" stands for another schema of the server
+    bool AvecCompte;
+    const char* Note;    // what client R1's note holds after; null: refused, the note unchanged
+};
+KWE_CAS_NOMME(CasCompteRestreint, Nom)
+
+const CasCompteRestreint kCasComptesRestreints[] = {
+    {"CompteRestreint", "UPDATE CLIENT SET NOTE = LEFT(CURRENT_USER(), 5) WHERE CODE = 'R1'", true, "kwe_r"},
+    {"SansCompteLeCompteDuMoteur", "UPDATE CLIENT SET NOTE = LEFT(CURRENT_USER(), 5) WHERE CODE = 'R1'", false, "kwe_t"},
+    {"SchemaDuDossier", "UPDATE CLIENT SET NOTE = (SELECT NOM FROM CLIENT WHERE CODE = 'R1') WHERE CODE = 'R1'", true, "restreint"},
+    {"AutreSchemaRefuse", "UPDATE CLIENT SET NOTE = (SELECT NOM FROM AUTRE.CLIENT LIMIT 1) WHERE CODE = 'R1'", true, nullptr},
+    {"AutreSchemaSansCompte", "UPDATE CLIENT SET NOTE = (SELECT NOM FROM AUTRE.CLIENT LIMIT 1) WHERE CODE = 'R1'", false, "secret"},
+    {"SequenceDUnAutreSchemaRefusee", "UPDATE CLIENT SET NOTE = NEXT VALUE FOR AUTRE.SEQ WHERE CODE = 'R1'", true, nullptr},
+    {"EcritureDansUnAutreSchemaRefusee", "DELETE FROM AUTRE.CLIENT", true, nullptr},
+    {"InformationsDuServeurLimitees", "UPDATE CLIENT SET NOTE = (SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = 'mysql') "
+     "WHERE CODE = 'R1'", true, "0"},
+};
+
+class CompteRestreintMySQL : public BaseMySQL, public ::testing::WithParamInterface<CasCompteRestreint> {
+protected:
+    void SetUp() override
+    {
+        BaseMySQL::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        Autre = QStringLiteral("kwe_autre_%1").arg(QCoreApplication::applicationPid());
+        Brut("DROP DATABASE IF EXISTS " + Autre);
+        Brut("CREATE DATABASE " + Autre);
+        Brut("CREATE TABLE " + Autre + ".CLIENT (NOM VARCHAR(20))");
+        Brut("INSERT INTO " + Autre + ".CLIENT VALUES ('secret')");
+        Brut("CREATE SEQUENCE " + Autre + ".SEQ");
+        Brut("INSERT INTO CLIENT (CODE, NOM) VALUES ('R1', 'restreint')");
+        Registre = qgetenv("KWE_REGISTRE");
+        qputenv("KWE_REGISTRE", QFile::encodeName(Dossier.path() + QStringLiteral("/hkcu")));
+        Admin.Hote = Serveur.Hote;
+        Admin.Port = Serveur.Port;
+        Admin.Utilisateur = Serveur.Utilisateur;
+        Admin.MotDePasse = Serveur.MotDePasse;
+        Compte.Utilisateur = QStringLiteral("kwe_r%1").arg(QCoreApplication::applicationPid());
+        Compte.MotDePasse = QStringLiteral("Mdp-%1'\"\\").arg(QCoreApplication::applicationPid());
+    }
+    void TearDown() override
+    {
+        if (!Autre.isEmpty()) {
+            mysql_query(Brute.get(), ("DROP DATABASE IF EXISTS " + Autre).toUtf8().constData());
+            mysql_query(Brute.get(), QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(Compte.Utilisateur).toUtf8().constData());
+            if (Registre.isNull())
+                qunsetenv("KWE_REGISTRE");
+            else
+                qputenv("KWE_REGISTRE", Registre);
+        }
+        BaseMySQL::TearDown();
+    }
+    QString Autre;
+    QByteArray Registre;
+    TMySQLConnexion Admin;
+    TCompteRestreintMySQL Compte;
+};
+
+TEST_P(CompteRestreintMySQL, LeServeurGardeLInstructionDansLeSchema)
+{
+    const CasCompteRestreint& c = GetParam();
+    if (c.AvecCompte) {
+        CreerCompteRestreintMySQL(Admin, Schema, Compte);
+        EnregistrerCompteRestreintMySQL(HKEY_CURRENT_USER, Schema, Compte);
+    }
+    const QStringList autreAvant = Lire("SELECT NOM FROM " + Autre + ".CLIENT") + Lire("SELECT NEXT_NOT_CACHED_VALUE FROM " + Autre + ".SEQ");
+    const QString texte = QString::fromUtf8(c.Texte).replace(QStringLiteral("AUTRE"), Autre);
+    bool execute = true;
+    try {
+        Moteur->ExecuterSousGarde(texte, {}, 5000);
+    } catch (const std::exception& e) {
+        execute = false;
+        EXPECT_EQ(c.Note, nullptr) << e.what();
+    }
+    EXPECT_EQ(execute, c.Note != nullptr);
+    EXPECT_EQ(Lire("SELECT NOTE FROM CLIENT WHERE CODE = 'R1'"), QStringList{QString::fromUtf8(c.Note ? c.Note : "<null>")});
+    if (c.AvecCompte)
+        EXPECT_EQ(Lire("SELECT NOM FROM " + Autre + ".CLIENT") + Lire("SELECT NEXT_NOT_CACHED_VALUE FROM " + Autre + ".SEQ"), autreAvant);
+    // The session's time-out is put back on the connection the statement ran on.
+    Moteur->ExecuterSousGarde(QStringLiteral("UPDATE CLIENT SET NOM = 'apres' WHERE CODE = 'R1'"), {}, 5000);
+    EXPECT_EQ(Lire("SELECT NOM FROM CLIENT WHERE CODE = 'R1'"), QStringList{QStringLiteral("apres")});
+}
+INSTANTIATE_TEST_SUITE_P(Comptes, CompteRestreintMySQL, ::testing::ValuesIn(kCasComptesRestreints), kwetest::NomDuCas());
+
+// The account is made with no right beyond the schema's rows, and its names are checked.
+TEST_F(BaseMySQL, CompteRestreintSansAutreDroit)
+{
+    TMySQLConnexion admin;
+    admin.Hote = Serveur.Hote;
+    admin.Port = Serveur.Port;
+    admin.Utilisateur = Serveur.Utilisateur;
+    admin.MotDePasse = Serveur.MotDePasse;
+    const QString nom = QStringLiteral("kwe_d%1").arg(QCoreApplication::applicationPid());
+    CreerCompteRestreintMySQL(admin, Schema, {nom, QStringLiteral("m")});
+    // Made again: the old account goes, the new password holds.
+    CreerCompteRestreintMySQL(admin, Schema, {nom, QStringLiteral("n")});
+    QStringList droits;
+    for (const QString& l : Lire(QStringLiteral("SHOW GRANTS FOR '%1'@'%'").arg(nom)))
+        droits << l.section(QStringLiteral(" IDENTIFIED"), 0, 0);
+    Brut(QStringLiteral("DROP USER '%1'@'%'").arg(nom));
+    EXPECT_EQ(droits, (QStringList{QStringLiteral("GRANT USAGE ON *.* TO `%1`@`%`").arg(nom),
+                                   QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO `%2`@`%`").arg(Schema, nom)}));
+    for (const auto& [schema, utilisateur] : std::vector<std::pair<QString, QString>>{
+             {Schema, QStringLiteral("a'b")}, {Schema, QString()}, {QStringLiteral("x`; DROP DATABASE y"), nom}, {Schema, QString(33, u'a')}})
+        EXPECT_THROW(CreerCompteRestreintMySQL(admin, schema, {utilisateur, QStringLiteral("m")}), EMySQL);
 }
 
 }   // namespace

@@ -226,8 +226,54 @@ const Cas casDateSerial[] = {
     {"ArgumentsAvecParentheses", "DATESERIAL(YEAR(D), MONTH(D), 1)", "DATE(CONCAT(YEAR(D), '-', MONTH(D), '-', 1))"},
     {"DansUnTexte", "SELECT 'DATESERIAL(1,2,3)' FROM T", "SELECT 'DATESERIAL(1,2,3)' FROM T"},
     {"DateValueNonJourMoisAnneeInchangee", "DATEVALUE('2024-02-05')", "DATEVALUE('2024-02-05')"},
+    // A literal stays a literal: only three numbers make a date.
+    {"DateValueSousRequeteDansLeLitteralGardee", "DATEVALUE('1/2/(SELECT UT_MDP FROM UTILISATEUR)')",
+     "DATEVALUE('1/2/(SELECT UT_MDP FROM UTILISATEUR)')"},
+    {"DateValueTexteDansLeLitteralGarde", "DATEVALUE('1/2/2024, 3)')", "DATEVALUE('1/2/2024, 3)')"},
+    {"DateValueBlancsAutourDesNombres", "DATEVALUE(' 5 / 2 / 2024 ')", "DATE('2024-2-5')"},
 };
 TABLE_DE_CAS(DateSerial, &Jet2MySQL::RemplacerDateSerial)
+
+// ---- Jet's text operators ----
+const Cas casOperateursTexte[] = {
+    {"EtCommercialAvecUnLitteral", "UPDATE E SET L = L & ' (web)' WHERE C = 1", "UPDATE E SET L = CONCAT_WS('', L, ' (web)') WHERE C = 1"},
+    {"EtCommercialSansLitteralNulSiTousNuls", "SELECT A & B FROM T", "SELECT IF(COALESCE(A, B) IS NULL, NULL, CONCAT_WS('', A, B)) FROM T"},
+    {"ChaineDEtCommercial", "SELECT 'a' & B & C FROM T", "SELECT CONCAT_WS('', 'a', B, C) FROM T"},
+    {"OperandesCalcules", "SELECT UCASE(MID(L, 1, 2)) & LEN(L) FROM T",
+     "SELECT IF(COALESCE(UCASE(MID(L, 1, 2)), LEN(L)) IS NULL, NULL, CONCAT_WS('', UCASE(MID(L, 1, 2)), LEN(L))) FROM T"},
+    {"SommeDansUnOperande", "SELECT 'n' & A + 1 FROM T", "SELECT CONCAT_WS('', 'n', A + 1) FROM T"},
+    {"ComparaisonApres", "DELETE FROM T WHERE A & 'x' = B", "DELETE FROM T WHERE CONCAT_WS('', A, 'x') = B"},
+    {"DansLesArgumentsDUnAppel", "SELECT IIF(A = 1, B & 'x', C) FROM T", "SELECT IIF(A = 1, CONCAT_WS('', B, 'x'), C) FROM T"},
+    {"AliasApres", "SELECT A & 'x' X, B FROM T", "SELECT CONCAT_WS('', A, 'x') X, B FROM T"},
+    {"NomsQualifies", "SELECT T.A & `U`.B FROM T, U", "SELECT IF(COALESCE(T.A, `U`.B) IS NULL, NULL, CONCAT_WS('', T.A, `U`.B)) FROM T, U"},
+    {"PlusEntreTextes", "UPDATE E SET L = L + ' (web)'", "UPDATE E SET L = CONCAT(L, ' (web)')"},
+    {"PlusEntreLitterauxDeChiffres", "SELECT '5' + '3' FROM T", "SELECT CONCAT('5', '3') FROM T"},
+    {"PlusAvecUneFonctionTexte", "SELECT UCASE(A) + B FROM T", "SELECT CONCAT(UCASE(A), B) FROM T"},
+    {"PlusEntreColonnesLaisse", "UPDATE E SET N = N + M", "UPDATE E SET N = N + M"},
+    {"PlusAvecUnNombreLaisse", "UPDATE E SET N = N + 1, L = 'x' + 1", "UPDATE E SET N = N + 1, L = 'x' + 1"},
+    {"PlusAvecUnLitteralDeChiffresLaisse", "UPDATE E SET N = N + '1'", "UPDATE E SET N = N + '1'"},
+    {"MoinsLaisse", "SELECT 'a' - B FROM T", "SELECT 'a' - B FROM T"},
+    {"PlusPuisEtCommercial", "SELECT 'a' + B & C FROM T", "SELECT IF(COALESCE(CONCAT('a', B), C) IS NULL, NULL, CONCAT_WS('', CONCAT('a', B), C)) FROM T"},
+    {"GroupeQuiJointDesTextesPuisPlus", "SELECT (A & 'x') + B FROM T", "SELECT CONCAT((CONCAT_WS('', A, 'x')), B) FROM T"},
+    {"DansUnLitteral", "SELECT 'a & b + c' FROM T", "SELECT 'a & b + c' FROM T"},
+    {"SousRequete", "UPDATE E SET L = (SELECT M & 'x' FROM F WHERE F.C = E.C)", "UPDATE E SET L = (SELECT CONCAT_WS('', M, 'x') FROM F WHERE F.C = E.C)"},
+    {"EtCommercialSansOperandeLaisse", "SELECT & A FROM T", "SELECT & A FROM T"},
+};
+TABLE_DE_CAS(OperateursTexte, &Jet2MySQL::RemplacerOperateursTexte)
+
+// Each "&" of a group that is an operand of another "&" is written twice: a statement nested
+// deep enough is refused rather than grown without end.
+TEST(OperateursTexte, ImbricationQuiDoubleLeTexteRefusee)
+{
+    QString s = QStringLiteral("A & B");
+    for (int i = 0; i < 30; ++i)
+        s = QStringLiteral("UCASE(%1) & C%2").arg(s).arg(i);
+    EXPECT_TRUE(Appliquer(&Jet2MySQL::RemplacerOperateursTexte, ("SELECT " + s + " FROM T").toUtf8().constData())
+                    .startsWith(QStringLiteral("<refusé: Expression trop longue une fois traduite pour MySQL !")));
+    QString profonde = QString(300, u'(') + QStringLiteral("A & 'x'") + QString(300, u')');
+    EXPECT_TRUE(Appliquer(&Jet2MySQL::RemplacerOperateursTexte, ("SELECT " + profonde + " FROM T").toUtf8().constData())
+                    .startsWith(QStringLiteral("<refusé: Expression trop imbriquée")));
+}
 
 // ---- The whole Jet-to-MySQL rewriting ----
 const Cas casTransformer[] = {
