@@ -32,12 +32,10 @@ TCompteRestreintMySQL LireCompteRestreintMySQL(const QString& Schema)
         return compte;
     const QString cle = CleCompteRestreintMySQL(Schema);
     try {
-        for (HKEY ruche : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            compte.Utilisateur = KWERegistre::Lire(ruche, cle, KValeurUtilisateur).trimmed();
-            if (compte.Defini()) {
-                compte.MotDePasse = KWERegistre::Lire(ruche, cle, KValeurMotDePasse);
-                return compte;
-            }
+        compte.Utilisateur = KWERegistre::Lire(HKEY_CURRENT_USER, cle, KValeurUtilisateur).trimmed();
+        if (compte.Defini()) {
+            compte.MotDePasse = KWERegistre::Lire(HKEY_CURRENT_USER, cle, KValeurMotDePasse);
+            return compte;
         }
     } catch (const std::exception& e) {
         // The failure only, never a value.
@@ -47,11 +45,11 @@ TCompteRestreintMySQL LireCompteRestreintMySQL(const QString& Schema)
     return TCompteRestreintMySQL();
 }
 
-void EnregistrerCompteRestreintMySQL(HKEY Ruche, const QString& Schema, const TCompteRestreintMySQL& Compte)
+void EnregistrerCompteRestreintMySQL(const QString& Schema, const TCompteRestreintMySQL& Compte)
 {
     const QString cle = CleCompteRestreintMySQL(Schema);
-    KWERegistre::Ecrire(Ruche, cle, KValeurUtilisateur, Compte.Utilisateur);
-    KWERegistre::Ecrire(Ruche, cle, KValeurMotDePasse, Compte.MotDePasse);
+    KWERegistre::Ecrire(HKEY_CURRENT_USER, cle, KValeurUtilisateur, Compte.Utilisateur);
+    KWERegistre::Ecrire(HKEY_CURRENT_USER, cle, KValeurMotDePasse, Compte.MotDePasse);
 }
 
 void CreerCompteRestreintMySQL(TMySQLConnexion& Admin, const QString& Schema, const TCompteRestreintMySQL& Compte)

@@ -7,8 +7,9 @@
 // runs such a statement, and uses its own connection otherwise.
 //
 // Settings: key "Software\MERIL-TASKA\Global\ComptesRestreintsMySQL\<schema in lower case>",
-// values "Utilisateur" and "MotDePasse"; the user's values, else the machine's. The password is
-// a secret: it is kept in the hive only, never logged.
+// values "Utilisateur" and "MotDePasse", in the user's own settings only: the password is a
+// secret, so it is never written to the machine's settings (which every user of the machine
+// reads), and never logged.
 #pragma once
 #include "platform/win/Registre.h"
 
@@ -25,13 +26,13 @@ struct TCompteRestreintMySQL {
 // The registry key of the account of a schema.
 QString CleCompteRestreintMySQL(const QString& Schema);
 
-// The account recorded for the schema (the user's, else the machine's); empty when none is. A
+// The account recorded for the schema in the user's settings; empty when none is. A
 // registry that cannot be read is logged (never a value) and counts as none.
 TCompteRestreintMySQL LireCompteRestreintMySQL(const QString& Schema);
 
-// Records the account of the schema in the given hive (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE);
-// an empty account removes nothing but writes empty values. Registry errors reach the caller.
-void EnregistrerCompteRestreintMySQL(HKEY Ruche, const QString& Schema, const TCompteRestreintMySQL& Compte);
+// Records the account of the schema in the user's settings (readable by that user only); an
+// empty account removes nothing but writes empty values. Registry errors reach the caller.
+void EnregistrerCompteRestreintMySQL(const QString& Schema, const TCompteRestreintMySQL& Compte);
 
 // Makes the account anew on the server that Admin reaches (an account holding CREATE USER and the
 // right to grant the rows of the schema): any account of that name is dropped first, then

@@ -187,7 +187,7 @@ public:
         CreerCompteRestreintMySQL(FAdmin, SchemaDossier, FCompte);
         FRegistre = qgetenv("KWE_REGISTRE");
         qputenv("KWE_REGISTRE", Registre.toLocal8Bit());
-        EnregistrerCompteRestreintMySQL(HKEY_CURRENT_USER, SchemaDossier, FCompte);
+        EnregistrerCompteRestreintMySQL(SchemaDossier, FCompte);
     }
     ~PlantationMariaDB()
     {

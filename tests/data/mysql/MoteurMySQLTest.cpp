@@ -1248,7 +1248,7 @@ TEST_P(CompteRestreintMySQL, LeServeurGardeLInstructionDansLeSchema)
     const CasCompteRestreint& c = GetParam();
     if (c.AvecCompte) {
         CreerCompteRestreintMySQL(Admin, Schema, Compte);
-        EnregistrerCompteRestreintMySQL(HKEY_CURRENT_USER, Schema, Compte);
+        EnregistrerCompteRestreintMySQL(Schema, Compte);
     }
     const QStringList autreAvant = Lire("SELECT NOM FROM " + Autre + ".CLIENT") + Lire("SELECT NEXT_NOT_CACHED_VALUE FROM " + Autre + ".SEQ");
     const QString texte = QString::fromUtf8(c.Texte).replace(QStringLiteral("AUTRE"), Autre);
