@@ -1,7 +1,7 @@
 #include "accounting/U_Comptabilite.h"
 
-#include "accounting/analytique/F_SaisieAna.h"
-#include "accounting/comptes/F_ModifCompte.h"
+#include "accounting/fenetres/analytique/F_SaisieAna.h"
+#include "accounting/fenetres/comptes/F_ModifCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/D_BDDCompta_CreationTableBalArc.h"
 #include "accounting/donnees/D_BDDGuideRev.h"

@@ -4,7 +4,7 @@
 // accounts). Beside it, the lower bound: the same writes sent raw through sqlite3 on a copy of
 // the same Jet stand-in file, in one transaction. Prints the figures; never fails on a time.
 // Usage: AffectationStockBench [purchase accounts] [runs]
-#include "accounting/comptes/F_AffectationCompteStock.h"
+#include "accounting/fenetres/comptes/F_AffectationCompteStock.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "platform/db/Field.h"

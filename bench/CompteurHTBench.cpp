@@ -4,7 +4,7 @@
 // lower bound: the same writes sent raw through sqlite3 on a copy of the same Jet stand-in file,
 // one transaction per gross account as each save is one. Prints the figures; never fails on a time.
 // Usage: CompteurHTBench [gross accounts] [runs]
-#include "accounting/comptes/U_GestionCompteurHTJet.h"
+#include "accounting/routines/U_GestionCompteurHTJet.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "tests/fixtures/BasesCommunes.h"

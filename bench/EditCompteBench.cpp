@@ -5,7 +5,7 @@
 // tied with the 50th kept as Jet's TOP keeps them; per account the key lookup and the
 // entry-allowed read). Prints the figures; never fails on a time.
 // Usage: EditCompteBench [accounts] [list loads per root]
-#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/fenetres/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion.h"

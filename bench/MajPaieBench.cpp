@@ -7,10 +7,10 @@
 // figures; never fails on a time.
 #include "data/noyau/U_KWEBdd.h"
 #include "forms/F_Attente.h"
-#include "payroll/D_BDDPaie.h"
+#include "payroll/donnees/D_BDDPaie.h"
 #include "payroll/U_DemarragePaie.h"
-#include "payroll/U_MajPaie.h"
-#include "payroll/U_MajPaie_Application.h"
+#include "payroll/maj/U_MajPaie.h"
+#include "payroll/maj/U_MajPaie_Application.h"
 #include "platform/jet/JetFonctions.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FichierSur.h"

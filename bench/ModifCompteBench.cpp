@@ -7,7 +7,7 @@
 // into the text. Needs the KWE_MARIADB_* variables (./test's server). Prints the figures; never
 // fails on a time.
 // Usage: ModifCompteBench [accounts] [entry lines] [renumberings]
-#include "accounting/comptes/F_ModifCompte.h"
+#include "accounting/fenetres/comptes/F_ModifCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
 #include "data/noyau/U_KWEEtatDAL.h"

@@ -3,7 +3,7 @@
 // one leaves the table closed and without fields. Only the table's own stream errors may be met
 // on the way (they are caught inside and answer false).
 #include "fuzz/FuzzSupport.h"
-#include "payroll/U_CacheRubriques.h"
+#include "payroll/routines/U_CacheRubriques.h"
 #include "platform/db/KWEMemTable.h"
 
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // else escapes; each converted line reads back as an update line with the version and label of
 // the conversion and a value ending with "!"; no more lines come out than went in.
 #include "fuzz/FuzzSupport.h"
-#include "payroll/U_MajPaie.h"
+#include "payroll/maj/U_MajPaie.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
 

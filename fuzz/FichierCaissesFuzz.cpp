@@ -3,7 +3,7 @@
 // number field that is not one raises EConvertError and nothing else escapes; the label of an "R"
 // record takes the rest of the line, separators included.
 #include "fuzz/FuzzSupport.h"
-#include "payroll/U_Caisses.h"
+#include "payroll/routines/U_Caisses.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
 

@@ -3,7 +3,7 @@
 // keeps its "#" only for the payroll-parameter program; a line's date or output that does not
 // read raises EConvertError naming the value as written, and nothing else escapes.
 #include "fuzz/FuzzSupport.h"
-#include "payroll/U_LectureGrilles.h"
+#include "payroll/routines/U_LectureGrilles.h"
 #include "platform/rtl/Exception.h"
 
 #include <QStringList>

@@ -3,7 +3,7 @@
 // rest, give the line back; an unforced version that is not an integer (a bare "x" prefix is
 // none) raises EConvertError and nothing else escapes; the acceptance rule answers for every line.
 #include "fuzz/FuzzSupport.h"
-#include "payroll/U_MajPaie.h"
+#include "payroll/maj/U_MajPaie.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
 

@@ -1,7 +1,7 @@
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
-#include "accounting/ecritures/U_InstructionsEcriture.h"
+#include "accounting/donnees/U_InstructionsEcriture.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_Parametres.h"

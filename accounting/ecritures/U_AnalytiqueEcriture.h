@@ -2,7 +2,7 @@
 // repartition key, the removal of a line's analytic lines in the dossier base and in its online
 // copy, and the automatic key of an account. Main thread only.
 #pragma once
-#include "accounting/analytique/U_UtilsAnalytique.h"
+#include "accounting/routines/U_UtilsAnalytique.h"
 #include "platform/rtl/Currency.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "accounting/ecritures/U_CopieBrivola.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
-#include "accounting/ecritures/U_InstructionsEcriture.h"
+#include "accounting/donnees/U_InstructionsEcriture.h"
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"

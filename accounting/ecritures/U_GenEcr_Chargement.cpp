@@ -1,6 +1,6 @@
 // Loading a stored entry into the direct builder, fully or header and lines first (the records
 // read by the base), and emptying the builder.
-#include "accounting/analytique/U_UtilsAnalytique.h"
+#include "accounting/routines/U_UtilsAnalytique.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
 #include "accounting/ecritures/U_ListesEcriture.h"

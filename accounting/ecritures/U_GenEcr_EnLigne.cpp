@@ -4,7 +4,7 @@
 // instead; the steps of the copy back to the online copy; the entry's one transaction of the copy.
 // Every text goes as a bound value, so that a quote or a backslash in a label reaches the copy as
 // it was typed and can never change the statement.
-#include "accounting/analytique/U_UtilsAnalytique.h"
+#include "accounting/routines/U_UtilsAnalytique.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/ecritures/U_CopieBrivola.h"

@@ -1,7 +1,7 @@
 // The direct entry builder's lines: storing, inserting, modifying and removing them (the public
 // forms are the base's), the line write with its account creation and balance movements, due
 // dates, analytic lines with the automatic split's storage, and the VAT-on-receipts splits.
-#include "accounting/analytique/U_UtilsAnalytique.h"
+#include "accounting/routines/U_UtilsAnalytique.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"

@@ -7,7 +7,7 @@
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
 #include "accounting/ecritures/U_GenEcr.h"
-#include "accounting/ecritures/U_InstructionsEcriture.h"
+#include "accounting/donnees/U_InstructionsEcriture.h"
 #include "accounting/ecritures/U_Lettrage.h"
 #include "data/noyau/U_TransactionBase.h"
 #include "common/U_ListeAppli.h"

@@ -3,7 +3,7 @@
 // accounts the analytic settings take.
 #include "accounting/ecritures/U_GenererEcritureBase.h"
 
-#include "accounting/analytique/U_UtilsAnalytique.h"
+#include "accounting/routines/U_UtilsAnalytique.h"
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
 #include "common/U_UtilsGestion_Exercices.h"

@@ -3,7 +3,7 @@
 // copy and the conversion gap's account.
 #include "accounting/ecritures/U_GenererEcritureBase.h"
 
-#include "accounting/analytique/U_UtilsAnalytique.h"
+#include "accounting/routines/U_UtilsAnalytique.h"
 #include "accounting/donnees/U_NumerotationComptes.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_CopieBrivola.h"

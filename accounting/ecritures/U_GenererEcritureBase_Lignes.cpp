@@ -3,7 +3,7 @@
 // accounts a line creates (the row with its defaults, then the note, message or account window).
 #include "accounting/ecritures/U_GenererEcritureBase.h"
 
-#include "accounting/analytique/U_UtilsAnalytique.h"
+#include "accounting/routines/U_UtilsAnalytique.h"
 #include "accounting/donnees/U_NumerotationComptes.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/U_RaccordsCompta.h"

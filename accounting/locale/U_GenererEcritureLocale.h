@@ -3,7 +3,7 @@
 // temporary negative code; a synchroniser later writes them into the dossier base.
 // Main thread only.
 #pragma once
-#include "accounting/analytique/U_SynchronisationSaisieAna.h"
+#include "accounting/routines/U_SynchronisationSaisieAna.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/U_ReglesCompte.h"
 // The account window opened on an account created from a line (TFicheCompteCreee).

@@ -1,6 +1,6 @@
 // Due dates, analytic lines and automatic analytics of the memory builder's lines, the update of
 // the analytic settings, and the small pending lists (VAT split, periodic charges, securities).
-#include "accounting/analytique/U_UtilsAnalytique.h"
+#include "accounting/routines/U_UtilsAnalytique.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/U_RaccordsCompta.h"
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"

@@ -4,9 +4,9 @@
 // tables.
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
-#include "accounting/ecritures/U_InstructionsEcriture.h"
+#include "accounting/donnees/U_InstructionsEcriture.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
-#include "accounting/analytique/U_UtilsAnalytique.h"
+#include "accounting/routines/U_UtilsAnalytique.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/locale/U_ListesEcritureLocale.h"
 #include "common/U_UtilsGestion_Parametres.h"

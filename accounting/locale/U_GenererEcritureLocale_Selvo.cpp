@@ -5,7 +5,7 @@
 
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_CopieBrivola.h"
-#include "accounting/ecritures/U_InstructionsEcriture.h"
+#include "accounting/donnees/U_InstructionsEcriture.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEType.h"

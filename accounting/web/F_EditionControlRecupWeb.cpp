@@ -1,6 +1,6 @@
 #include "accounting/web/F_EditionControlRecupWeb.h"
 
-#include "accounting/comptes/U_PiedEditionCompta.h"
+#include "accounting/fenetres/comptes/U_PiedEditionCompta.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_KWEFormater.h"

@@ -1,7 +1,7 @@
 #include "accounting/web/F_NoteEcr.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
-#include "accounting/ecritures/U_InstructionsEcriture.h"
+#include "accounting/donnees/U_InstructionsEcriture.h"
 #include "data/noyau/U_TransactionBase.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "core/U_EGestion.h"

@@ -2,11 +2,11 @@
 
 #include "core/U_KWELog.h"
 
-#include "accounting/analytique/U_UtilsAnalytique.h"
-#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/routines/U_UtilsAnalytique.h"
+#include "accounting/fenetres/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
-#include "accounting/ecritures/U_InstructionsEcriture.h"
+#include "accounting/donnees/U_InstructionsEcriture.h"
 #include "accounting/web/F_NoteEcr.h"
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWEBdd.h"

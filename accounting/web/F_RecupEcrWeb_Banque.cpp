@@ -3,9 +3,9 @@
 // their accounts corrected here, or the statements sent back to the client.
 #include "accounting/web/F_RecupEcrWeb.h"
 
-#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/fenetres/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
-#include "accounting/ecritures/U_InstructionsEcriture.h"
+#include "accounting/donnees/U_InstructionsEcriture.h"
 #include "data/noyau/U_TransactionBase.h"
 #include "accounting/web/U_ControleSynchroEnreg.h"
 #include "clientservice/ged/U_Gedorim.h"

@@ -3,7 +3,7 @@
 // net-of-VAT amount split into its net and its VAT when the dossier uses the web bank product;
 // then each statement's progress figure, and the statement's data deleted on the web copy.
 #pragma once
-#include "accounting/ecritures/U_InstructionsEcriture.h"
+#include "accounting/donnees/U_InstructionsEcriture.h"
 #include "accounting/web/U_RecupEcrWeb_Regles.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"

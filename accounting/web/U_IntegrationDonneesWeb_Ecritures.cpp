@@ -3,8 +3,8 @@
 // in the GED; then the net-account table written back to the web copy.
 #include "accounting/web/U_IntegrationDonneesWeb.h"
 
-#include "accounting/analytique/U_UtilsAnalytique.h"
-#include "accounting/comptes/U_GestionCompteurHTJet.h"
+#include "accounting/routines/U_UtilsAnalytique.h"
+#include "accounting/routines/U_GestionCompteurHTJet.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "data/noyau/U_TransactionBase.h"
 #include "accounting/web/F_ProgressionRecupEcrWeb.h"

@@ -1,7 +1,7 @@
 // The stock-account assignment window on a real dossier base: the purchase accounts (60 but not
 // 603) with their current assignments, the display filter, ticking, and the differences written
 // on confirmation (removals by blocks of 150 accounts).
-#include "accounting/comptes/F_AffectationCompteStock.h"
+#include "accounting/fenetres/comptes/F_AffectationCompteStock.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/ui/DBGrid.h"
 #include "tests/accounting/BancFenetresComptes.h"

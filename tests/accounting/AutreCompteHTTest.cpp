@@ -1,7 +1,7 @@
 // The window of the net accounts of a gross account on a real dossier base: the shares of the
 // uses, the manual order renumbered on opening, rows moved, added from the chooser and removed,
 // the list emptied, locally and on the online copy (private MariaDB).
-#include "accounting/comptes/F_AutreCompteHT.h"
+#include "accounting/fenetres/comptes/F_AutreCompteHT.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/F_ChoixEnreg.h"
 #include "platform/ui/DBGrid.h"

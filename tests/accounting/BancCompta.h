@@ -9,7 +9,7 @@
 // are left to the tests that drive them.
 #pragma once
 #include "accounting/U_Comptabilite.h"
-#include "accounting/comptes/F_ModifCompte.h"
+#include "accounting/fenetres/comptes/F_ModifCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_ListeAppli.h"

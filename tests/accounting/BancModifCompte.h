@@ -4,7 +4,7 @@
 // administrator connected, and the caller's COMPTE table; Executer opens the launcher and drives
 // the modal form.
 #pragma once
-#include "accounting/comptes/F_ModifCompte.h"
+#include "accounting/fenetres/comptes/F_ModifCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestionGeneral.h"

@@ -1,6 +1,6 @@
 // The boxes of the two VAT returns: the codes in the returns' order, each label "  <code> - <wording>",
 // and the account window's code lists taken from them.
-#include "accounting/comptes/F_ModifCompte.h"
+#include "accounting/fenetres/comptes/F_ModifCompte.h"
 #include "accounting/ecritures/U_UtilsTVA.h"
 #include "tests/fixtures/TestSupport.h"
 

@@ -6,7 +6,7 @@
 // from 01/07/2021; BALANCE gives a profit of 150 for N (charges 1850, products 2000).
 #include "accounting/donnees/D_BDDCompta_CreationTableBalArc.h"
 
-#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/fenetres/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Exercices.h"

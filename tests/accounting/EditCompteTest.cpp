@@ -2,7 +2,7 @@
 // firm 01 with an account length of 8, the "0"/"9" shortcut of CAB_CPT09, the roots, the length
 // limits, leaving the edit (zeros, forbidden characters), the drop-down list and its completion,
 // the zero padding of a code, the full check of an account and the right to create one.
-#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/fenetres/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestionGeneral.h"

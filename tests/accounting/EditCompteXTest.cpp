@@ -2,7 +2,7 @@
 // and openbox), typed into by xdotool as a user would: "41" then Tab pads to the dossier length,
 // the list opens after the pause and Down then Enter picks a row, a forbidden character shows its
 // warning (closed with Enter) and keeps the focus. Screenshots go to the test's output folder.
-#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/fenetres/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "common/U_UtilsGestionGeneral.h"
 #include "tests/accounting/BoitesAuClavierX.h"

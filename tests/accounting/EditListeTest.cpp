@@ -1,6 +1,6 @@
 // The code and label drop-down edit in a real window, driven by key events: filtering, picking
 // with the arrows and Enter, the search by label, the writing of Text, and where the list opens.
-#include "accounting/analytique/U_EditListe.h"
+#include "accounting/fenetres/analytique/U_EditListe.h"
 #include "platform/rtl/Exception.h"
 
 #include <QApplication>

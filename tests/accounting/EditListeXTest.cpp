@@ -2,7 +2,7 @@
 // (QT_QPA_PLATFORM=xcb, e.g. Xvfb and openbox), typed into by xdotool: the edit sits near the
 // window's bottom, "a" opens the list above it, Down then Enter picks the second row.
 // Screenshots go to the test's output folder.
-#include "accounting/analytique/U_EditListe.h"
+#include "accounting/fenetres/analytique/U_EditListe.h"
 #include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/fixtures/TestSupport.h"
 

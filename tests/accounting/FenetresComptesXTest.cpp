@@ -3,10 +3,10 @@
 // ticks in the stock grid scrolled to its last row, the stock window's shortcuts and labels, a row
 // moved down in the net-account list.
 // Screenshots go to the test's output folder. Skipped on other platforms.
-#include "accounting/comptes/F_AffectationCompteStock.h"
-#include "accounting/comptes/F_AutreCompteHT.h"
-#include "accounting/comptes/F_GestionRegroupementPC.h"
-#include "accounting/comptes/F_Unite.h"
+#include "accounting/fenetres/comptes/F_AffectationCompteStock.h"
+#include "accounting/fenetres/comptes/F_AutreCompteHT.h"
+#include "accounting/fenetres/comptes/F_GestionRegroupementPC.h"
+#include "accounting/fenetres/comptes/F_Unite.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/ui/DBGrid.h"

@@ -1,9 +1,9 @@
 // Escape in the account windows shown modally, as the programs show them: it presses the window's
 // cancel or close button, so the window closes with the cancel result and writes nothing.
-#include "accounting/comptes/F_AffectationCompteStock.h"
-#include "accounting/comptes/F_AutreCompteHT.h"
-#include "accounting/comptes/F_GestionRegroupementPC.h"
-#include "accounting/comptes/F_Unite.h"
+#include "accounting/fenetres/comptes/F_AffectationCompteStock.h"
+#include "accounting/fenetres/comptes/F_AutreCompteHT.h"
+#include "accounting/fenetres/comptes/F_GestionRegroupementPC.h"
+#include "accounting/fenetres/comptes/F_Unite.h"
 #include "tests/accounting/BancFenetresComptes.h"
 #include "tests/fixtures/TestSupport.h"
 

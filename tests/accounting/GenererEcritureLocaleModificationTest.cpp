@@ -2,7 +2,7 @@
 // rewritten, accounts created from a line, the conversion-gap line and the hand-over of the
 // memory tables and pending lists to a synchroniser.
 #include "BancGenererEcritureLocale.h"
-#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/fenetres/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/D_BDDCommun.h"

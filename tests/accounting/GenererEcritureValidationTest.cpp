@@ -2,7 +2,7 @@
 // disk, and its IN interchange file compared byte for byte with records laid out by hand from the
 // file's column table.
 #include "BancGenererEcriture.h"
-#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/fenetres/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
 #include "common/D_BDDCommun.h"

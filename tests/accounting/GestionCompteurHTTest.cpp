@@ -2,8 +2,8 @@
 // orders read in the account's order, the uses counted in a run, the rows written back (stored
 // frequency + count, new accounts with order 999999), the walk that skips stored frequency 0 in
 // the frequency order, and a failed save logged and reported.
-#include "accounting/comptes/U_GestionCompteurHT.h"
-#include "accounting/comptes/U_GestionCompteurHTJet.h"
+#include "accounting/routines/U_GestionCompteurHT.h"
+#include "accounting/routines/U_GestionCompteurHTJet.h"
 
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"

@@ -2,8 +2,8 @@
 // blank), blank and duplicate codes refused, deletion with or without clearing the accounts'
 // assignment, a proposed code, the listing read back from its PDF, and the online copy rewritten
 // on closing (private MariaDB).
-#include "accounting/comptes/F_EditionRegroupementPC.h"
-#include "accounting/comptes/F_GestionRegroupementPC.h"
+#include "accounting/fenetres/comptes/F_EditionRegroupementPC.h"
+#include "accounting/fenetres/comptes/F_GestionRegroupementPC.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"

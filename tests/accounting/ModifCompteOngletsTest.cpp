@@ -3,9 +3,9 @@
 // keeping the opening-balance detail, the grouping key filter, the reminder level, the analytic
 // box with its question and the deletion of the analytic rows at saving (on each engine, and on
 // the online copy on the private MariaDB), the budget group, the quantity and free-field tabs.
-#include "accounting/comptes/F_FrameParamCompteImmo.h"
-#include "accounting/comptes/F_ModifCompte.h"
-#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/fenetres/comptes/F_FrameParamCompteImmo.h"
+#include "accounting/fenetres/comptes/F_ModifCompte.h"
+#include "accounting/fenetres/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "common/D_BDDCommun.h"
 #include "data/noyau/U_KWEBdd.h"

@@ -4,9 +4,9 @@
 // Fiscal", F12 and a formula in the calculator edit, and the analytic box unticked with its
 // question answered from the keyboard, Ctrl+Tab over the shown tabs only, and Tab and Shift+Tab
 // over the Compte page's fields. Screenshots go to the test's output folder.
-#include "accounting/comptes/F_FrameParamCompteImmo.h"
-#include "accounting/comptes/F_ModifCompte.h"
-#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/fenetres/comptes/F_FrameParamCompteImmo.h"
+#include "accounting/fenetres/comptes/F_ModifCompte.h"
+#include "accounting/fenetres/comptes/U_EditCompte.h"
 #include "data/noyau/U_KWETable.h"
 #include "forms/U_DBEditMonnaieCalc.h"
 #include "platform/db/Field.h"

@@ -3,8 +3,8 @@
 // left column before its right one, one stop per radio group), then "&OK" and "A&nnuler", and
 // round again to the first field; Shift+Tab the same way back. Hidden and disabled controls, the
 // tab bar and the navigator are no stops, and the focus never reaches a hidden page.
-#include "accounting/comptes/F_FrameParamCompteImmo.h"
-#include "accounting/comptes/F_ModifCompte.h"
+#include "accounting/fenetres/comptes/F_FrameParamCompteImmo.h"
+#include "accounting/fenetres/comptes/F_ModifCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "data/noyau/U_KWETable.h"
 #include "tests/accounting/BancModifCompte.h"

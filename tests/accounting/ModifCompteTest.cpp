@@ -2,10 +2,10 @@
 // driven by key and mouse events while it is modal; the defaults of a new account, the checks
 // with their messages, tabs and focus, the save with its follow-up writes, the VAT settings of an
 // account, the macro playback, and the online copy on the private MariaDB.
-#include "accounting/comptes/F_AutreCompteHT.h"
-#include "accounting/comptes/F_GestionRegroupementPC.h"
-#include "accounting/comptes/F_ModifCompte.h"
-#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/fenetres/comptes/F_AutreCompteHT.h"
+#include "accounting/fenetres/comptes/F_GestionRegroupementPC.h"
+#include "accounting/fenetres/comptes/F_ModifCompte.h"
+#include "accounting/fenetres/comptes/U_EditCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/D_BDDCommun.h"

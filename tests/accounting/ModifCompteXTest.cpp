@@ -2,8 +2,8 @@
 // and openbox), driven by xdotool as a user would: an account created from its number to "&OK"
 // with Tab, a check that moves to its tab, the balance-sheet question answered No, and the
 // navigator. Screenshots of each tab go to the test's output folder.
-#include "accounting/comptes/F_ModifCompte.h"
-#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/fenetres/comptes/F_ModifCompte.h"
+#include "accounting/fenetres/comptes/U_EditCompte.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBNavigator.h"
 #include "tests/accounting/BoitesAuClavierX.h"

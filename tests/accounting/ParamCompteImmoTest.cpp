@@ -2,7 +2,7 @@
 // reference date and duration, the yearly rate, and the settings frame over PARAM_COMPTE_IMMO
 // driven with real keys and clicks (durations in years and months, the mode, the duplication of
 // the economic plan to the fiscal one).
-#include "accounting/comptes/F_FrameParamCompteImmo.h"
+#include "accounting/fenetres/comptes/F_FrameParamCompteImmo.h"
 #include "data/noyau/U_KWETable.h"
 #include "forms/U_DBEditMonnaieCalc.h"
 #include "platform/db/Field.h"

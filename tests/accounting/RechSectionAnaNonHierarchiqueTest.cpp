@@ -2,8 +2,8 @@
 // one grid per level sized by the number of levels, the preset rows, the typed codes that select
 // grid rows, the grid clicks that fill the fields, and the check that every level is filled.
 #include "BancRechSection.h"
-#include "accounting/analytique/F_RechSectionAnaNonHierarchique.h"
-#include "accounting/analytique/U_EditListe.h"
+#include "accounting/fenetres/analytique/F_RechSectionAnaNonHierarchique.h"
+#include "accounting/fenetres/analytique/U_EditListe.h"
 #include "core/U_EGestion.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"

@@ -2,8 +2,8 @@
 // tree of the levels, the code fields that select nodes, the checks when leaving a level, the
 // choice of the deepest level, and Cancel keeping the preset chain.
 #include "BancRechSection.h"
-#include "accounting/analytique/F_RechSectionAna.h"
-#include "accounting/analytique/U_EditListe.h"
+#include "accounting/fenetres/analytique/F_RechSectionAna.h"
+#include "accounting/fenetres/analytique/U_EditListe.h"
 #include "tests/fixtures/RepondeurBoites.h"
 
 #include <QLabel>

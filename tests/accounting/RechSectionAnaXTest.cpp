@@ -3,9 +3,9 @@
 // picker, a typed code selecting a grid row then Cancel in the other one. Screenshots go to the
 // test's output folder.
 #include "BancRechSection.h"
-#include "accounting/analytique/F_RechSectionAna.h"
-#include "accounting/analytique/F_RechSectionAnaNonHierarchique.h"
-#include "accounting/analytique/U_EditListe.h"
+#include "accounting/fenetres/analytique/F_RechSectionAna.h"
+#include "accounting/fenetres/analytique/F_RechSectionAnaNonHierarchique.h"
+#include "accounting/fenetres/analytique/U_EditListe.h"
 #include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/fixtures/TestSupport.h"
 

@@ -3,8 +3,8 @@
 // synchronisation is started only for an entry already stored when the opener asks for it.
 #include "BancGenererEcritureLocale.h"
 #include "accounting/U_Comptabilite.h"
-#include "accounting/analytique/F_SaisieAna.h"
-#include "accounting/analytique/U_EditListe.h"
+#include "accounting/fenetres/analytique/F_SaisieAna.h"
+#include "accounting/fenetres/analytique/U_EditListe.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/D_BDDCommun.h"

@@ -1,7 +1,7 @@
 // The quantity-unit windows on a real dossier base: the checks of a unit, the decimals of
 // quantities, deletion refused for a unit in use, the transfer of the entry lines from one unit
 // to another, and the online copy rewritten on closing only after a change (private MariaDB).
-#include "accounting/comptes/F_Unite.h"
+#include "accounting/fenetres/comptes/F_Unite.h"
 #include "data/noyau/U_KWETable.h"
 #include "tests/accounting/BancFenetresComptes.h"
 #include "tests/fixtures/TestSupport.h"

@@ -3,7 +3,7 @@
 // question answered by real key events and the online copy on the private MariaDB.
 #include "BancAnalytique.h"
 #include "BancCompta.h"
-#include "accounting/analytique/U_UtilsAnalytique.h"
+#include "accounting/routines/U_UtilsAnalytique.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"

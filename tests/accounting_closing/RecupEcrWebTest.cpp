@@ -4,7 +4,7 @@
 // period). Driven with keys and mouse clicks, message boxes answered in turn.
 #include "accounting/web/F_RecupEcrWeb.h"
 
-#include "accounting/comptes/U_EditCompte.h"
+#include "accounting/fenetres/comptes/U_EditCompte.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "platform/db/Field.h"

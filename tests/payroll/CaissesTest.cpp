@@ -1,14 +1,14 @@
 // The fund reference data: the refresh of the firm's fund data from the reference base, the
 // dossier's remittance bodies and new fund rubriques, and the fund update files.
-#include "payroll/U_Caisses.h"
+#include "payroll/routines/U_Caisses.h"
 
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/F_Attente.h"
 #include "data/noyau/U_KWETable.h"
-#include "payroll/D_BDDPaie.h"
-#include "payroll/U_RaccordsPaie.h"
+#include "payroll/donnees/D_BDDPaie.h"
+#include "payroll/donnees/U_RaccordsPaie.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"

@@ -12,7 +12,7 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/F_Attente.h"
-#include "payroll/D_BDDPaie.h"
+#include "payroll/donnees/D_BDDPaie.h"
 #include "platform/db/Field.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
 #include "tests/fixtures/ServeurMariaDB.h"

@@ -3,7 +3,7 @@
 // version check against the update script, the period in progress of the dossier, the firm's
 // identity copied into the establishments, the reference-or-personal lookups, the payroll parts
 // called in their order, the closing of the dossier and of the commons.
-#include "payroll/D_BDDPaie.h"
+#include "payroll/donnees/D_BDDPaie.h"
 
 #include "common/D_BDDCommun.h"
 #include "common/U_ListeAppli.h"
@@ -17,7 +17,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "forms/F_Attente.h"
-#include "payroll/U_Paie.h"
+#include "payroll/routines/U_Paie.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/CodePage.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"

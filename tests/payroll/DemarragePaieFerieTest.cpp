@@ -5,7 +5,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/F_Attente.h"
 #include "payroll/U_DemarragePaie.h"
-#include "payroll/U_GestJourFerie.h"
+#include "payroll/routines/U_GestJourFerie.h"
 #include "platform/db/Field.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
 #include "tests/fixtures/TestSupport.h"

@@ -1,7 +1,7 @@
 // The last pay year of a dossier: the highest year among the payroll base files of its folder in
 // the payroll data folder, names matched without case, 0 without any.
 #include "common/U_UtilsGestion.h"
-#include "payroll/U_Paie.h"
+#include "payroll/routines/U_Paie.h"
 #include "platform/rtl/Exception.h"
 #include "tests/fixtures/TestSupport.h"
 

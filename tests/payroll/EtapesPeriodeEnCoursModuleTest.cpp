@@ -14,7 +14,7 @@
 #include "environments/U_EnvironnementKWE.h"
 #include "environments/U_OuvertureDossier.h"
 #include "forms/F_Attente.h"
-#include "payroll/D_BDDPaie.h"
+#include "payroll/donnees/D_BDDPaie.h"
 #include "schema/U_MAJBase.h"
 #include "schema/paie/U_MAJPaieServices.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"

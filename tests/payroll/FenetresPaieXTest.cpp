@@ -4,7 +4,7 @@
 // base older than the update script. Skipped offscreen.
 #include "common/U_ListeAppli.h"
 #include "forms/F_Attente.h"
-#include "payroll/D_BDDPaie.h"
+#include "payroll/donnees/D_BDDPaie.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
 #include "tests/fixtures/TestSupport.h"

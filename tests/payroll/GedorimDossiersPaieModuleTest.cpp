@@ -11,7 +11,7 @@
 #include "data/jet/U_KWEMoteurJet.h"
 #include "environments/U_EnvironnementKWE.h"
 #include "forms/F_Attente.h"
-#include "payroll/D_BDDPaie.h"
+#include "payroll/donnees/D_BDDPaie.h"
 #include "schema/U_MAJBase.h"
 #include "tests/clientservice/ged/LecteurIntErreursGed.h"
 #include "tests/clientservice/ged/ProgrammeSuppleantGed.h"

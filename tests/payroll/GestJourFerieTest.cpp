@@ -8,7 +8,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWEQuery.h"
-#include "payroll/U_GestJourFerie.h"
+#include "payroll/routines/U_GestJourFerie.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/fixtures/BasesPaie.h"

@@ -5,7 +5,7 @@
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "core/U_KWEVersionFichier_Bloc.h"
-#include "payroll/U_GestionDsn.h"
+#include "payroll/routines/U_GestionDsn.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 

@@ -1,8 +1,8 @@
 // A payroll variable through its levels (rubrique, general by month, fund, agreement,
 // establishment, activity), and the variables writer that stores only what differs from the level
 // above, on a firm's folders and a dossier's 2024 base built from the fixtures.
-#include "payroll/U_GestionVariable.h"
-#include "payroll/U_ModuleInfosVariables.h"
+#include "payroll/routines/U_GestionVariable.h"
+#include "payroll/routines/U_ModuleInfosVariables.h"
 
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWEBdd.h"

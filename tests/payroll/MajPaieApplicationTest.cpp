@@ -1,7 +1,7 @@
 // The payroll-parameter update of the firm's common payroll base: each domain's effect on the
 // firm's tables and its report lines, the whole update with its backup, its single transaction and
 // the raised version, the migrations keyed on the version read before.
-#include "payroll/U_MajPaie_Application.h"
+#include "payroll/maj/U_MajPaie_Application.h"
 
 #include "clientservice/ged/F_IntErreurs.h"
 #include "core/U_EGestion.h"
@@ -9,7 +9,7 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/F_Attente.h"
-#include "payroll/D_BDDPaie.h"
+#include "payroll/donnees/D_BDDPaie.h"
 #include "platform/rtl/CodePage.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
 #include "tests/payroll/FermeurRapportsMaj.h"

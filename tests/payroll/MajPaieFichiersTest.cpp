@@ -3,7 +3,7 @@
 #include "clientservice/ged/F_IntErreurs.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "forms/F_Attente.h"
-#include "payroll/U_MajPaie.h"
+#include "payroll/maj/U_MajPaie.h"
 #include "platform/rtl/CodePage.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
 #include "tests/payroll/FermeurRapportsMaj.h"

@@ -1,6 +1,6 @@
 // Update lines of the payroll parameters: the "SeqRub.mjp" line, the domain codes, the rule that
 // decides which lines are carried, and the conversion of the legacy fixed-width lines.
-#include "payroll/U_MajPaie.h"
+#include "payroll/maj/U_MajPaie.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exception.h"
 #include "tests/fixtures/TestSupport.h"

@@ -3,14 +3,14 @@
 // to their new SIRET (below version 87), on C_PAIE and C_PAIEZX bound as the payroll program keeps
 // them open, on the Jet stand-in and on the private MariaDB server; and the built-in list run by
 // the parameter update.
-#include "payroll/U_MajPaie_Migrations.h"
+#include "payroll/maj/U_MajPaie_Migrations.h"
 
 #include "core/U_KWELog.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "platform/rtl/CodePage.h"
 #include "data/noyau/U_KWEQuery.h"
-#include "payroll/U_MajPaie_Application.h"
+#include "payroll/maj/U_MajPaie_Application.h"
 #include "tests/fixtures/BasesPaie.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"

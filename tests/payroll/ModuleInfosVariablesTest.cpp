@@ -1,15 +1,15 @@
 // The rubrique cache on a firm's folders built from the fixtures: the maker's rubriques read from
 // the cache files (rebuilt from C_PAIEZX when missing, foreign or stale), the personal rubriques
 // merged over them, families, pay plans, memories, the establishment formulas.
-#include "payroll/U_ModuleInfosVariables.h"
+#include "payroll/routines/U_ModuleInfosVariables.h"
 
 #include "core/U_KWEException.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "forms/F_Attente.h"
-#include "payroll/U_CacheRubriques.h"
+#include "payroll/routines/U_CacheRubriques.h"
 #include "payroll/U_DemarragePaie.h"
-#include "payroll/U_ParamPaie.h"
+#include "payroll/routines/U_ParamPaie.h"
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/CodePage.h"

@@ -2,14 +2,14 @@
 // year read from its own base or its neighbours', the fiscal and social years of the transition
 // years (the 2017 cases included), the months of the periods, and the period in progress of an
 // establishment.
-#include "payroll/U_PeriodesDePaie.h"
+#include "payroll/routines/U_PeriodesDePaie.h"
 
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
 #include "forms/F_Attente.h"
-#include "payroll/D_BDDPaie.h"
-#include "payroll/U_Paie.h"
+#include "payroll/donnees/D_BDDPaie.h"
+#include "payroll/routines/U_Paie.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"

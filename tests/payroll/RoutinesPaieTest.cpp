@@ -1,7 +1,7 @@
 // The payroll unit routines on a firm's folders built from the fixtures: the label of a variable
 // through its levels, the franc/euro conversion of payslip amounts flagged by the CFE line, the
 // payroll-parameter program test and the grid import.
-#include "payroll/U_Paie.h"
+#include "payroll/routines/U_Paie.h"
 
 #include "common/U_Programme.h"
 #include "core/U_KWEParametre.h"
@@ -10,7 +10,7 @@
 #include "platform/db/Field.h"
 #include "forms/F_Attente.h"
 #include "payroll/U_DemarragePaie.h"
-#include "payroll/U_ModuleInfosVariables.h"
+#include "payroll/routines/U_ModuleInfosVariables.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"

@@ -1,0 +1,334 @@
+// The checks of the account form in their fixed order, and the save of the account with its
+// follow-up writes. The follow-up writes run only for an account row that was written.
+#include "accounting/fenetres/comptes/F_ModifCompte.h"
+
+#include "accounting/routines/U_UtilsAnalytique.h"
+#include "accounting/fenetres/comptes/F_FrameParamCompteImmo.h"
+#include "accounting/fenetres/comptes/F_GestionRegroupementPC.h"
+#include "accounting/fenetres/comptes/U_EditCompte.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/U_ReglesCompte.h"
+#include "accounting/ecritures/U_ControlesEcriture.h"
+#include "common/U_UtilsGestionGeneral.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
+#include "common/U_UtilsGestion_Comptes.h"
+#include "common/U_UtilsGestion_Parametres.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "forms/F_Attente.h"
+#include "forms/U_KweMessageDlg.h"
+#include "platform/db/Field.h"
+#include "platform/db/Params.h"
+#include "platform/rtl/Exception.h"
+#include "platform/ui/DBCtrls.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QTabWidget>
+
+namespace {
+
+// A statement with the account number bound, on the dossier base.
+void ExecuterDossierCompte(const QString& Sql, const QString& Numero, const QString& Autre = QString())
+{
+    auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(), Sql, false);
+    q->ParamByName(QStringLiteral("CPT_CODE")).SetAsString(Numero);
+    if (!Autre.isNull())
+        q->ParamByName(QStringLiteral("AUTRE")).SetAsString(Autre);
+    q->ExecSQL();
+}
+
+}   // namespace
+
+bool CollectifCompatible(const QString& CodeCompte, const QString& Collectif)
+{
+    const QString mot = Collectif.trimmed().section(QLatin1Char(' '), 0, 0);
+    if (mot.isEmpty())
+        return true;
+    if (mot == QStringLiteral("41"))
+        return CategorieCompte(CodeCompte) == QLatin1Char('C');
+    if (mot == QStringLiteral("40"))
+        return CategorieCompte(CodeCompte) == QLatin1Char('F');
+    return CodeCompte.startsWith(mot);
+}
+
+void TFormModifCompte::Refuser(const QString& Message, QWidget* Onglet, QWidget* Focus)
+{
+    KweMessageDlg::Afficher(Message, mtWarning, {mbOK});
+    if (Onglet && OngletVisible(Onglet))
+        PageControlModifCpt->setCurrentWidget(Onglet);
+    if (Focus)
+        Focus->setFocus();
+}
+
+int TFormModifCompte::ControlerRadicalAssimile(bool /*Interactif*/)
+{
+    const QString radical = DBEditCPT_ASSIMILE->text();
+    if (radical == RadicalOrigine)
+        return 1;
+    const QString numero = EditCompte->text();
+    QString question;
+    if ((EstCompteCharge(numero) || EstCompteProduit(numero)) && EstCompteBilan(radical))
+        question = QStringLiteral("ATTENTION ! Un compte de gestion vers un compte de bilan est incompatible ! \r\nEtes vous sûr ?");
+    else if (EstCompteBilan(numero) && (EstCompteCharge(radical) || EstCompteProduit(radical)))
+        question = QStringLiteral("ATTENTION ! Un compte de bilan vers un compte de gestion est incompatible ! \r\nEtes vous sûr ?");
+    else
+        return 1;
+    if (KweMessageDlg::Afficher(question, mtInformation, mbYesNo) == mrYes) {
+        RadicalOrigine = radical;
+        return 1;
+    }
+    ModeEdition();
+    FTableCOMPTE->FieldByName(QStringLiteral("CPT_ASSIMILE"))->SetAsString(QString());
+    DBEditCPT_ASSIMILE->clear();
+    DBEditCPT_ASSIMILE->setFocus();
+    return 0;
+}
+
+int TFormModifCompte::ValiderSansFenetre()
+{
+    FSansFenetre = true;
+    PreparerAffichage();
+    if (Creation() && !AutoriserCompte)
+        return mrCancel;
+    return Valider();
+}
+
+int TFormModifCompte::Valider()
+{
+    // The controls hand over what they hold (as leaving them would).
+    // Their own exit rules do not run here: the checks below include them.
+    FRemiseControles = true;
+    for (TDBEdit* e : findChildren<TDBEdit*>())
+        if (e->Modified())
+            e->clearFocus();
+    FRemiseControles = false;
+    if (ControlerRadicalAssimile(true) == 0)
+        return 0;
+    const QString numero = EditCompte->text();
+    const QString radical = DBEditCPT_ASSIMILE->text().trimmed();
+    if (!radical.isEmpty() && !EstComptePlanReference(radical, false)) {
+        Refuser(QStringLiteral("Le radical assimilé ne fait pas partie du plan de référence !"), TabSheetCompte, DBEditCPT_ASSIMILE);
+        return 0;
+    }
+    if (!EditCompte->NumeroCorrect()) {
+        Refuser(QStringLiteral("Numéro de compte comptable incorrect !"), TabSheetCompte, EditCompte);
+        return 0;
+    }
+    if (BooleenCabinetCompta(QStringLiteral("CAB_CTRL_CPT")) && radical.isEmpty() && !EstComptePlanReference(numero, false)) {
+        Refuser(QStringLiteral("Compte \"%1\" non présent dans le plan de référence \"%2\" !").arg(numero, CodePlanReference()),
+                TabSheetCompte, EditCompte);
+        return 0;
+    }
+    const QString tva = EditTVA_CODE->text().trimmed();
+    if (EditTVA_CODE->isEnabled() && !tva.isEmpty()
+        && !KWEBdd::ExisteValeur(QStringLiteral("DB_D_COMPTA"), QStringLiteral("TVA"), QStringLiteral("TVA_CODE"), tva)) {
+        Refuser(QStringLiteral("Le code TVA n'existe pas !"), TabSheetTVA, EditTVA_CODE);
+        return 0;
+    }
+    if (!CollectifCompatible(numero, DBEditCPT_CPT_COL->text())) {
+        Refuser(QStringLiteral("Le collectif n'est pas compatible avec le compte !"), TabSheetCompte, DBEditCPT_CPT_COL);
+        return 0;
+    }
+    TField* poste = FTableCOMPTE->FindField(QStringLiteral("CPT_POSTE_LIB"));
+    if (poste && !poste->AsString().trimmed().isEmpty() && tva.isEmpty() && OngletVisible(TabSheetTVA)
+        && OngletVisible(TabSheetPoste)
+        && KweMessageDlg::Afficher(QStringLiteral("Vous allez créer un poste sans paramétrage de TVA, voulez-vous continuer ?"),
+                                   mtConfirmation, mbYesNo)
+               != mrYes) {
+        PageControlModifCpt->setCurrentWidget(TabSheetTVA);
+        (GroupBoxCompteRef->isVisibleTo(TabSheetTVA) ? static_cast<QWidget*>(EditCompteCompteRef) : EditTVA_CODE)->setFocus();
+        return 0;
+    }
+    const QString ancien = FTableCOMPTE->FieldByName(QStringLiteral("CPT_CODE"))->AsString();
+    if (!Creation() && ancien != numero && (CompteAvecEcrituresValidees(ancien) || CompteAvecEcrituresHistorisees(ancien))) {
+        Refuser(QStringLiteral("Impossible de modifier un compte possédant des écritures validées ou historisées !"), TabSheetCompte,
+                EditCompte);
+        return 0;
+    }
+    const QString regroupement = DBEditCPT_REGROUP_EC->text().trimmed();
+    if (!regroupement.isEmpty()
+        && !KWEBdd::ExisteValeur(QStringLiteral("DB_D_COMPTA"), QStringLiteral("REGROUPEMENT"), QStringLiteral("REG_CODE"),
+                                 regroupement)) {
+        if (KweMessageDlg::Afficher(QStringLiteral("Le code regroupement saisi n'existe pas !\r\nVoulez-vous le créer ?"),
+                                    mtInformation, mbYesNo)
+            == mrNo) {
+            PageControlModifCpt->setCurrentWidget(TabSheetCompte);
+            DBEditCPT_REGROUP_EC->setFocus();
+            return 0;
+        }
+        TFormGestionRegroupementPC fenetre(this);
+        fenetre.SetCodeAjout(regroupement);
+        fenetre.ShowModal();
+    }
+    int resultat = mrOk;
+    Enregistrer(resultat);
+    return resultat;
+}
+
+void TFormModifCompte::AffecterSiDifferent(const QString& Champ, const QString& Valeur)
+{
+    TField* f = FTableCOMPTE->FieldByName(Champ);
+    if (f->AsString() != Valeur) {
+        ModeEdition();
+        f->SetAsString(Valeur);
+    }
+}
+
+void TFormModifCompte::Enregistrer(int& Resultat)
+{
+    TKWETable& t = *FTableCOMPTE;
+    const bool modification = t.State() != dsInsert;
+    const QString numero = EditCompte->text();
+    bool creation = false, change = false, ecrit = false;
+    try {
+        if (t.State() == dsEdit)
+            t.Post();
+        AffecterSiDifferent(QStringLiteral("CPT_CODE"), numero);
+        AffecterSiDifferent(QStringLiteral("CPT_CATEG"), QString(EditCompte->Categorie()));
+        const auto masquee = [&](int Colonne) {
+            return ColonneTVAMasquee(&t, Colonne, FLstRacinesTTC, FLstRacinesInv6, FLstRacinesAchatsFranchise, numero, nullptr,
+                                     nullptr);
+        };
+        AffecterSiDifferent(QStringLiteral("CPT_COMPTE_REF"), masquee(2) ? QString() : EditCompteCompteRef->text());
+        AffecterSiDifferent(QStringLiteral("TVA_CODE"), masquee(4) ? QString() : EditTVA_CODE->text().trimmed());
+        if (FaireMajCptHtAuto) {
+            ModeEdition();
+            t.FieldByName(QStringLiteral("CPT_HT_AUTO"))->SetAsBoolean(CptHtAuto);
+        }
+        creation = t.State() == dsInsert;
+        if (t.State() == dsEdit || t.State() == dsInsert)
+            t.Post();
+        ecrit = true;
+        if (modification) {
+            const auto texte = [&](const char* Champ) {
+                TField* f = t.FindField(QString::fromLatin1(Champ));
+                return f ? f->AsString() : QString();
+            };
+            const auto booleen = [&](const char* Champ) {
+                TField* f = t.FindField(QString::fromLatin1(Champ));
+                return f && f->AsBoolean();
+            };
+            const TEnregDetailOrigineCompte& o = EnregDetailOrigineCompte;
+            change = FaireMajCptHtAuto || texte("CPT_CATEG") != o.CptCateg || texte("CPT_LIB") != o.CptLib
+                     || texte("CPT_LETTRABLE") != o.CptLettrable || texte("CPT_JNL_CENTR") != o.CptJnlCentr
+                     || texte("CPT_ACT") != o.CptAct || texte("CPT_REGROUP_EC") != o.CptRegroupEC
+                     || texte("TVA_CODE") != o.CptTvaCode || texte("CPT_COMPTE_REF") != o.CptCompteRef
+                     || booleen("CPT_INTERDIT_SAISIE") != o.CptInterditSaisie || texte("CPT_ANA") != o.CptAna
+                     || texte("CR_CODE") != o.CrCode || booleen("CPT_INTRA_COMM") != o.CptIntraComm
+                     || texte("CPT_TYPE_TVA") != o.CptTypeTVA || texte("CPT_ECR_TYPE") != o.CptEcrType
+                     || texte("CPT_POSTE_LIB") != o.CptPosteLib || booleen("CPT_CH_LIBRE1") != o.CptChampLibre1
+                     || booleen("CPT_CH_LIBRE2") != o.CptChampLibre2;
+        }
+        const bool renumerote = modification && numero != EnregDetailOrigineCompte.CptCodeNum;
+        if (renumerote || change || creation)
+            KWEBdd::RafraichirTables({DataModuleBDDCompta()->TableCOMPTE()});
+        if (DossierPublieWeb(true))
+            SynchroniserCompteWeb(!modification, numero, EnregDetailOrigineCompte.CptCodeNum, change);
+    } catch (const std::exception& e) {
+        const auto* k = dynamic_cast<const Exception*>(&e);
+        const QString message = k ? k->Message() : QString::fromUtf8(e.what());
+        if (t.FieldByName(QStringLiteral("CPT_LIB"))->AsString().trimmed().isEmpty()) {
+            KweMessageDlg::Afficher(QStringLiteral("Le compte doit avoir un intitulé !"), mtWarning, {mbOK});
+            Resultat = 0;
+        } else if (!ecrit && KWEBdd::ExisteValeur(QStringLiteral("DB_D_COMPTA"), QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"), numero)) {
+            KweMessageDlg::Afficher(QStringLiteral("Le compte indiqué existe déjà !"), mtWarning, {mbOK});
+            Resultat = 0;
+        } else {
+            KweMessageDlg::Afficher(message, mtError, {mbOK});
+            Resultat = 2;
+        }
+    }
+    try {
+        SuiteEnregistrement(ecrit, !modification, modification && numero != EnregDetailOrigineCompte.CptCodeNum);
+    } catch (const Exception& e) {
+        KweMessageDlg::Afficher(e.Message(), mtError, {mbOK});
+        Resultat = 2;
+    }
+}
+
+void TFormModifCompte::SuiteEnregistrement(bool LigneEcrite, bool Creation, bool NumeroChange)
+{
+    // Nothing follows for an account whose row was not written.
+    if (!LigneEcrite)
+        return;
+    const QString numero = EditCompte->text();
+    TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    const QString categorie = QString(EditCompte->Categorie());
+    if (!Creation && QString(CategorieCompte(CompteOrigine)) != categorie
+        && KWEBdd::ExisteValeur(base, QStringLiteral("BALANCE"), QStringLiteral("CPT_CODE"), numero))
+        ExecuterDossierCompte(QStringLiteral("UPDATE BALANCE SET CPT_CATEG = :AUTRE WHERE CPT_CODE = :CPT_CODE"), numero, categorie);
+    if (categorie == QStringLiteral("G") && FSuivi.ModificationUnite) {
+        base->DebutBlocTransactionnel(true);
+        try {
+            ExecuterDossierCompte(QStringLiteral("DELETE * FROM UNITE_COMPTE WHERE CPT_CODE = :CPT_CODE"), numero);
+            if (FSuivi.QuantiteOui)
+                for (const auto& [unites, rang] : {std::pair{&FSuivi.Unites1, 1}, std::pair{&FSuivi.Unites2, 2}})
+                    for (const QString& u : *unites)
+                        ExecuterDossierCompte(QStringLiteral("INSERT INTO UNITE_COMPTE VALUES (:CPT_CODE, :AUTRE, %1)").arg(rang),
+                                              numero, u);
+        } catch (...) {
+            base->FinBlocTransactionnel();
+            throw;
+        }
+        base->FinBlocTransactionnel();
+    }
+    if (NumeroChange) {
+        // A closed table reads the new number when it is opened.
+        std::vector<TKWETable*> ouvertes;
+        for (TKWETable* t : {DataModuleBDDCompta()->TableLIGNE_ECRITURE(), DataModuleBDDCompta()->TableARCHIVAGE(),
+                             DataModuleBDDCompta()->TableARCHIVAGE_NOTES()})
+            if (t && t->Active())
+                ouvertes.push_back(t);
+        KWEBdd::RafraichirTables(ouvertes);
+    }
+    // An account taken out of analytic management loses the analytic rows of its lines.
+    if (ClasseCompteAvecAnalytique(numero) && AnalytiqueActive && !CheckBoxGestionAnalytique->isChecked()
+        && EnregDetailOrigineCompte.CptAna == QStringLiteral("O")) {
+        TAttente attente(this);
+        attente.setObjectName(QStringLiteral("AttenteSupAna"));
+        attente.SetTitre(QStringLiteral("Patientez"));
+        attente.SetTexte(QStringLiteral("Suppression de l'anlaytique sur le compte %1").arg(numero));
+        std::exception_ptr erreur;
+        attente.SurTraitement = [&](QObject*) {
+            try {
+                SupprimerAnalytiqueCompte(numero);
+            } catch (...) {
+                erreur = std::current_exception();
+            }
+        };
+        attente.Executer();
+        if (erreur)
+            std::rethrow_exception(erreur);
+    }
+    if (FSuivi.SupprimerChampsLibres) {
+        base->DebutBlocTransactionnel(true);
+        try {
+            for (const auto& [coche, n] : {std::pair{FSuivi.ChampLibre1, 1}, std::pair{FSuivi.ChampLibre2, 2}})
+                if (!coche) {
+                    ExecuterDossierCompte(QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_CHAMP_LIBRE%1 = \"\" WHERE LE_CHAMP_LIBRE%1 "
+                                                         "<> \"\" AND CPT_CODE = :CPT_CODE")
+                                              .arg(n),
+                                          numero);
+                    ExecuterDossierCompte(QStringLiteral("UPDATE HISTO_LIGNE_ECRITURE SET HLE_CHAMP_LIBRE%1 = \"\" WHERE "
+                                                         "HLE_CHAMP_LIBRE%1 <> \"\" AND CPT_CODE = :CPT_CODE")
+                                              .arg(n),
+                                          numero);
+                }
+        } catch (...) {
+            base->FinBlocTransactionnel();
+            throw;
+        }
+        base->FinBlocTransactionnel();
+    }
+    // The post note.
+    ValiderNotePoste();
+    // The fixed-asset settings, under the number saved.
+    if (TKWETable* pci = FrameParamCompteImmo->TablePCI(); pci->Active() && pci->State() != dsBrowse) {
+        if (pci->FieldByName(QStringLiteral("CPT_CODE"))->AsString() != numero)
+            pci->FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(numero);
+        FrameParamCompteImmo->Valider();
+    }
+}
