@@ -20,7 +20,7 @@
 #include "environments/U_DroitsFonction.h"
 #include "environments/U_OuvertureDossier.h"
 #include "forms/U_KweMessageDlg.h"
-#include "payroll/routines/U_Paie.h"
+#include "payroll/donnees/U_AvancementPaie.h"
 #include "payroll/donnees/U_RaccordsPaie.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/Format.h"

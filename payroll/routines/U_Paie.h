@@ -43,15 +43,6 @@ int DernierMoisClotureEtablissement(const QString& EtaCode);
 // all twelve are.
 int PeriodeEnCoursEtablissement(const QString& EtaCode);
 
-// ---- Progress strings (ETA_AVANC: one character per period, 'F' closed, 'V' validated) ----
-// Whether period Periode (from 1) is closed or validated; a position past the end of the string
-// reads as a blank (neither).
-bool EstMoisClotureAvancement(const QString& Avancement, int Periode);
-// One after the periods closed or validated in a row from the first, at most Borne.
-int PeriodeEnCoursAvancement(const QString& Avancement, int Borne);
-// The last period (12 down to 1) closed or validated; 0 when none.
-int DernierMoisClotureAvancement(const QString& Avancement);
-
 // ---- Labels, payslip amounts, grids ----
 
 // The label of variable CodeVar (TypeLib 'B') or of another labelled item for establishment
