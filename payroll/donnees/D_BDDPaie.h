@@ -10,7 +10,7 @@
 // data and runs the payroll-parameter update; OuvrirDossier opens a pay year of a dossier with its
 // neighbours, checks the base's version, link and password, keeps one parameter row and loads the
 // dossier-level data; FermerDossier and FermerCommun close them. The parts of the payroll built
-// beside the module plug in through payroll/U_RaccordsPaie.h.
+// beside the module plug in through payroll/donnees/U_RaccordsPaie.h.
 //
 // One module per process, created (opening nothing) by DataModuleBDDPaie() on first call, freed by
 // LibererDataModuleBDDPaie() or at process end before the data layer's own state. Main thread.

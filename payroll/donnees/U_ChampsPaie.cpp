@@ -1,4 +1,4 @@
-// The payroll's reading of a first row with bound values (payroll/U_ChampsPaie.h).
+// The payroll's reading of a first row with bound values (payroll/donnees/U_ChampsPaie.h).
 #include "payroll/donnees/U_ChampsPaie.h"
 
 #include "data/noyau/U_KWELectureLigne.h"

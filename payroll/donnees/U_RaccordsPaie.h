@@ -31,7 +31,7 @@ public:
     virtual void ParamConvEnCache(bool Forcer) = 0;
 };
 
-// The public-holiday manager (TGestJourFerie, payroll/U_GestJourFerie.h): the part the data module
+// The public-holiday manager (TGestJourFerie, payroll/routines/U_GestJourFerie.h): the part the data module
 // drives.
 class IGestJourFerie {
 public:

@@ -1,6 +1,6 @@
 // The period modules and the resolution of a payroll variable through its levels: rubrique,
-// general, fund, agreement, establishment, activity (payroll/D_InfosVariables.h,
-// payroll/U_ModuleInfosVariables.h).
+// general, fund, agreement, establishment, activity (payroll/routines/D_InfosVariables.h,
+// payroll/routines/U_ModuleInfosVariables.h).
 #include "payroll/routines/D_InfosVariables.h"
 
 #include "common/U_UtilsGestion_Exercices.h"

@@ -1,4 +1,4 @@
-// The cache files' header and the load of a file's bytes (payroll/U_CacheRubriques.h): what reads
+// The cache files' header and the load of a file's bytes (payroll/routines/U_CacheRubriques.h): what reads
 // outside bytes, apart from the bases.
 #include "payroll/routines/U_CacheRubriques.h"
 

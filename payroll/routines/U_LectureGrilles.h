@@ -1,7 +1,7 @@
 // The lines of a grid import file: "G" headers (code; label; output selector; references and
 // labels of the two entries; optionally the six output flags and the two entry types) and "LG"
 // lines (code; date; the two entries; output), fields separated by ";". The reader alone, without
-// any base (ImporterGrilles in payroll/U_Paie.h writes what it reads).
+// any base (ImporterGrilles in payroll/routines/U_Paie.h writes what it reads).
 #pragma once
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"

@@ -1,5 +1,5 @@
 // The rubrique cache of the open firm: the maker's rubriques and their calculation lines (from the
-// cache files of the common folder, payroll/U_CacheRubriques.h) with the firm's personal rubriques
+// cache files of the common folder, payroll/routines/U_CacheRubriques.h) with the firm's personal rubriques
 // merged over them, rubrique families and family values, the pay-plan lines valid for the open pay
 // year, the memories, the establishments' and activities' agreements and the three establishment
 // formulas. One instance per process, made on first use (ModuleInfosVariables()) and freed when

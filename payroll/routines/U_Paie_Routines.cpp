@@ -1,5 +1,5 @@
 // Labels of variables, payslip amounts between francs and euros, the program test and the grid
-// import (payroll/U_Paie.h).
+// import (payroll/routines/U_Paie.h).
 #include "payroll/routines/U_Paie.h"
 
 #include "common/U_Programme.h"
