@@ -13,6 +13,8 @@
 # that does not exist is reported and allowed (a part may have moved out); a line naming anything
 # but a folder fails the check.
 set -euo pipefail
+# The folders of couches.txt are split on blanks, never expanded as file names.
+set -f
 PARTIE=${1:?"usage: $0 PARTIE [RACINE]"}
 PARTIE=${PARTIE%/}
 RACINE=${2:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}

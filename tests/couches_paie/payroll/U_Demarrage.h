@@ -1,0 +1,2 @@
+// The start-up, which includes every layer.
+#include "payroll/haut/fenetres/F.h"

@@ -1,0 +1,2 @@
+// A unit of a folder no layer names.
+#pragma once

@@ -1,0 +1,2 @@
+// A window in a sub-folder of its layer's folder, including downwards.
+#include "payroll/bas/B.h"
