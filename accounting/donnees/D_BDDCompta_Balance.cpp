@@ -1205,6 +1205,7 @@ void TDataModuleBDDCompta::ExecuterCreationBalance(TAttente* Attente, std::uniqu
     // are computed until the new totals are committed: a movement another workstation posts
     // meanwhile waits and is added to the rebuilt totals, and a rebuild interrupted anywhere
     // leaves the balance as it was (the opening that asked for it asks again).
+    //
     // A published dossier's copy is owed every account the rebuild writes or removes, noted in the
     // rebuild's own transaction: the copy receives the rebuilt totals with the next send of what
     // it is owed (right after the rebuild when it is connected), never keeps the old ones.
