@@ -111,6 +111,10 @@ void InitialiserRaccordsDossierCompta()
     raccords.SupprimerLettragesPartiels = [] { SupprimerLettragesPartiels(); };
     raccords.EnvoyerRenumerotationsWebDues = [] { return EnvoyerRenumerotationsWebDues(); };
     raccords.EnvoyerEcrituresDuesEnLigne = [] { return EnvoyerEcrituresDuesEnLigne(); };
+    raccords.PreparerEcrituresDuesEnLigne = [](TKWEDataBase& Dossier) { PreparerEcrituresDuesEnLigne(Dossier); };
+    raccords.NoterBalancesDuesEnLigne = [](TKWEDataBase& Dossier, const std::set<QString>& Comptes) {
+        NoterBalancesDuesEnLigne(Dossier, Comptes);
+    };
     DefinirRaccordsDossierCompta(std::move(raccords));
 }
 

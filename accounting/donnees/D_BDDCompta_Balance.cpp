@@ -971,6 +971,10 @@ void TDataModuleBDDCompta::ReconstruireBalanceDemandee()
     if (!demandee && !perdus)
         return;
     CreerBalance();
+    // The copy gets the rebuilt totals at once when it is connected; else they stay owed.
+    const TRaccordsDossierCompta& raccords = RaccordsDossierCompta();
+    if (DossierPublieWeb(false) && FMySQLDataBaseDB_D_COMPTA->Connected() && raccords.EnvoyerEcrituresDuesEnLigne)
+        raccords.EnvoyerEcrituresDuesEnLigne();
     if (!demandee)
         return;
     p.Edit();
@@ -1201,12 +1205,30 @@ void TDataModuleBDDCompta::ExecuterCreationBalance(TAttente* Attente, std::uniqu
     // are computed until the new totals are committed: a movement another workstation posts
     // meanwhile waits and is added to the rebuilt totals, and a rebuild interrupted anywhere
     // leaves the balance as it was (the opening that asked for it asks again).
+    //
+    // A published dossier's copy is owed every account the rebuild writes or removes, noted in the
+    // rebuild's own transaction: the copy receives the rebuilt totals with the next send of what
+    // it is owed (right after the rebuild when it is connected), never keeps the old ones.
+    const TRaccordsDossierCompta& raccords = RaccordsDossierCompta();
+    const bool publie = DossierPublieWeb(false);
+    if (publie && (!raccords.PreparerEcrituresDuesEnLigne || !raccords.NoterBalancesDuesEnLigne))
+        KWELog::Signaler(QStringLiteral("Création de la balance : balances dues à la copie en ligne non disponibles."));
+    const bool noterDues = publie && raccords.PreparerEcrituresDuesEnLigne && raccords.NoterBalancesDuesEnLigne;
+    if (noterDues)
+        raccords.PreparerEcrituresDuesEnLigne(base);
     auto garde = PrendreSemaphoreBalance(collaborateur);
     etape("Semaphore");
     QSet<QString> utilises;
     {
         TTransactionBase transaction(base);
         etape("Transaction");
+        // The accounts whose row the rebuild may change or remove.
+        std::set<QString> dus;
+        if (noterDues) {
+            auto q = KWEBdd::CreerRequete(&base, QStringLiteral("SELECT CPT_CODE FROM BALANCE"));
+            for (q->First(); !q->Eof(); q->Next())
+                dus.insert(q->Fields()[0]->AsString());
+        }
         // The movements the processes owe by now are counted from their lines: they drop them.
         SupprimerLignesMouvementsDus(base);
 
@@ -1301,6 +1323,12 @@ void TDataModuleBDDCompta::ExecuterCreationBalance(TAttente* Attente, std::uniqu
         KWEBdd::ExecuterSQL(QStringLiteral("DB_D_COMPTA"), QStringLiteral("DELETE * FROM BALANCE WHERE (CPT_CATEG = \" \")"),
                             true);
         etape("ComptesActifs");
+        if (noterDues) {
+            for (const QString& c : std::as_const(utilises))
+                dus.insert(c);
+            raccords.NoterBalancesDuesEnLigne(base, dus);
+            etape("BalancesDues");
+        }
         transaction.Valider();
     }
     etape("Validee");

@@ -17,9 +17,11 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 class IGenererEcriture;
 class TKWETable;
+class TKWEDataBase;
 
 // ---- The period-balance builder of the balance rebuild ----
 
@@ -124,6 +126,10 @@ struct TRaccordsDossierCompta {
     std::function<bool()> EnvoyerRenumerotationsWebDues;
     // Sends the entries the online copy did not receive (U_EcrituresDuesEnLigne.h).
     std::function<bool()> EnvoyerEcrituresDuesEnLigne;
+    // Makes the dossier's tables of what it owes its online copy when it lacks them, outside any
+    // transaction; notes the accounts whose balance the copy is owed (U_EcrituresDuesEnLigne.h).
+    std::function<void(TKWEDataBase&)> PreparerEcrituresDuesEnLigne;
+    std::function<void(TKWEDataBase&, const std::set<QString>&)> NoterBalancesDuesEnLigne;
 };
 void DefinirRaccordsDossierCompta(TRaccordsDossierCompta Raccords);
 const TRaccordsDossierCompta& RaccordsDossierCompta();

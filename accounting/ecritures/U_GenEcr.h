@@ -98,7 +98,8 @@ public:
     static TErreurEcriture SupprimerEcritureArchivee(int EcrCode, bool Delettrer, bool MajBalance,
                                                      const TSurProgression& SurProgression, bool IgnorerRazVisasNp1);
     // Stores the reversal of the entry (references "EXT-" + the old one on both), dated
-    // DateExtourne, or the entry's first line's day when 0: whole or not at all. A line or a
+    // DateExtourne, or the entry's first line's day when 0: the reversal and the renaming are one
+    // transaction of the dossier base, whole or not at all. A line or a
     // validation refused (a question answered No) stores nothing, renames nothing, and its code
     // is the result; eeEcritureInexistante for an entry without lines.
     static TErreurEcriture ExtournerEcriture(int EcrCode, TDateTime DateExtourne);

@@ -29,6 +29,8 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace genecr_suppression {
 
@@ -503,18 +505,49 @@ TErreurEcriture TGenererEcriture::ExtournerEcriture(int EcrCode, TDateTime DateE
     if (DateExtourne != TDateTime(0)) {
         DecodeDate(DateExtourne, annee, mois, jour);
     }
-    // Storing the reversal, all or nothing: a refused line, a refused validation (a question
-    // answered No) or a failure takes back whatever the builder already stored of the reversal
-    // (its lines with their balance movements, its header, their online rows) through the
-    // builder's own cancellation, the reversed entry keeps its reference, and the refusal's code
-    // is the result.
-    // (The entry builder reads the new keys of its rows back as it stores them, which the file
-    // engines refuse inside a transaction block: the reversal cannot be one block of the base.)
+    // Storing the reversal, all or nothing, in one transaction of the dossier base with the
+    // renaming of the reversed entry: a refused line, a refused validation (a question answered
+    // No), a failure or a death of the process anywhere before the commit leaves neither the
+    // reversal nor the new reference, and the refusal's code is the result. The transaction is
+    // the builder's own where it opens one (the file engines, which read its new keys back inside
+    // it; its online writes follow its commit), else one opened here for the whole.
     const QString nouvelle = QStringLiteral("EXT-") + reference;
+    TKWEDataBase& base = *DataModuleBDDCompta()->DatabaseD_COMPTA();
+    const QString moteur = base.Moteur() ? base.Moteur()->NomMoteur() : QString();
+    std::optional<TTransactionBase> transaction;
+    if (moteur != QLatin1String("Jet") && moteur != QLatin1String("SQLite"))
+        transaction.emplace(base);
     TGenererEcriture extourne;
-    auto defaire = [&extourne, EcrCode] {
+    // Everything of the reversal rolled back; the builder forgets the entry, so that its end
+    // touches nothing (its codes may belong to another workstation's entry by then).
+    auto abandonner = [&] {
+        if (extourne.FTransactionEcriture) {
+            DataModuleBDDCompta()->RetenirSimulation(false);
+            const std::unique_ptr<TTourEcritureDossier> tour = std::move(extourne.FTourEcriture);
+            const std::unique_ptr<TTransactionBase> t = std::move(extourne.FTransactionEcriture);
+            TThreadBalanceCpt* travailleur = std::exchange(extourne.FTravailleurEcriture, nullptr);
+            extourne.FMouvementsEcriture.clear();
+            t->Annuler();
+            extourne.AnnulerEcritureEnLigne();
+            if (travailleur)
+                travailleur->FinEcriture({});
+        }
+        if (transaction)
+            transaction->Annuler();
+        extourne.ListeLigneEcr.clear();
+        extourne.FEcriture = TEcriture{};
+        extourne.OublierEcritureAnnulee();
+        genecr_suppression::Relire();
+    };
+    // Without a transaction (an engine that has none), the builder's own cancellation takes back
+    // what it stored. A commit that failed has rolled back already.
+    bool validation = false;
+    auto defaire = [&] {
         try {
-            extourne.Annuler();
+            if (extourne.FTransactionEcriture || transaction || validation)
+                abandonner();
+            else
+                extourne.Annuler();
         } catch (const std::exception& e) {
             KWELog::Signaler(QString::asprintf("Extourne de l'écriture %d : annulation : ", EcrCode) + QString::fromUtf8(e.what()));
         }
@@ -531,11 +564,20 @@ TErreurEcriture TGenererEcriture::ExtournerEcriture(int EcrCode, TDateTime DateE
                                        Currency(), QString(), QString());
         }
         if (r == eeOk)
-            r = extourne.Valider(true);
-        if (r == eeOk)
+            r = extourne.ValiderDansTransaction(true);
+        if (r == eeOk) {
             ExecuterDossier(QString::asprintf("UPDATE ECRITURE SET ECR_REF = :REF WHERE ECR_CODE=%d ", EcrCode),
                             [&nouvelle](TParametresInstruction& p) { p(QStringLiteral("REF")).SetAsString(nouvelle); },
                             TModeInstruction::Executer);
+            validation = true;
+            if (transaction) {
+                TThreadBalanceCpt::Etape(QStringLiteral("Ecriture"));
+                transaction->Valider();
+                TThreadBalanceCpt::Etape(QStringLiteral("EcritureValidee"));
+            }
+            // The builder's transaction (and its online one after it) committed.
+            extourne.ValiderTransactionEcriture();
+        }
     } catch (...) {
         defaire();
         throw;

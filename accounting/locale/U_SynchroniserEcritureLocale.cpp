@@ -270,10 +270,18 @@ void TSynchroniserEcritureLocale::TerminerSurThreadPrincipal()
     if (FTermine || FThreadSynchro.joinable() || ObtenirAvancementSynchro().Etat != ttesEnCours)
         return;
     FTermine = true;
-    if (FEchec.load())
+    if (FEchec.load()) {
         RendreAuGenerateur();
-    else
-        RafraichirTablesModule();
+    } else {
+        // The run is committed: a refresh that fails is logged, and gives nothing back.
+        try {
+            RafraichirTablesModule();
+        } catch (...) {
+            KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : tables du module non relues après le run %1 : %2")
+                                 .arg(FThreadIdEnCours.load())
+                                 .arg(TexteException(std::current_exception())));
+        }
+    }
     if (!FEchec.load() && !FListeBalance.empty()) {
         // What the balance step changed, on the module's side.
         TDataModuleBDDCompta* dm = DataModuleBDDCompta();
@@ -400,6 +408,9 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
     // dossier can carry the same id, and would read back each other's rows.
     FThreadIdEnCours = QRandomGenerator::system()->bounded(1u, quint32(INT_MAX));
     FEchec = false;
+    // Once the dossier has committed the run, nothing of it is ever given back to the builder: a
+    // failure after that point is reported and logged, and the entries stay written once.
+    bool dossierValide = false;
     try {
         FDataBaseSynchro = CreerBaseSynchro();
         FNomBaseSynchro = FDataBaseSynchro->DatabaseName();
@@ -449,6 +460,7 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
                 FDataBaseSynchro->FinBlocTransactionnel();
             else if (FTransactionRun == ttrServeur)
                 ExecuterSurBaseSynchro(QStringLiteral("COMMIT"));
+            dossierValide = true;
         } catch (...) {
             TerminerRevision(false);
             try {
@@ -492,7 +504,12 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         FComptesBalanceEnLigne.clear();
         FDictionnaireCompteSelvo.clear();
     } catch (...) {
-        FEchec = true;
+        FEchec = !dossierValide;
+        if (dossierValide)
+            KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : échec après la validation du run %1 par le "
+                                            "dossier, ses écritures restent écrites : %2")
+                                 .arg(FThreadIdEnCours.load())
+                                 .arg(TexteException(std::current_exception())));
         FListeEcrCodeTemp.clear();
         FListeLeCodeTemp.clear();
         FListeEchCodeTemp.clear();

@@ -203,12 +203,18 @@ void TSynchroniserEcritureLocale::EnBlocSelvo(const std::function<void()>& Trava
     FDataBaseSelvo->DebutBlocTransactionnel(true);
     try {
         Travail();
+        FDataBaseSelvo->FinBlocTransactionnel();
     } catch (...) {
-        // Nothing of a failed step reaches the copy.
-        FDataBaseSelvo->AnnulerBlocTransactionnel();
+        // Nothing of a failed step reaches the copy: the statements its block did not send (a
+        // statement the copy refused, and those after it) are dropped, never sent later on the
+        // run's online connection once its transaction is rolled back.
+        try {
+            FDataBaseSelvo->AnnulerBlocTransactionnel();
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : bloc de la copie en ligne : ") + QString::fromUtf8(e.what()));
+        }
         throw;
     }
-    FDataBaseSelvo->FinBlocTransactionnel();
 }
 
 void TSynchroniserEcritureLocale::SynchroniserComptesSelvo()

@@ -282,6 +282,16 @@ void TKWEMoteurMySQL::AnnulerBlocTransactionnel()
     TKWEDAL::AnnulerBlocTransactionnel();
 }
 
+void TKWEMoteurMySQL::AbandonnerRequetesCollectees()
+{
+    std::lock_guard<std::recursive_mutex> l(FVerrouListe);
+    if (FListeTransactions.empty())
+        return;
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurMySQL.AbandonnerRequetesCollectees"),
+                   QStringLiteral("%1 requêtes abandonnées avec leur transaction").arg(FListeTransactions.size()));
+    FListeTransactions.clear();
+}
+
 void TKWEMoteurMySQL::Collecter(const QString& Texte)
 {
     if (Texte.trimmed().isEmpty())

@@ -187,6 +187,9 @@ public:
     void DebutBlocTransactionnel() override;
     void FinBlocTransactionnel() override;
     void AnnulerBlocTransactionnel() override;
+    // Drops the statements collected and not yet sent (a failed block leaves them first in the
+    // list): once the server transaction they belong to is rolled back, none of them is sent.
+    void AbandonnerRequetesCollectees();
     QString NomMoteur() const override { return QStringLiteral("MySQL"); }
     void Rafraichir() override;
     void OuvrirConnexion() override;

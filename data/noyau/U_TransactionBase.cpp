@@ -127,15 +127,27 @@ void TTransactionBase::TerminerMySQL(bool Valider)
 {
     FGenre = TGenre::Aucune;
     ConnexionsEnTransaction().erase(FConnexion.get());
+    // What the engine still holds of the transaction (a block that failed half sent) goes with its
+    // rollback: sent later, it would run alone, in autocommit, after the ROLLBACK.
+    if (!Valider)
+        AbandonnerRequetes();
     try {
         FConnexion->Executer(Valider ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     } catch (...) {
-        if (Valider)
+        if (Valider) {
+            AbandonnerRequetes();
             SansExceptionTransaction("TTransactionBase.Valider", [this] { FConnexion->Executer(QStringLiteral("ROLLBACK")); });
+        }
         FVerrou = {};
         throw;
     }
     FVerrou = {};
+}
+
+void TTransactionBase::AbandonnerRequetes() noexcept
+{
+    if (auto* mysql = FBase ? dynamic_cast<TKWEMoteurMySQL*>(FBase->Moteur()) : nullptr)
+        mysql->AbandonnerRequetesCollectees();
 }
 
 void TTransactionBase::Annuler() noexcept

@@ -42,6 +42,8 @@ private:
     enum class TGenre { Aucune, Bloc, MySQL, Jet };
     void CommencerMySQL(std::shared_ptr<TMySQLConnexion> Connexion);
     void TerminerMySQL(bool Valider);
+    // The statements the server engine collected and did not send, dropped.
+    void AbandonnerRequetes() noexcept;
 
     TKWEDataBase* FBase = nullptr;
     TJetBase* FJet = nullptr;

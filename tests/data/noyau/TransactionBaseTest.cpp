@@ -182,4 +182,27 @@ TEST_F(TransactionMySQL, GroupeUnLotEnEchecAnnuleAussiLesLotsDejaEnvoyes)
     EXPECT_EQ(Nombre(*FLecteur), 650);
 }
 
+// A block of the engine inside the transaction fails half sent (its second statement refused):
+// the statements it did not send go with the transaction's rollback. Neither the engine's end nor
+// a later block sends them alone, in autocommit, after the ROLLBACK.
+TEST_F(TransactionMySQL, BlocEnEchecRienNEstEnvoyeApresLAnnulation)
+{
+    {
+        TTransactionBase transaction(*FBase);
+        FBase->DebutBlocTransactionnel(true);
+        Inserer(1);
+        Inserer(1);
+        Inserer(3);
+        EXPECT_THROW(FBase->FinBlocTransactionnel(), EMySQL);
+        EXPECT_FALSE(FBase->Moteur()->BlocTransactionnelActif());
+    }
+    EXPECT_EQ(Nombre(*FLecteur), 0);
+    // A later block of the same engine sends its own statements only.
+    FBase->DebutBlocTransactionnel(true);
+    Inserer(7);
+    FBase->FinBlocTransactionnel();
+    FBase.reset();
+    EXPECT_EQ(Nombre(*FLecteur), 1);
+}
+
 }   // namespace

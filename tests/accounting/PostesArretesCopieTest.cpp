@@ -1,0 +1,612 @@
+// The dossier and its online copy at the edges of a unit of work, on a dossier of the Jet stand-in
+// and on a dossier of the private MariaDB: a reversal whose process is killed at each step of its
+// commit, a synchronisation run whose copy refuses its k-th row write (k over the whole run), and
+// a balance rebuild of a published dossier killed at each of its steps. In every case the balance
+// equals the lines account by account, every entry is whole or absent, and the copy equals the
+// dossier row by row once what it is owed is sent. scripts/postes-arretes-copie.sh repeats them.
+#include "BancGenererEcriture.h"
+#include "ConstructeurLignes.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
+#include "accounting/ecritures/U_GenEcr.h"
+#include "accounting/ecritures/U_ThreadBalanceCpt.h"
+#include "accounting/locale/U_GenererEcritureLocale.h"
+#include "accounting/locale/U_SynchroniserEcritureLocale.h"
+#include "common/D_BDDCommun.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_KWETable.h"
+#include "data/sql/U_KWEValSQL.h"
+#include "platform/db/Field.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <optional>
+
+// A namespace of its own: the test files are compiled sixteen to a unit.
+namespace postes_arretes_copie {
+
+using namespace kwecompta;
+using kwebases::TMoteurBase;
+
+const char* NomMoteur(TMoteurBase M) { return M == TMoteurBase::MariaDB ? "MariaDB" : "Jet"; }
+
+// The rows of a statement, columns joined by blanks; the columns listed in Montants read as
+// amounts, whatever the engine stores them as.
+QStringList Rangees(TKWEDataBase* Base, const QString& Sql, std::initializer_list<int> Montants = {})
+{
+    auto q = KWEBdd::CreerRequete(Base, Sql);
+    QStringList r;
+    for (; !q->Eof(); q->Next()) {
+        QStringList l;
+        for (int i = 0; i < q->FieldCount(); ++i)
+            l << (std::find(Montants.begin(), Montants.end(), i) != Montants.end()
+                      ? KWEValSQL::Monnaie(q->Fields()[i]->IsNull() ? Currency() : q->Fields()[i]->AsCurrency())
+                      : q->Fields()[i]->AsString().trimmed());
+        r << l.join(QLatin1Char(' '));
+    }
+    return r;
+}
+
+// The checks of every round, on the dossier the base reads.
+// Every entry whole or absent: no header without two lines, no line without its header, every
+// entry balanced.
+void ExpectEcrituresEntieres(TKWEDataBase* Dossier)
+{
+    EXPECT_EQ(Rangees(Dossier, QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE L LEFT JOIN ECRITURE E ON E.ECR_CODE = "
+                                              "L.ECR_CODE WHERE E.ECR_CODE IS NULL")),
+              QStringList{QStringLiteral("0")})
+        << "lines without their entry";
+    const QStringList entetes = Rangees(Dossier, QStringLiteral("SELECT ECR_CODE FROM ECRITURE ORDER BY ECR_CODE"));
+    for (const QString& e : entetes) {
+        const QStringList l = Rangees(Dossier,
+                                      QStringLiteral("SELECT COUNT(*), SUM(LE_DEB_PIV), SUM(LE_CRE_PIV) FROM LIGNE_ECRITURE "
+                                                     "WHERE ECR_CODE = %1")
+                                          .arg(e),
+                                      {1, 2});
+        ASSERT_EQ(l.size(), 1);
+        const QStringList c = l[0].split(QLatin1Char(' '));
+        EXPECT_GE(c[0].toInt(), 2) << "entry " << e.toStdString() << " without its lines";
+        EXPECT_EQ(c[1], c[2]) << "entry " << e.toStdString() << " unbalanced";
+    }
+}
+
+// The N totals of each account of the lines equal the sums of its lines (every line dated in N).
+void ExpectBalanceEgaleAuxLignes(TKWEDataBase* Dossier)
+{
+    EXPECT_EQ(Rangees(Dossier,
+                      QStringLiteral("SELECT B.CPT_CODE, B.BAL_DEB_N, B.BAL_CRE_N FROM BALANCE B WHERE B.CPT_CODE IN (SELECT "
+                                     "CPT_CODE FROM LIGNE_ECRITURE) ORDER BY B.CPT_CODE"),
+                      {1, 2}),
+              Rangees(Dossier,
+                      QStringLiteral("SELECT CPT_CODE, SUM(LE_DEB_PIV), SUM(LE_CRE_PIV) FROM LIGNE_ECRITURE GROUP BY "
+                                     "CPT_CODE ORDER BY CPT_CODE"),
+                      {1, 2}));
+}
+
+// The copy as the dossier, row by row: entries, lines (with their letters) and the balance of
+// the accounts of the lines.
+void ExpectCopieEgaleAuDossier(TKWEDataBase* Dossier, TKWEDataBase* Copie)
+{
+    EXPECT_EQ(Rangees(Copie, QStringLiteral("SELECT ecr_code_mdb, ecr_ref, jnl_code FROM ecriture ORDER BY ecr_code_mdb")),
+              Rangees(Dossier, QStringLiteral("SELECT ECR_CODE, ECR_REF, JNL_CODE FROM ECRITURE ORDER BY ECR_CODE")));
+    EXPECT_EQ(Rangees(Copie,
+                      QStringLiteral("SELECT l.le_code_mdb, e.ecr_code_mdb, l.cpt_code, l.le_let, l.le_deb_piv, l.le_cre_piv "
+                                     "FROM ligne_ecriture l LEFT JOIN ecriture e ON e.ecr_code = l.ecr_code ORDER BY "
+                                     "l.le_code_mdb"),
+                      {4, 5}),
+              Rangees(Dossier,
+                      QStringLiteral("SELECT LE_CODE, ECR_CODE, CPT_CODE, LE_LET, LE_DEB_PIV, LE_CRE_PIV FROM LIGNE_ECRITURE "
+                                     "ORDER BY LE_CODE"),
+                      {4, 5}));
+    // The balance of the accounts of the lines (the dossier's other rows are the fixture's own).
+    QStringList comptes;
+    for (const QString& c : Rangees(Dossier, QStringLiteral("SELECT DISTINCT CPT_CODE FROM LIGNE_ECRITURE ORDER BY CPT_CODE")))
+        comptes << QStringLiteral("'%1'").arg(c);
+    if (comptes.isEmpty())
+        return;
+    EXPECT_EQ(Rangees(Copie,
+                      QStringLiteral("SELECT cpt_code, bal_deb_n, bal_cre_n, bal_deb_np1, bal_cre_np1 FROM balance WHERE "
+                                     "cpt_code IN (%1) ORDER BY cpt_code")
+                          .arg(comptes.join(QLatin1Char(','))),
+                      {1, 2, 3, 4}),
+              Rangees(Dossier,
+                      QStringLiteral("SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N, BAL_DEB_NP1, BAL_CRE_NP1 FROM BALANCE WHERE "
+                                     "CPT_CODE IN (SELECT CPT_CODE FROM LIGNE_ECRITURE) ORDER BY CPT_CODE"),
+                      {1, 2, 3, 4}));
+}
+
+// The direct builder's dossier with what a balance rebuild reads.
+TDescriptionBase DossierAvecReconstruction()
+{
+    TDescriptionBase d = DescriptionDossierGenEcr();
+    const TDescriptionBase b = DescriptionComptaDossierBalance();
+    for (const auto& t : b.Tables) {
+        if (std::any_of(d.Tables.begin(), d.Tables.end(), [&](const auto& e) { return e.Nom == t.Nom; }))
+            continue;
+        d.Tables.push_back(t);
+        for (const auto& l : b.Lignes)
+            if (l.Table == t.Nom)
+                d.Lignes.push_back(l);
+    }
+    return d;
+}
+
+// ---- The workstation of a child process ----
+
+// The module's dossier base (and its copy, when KWE_POSTE_COPIE names its schema) bound to the
+// first process's: its Jet file, or its schema on the private MariaDB; the year of the fixtures.
+void LierPosteEnfant()
+{
+    DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
+    DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
+    DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+    TDataModuleBDDCompta* m = DataModuleBDDCompta();
+    m->OuvrirCommun(false);
+    const QString dossier = qEnvironmentVariable("KWE_POSTE_DOSSIER");
+    const QString schema = qEnvironmentVariable("KWE_POSTE_SCHEMA");
+    const QString copie = qEnvironmentVariable("KWE_POSTE_COPIE");
+    const auto serveur = kwetest::ServeurMariaDB();
+    if ((!schema.isEmpty() || !copie.isEmpty()) && !serveur)
+        throw std::runtime_error("no MariaDB server");
+    kwebases::TBaseConstruite::LierBase(*m->DatabaseD_COMPTA(), QStringLiteral("DB_D_COMPTA"), dossier,
+                                        QStringLiteral("DB_D_COMPTA.STRUCT"),
+                                        schema.isEmpty() ? TMoteurBase::Jet : TMoteurBase::MariaDB,
+                                        qEnvironmentVariable("KWE_POSTE_FICHIER"), schema, serveur);
+    m->TablePARAMETRE()->SetTableName(QStringLiteral("PARAMETRE"));
+    for (TKWETable* t : {m->TablePARAMETRE(), m->TableCOMPTE(), m->TableBALANCE(), m->TableBALANCEBrute(),
+                         m->TableCOMPTE_DEREVISE(), m->TableCYCLE_VAL_SURV(), m->TableCOLLECTIF(), m->TableJOURNAL()})
+        if (!t->Active())
+            t->Open();
+    if (copie.isEmpty())
+        return;
+    kwebases::TBaseConstruite::LierBase(*m->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"), dossier,
+                                        DescriptionCopieGenEcr().FichierStructure(), TMoteurBase::MariaDB, QString(), copie,
+                                        serveur);
+    if (!DossierPublieWeb(false))
+        throw std::runtime_error("the dossier is not published on this workstation");
+}
+
+// Runs the child body Corps in a process of its own on the first process's dossier; its end.
+struct TFinEnfant {
+    bool Fini = false;
+    QProcess::ExitStatus Statut = QProcess::NormalExit;
+    int Code = 0;
+    std::string Sortie;
+};
+TFinEnfant LancerEnfant(const char* Corps, const TBancCompta& Banc, const QString& Arret, const QString& Copie = QString())
+{
+    QProcess fils;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QString::fromLatin1(Corps));
+    env.insert(QStringLiteral("KWE_POSTE_DOSSIER"), Banc.DossierCompta());
+    env.insert(QStringLiteral("KWE_POSTE_FICHIER"), Banc.BaseDossier().Fichier());
+    env.insert(QStringLiteral("KWE_POSTE_SCHEMA"), Banc.BaseDossier().Schema());
+    env.insert(QStringLiteral("KWE_POSTE_COPIE"), Copie);
+    env.insert(QStringLiteral("KWE_POSTE_ARRET"), Arret);
+    fils.setProcessEnvironment(env);
+    fils.setProcessChannelMode(QProcess::MergedChannels);
+    fils.start(QCoreApplication::applicationFilePath(), {});
+    TFinEnfant f;
+    f.Fini = fils.waitForFinished(180000);
+    if (!f.Fini) {
+        fils.kill();
+        fils.waitForFinished(10000);
+    }
+    f.Statut = fils.exitStatus();
+    f.Code = fils.exitCode();
+    f.Sortie = fils.readAll().toStdString();
+    return f;
+}
+
+// The fixtures' dossier opened on the year 01/03/2022 - 28/02/2023 on the given engine.
+class PosteArrete : public ::testing::Test {
+protected:
+    void Ouvrir(const TDescriptionBase& Dossier, TMoteurBase Moteur, std::optional<kwetest::TServeurMariaDB> Serveur)
+    {
+        FBanc.emplace(DescriptionComptaCabinetEcrituresLocales(), Dossier, Moteur, std::move(Serveur));
+        OuvrirDossierGenEcr(*FBanc);
+        TBancCompta::Executer(FBanc->BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_REV_DATE = DATESERIAL(2023, 1, 31)"));
+        for (TKWETable* t : {DataModuleBDDCompta()->TablePARAMETRE()}) {
+            t->Close();
+            t->Open();
+        }
+    }
+    TKWEDataBase* Dossier() { return DataModuleBDDCompta()->DatabaseD_COMPTA(); }
+    // A stored entry of June 2022 on OD: 607000 debit Montant, 401100 credit, on the 10th; its code.
+    int Creer(const QString& Reference, int Montant)
+    {
+        TGenererEcriture g;
+        g.SetMethodeErreurEcriture([](TErreurEcriture& e) {
+            if (e == eeSupN)
+                e = eeOk;
+        });
+        EXPECT_EQ(g.InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, Reference, QString(),
+                                 TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        for (const auto& [compte, debit] : {std::pair{"607000", true}, std::pair{"401100", false}})
+            EXPECT_EQ(g._AjouterLigne(10, QStringLiteral("P1"), QString(), QStringLiteral("Saisie"),
+                                      debit ? Currency(Montant) : Currency(), debit ? Currency() : Currency(Montant),
+                                      QString::fromLatin1(compte), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
+                                      QString(), QString(), false, Currency(), QString(), QString()),
+                      eeOk);
+        EXPECT_EQ(g.Valider(false), eeOk);
+        return g.Ecriture().ECR_CODE;
+    }
+    std::optional<TBancCompta> FBanc;
+    kwetest::RepondeurBoites Boites;
+};
+
+// ---- A reversal killed at each step of its commit ----
+
+// Reverses entry KWE_POSTE_ECRITURE and kills its process (SIGKILL) at the step KWE_POSTE_ARRET.
+KWE_PROCESSUS_ENFANT(ExtourneTuee)
+{
+    try {
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr());
+        LierPosteEnfant();
+        const QString arret = qEnvironmentVariable("KWE_POSTE_ARRET");
+        TThreadBalanceCpt::SurEtape = [arret](const QString& Etape) {
+            if (Etape == arret)
+                ::raise(SIGKILL);
+        };
+        const TErreurEcriture r = TGenererEcriture::ExtournerEcriture(qEnvironmentVariableIntValue("KWE_POSTE_ECRITURE"), 0);
+        fprintf(stderr, "extourne : %d\n", int(r));
+    } catch (const std::exception& e) {
+        fprintf(stderr, "échec : %s\n", e.what());
+        return 1;
+    }
+    return 2;   // the step was never reached
+}
+
+struct TCasExtourneTuee {
+    const char* Nom;
+    TMoteurBase Moteur;
+    const char* Etape;
+    bool Validee;   // killed after the commit: the reversal and the renaming are both there
+};
+KWE_CAS_NOMME(TCasExtourneTuee, Nom)
+
+class ExtourneTuee : public PosteArrete, public ::testing::WithParamInterface<TCasExtourneTuee> {};
+
+TEST_P(ExtourneTuee, ExtourneEtRenommageEnsembleOuAucun)
+{
+    const TCasExtourneTuee& c = GetParam();
+    std::optional<kwetest::TServeurMariaDB> serveurDossier;
+    if (c.Moteur == TMoteurBase::MariaDB) {
+        KWE_EXIGER_MARIADB(serveur);
+        serveurDossier = serveur;
+    }
+    Ouvrir(DescriptionDossierGenEcr(), c.Moteur, serveurDossier);
+    const int code = Creer(QStringLiteral("R1"), 30);
+    ASSERT_GT(code, 0);
+
+    qputenv("KWE_POSTE_ECRITURE", QByteArray::number(code));
+    const TFinEnfant f = LancerEnfant("ExtourneTuee", *FBanc, QString::fromLatin1(c.Etape));
+    qunsetenv("KWE_POSTE_ECRITURE");
+    ASSERT_TRUE(f.Fini);
+    ASSERT_EQ(f.Statut, QProcess::CrashExit) << f.Sortie;
+
+    const QStringList references = Rangees(Dossier(), QStringLiteral("SELECT ECR_REF FROM ECRITURE ORDER BY ECR_CODE"));
+    if (c.Validee)
+        EXPECT_EQ(references, (QStringList{QStringLiteral("EXT-R1"), QStringLiteral("EXT-R1")}));
+    else
+        EXPECT_EQ(references, QStringList{QStringLiteral("R1")});
+    ExpectEcrituresEntieres(Dossier());
+    ExpectBalanceEgaleAuxLignes(Dossier());
+    // A reversal asked again reverses an entry not reversed yet, once.
+    if (!c.Validee) {
+        EXPECT_EQ(TGenererEcriture::ExtournerEcriture(code, 0), eeOk);
+        EXPECT_EQ(Rangees(Dossier(), QStringLiteral("SELECT ECR_REF FROM ECRITURE ORDER BY ECR_CODE")),
+                  (QStringList{QStringLiteral("EXT-R1"), QStringLiteral("EXT-R1")}));
+        ExpectEcrituresEntieres(Dossier());
+        ExpectBalanceEgaleAuxLignes(Dossier());
+    }
+    EXPECT_EQ(Rangees(Dossier(), QStringLiteral("SELECT SUM(LE_DEB_PIV) - SUM(LE_CRE_PIV) FROM LIGNE_ECRITURE WHERE "
+                                                "CPT_CODE = \"607000\""),
+                      {0}),
+              QStringList{KWEValSQL::Monnaie(Currency())});
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrets, ExtourneTuee,
+                         ::testing::Values(TCasExtourneTuee{"Jet_AvantValidation", TMoteurBase::Jet, "Ecriture", false},
+                                           TCasExtourneTuee{"Jet_ApresValidation", TMoteurBase::Jet, "EcritureValidee", true},
+                                           TCasExtourneTuee{"MariaDB_AvantValidation", TMoteurBase::MariaDB, "Ecriture", false},
+                                           TCasExtourneTuee{"MariaDB_ApresValidation", TMoteurBase::MariaDB, "EcritureValidee",
+                                                            true}),
+                         kwetest::NomDuCas());
+
+// ---- A rebuild of a published dossier killed at each of its steps ----
+
+// The opening's rebuild of the balance (the dossier marked for it), killed at the step
+// KWE_POSTE_ARRET, or run to its end when no step is named.
+KWE_PROCESSUS_ENFANT(ReconstructionPublieeTuee)
+{
+    try {
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierAvecReconstruction());
+        LierPosteEnfant();
+        DefinirConstructeurBalancePeriodes(std::make_shared<TConstructeurLignes>());
+        kwetest::RepondeurBoites boites;
+        const QString arret = qEnvironmentVariable("KWE_POSTE_ARRET");
+        DataModuleBDDCompta()->SurEtapeCreerBalance = [arret](const QString& Etape) {
+            if (Etape == arret)
+                ::raise(SIGKILL);
+        };
+        DataModuleBDDCompta()->ReconstruireBalanceDemandee();
+        DataModuleBDDCompta()->AttendreTravauxDossier();
+    } catch (const std::exception& e) {
+        fprintf(stderr, "échec : %s\n", e.what());
+        return 1;
+    }
+    return qEnvironmentVariable("KWE_POSTE_ARRET").isEmpty() ? 0 : 2;
+}
+
+struct TCasReconstructionPubliee {
+    const char* Nom;
+    TMoteurBase Moteur;
+    const char* Etape;   // empty: the rebuild runs to its end
+};
+KWE_CAS_NOMME(TCasReconstructionPubliee, Nom)
+
+class ReconstructionPubliee : public PosteArrete, public ::testing::WithParamInterface<TCasReconstructionPubliee> {
+protected:
+    ~ReconstructionPubliee() override
+    {
+        if (FCopie)
+            DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
+    }
+    std::optional<kwebases::TBaseConstruite> FCopie;
+};
+
+// A process killed with balance movements queued leaves both balances short of its entries' and
+// the dossier marked for a rebuild; the next opening rebuilds the dossier's balance. The rebuild
+// owes the copy every account it rebuilt: once owed work is sent (the next opening's first step,
+// or at once by the rebuild when the copy is connected), the copy's balance is the dossier's.
+TEST_P(ReconstructionPubliee, LaCopieRecoitLaBalanceReconstruite)
+{
+    const TCasReconstructionPubliee& c = GetParam();
+    KWE_EXIGER_MARIADB(serveur);
+    Ouvrir(DossierAvecReconstruction(), c.Moteur,
+           c.Moteur == TMoteurBase::MariaDB ? std::optional<kwetest::TServeurMariaDB>(serveur) : std::nullopt);
+    FCopie.emplace(DescriptionCopieGenEcr(), TMoteurBase::MariaDB, FBanc->DossierCompta(), serveur);
+    FCopie->Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+    TBancCompta::Executer(FBanc->BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+    TKWETable* p = DataModuleBDDCompta()->TablePARAMETRE();
+    p->Close();
+    p->Open();
+    ASSERT_TRUE(DossierPublieWeb(false));
+    Creer(QStringLiteral("R1"), 30);
+    Creer(QStringLiteral("R2"), 45);
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    TKWEDataBase* copie = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
+    ExpectCopieEgaleAuDossier(Dossier(), copie);
+    // The third entry's movements lost with the process that queued them: both balances short.
+    Creer(QStringLiteral("R3"), 12);
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    TBancCompta::Executer(FBanc->BaseDossier(),
+                          QStringList{QStringLiteral("UPDATE BALANCE SET BAL_DEB_N = BAL_DEB_N - 12 WHERE CPT_CODE = \"607000\""),
+                                      QStringLiteral("UPDATE BALANCE SET BAL_CRE_N = BAL_CRE_N - 12 WHERE CPT_CODE = \"401100\""),
+                                      QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\"")});
+    FCopie->Brut(QStringLiteral("UPDATE balance SET bal_deb_n = bal_deb_n - 12 WHERE cpt_code = '607000'"));
+    FCopie->Brut(QStringLiteral("UPDATE balance SET bal_cre_n = bal_cre_n - 12 WHERE cpt_code = '401100'"));
+
+    const TFinEnfant f = LancerEnfant("ReconstructionPublieeTuee", *FBanc, QString::fromLatin1(c.Etape), FCopie->Schema());
+    ASSERT_TRUE(f.Fini);
+    if (*c.Etape)
+        ASSERT_EQ(f.Statut, QProcess::CrashExit) << f.Sortie;
+    else
+        ASSERT_EQ(f.Code, 0) << f.Sortie;
+
+    // The next opening: what the copy is owed sent first, then the rebuild if still asked for.
+    p->Close();
+    p->Open();
+    EnvoyerEcrituresDuesEnLigne();
+    DefinirConstructeurBalancePeriodes(std::make_shared<TConstructeurLignes>());
+    DataModuleBDDCompta()->ReconstruireBalanceDemandee();
+    DefinirConstructeurBalancePeriodes(nullptr);
+    EnvoyerEcrituresDuesEnLigne();
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+
+    ExpectEcrituresEntieres(Dossier());
+    ExpectBalanceEgaleAuxLignes(Dossier());
+    ExpectCopieEgaleAuDossier(Dossier(), copie);
+    EXPECT_EQ(Rangees(Dossier(), QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringList{QStringLiteral("0")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrets, ReconstructionPubliee,
+    ::testing::Values(TCasReconstructionPubliee{"Jet_Totaux", TMoteurBase::Jet, "Totaux"},
+                      TCasReconstructionPubliee{"Jet_BalancesDues", TMoteurBase::Jet, "BalancesDues"},
+                      TCasReconstructionPubliee{"Jet_Validee", TMoteurBase::Jet, "Validee"},
+                      TCasReconstructionPubliee{"Jet_SansArret", TMoteurBase::Jet, ""},
+                      TCasReconstructionPubliee{"MariaDB_Totaux", TMoteurBase::MariaDB, "Totaux"},
+                      TCasReconstructionPubliee{"MariaDB_BalancesDues", TMoteurBase::MariaDB, "BalancesDues"},
+                      TCasReconstructionPubliee{"MariaDB_Validee", TMoteurBase::MariaDB, "Validee"},
+                      TCasReconstructionPubliee{"MariaDB_SansArret", TMoteurBase::MariaDB, ""}),
+    kwetest::NomDuCas());
+
+// ---- A run whose copy refuses its k-th row write ----
+
+// The run's bases bound to the test's dossier and copy.
+class TSynchroRefusee : public TSynchroniserEcritureLocale {
+public:
+    TSynchroRefusee(const TRemiseSynchroEcritureLocale& R, const kwebases::TBaseConstruite& Base,
+                    const kwebases::TBaseConstruite& Copie)
+        : TSynchroniserEcritureLocale(R), FBase(Base), FCopie(Copie)
+    {
+        NbEssaisRelecture = 4;
+        DelaiRelectureMs = 20;
+    }
+    void LierBaseSynchro(TKWEDataBase& Base) override { FBase.Lier(Base, Base.DatabaseName()); }
+    void LierBaseSynchroSelvo(TKWEDataBase& Base) override { FCopie.Lier(Base, Base.DatabaseName()); }
+
+private:
+    const kwebases::TBaseConstruite& FBase;
+    const kwebases::TBaseConstruite& FCopie;
+};
+
+// The tables of the copy a run writes.
+const char* const KTablesCopie[] = {"ecriture", "ligne_ecriture", "echeance", "compte", "balance", "analytique"};
+
+// The row writes a run of the first entry makes on the copy (see CasRefusCopie).
+constexpr int KEcrituresDuRun = 11;
+
+struct TCasRefusCopie {
+    std::string Nom;
+    TMoteurBase Moteur;
+    int K;   // the row write the copy refuses, counted over the run
+};
+KWE_CAS_NOMME(TCasRefusCopie, Nom)
+
+class RefusDeLaCopie : public PosteArrete, public ::testing::WithParamInterface<TCasRefusCopie> {
+protected:
+    ~RefusDeLaCopie() override
+    {
+        G.reset();
+        if (FAncienne)
+            DefinirFabriqueSynchroniserEcritureLocale(*FAncienne);
+        if (FCopie)
+            DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
+    }
+    void CreerGenerateur()
+    {
+        G = std::make_unique<TGenererEcritureLocale>(tmgeMonoEcriture);
+        G->SetMethodeErreurEcriture([](TErreurEcriture& e) {
+            if (e == eeSupN)
+                e = eeOk;
+        });
+    }
+    // An entry of three lines (F0001 debit Montant, 607000 two credits) run at once; its code.
+    int Saisir(const QString& Reference, int Montant)
+    {
+        EXPECT_EQ(G->InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, Reference, QString(),
+                                  TEcrStatut::tesDefaut, 0, 0),
+                  eeOk);
+        const int part = Montant / 3;
+        for (const auto& [cpt, deb, cre] : {std::tuple{"F0001", Montant, 0}, std::tuple{"607000", 0, part},
+                                            std::tuple{"607000", 0, Montant - part}})
+            EXPECT_EQ(G->_AjouterLigne(20, QString(), QString(), QStringLiteral("Achat"), Currency(deb), Currency(cre),
+                                       QString::fromLatin1(cpt), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
+                                       QString(), QString(), false, Currency(), QString(), QString()),
+                      eeOk);
+        EXPECT_EQ(G->Valider(false), eeOk);
+        return G->Ecriture().ECR_CODE;
+    }
+    // A run of the entry, in this thread; false when it failed (its message logged).
+    bool Synchroniser(int EcrCode)
+    {
+        try {
+            G->Synchroniser(false, EcrCode);
+            return true;
+        } catch (const std::exception& e) {
+            Echecs << QString::fromUtf8(e.what());
+            return false;
+        }
+    }
+    std::optional<kwebases::TBaseConstruite> FCopie;
+    std::optional<TFabriqueSynchroniserEcritureLocale> FAncienne;
+    std::unique_ptr<TGenererEcritureLocale> G;
+    QStringList Echecs;
+};
+
+// The dossier of the synchroniser's entries with the accounts' last lettering code and reminder
+// level the copy's accounts carry.
+TDescriptionBase DossierRefus()
+{
+    TDescriptionBase d = DescriptionDossierGenEcr();
+    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_DER_LET:T5 CPT_NIV_REL:L"));
+    return d;
+}
+
+// The copy refuses one row write of a run (a deadlock, a lock time-out, a full disk or a
+// constraint in real use), counted by triggers over every table the run writes. A refusal before
+// the dossier's commit fails the run whole: nothing of it stays on the copy, not even the
+// statements the refused block had not sent, and its entry goes back to the builder; a refusal
+// after it leaves the entry written once and owed to the copy. The same entry run again and a
+// following entry then leave the dossier and the copy equal, row by row.
+TEST_P(RefusDeLaCopie, RunEntierOuAbsentPuisCopieEgaleAuDossier)
+{
+    const TCasRefusCopie& c = GetParam();
+    KWE_EXIGER_MARIADB(serveur);
+    Ouvrir(DossierRefus(), c.Moteur,
+           c.Moteur == TMoteurBase::MariaDB ? std::optional<kwetest::TServeurMariaDB>(serveur) : std::nullopt);
+    FCopie.emplace(DescriptionCopieEnLigneSynchro(), TMoteurBase::MariaDB, FBanc->Racine(), serveur);
+    FCopie->Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+    TBancCompta::Executer(FBanc->BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+    TKWETable* p = DataModuleBDDCompta()->TablePARAMETRE();
+    p->Close();
+    p->Open();
+    ASSERT_TRUE(DossierPublieWeb(false));
+    FAncienne = DefinirFabriqueSynchroniserEcritureLocale([this](const TRemiseSynchroEcritureLocale& R) {
+        return std::make_unique<TSynchroRefusee>(R, FBanc->BaseDossier(), *FCopie);
+    });
+    // The counter of the copy's row writes, outside any transaction (MyISAM): a refused write
+    // counts, and the one after it is accepted.
+    FCopie->Brut(QStringLiteral("CREATE TABLE refus_copie (n INT NOT NULL, k INT NOT NULL) ENGINE=MyISAM"));
+    FCopie->Brut(QStringLiteral("INSERT INTO refus_copie VALUES (0, %1)").arg(c.K));
+    for (const char* table : KTablesCopie)
+        for (const char* evenement : {"INSERT", "UPDATE", "DELETE"})
+            FCopie->Brut(QStringLiteral("CREATE TRIGGER refus_%1_%2 BEFORE %2 ON %1 FOR EACH ROW BEGIN "
+                                        "UPDATE refus_copie SET n = n + 1; "
+                                        "IF (SELECT n = k FROM refus_copie) THEN SIGNAL SQLSTATE '45000' SET "
+                                        "MESSAGE_TEXT = 'refus de la copie'; END IF; END")
+                             .arg(QLatin1String(table), QLatin1String(evenement)));
+
+    CreerGenerateur();
+    const int premiere = Saisir(QStringLiteral("PREMIERE"), 30);
+    const bool reussi = Synchroniser(premiere);
+    const int ecritures = Rangees(Dossier(), QStringLiteral("SELECT COUNT(*) FROM ECRITURE")).value(0).toInt();
+    EXPECT_EQ(ecritures, reussi ? 1 : 0) << Echecs.join(QLatin1Char('|')).toStdString();
+    ExpectEcrituresEntieres(Dossier());
+    ExpectBalanceEgaleAuxLignes(Dossier());
+    // The run reached the refused write (a failed step still clears its marks in the copy's
+    // transaction before its rollback), or made all of its writes.
+    const int ecrituresCopie = Rangees(FCopie->Ouvrir(QStringLiteral("DB_LECTURE_REFUS")).get(),
+                                       QStringLiteral("SELECT n FROM refus_copie"))
+                                   .value(0)
+                                   .toInt();
+    EXPECT_GE(ecrituresCopie, std::min(c.K, KEcrituresDuRun));
+    if (c.K > KEcrituresDuRun)
+        EXPECT_EQ(ecrituresCopie, KEcrituresDuRun);
+
+    // The copy accepts from now on. The same entry run again (written only if the first run gave
+    // it back), then a following entry, whose run sends first what the copy is owed.
+    FCopie->Brut(QStringLiteral("UPDATE refus_copie SET k = -1"));
+    Synchroniser(premiere);
+    CreerGenerateur();
+    Synchroniser(Saisir(QStringLiteral("SUIVANTE"), 45));
+    EXPECT_EQ(Rangees(Dossier(), QStringLiteral("SELECT ECR_REF FROM ECRITURE ORDER BY ECR_CODE")),
+              (QStringList{QStringLiteral("PREMIERE"), QStringLiteral("SUIVANTE")}))
+        << Echecs.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Rangees(Dossier(), QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QStringList{QStringLiteral("6")});
+    ExpectEcrituresEntieres(Dossier());
+    ExpectBalanceEgaleAuxLignes(Dossier());
+    ExpectCopieEgaleAuDossier(Dossier(), DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA());
+    EXPECT_EQ(Rangees(Dossier(), QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(Rangees(Dossier(), QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB_BALANCE")),
+              QStringList{QStringLiteral("0")});
+}
+
+// k over the whole run: each of its KEcrituresDuRun row writes on the copy (accounts, entry, lines,
+// marks cleared, balance), and one the run never reaches
+// (a run the copy accepts whole); on both engines of the dossier.
+std::vector<TCasRefusCopie> CasRefusCopie()
+{
+    std::vector<TCasRefusCopie> cas;
+    for (TMoteurBase m : {TMoteurBase::Jet, TMoteurBase::MariaDB})
+        for (int k = 1; k <= KEcrituresDuRun + 1; ++k)
+            cas.push_back({std::string(NomMoteur(m)) + "_Ecriture" + (k < 10 ? "0" : "") + std::to_string(k), m, k});
+    return cas;
+}
+
+INSTANTIATE_TEST_SUITE_P(Refus, RefusDeLaCopie, ::testing::ValuesIn(CasRefusCopie()), kwetest::NomDuCas());
+
+}   // namespace postes_arretes_copie
