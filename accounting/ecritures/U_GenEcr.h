@@ -178,10 +178,10 @@ private:
     // the dossier base, so one durable commit: opened when the entry is begun, committed once it
     // is validated or cancelled, or when the next entry begins; rolled back when the builder goes
     // with it still open (not validated). A transaction the caller holds is joined and left to
-    // it. With the
-    // balance worker, the entry holds the worker's gate from its start to its end (no lot runs
-    // meanwhile, and the builder never waits for the worker while it holds it); its movements are
-    // handed over once it is committed, the dossier marked for a rebuild until they are applied.
+    // it. With the balance worker, the entry holds the worker's gate from its start to its end (no
+    // lot runs meanwhile, and the builder never waits for the worker while it holds it); its
+    // movements are handed over once it is committed, the dossier marked for a rebuild until they
+    // are applied.
     void OuvrirTransactionEcriture();
     // Commits (the data lock must not be held), then hands the entry's movements to the worker;
     // a failed commit rolls back and hands nothing.
