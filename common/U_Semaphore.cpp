@@ -9,6 +9,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWELectureLigne.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "platform/db/Params.h"
 #include "platform/rtl/Exception.h"
 
@@ -230,10 +231,19 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
     for (int essai = 0; essai < Occurences; ++essai) {
         QString erreurInsertion;
         try {
+            // The semaphore row and its holder row in one transaction (joined when the caller
+            // has one open on the base): committed together or not at all.
+            std::optional<TTransactionBase> transaction;
+            if (!porteur.isEmpty())
+                if (TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(Base.isEmpty() ? KBaseSemaphore : Base);
+                    base && base->Connected())
+                    transaction.emplace(*base);
             ExecuterSemaphore(QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(:SE_CODE, :SE_VAL)"),
                               {{QStringLiteral("SE_CODE"), Nom}, {QStringLiteral("SE_VAL"), Valeur}}, true, Base);
             // Held: this process's holder row (renewed when a row of that name is left).
             if (!porteur.isEmpty()) {
+                if (SurEtape)
+                    SurEtape(QStringLiteral("SemaphoreInscrit"));
                 try {
                     try {
                         ExecuterSemaphore(QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(:SE_CODE, :SE_VAL)"),
@@ -247,6 +257,8 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
                                          .arg(Nom, QString::fromUtf8(e.what())));
                 }
             }
+            if (transaction)
+                transaction->Valider();
             SemaphoresTenus()[cle] = 1;
             resultat.Pris = true;
             resultat.Erreur.clear();

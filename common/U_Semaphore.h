@@ -4,6 +4,7 @@
 // Names and values are bound as statement parameters, never pasted into the SQL text.
 #pragma once
 #include <QString>
+#include <functional>
 
 // What a taking attempt came to: taken, or not, with the real cause when the row could not be
 // inserted for another reason than a holder (a read-only base, a missing table, a locked file).
@@ -16,10 +17,15 @@ struct TPriseSemaphore {
 // hexadecimal digits of a hash of the host name) + ":" + its process id, whose SE_VAL is the time
 // (seconds since 1970) it last renewed it. A holder on this workstation whose process is gone, or
 // on another workstation whose time is older than DelaiPorteurPerimeSecondes, is dead: the next
-// workstation that wants the semaphore clears it and logs the fact.
+// workstation that wants the semaphore clears it and logs the fact. The semaphore row and its
+// holder row are written in one transaction of the base: a taker that dies between the two leaves
+// neither, never a semaphore row that no holder rule could clear.
 class TSemaphore {
 public:
     static constexpr int DelaiPorteurPerimeSecondes = 120;
+    // Called with "SemaphoreInscrit" between the insert of the semaphore row and that of its
+    // holder row (the tests stop a process there).
+    static inline std::function<void(const QString&)> SurEtape;
     // Takes the semaphore Nom for the holder Valeur: up to Occurences inserts, Delai milliseconds
     // apart, each failure logged "le semaphore "Nom" existe déjà !". True once taken; false after
     // the attempts (at once for Occurences <= 0). A negative Delai raises ERangeError at the first

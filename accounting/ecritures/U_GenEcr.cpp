@@ -51,18 +51,20 @@ TGenererEcriture::TGenererEcriture() : TGenererEcritureBase(false) {}
 
 TGenererEcriture::~TGenererEcriture()
 {
-    // An entry left open is committed as its writes were (its movements handed to the worker it
-    // holds open, which outlives it), then the worker is joined after the movements handed over.
-    // A worker the caller lent is not waited for: it may be gone already once no entry is open on
-    // it.
+    // An entry left open was not validated (a validated one is committed by Valider or Annuler):
+    // it is rolled back, whatever the caller did, so that no header or line of it stays without
+    // the rest (its worker's gate given back, no movement handed over). A worker the caller lent
+    // is not waited for: it may be gone already once no entry is open on it.
     if (FThreadBalanceCpt != FThreadBalanceCptPossede.get())
         FThreadBalanceCpt = nullptr;
     try {
-        ValiderTransactionEcriture();
+        if (FTransactionEcriture)
+            KWELog::Signaler(QStringLiteral("TGenererEcriture : écriture %1 non validée, annulée").arg(FEcriture.ECR_CODE));
+        AnnulerTransactionEcriture();
     } catch (const std::exception& e) {
-        KWELog::Signaler(QStringLiteral("TGenererEcriture : écriture non validée : ") + QString::fromUtf8(e.what()));
+        KWELog::Signaler(QStringLiteral("TGenererEcriture : écriture non annulée : ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        KWELog::Signaler(QStringLiteral("TGenererEcriture : écriture non validée"));
+        KWELog::Signaler(QStringLiteral("TGenererEcriture : écriture non annulée"));
     }
     AnnulerEcritureEnLigne();
     SolderEcrituresEnLigne();
@@ -76,10 +78,11 @@ void TGenererEcriture::OuvrirTransactionEcriture()
         return;
     FTransactionAppelant = false;
     TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
-    // The file engines only: on a server the transaction would hold the shared connection that the
-    // balance worker needs.
+    // Every engine: on a file the engine's transaction, on a server START TRANSACTION ... COMMIT
+    // on the module's connection (the worker writes through a connection of its own). A base
+    // that offers none (the data web service) writes each row alone.
     const QString moteur = base && base->Moteur() ? base->Moteur()->NomMoteur() : QString();
-    if (moteur != QLatin1String("Jet") && moteur != QLatin1String("SQLite"))
+    if (moteur != QLatin1String("Jet") && moteur != QLatin1String("SQLite") && moteur != QLatin1String("MySQL"))
         return;
     // With the worker, no lot of it runs while the entry is open: its movements are handed over
     // once the entry is committed.
@@ -147,6 +150,22 @@ void TGenererEcriture::ValiderTransactionEcriture()
     ValiderEcritureEnLigne();
     if (travailleur)
         travailleur->FinEcriture(std::move(mouvements));
+}
+
+void TGenererEcriture::AnnulerTransactionEcriture()
+{
+    if (!FTransactionEcriture)
+        return;
+    DataModuleBDDCompta()->RetenirSimulation(false);
+    const std::unique_ptr<TTourEcritureDossier> tour = std::move(FTourEcriture);
+    const std::unique_ptr<TTransactionBase> t = std::move(FTransactionEcriture);
+    TThreadBalanceCpt* travailleur = std::exchange(FTravailleurEcriture, nullptr);
+    FMouvementsEcriture.clear();
+    t->Annuler();
+    AnnulerEcritureEnLigne();
+    if (travailleur)
+        travailleur->FinEcriture({});
+    OublierEcritureAnnulee();
 }
 
 void TGenererEcriture::OublierEcritureAnnulee()

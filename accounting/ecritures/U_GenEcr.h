@@ -174,18 +174,22 @@ private:
     // Annuler's steps, in the entry's transaction.
     void AnnulerDansTransaction();
     // ---- The entry's transaction ----
-    // An entry stored in a dossier on a file engine (header, lines, due dates, analytic rows,
-    // balance movements applied with their lines) is one transaction of the dossier base, so one
-    // durable commit: opened when the entry is begun, committed once it is validated or
-    // cancelled, or when the next entry begins or the builder goes (what was written then stays,
-    // as each write did alone). A transaction the caller holds is joined and left to it. With the
-    // balance worker, the entry holds the worker's gate from its start to its end (no lot runs
-    // meanwhile, and the builder never waits for the worker while it holds it); its movements are
-    // handed over once it is committed, the dossier marked for a rebuild until they are applied.
+    // An entry stored in a dossier on any engine (header, lines, due dates, analytic rows,
+    // balance movements applied with their lines, the online copy's notes) is one transaction of
+    // the dossier base, so one durable commit: opened when the entry is begun, committed once it
+    // is validated or cancelled, or when the next entry begins; rolled back when the builder goes
+    // with it still open (not validated). A transaction the caller holds is joined and left to
+    // it. With the balance worker, the entry holds the worker's gate from its start to its end (no
+    // lot runs meanwhile, and the builder never waits for the worker while it holds it); its
+    // movements are handed over once it is committed, the dossier marked for a rebuild until they
+    // are applied.
     void OuvrirTransactionEcriture();
     // Commits (the data lock must not be held), then hands the entry's movements to the worker;
     // a failed commit rolls back and hands nothing.
     void ValiderTransactionEcriture();
+    // Rolls the open entry's transaction back (nothing when none is open): the copy's too, the
+    // worker's gate given back with no movement.
+    void AnnulerTransactionEcriture();
     // After the entry's transaction was rolled back: the module's tables it wrote read again, so
     // that their caches hold none of its rows.
     void OublierEcritureAnnulee();

@@ -5,6 +5,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "platform/jet/JetBase.h"
 
+#include <mysql.h>
 #include <set>
 
 namespace {
@@ -14,6 +15,18 @@ std::set<const TMySQLConnexion*>& ConnexionsEnTransaction()
 {
     static std::set<const TMySQLConnexion*> connexions;
     return connexions;
+}
+
+// Whether the server says a transaction is open on the connection (one begun by a statement of
+// the caller's, "START TRANSACTION", that no object of this class records): a second START
+// TRANSACTION would commit it.
+bool TransactionServeurEnCours(TMySQLConnexion& Connexion)
+{
+    std::lock_guard<std::recursive_mutex> verrou(Connexion.Section());
+    unsigned int statut = 0;
+    MYSQL* m = Connexion.Handle();
+    return m && mariadb_get_infov(m, MARIADB_CONNECTION_SERVER_STATUS, &statut) == 0
+           && (statut & SERVER_STATUS_IN_TRANS) != 0;
 }
 
 // Runs Action; what it raises is logged under Contexte, never passed on.
@@ -38,7 +51,9 @@ TTransactionBase::TTransactionBase(TKWEDataBase& Base, TEnvoi Envoi) : FBase(&Ba
     const bool groupe = Envoi == TEnvoi::Groupe;
     if (auto* mysql = dynamic_cast<TKWEMoteurMySQL*>(moteur)) {
         std::shared_ptr<TMySQLConnexion> c = mysql->MySQLDataBase();
-        if (ConnexionsEnTransaction().count(c.get()))
+        // One open already (by an object of this class or by the caller's own statement) is
+        // joined and left to its owner.
+        if (ConnexionsEnTransaction().count(c.get()) || TransactionServeurEnCours(*c))
             return;
         CommencerMySQL(std::move(c));
         if (groupe) {

@@ -1,9 +1,10 @@
 // One database transaction of a logical database, held for the life of the object: the engine's
 // block on the file engines (Jet, SQLite: one transaction of the file), START TRANSACTION ...
 // COMMIT on the shared connection of a MySQL server, held under the connection's lock so that no
-// other thread's statement comes in between. A block or transaction already running on the base is
-// joined and left to its owner; the data web service gets none. Also over a Jet file opened
-// directly (the schema update's), as that file's own transaction.
+// other thread's statement comes in between. A block or transaction already running on the base
+// (on a server: one the server reports open on the connection, whoever began it) is joined and
+// left to its owner; the data web service gets none. Also over a Jet file opened directly (the
+// schema update's), as that file's own transaction.
 #pragma once
 #include <memory>
 #include <mutex>

@@ -276,12 +276,13 @@ TEST_F(EcritureDirecteEnLigne, EcritureCopieeEnUneTransactionLigneALigne)
 }
 
 // The copy refusing a write in the middle of an entry (a line, or the balance sent at the
-// validation): the copy keeps no row of the entry, which is owed with its accounts' balances;
-// the dossier keeps what it stored; the next sending makes the copy equal to the dossier.
+// validation): the copy keeps no row of the entry. Validated, the entry is owed with its
+// accounts' balances, the dossier keeps it and the next sending makes the copy equal to the
+// dossier; refused at a line and let go unvalidated, it leaves nothing on either side.
 struct TCasRefusMilieu {
     const char* Nom;
     const char* Declencheur;   // the trigger refusing that write on the copy
-    int Lignes;                // the lines the dossier holds afterwards
+    int Lignes;                // the lines the dossier holds afterwards (validated)
     bool Validee;              // the entry was validated in the dossier
 };
 KWE_CAS_NOMME(TCasRefusMilieu, Nom)
@@ -314,8 +315,27 @@ TEST_P(RefusEnLigneMilieu, CopieSansLEcritureDueEnvoyeeEgaleAuDossier)
     } catch (const std::exception&) {
     }
     EXPECT_EQ(validee == eeOk, c.Validee);
-    // The entry closed: the dossier's transaction committed, then the copy's (rolled back).
+    // The entry closed: validated, the dossier's transaction committed, then the copy's (rolled
+    // back); not validated, both rolled back with the builder.
     G.reset();
+    if (!c.Validee) {
+        auto vide = [](const QString& Table) {
+            return !KWEBdd::ExisteTable(DataModuleBDDCompta()->DatabaseD_COMPTA(), Table)
+                   || LireDossier(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Table)) == QStringLiteral("0");
+        };
+        EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"R1\"")), QStringLiteral("0"));
+        EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM BALANCE WHERE (BAL_DEB_N <> 0 OR BAL_CRE_N <> 0) AND "
+                                             "CPT_CODE IN (\"401100\", \"607000\", \"622000\")")),
+                  QStringLiteral("0"));
+        EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringLiteral("0"));
+        EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture")), QStringLiteral("0"));
+        EXPECT_EQ(LireCopie(QStringLiteral("SELECT COUNT(*) FROM balance WHERE COALESCE(bal_deb_n, 0) <> 0 OR "
+                                           "COALESCE(bal_cre_n, 0) <> 0")),
+                  QStringLiteral("0"));
+        EXPECT_TRUE(vide(QStringLiteral("SYNCHRONISATION_WEB")));
+        EXPECT_TRUE(vide(QStringLiteral("SYNCHRONISATION_WEB_BALANCE")));
+        return;
+    }
     const int code = LireDossier(QStringLiteral("SELECT MAX(ECR_CODE) FROM ECRITURE WHERE ECR_REF = \"R1\"")).toInt();
     ASSERT_GT(code, 0);
     EXPECT_EQ(LignesDossier(code).size(), c.Lignes);

@@ -333,6 +333,9 @@ protected:
             const int b2 = LigneLettree(*b, "411ABC", Currency(10), Currency(), "AB", true);
             LigneLettree(*b, "411ABC", Currency(5), Currency(), "AB", true);
             LigneLettree(*b, "607000", Currency(85), Currency(), "", false);
+            // Validated: a builder that goes with its entry still open rolls it back.
+            EXPECT_EQ(b->Valider(false), eeOk);
+            EXPECT_EQ(a->Valider(false), eeOk);
             a.reset();
             b.reset();
             Gen.ChargerEcriture(stockee, false);
@@ -1381,7 +1384,10 @@ TEST_F(GenererEcriture, TravailleurDonneLaMemeBalance)
     }
     ASSERT_NE(viaThread->ThreadBalanceCpt(), nullptr);
     // The direct builder's entry is one transaction of the dossier file, open until the entry ends:
-    // the second builder's entry joins it, and its movements go with its lines there.
+    // the second builder's entry joins it, and its movements go with its lines there, committed
+    // with the first entry's validation.
+    ASSERT_EQ(viaThread->Valider(false), eeOk);
+    ASSERT_EQ(direct->Valider(false), eeOk);
     direct.reset();
     viaThread->ThreadBalanceCpt()->AttendreFin();
     EXPECT_EQ(TotauxBalance(QStringLiteral("622000")), TotauxBalance(QStringLiteral("607000")));
@@ -1544,13 +1550,19 @@ TEST_F(GenererEcriture, SemaphoreTenuAilleursLeLotEstAbandonneEtLeDossierMarque)
 TEST_F(GenererEcriture, DestructionPendantLAttenteTermineLeTravailleur)
 {
     G->SetBalanceThreadSecondaire(true);
+    const QString avant = TotauxBalance(QStringLiteral("607000"));
     ASSERT_EQ(Init(2022, 6), eeOk);
+    const int ecr = G->Ecriture().ECR_CODE;
     ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(5), Currency()), eeOk);
     ASSERT_NE(G->ThreadBalanceCpt(), nullptr);
     G->ThreadBalanceCpt()->AttendreFin();
     EXPECT_TRUE(G->ThreadBalanceCpt()->ThreadSuspendu());
     G.reset();   // joins the waiting worker
-    EXPECT_TRUE(TotauxBalance(QStringLiteral("607000")).startsWith(QStringLiteral("5/0 ")));
+    // The entry was not validated: it goes with its builder, its movement never handed over.
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_CODE = %1").arg(ecr)), QStringLiteral("0"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(ecr)),
+              QStringLiteral("0"));
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")), avant);
 }
 
 }  // namespace
@@ -1619,9 +1631,10 @@ TEST_F(GenererEcritureEnLigne, LignePublieeAvecSesCodes)
     G->SupprimerEnregLigne(0);
     EXPECT_EQ(valeur(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_code_mdb = %1").arg(leLocal)),
               QStringLiteral("0"));
-    // The entry ended (its copy committed) before the copy goes.
+    // Let go before its validation, the entry goes with its builder, online too.
     G.reset();
-    EXPECT_EQ(TBancCompta::Valeur(copie, QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture")), QStringLiteral("1"));
+    EXPECT_EQ(TBancCompta::Valeur(copie, QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture")), QStringLiteral("0"));
+    EXPECT_EQ(TBancCompta::Valeur(copie, QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringLiteral("0"));
 }
 
 // Entries posted with the balance worker on a published dossier: the builder's thread writes the

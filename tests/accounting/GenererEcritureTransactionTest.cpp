@@ -1,6 +1,7 @@
 // The direct entry builder on a dossier on the Jet stand-in: an entry (header, lines and their
 // balance movements applied with them) is one transaction of the dossier base, committed durably
-// once; an entry left open is committed as it stood when the next one begins or the builder goes.
+// once; an entry left open is committed as it stood when the next one begins, and rolled back when
+// the builder goes with it not validated.
 // With the balance worker as well: the worker's lots run between entries, in transactions of
 // their own, on the movements of committed entries only. The commits are those the file engine
 // counts.
@@ -88,7 +89,7 @@ TEST_F(TransactionEcriture, UneValidationDurableParEcriture)
     EXPECT_EQ(Balance("401100"), QStringLiteral("0/45"));
 }
 
-TEST_F(TransactionEcriture, EcritureLaisseeOuverteValideeALaSuivanteEtALaFin)
+TEST_F(TransactionEcriture, EcritureLaisseeOuverteValideeALaSuivanteAnnuleeALaFin)
 {
     const quint64 avant = TJetBase::NbValidations();
     ASSERT_EQ(Init(), eeOk);
@@ -98,11 +99,13 @@ TEST_F(TransactionEcriture, EcritureLaisseeOuverteValideeALaSuivanteEtALaFin)
     ASSERT_EQ(Init(), eeOk);
     EXPECT_EQ(TJetBase::NbValidations() - avant, 1u);
     DixLignes();
+    // The builder goes with the second entry not validated: nothing of it stays, its movements
+    // neither.
     G.reset();
-    EXPECT_EQ(TJetBase::NbValidations() - avant, 2u);
-    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QStringLiteral("2"));
-    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QStringLiteral("20"));
-    EXPECT_EQ(Balance("607000"), QStringLiteral("30/0"));
+    EXPECT_EQ(TJetBase::NbValidations() - avant, 1u);
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QStringLiteral("1"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QStringLiteral("10"));
+    EXPECT_EQ(Balance("607000"), QStringLiteral("15/0"));
 }
 
 class TransactionEcritureBalance : public TransactionEcriture, public ::testing::WithParamInterface<TCasBalance> {

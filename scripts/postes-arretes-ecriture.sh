@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Repeated check of the workstations stopped in the middle of an entry or of a take of the balance
+# semaphore (SIGKILL after the header, after a line, before and after the commit, between the
+# semaphore's two rows, in a rebuild, after a builder let go with its entry not validated), on the
+# Jet stand-in and on a private MariaDB the script starts, as ./test does: the whole table run
+# N times (20 by default) in one process of the sanitizer build. A round holds when every case of
+# the table passed in it (entries whole or absent, the balance equal to the lines account by
+# account, the next workstation neither refused nor held back). Prints the rounds that held, the
+# passes of each case, and the failures' messages; exits 1 when a round failed.
+#   scripts/postes-arretes-ecriture.sh [N] [FILTRE]   (after ./test has built build/test)
+set -uo pipefail
+racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+binaire="$racine/build/test/tests/accounting/test_accounting"
+tours="${1:-20}"
+filtre="${2:-Arrets/PostesArretesEcriture.*}"
+[ -x "$binaire" ] || { echo "build/test is not built: run ./test first" >&2; exit 2; }
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:quarantine_size_mb=32:malloc_context_size=10
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+tmp="$(mktemp -d)"
+export TMPDIR="$tmp"
+source "$racine/scripts/mariadb-test.sh"
+trap 'kwe_mariadb_stop; [ -z "${KWE_MARIADB_PORT:-}" ] || rm -f /tmp/kwe-schema-"$KWE_MARIADB_PORT"-*.lock; rm -rf "$tmp"' EXIT
+trap 'exit 130' INT TERM
+kwe_mariadb_start "$tmp/mariadb" >/dev/null || exit 2
+# A case that needs the server fails instead of skipping.
+export KWE_SERVEURS_REQUIS=1
+debut=$(date +%s)
+timeout $((600 * tours)) "$binaire" --gtest_filter="$filtre" --gtest_repeat="$tours" >"$tmp/sortie" 2>&1
+statut=$?
+# One block of results per round: a round holds when it ran cases and none failed.
+awk -v tours="$tours" '
+  /^Repeating all tests \(iteration [0-9]+\)/ { tour++ }
+  /^\[       OK \] / { ok[tour]++; nom = $4; passes[nom]++ }
+  /^\[  FAILED  \] .*\(/ { ko[tour]++; nom = $4; passes[nom] += 0 }
+  END {
+    tenus = 0
+    for (t = 1; t <= tours; t++) if (ok[t] > 0 && ko[t] == 0) tenus++
+    printf "Tours tenus : %d sur %d\n", tenus, tours
+    for (n in passes) printf "  %-100s %d/%d\n", n, passes[n], tours | "sort"
+    close("sort")
+  }' "$tmp/sortie"
+if grep -q -E '^\[  FAILED  \]' "$tmp/sortie"; then
+  statut=1
+  grep -h -E -A3 'Failure$|runtime error|ERROR: AddressSanitizer' "$tmp/sortie" | head -60
+fi
+echo "Durée : $(( $(date +%s) - debut )) s"
+exit $statut
