@@ -1172,13 +1172,17 @@ void TKWEMoteurJet::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TD
     const auto parametresDe = [&](int Debut) {
         QVariantList parametres;
         parametres.reserve(qsizetype(NbEnregLecture) * ref->Cles.size());
+        const QString separateur = QStringLiteral("£¤");
         for (int n = Debut; n < Debut + NbEnregLecture; ++n) {
-            const QStringList valeurs =
-                n < ValeurClesPrimaires.Count() ? ValeurClesPrimaires[n].split(QStringLiteral("£¤")) : QStringList();
+            // The key text's values, one after the other ("" past the last one).
+            const QString texte = n < ValeurClesPrimaires.Count() ? ValeurClesPrimaires[n] : QString();
+            qsizetype debut = 0;
             for (int k = 0; k < ref->Cles.size(); ++k) {
                 QVariant v;
                 if (n < ValeurClesPrimaires.Count()) {
-                    const QString x = valeurs.value(k);
+                    const qsizetype fin = texte.indexOf(separateur, debut);
+                    const QString x = fin < 0 ? texte.mid(debut) : texte.mid(debut, fin - debut);
+                    debut = fin < 0 ? texte.size() : fin + separateur.size();
                     v = booleens[size_t(k)] ? QVariant(qint64(x.toUpper() == QLatin1String("VRAI") ? -1 : 0))
                                             : QVariant(x);
                 }
