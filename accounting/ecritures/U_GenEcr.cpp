@@ -251,6 +251,7 @@ TErreurEcriture TGenererEcriture::InitEcriture(int EcrAnnee, uint8_t EcrMois, QC
     ValiderTransactionEcriture();
     ListeLigneEcr.clear();
     FEcriture = TEcriture{};
+    OublierDateBlocage();
     FTypeJournalLu = false;
     FEcrBrivolaExiste = false;
     FEcrBrivolaSupprime = false;

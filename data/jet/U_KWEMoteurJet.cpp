@@ -1213,7 +1213,9 @@ void TKWEMoteurJet::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TD
         if (Ligne) {
             // Each row read on the prepared statement goes into the open reference's fields; the
             // keys past the statement's are read by its next runs, all in one read of the base.
-            TJetLectureGroupee groupee(base);
+            std::optional<TJetLectureGroupee> groupee;
+            if (ValeurClesPrimaires.Count() > NbEnregLecture)
+                groupee.emplace(base);
             std::optional<TJetLecture> lecture;
             lecture.emplace(*ref->Commande, parametres);
             int debut = 0;
