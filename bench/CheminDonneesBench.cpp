@@ -308,7 +308,7 @@ void Afficher(const char* Moteur, const TMesures& m, const TBornes& b)
                 Moteur, KLignes, KTours);
     Ligne("remplissage Append/Post en bloc", m.Remplissage.Ms, "insertions préparées", b.Insertion.Ms, 3);
     Ligne("mcComplet ouverture + lecture", m.CompleteEtLecture.Ms, "SELECT de tout", b.LectureComplete.Ms, 3);
-    Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", b.LectureComplete.Ms, 0);
+    Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", b.LectureComplete.Ms, 3);
     Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "clé puis lots de 50", b.LectureParLots.Ms, 3);
     Ligne("requête SUM groupée", m.Somme.Ms, "même requête", b.Somme.Ms, 3);
     Ligne("mcComplet ouverture seule", m.Complete.Ms, "SELECT de tout", b.LectureComplete.Ms, 0);

@@ -122,10 +122,17 @@ void AfficherErreurEcriture(TErreurEcriture& Erreur, QWidget* FormAppel)
 TErreurEcriture ControlerDateEcriture(uint16_t J, uint16_t M, uint16_t A, const QString& JnlCode,
                                       bool ControleEditionDefinitive)
 {
+    return ControlerDateEcriture(J, M, A, JnlCode, ControleEditionDefinitive, &DateBlocageJournal);
+}
+
+TErreurEcriture ControlerDateEcriture(uint16_t J, uint16_t M, uint16_t A, const QString& JnlCode,
+                                      bool ControleEditionDefinitive,
+                                      const std::function<TDateTime(const QString&)>& LireBlocage)
+{
     TDateTime date = 0;
     if (!TryEncodeDate(A, M, J, date))
         return eeDateIncorrecte;
-    if (!JnlCode.isEmpty() && DateBlocageJournal(JnlCode) >= EncodeDate(A, M, DaysInAMonth(A, M)))
+    if (!JnlCode.isEmpty() && LireBlocage(JnlCode) >= EncodeDate(A, M, DaysInAMonth(A, M)))
         return eeJournalBloque;
     if (date < DateDebutExerciceEnCours())
         return eeInfDateDebEx;

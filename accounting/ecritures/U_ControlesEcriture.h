@@ -8,6 +8,7 @@
 #include "platform/rtl/DateTime.h"
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -21,6 +22,11 @@ void AfficherErreurEcriture(TErreurEcriture& Erreur, QWidget* FormAppel = nullpt
 // the end of N+1, after the end of N.
 TErreurEcriture ControlerDateEcriture(uint16_t J, uint16_t M, uint16_t A, const QString& JnlCode,
                                       bool ControleEditionDefinitive);
+// The same with the journal's lock date given by LireBlocage (called only when the date can be
+// built and a journal is named; it raises as DateBlocageJournal does).
+TErreurEcriture ControlerDateEcriture(uint16_t J, uint16_t M, uint16_t A, const QString& JnlCode,
+                                      bool ControleEditionDefinitive,
+                                      const std::function<TDateTime(const QString&)>& LireBlocage);
 
 // The journal's lock date (JNL_DATE_BLOQ); EGestion "Journal "X" non trouvé !" for an unknown journal.
 TDateTime DateBlocageJournal(const QString& JnlCode);

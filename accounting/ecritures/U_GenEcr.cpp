@@ -270,6 +270,7 @@ TErreurEcriture TGenererEcriture::InitEcriture(int EcrAnnee, uint8_t EcrMois, QC
     ValiderTransactionEcriture();
     ListeLigneEcr.clear();
     FEcriture = TEcriture{};
+    OublierDateBlocage();
     FTypeJournalLu = false;
     FEcrBrivolaExiste = false;
     FEcrBrivolaSupprime = false;

@@ -17,6 +17,7 @@ void TGenererEcriture::ReinitialiserCache(bool)
     while (!ListeLigneEcr.empty())
         ListeLigneEcr.pop_back();
     FEcriture = TEcriture{};
+    OublierDateBlocage();
     FTypeJournalLu = false;
     FLigneEcartConv = TLigneEcartConv{};
 }

@@ -186,7 +186,14 @@ TErreurEcriture TGenererEcritureBase::ControlerDate(uint16_t J, uint16_t M, uint
 {
     if (!FControles)
         return eeOk;
-    const TErreurEcriture r = ControlerDateEcriture(J, M, A, JnlCode, true);
+    const TErreurEcriture r = ControlerDateEcriture(J, M, A, JnlCode, true, [this](const QString& Journal) {
+        if (!FBlocageLu.Lue || FBlocageLu.Journal != Journal) {
+            FBlocageLu.Date = DateBlocageJournal(Journal);
+            FBlocageLu.Journal = Journal;
+            FBlocageLu.Lue = true;
+        }
+        return FBlocageLu.Date;
+    });
     if (r == eeSupN)
         AvertNp1 = true;
     return r;

@@ -449,6 +449,15 @@ protected:
     std::vector<std::unique_ptr<TLigneEcriture>> ListeLigneEcr;
     QString JnlOrg;
     bool AvertNp1 = false;
+    // The lock date of the entry's journal, read by its first date check and kept for the entry
+    // (its lines are checked against it): forgotten when another entry starts or is loaded.
+    struct TBlocageLu {
+        QString Journal;
+        TDateTime Date = 0;
+        bool Lue = false;
+    };
+    TBlocageLu FBlocageLu;
+    void OublierDateBlocage() { FBlocageLu.Lue = false; }
     bool MsgPieceKWEAfficher = false;   // the piece message was shown during this pass over the lines
     TLigneEcartConv FLigneEcartConv;
     int FDerNumEcrValidee = -1;

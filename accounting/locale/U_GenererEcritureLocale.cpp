@@ -253,6 +253,7 @@ void TGenererEcritureLocale::ReinitialiserCache(bool ViderObjetsASynchro)
     while (!ListeLigneEcr.empty())
         ListeLigneEcr.pop_back();
     FEcriture = TEcriture{};
+    OublierDateBlocage();
     FLigneEcartConv = TLigneEcartConv{};
     if (ViderObjetsASynchro && ModeDeGeneration == tmgeMonoEcriture) {
         DictionnaireCompteSelvo.clear();

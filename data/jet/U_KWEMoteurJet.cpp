@@ -1162,25 +1162,36 @@ void TKWEMoteurJet::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TD
             KWEDataSet, false);
         return;
     }
-    QVariantList parametres;
     std::vector<bool> booleens;   // for each key field: a Boolean
     for (const QString& c : ref->Cles) {
         const TField* f = KWEDataSet.FindField(c);
         booleens.push_back(f && f->DataType() == ftBoolean);
     }
-    for (int n = 0; n < NbEnregLecture; ++n) {
-        const QStringList valeurs =
-            n < ValeurClesPrimaires.Count() ? ValeurClesPrimaires[n].split(QStringLiteral("£¤")) : QStringList();
-        for (int k = 0; k < ref->Cles.size(); ++k) {
-            QVariant v;
-            if (n < ValeurClesPrimaires.Count()) {
-                const QString x = valeurs.value(k);
-                v = booleens[size_t(k)] ? QVariant(qint64(x.toUpper() == QLatin1String("VRAI") ? -1 : 0))
-                                                    : QVariant(x);
+    // The values of the statement's run on the keys from Debut (NbEnregLecture of them, the
+    // missing ones null), in the order of its parameters.
+    const auto parametresDe = [&](int Debut) {
+        QVariantList parametres;
+        parametres.reserve(qsizetype(NbEnregLecture) * ref->Cles.size());
+        const QString separateur = QStringLiteral("£¤");
+        for (int n = Debut; n < Debut + NbEnregLecture; ++n) {
+            // The key text's values, one after the other ("" past the last one).
+            const QString texte = n < ValeurClesPrimaires.Count() ? ValeurClesPrimaires[n] : QString();
+            qsizetype debut = 0;
+            for (int k = 0; k < ref->Cles.size(); ++k) {
+                QVariant v;
+                if (n < ValeurClesPrimaires.Count()) {
+                    const qsizetype fin = texte.indexOf(separateur, debut);
+                    const QString x = fin < 0 ? texte.mid(debut) : texte.mid(debut, fin - debut);
+                    debut = fin < 0 ? texte.size() : fin + separateur.size();
+                    v = booleens[size_t(k)] ? QVariant(qint64(x.toUpper() == QLatin1String("VRAI") ? -1 : 0))
+                                            : QVariant(x);
+                }
+                parametres << v;
             }
-            parametres << v;   // in the order of the statement's parameters
         }
-    }
+        return parametres;
+    };
+    const QVariantList parametres = parametresDe(0);
     // The rows given one at a time go through the reference left open, with its fields; a
     // failure of their reader is its own.
     if (ref->Active() && !Ligne)
@@ -1200,11 +1211,28 @@ void TKWEMoteurJet::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TD
         if (!ref->Commande || ref->Commande->Base() != &base)
             ref->Commande = std::make_unique<TJetCommande>(FBase, ref->Requete);
         if (Ligne) {
-            // Each row read on the prepared statement goes into the open reference's fields.
-            TJetLecture lecture(*ref->Commande, parametres);
+            // Each row read on the prepared statement goes into the open reference's fields; the
+            // keys past the statement's are read by its next runs, all in one read of the base.
+            std::optional<TJetLectureGroupee> groupee;
+            if (ValeurClesPrimaires.Count() > NbEnregLecture)
+                groupee.emplace(base);
+            std::optional<TJetLecture> lecture;
+            lecture.emplace(*ref->Commande, parametres);
+            int debut = 0;
+            const auto suivante = [&] {
+                for (;;) {
+                    if (lecture->Suivante())
+                        return true;
+                    debut += NbEnregLecture;
+                    if (debut >= ValeurClesPrimaires.Count())
+                        return false;
+                    lecture.reset();
+                    lecture.emplace(*ref->Commande, parametresDe(debut));
+                }
+            };
             AjouterLignesJet(
-                *ref, lecture.Entete().Colonnes, [&] { return lecture.Suivante(); },
-                [&](TField& f, int i) { AffecterCelluleJet(f, lecture, i); }, &ligne);
+                *ref, lecture->Entete().Colonnes, suivante, [&](TField& f, int i) { AffecterCelluleJet(f, *lecture, i); },
+                &ligne);
         } else if (ref->FieldCount() > 0) {
             // The reference has its fields: the rows go straight from the prepared statement,
             // whose columns were described once.

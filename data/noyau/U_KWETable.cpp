@@ -77,6 +77,34 @@ bool TypeReprisTelQuel(TFieldType Type)
     }
 }
 
+bool EstTypeTexte(TFieldType Type)
+{
+    return Type == ftString || Type == ftWideString || Type == ftMemo || Type == ftWideMemo;
+}
+
+// A text of a reference column into the completed field, as the engines of the references read
+// one row at a time give it (ObtenirValeurChamp) and the field's conversion then stores it: a
+// short text right-trimmed when asked (not a text of a single blank), cut to the field's size.
+// False when the stored value is not a text (it then goes through the conversion).
+bool TexteRepris(const TFieldValue& Source, bool Rogner, int Taille, TFieldValue& Valeur)
+{
+    if (IsNullValue(Source)) {
+        Valeur = TFieldValue();
+        return true;
+    }
+    const QString* t = std::get_if<QString>(&Source);
+    if (!t)
+        return false;
+    qsizetype n = t->size();
+    if (Rogner && !(n == 1 && t->at(0) == QLatin1Char(' ')))
+        while (n > 0 && t->at(n - 1).unicode() <= ' ')
+            --n;
+    if (Taille > 0 && n > Taille)
+        n = Taille;
+    Valeur = n == t->size() ? *t : t->left(n);
+    return true;
+}
+
 // A stored value of a reference column of the same type (see TypeReprisTelQuel) taken over as
 // the conversion of its value would give it: false when it is not held in the form the
 // conversion gives back (it then goes through the conversion, with its checks).
@@ -650,6 +678,7 @@ void TKWETable::DoAfterClose()
     MappageActif = false;
     FChampsCle.clear();
     FTableChargee = false;
+    FSuiteDuLot = NoBookmark;
 }
 
 // ---- Completion of rows read in part ----
@@ -705,6 +734,11 @@ void TKWETable::CalculerMappage()
                 c.Genre = TColonneCompletee::gcOctets;
             else if (r->DataType() == f->DataType() && TypeReprisTelQuel(f->DataType()))
                 c.Genre = TColonneCompletee::gcCopie;
+            else if (EstTypeTexte(f->DataType()) && EstTypeTexte(r->DataType())
+                     && dynamic_cast<TKWEReferenceParLigne*>(DataSetReference.get())) {
+                c.Genre = TColonneCompletee::gcTexte;
+                c.Taille = f->DataType() == ftString || f->DataType() == ftWideString ? f->Size() : 0;
+            }
             FColonnesCompletees.push_back(c);
         }
     }
@@ -755,24 +789,43 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
         throw TKWEDALException(QStringLiteral("Aucun enregistrement présent !"));
     TKWEDataBase* base = DataBase();
     TKWEDAL* moteur = base->Moteur();
-    const int n = FLectureEnFindKey ? moteur->NbEnregFindKey(*this) : moteur->NbEnregLecture;
+    TDataSet& ref = *DataSetReference;
+    // A reference left open by the batch before, whose engine gives the rows one at a time: no
+    // row is stored there.
+    auto* parLigne = dynamic_cast<TKWEReferenceParLigne*>(&ref);
+    const bool directe = parLigne && ref.Active() && MappageActif;
     const int pas = Mode == gmPrior ? -1 : 1;
+    int n = FLectureEnFindKey ? moteur->NbEnregFindKey(*this) : moteur->NbEnregLecture;
+    // A reader walking on from the last batch (a scroll, a read to the end) asks for many rows.
+    if (directe && !FLectureEnFindKey && Enreg == FSuiteDuLot && pas == FSensDuLot && FTailleDuLot >= n)
+        n = std::min(FTailleDuLot * 2, std::max(n, TKWEReferenceParLigne::KLotMaximal));
+    FSuiteDuLot = NoBookmark;
+    FTailleDuLot = n;
+    FSensDuLot = pas;
     int pos = ViewPositionOf(Enreg);
-    // The records asked for, by key text, in the order asked (at most a batch: a few dozen). The
-    // engines mostly give the rows back in key order, the order asked or its reverse (a batch read
-    // backwards), so that each row's record is looked for first beside the last found, then
-    // among the others, by comparing texts: no hashing of every key.
-    std::vector<std::pair<QString, TBookmark>> liste;
+    // The records asked for, by key text, in the order asked (each key once). The engines mostly
+    // give the rows back in key order, the order asked or its reverse (a batch read backwards), so
+    // that each row's record is looked for first beside the last found, then among the others:
+    // by comparing texts in a batch of a few dozen, by a search in the keys sorted in a larger one.
+    struct TDemande {
+        QString Cle;
+        TBookmark Enreg;
+        bool Completee = false;
+    };
+    constexpr int KLotSansIndex = 64;
+    std::vector<TDemande> liste;
     liste.reserve(size_t(std::max(n, 1)));
-    TStringList cles;
+    const bool indexee = n > KLotSansIndex;
+    std::vector<size_t> ordre;   // indexee: the positions in liste by key text
     QString cle;
-    const auto demandee = [&liste](const QString& Cle) {
-        return std::any_of(liste.begin(), liste.end(), [&Cle](const auto& e) { return e.first == Cle; });
+    const auto demander = [&](TBookmark b) {
+        if (!indexee && std::any_of(liste.begin(), liste.end(), [&cle](const TDemande& e) { return e.Cle == cle; }))
+            return;
+        liste.push_back(TDemande{cle, b});
     };
     if (pos < 0) {
         ObtenirCleEnreg(Enreg, cle);
-        liste.emplace_back(cle, Enreg);
-        cles.Add(cle);
+        demander(Enreg);
     } else {
         const int total = ViewCount();
         for (int k = 0; k < n && pos >= 0 && pos < total; ++k, pos += pas) {
@@ -780,18 +833,36 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
             if (RecordTag(b) != 0)
                 continue;
             ObtenirCleEnreg(b, cle);
-            if (!demandee(cle)) {
-                liste.emplace_back(cle, b);
-                cles.Add(cle);
+            demander(b);
+        }
+        if (pos >= 0 && pos < total)
+            FSuiteDuLot = ViewRecordAt(pos);
+    }
+    const auto trier = [&] {
+        ordre.resize(liste.size());
+        for (size_t i = 0; i < ordre.size(); ++i)
+            ordre[i] = i;
+        std::stable_sort(ordre.begin(), ordre.end(), [&liste](size_t a, size_t b) { return liste[a].Cle < liste[b].Cle; });
+    };
+    if (indexee) {
+        // Each key once: the first record of a key text is the one asked for.
+        trier();
+        bool double_ = false;
+        for (size_t i = 1; i < ordre.size(); ++i)
+            if (liste[ordre[i]].Cle == liste[ordre[i - 1]].Cle) {
+                liste[ordre[i]].Enreg = NoBookmark;
+                double_ = true;
             }
+        if (double_) {
+            liste.erase(std::remove_if(liste.begin(), liste.end(), [](const TDemande& d) { return d.Enreg == NoBookmark; }),
+                        liste.end());
+            trier();
         }
     }
-    size_t suivante = 0;   // where the next row's record is looked for first (or just before)
-    TDataSet& ref = *DataSetReference;
-    // A reference left open by the batch before, whose engine gives the rows one at a time: no
-    // row is stored there.
-    auto* parLigne = dynamic_cast<TKWEReferenceParLigne*>(&ref);
-    const bool directe = parLigne && ref.Active() && MappageActif;
+    TStringList cles;
+    for (const TDemande& d : liste)
+        cles.Add(d.Cle);
+    size_t suivante = 0;   // where the next row's record is looked for first (two before: rows in reverse)
     if (!directe) {
         ref.RunFill([&] { moteur->RecupererEnregistrements(*this, &ref, FChampsClePrimaire, cles); });
         if (!MappageActif)
@@ -803,6 +874,15 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     std::vector<TField*> sources;
     for (const TColonneCompletee& c : FColonnesCompletees)
         sources.push_back(ref.Fields()[c.Reference]);
+    // The trimming of the texts, by the dataset's rule of the moment (see ObtenirValeurChamp).
+    for (size_t k = 0; k < FColonnesCompletees.size(); ++k) {
+        TColonneCompletee& c = FColonnesCompletees[k];
+        if (c.Genre == TColonneCompletee::gcTexte) {
+            const TField* cible = Fields()[c.Champ];
+            c.Rogner = (sources[k]->DataType() == ftString || sources[k]->DataType() == ftWideString)
+                       && cible->Size() > 1 && !IgnorerTrimRight && !IgnorerTrimRightSurChamp(cible->FieldName());
+        }
+    }
     std::vector<std::pair<int, TFieldValue>> colonnes;
     colonnes.reserve(FColonnesCompletees.size());
     // The reference's current row into the record of its key.
@@ -812,21 +892,30 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
             AjouterTexteCle(cle, f, f->GetData());
             cle += KSepCle;
         }
-        // Each record once: a record completed leaves the list.
+        // Each record once: a record completed is not looked for again.
+        const auto attendue = [&](size_t i) { return i < liste.size() && !liste[i].Completee && liste[i].Cle == cle; };
         size_t trouvee = liste.size();
-        if (suivante < liste.size() && liste[suivante].first == cle)
+        if (attendue(suivante))
             trouvee = suivante;
-        else if (suivante > 0 && suivante - 1 < liste.size() && liste[suivante - 1].first == cle)
-            trouvee = suivante - 1;
-        else
+        else if (suivante >= 2 && attendue(suivante - 2))
+            trouvee = suivante - 2;
+        else if (indexee) {
+            for (auto i = std::lower_bound(ordre.begin(), ordre.end(), cle,
+                                           [&liste](size_t a, const QString& c) { return liste[a].Cle < c; });
+                 i != ordre.end() && liste[*i].Cle == cle; ++i)
+                if (attendue(*i)) {
+                    trouvee = *i;
+                    break;
+                }
+        } else
             for (size_t i = 0; i < liste.size(); ++i)
-                if (liste[i].first == cle) {
+                if (attendue(i)) {
                     trouvee = i;
                     break;
                 }
         if (trouvee == liste.size())
             throw TKWEDALException(QStringLiteral("Données incorrectes renvoyées par le moteur  !"));
-        const TBookmark enreg = liste[trouvee].second;
+        const TBookmark enreg = liste[trouvee].Enreg;
         colonnes.clear();
         for (size_t k = 0; k < FColonnesCompletees.size(); ++k) {
             const TColonneCompletee& c = FColonnesCompletees[k];
@@ -841,6 +930,10 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
                 if (ValeurRepriseTelleQuelle(source->DataType(), source->GetData(), v))
                     break;
                 [[fallthrough]];
+            case TColonneCompletee::gcTexte:
+                if (c.Genre == TColonneCompletee::gcTexte && TexteRepris(source->GetData(), c.Rogner, c.Taille, v))
+                    break;
+                [[fallthrough]];
             case TColonneCompletee::gcConversion:
                 v = Fields()[c.Champ]->ConvertVariant(moteur->ObtenirValeurChamp(*this, &ref, c.Champ, c.Reference));
                 break;
@@ -849,8 +942,8 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
         }
         SetStoredValues(enreg, colonnes);
         SetRecordTag(enreg, 1);
-        liste.erase(liste.begin() + std::ptrdiff_t(trouvee));
-        suivante = trouvee;
+        liste[trouvee].Completee = true;
+        suivante = trouvee + 1;
     };
     try {
         if (directe)

@@ -32,9 +32,13 @@ private:
 // batch of keys one at a time instead of storing them: once the reference has been filled and
 // left open, each row is written into its fields (the reference in insertion) while Ligne runs,
 // with the conversions of a fill, and none is kept. Engine errors are those of
-// RecupererEnregistrements.
+// RecupererEnregistrements. Given one at a time, a batch may hold more keys than the engine's
+// statement (NbEnregLecture, up to KLotMaximal): the engine runs its statement again on the
+// following keys, inside one read of the base. The value these engines give for a text column
+// (ObtenirValeurChamp) is its text, right-trimmed by the dataset's rule.
 class TKWEReferenceParLigne {
 public:
+    static constexpr int KLotMaximal = 800;
     virtual ~TKWEReferenceParLigne() = default;
     virtual void LireParLigne(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire,
                               const TStringList& ValeurClesPrimaires, const std::function<void()>& Ligne) = 0;
@@ -229,11 +233,15 @@ private:
     // How the completion reads the reference rows of a batch, set up with Mappage: each column
     // to complete with its reference column and how its value is taken over.
     struct TColonneCompletee {
-        enum TGenre { gcCopie, gcOctets, gcConversion };
+        // gcTexte: a text taken over as the engine's value and its conversion give it (right-
+        // trimmed when Rogner, cut to the field's size).
+        enum TGenre { gcCopie, gcOctets, gcTexte, gcConversion };
         int Champ = 0;      // index in Fields()
         int Colonne = 0;    // FieldNo() - 1
         int Reference = 0;  // index in the reference's fields
         TGenre Genre = gcConversion;
+        bool Rogner = false;   // gcTexte: decided for each batch
+        int Taille = 0;        // gcTexte: the field's size for a short text, 0 for a memo
     };
     std::vector<TColonneCompletee> FColonnesCompletees;
     // The primary-key fields, in the order of FChampsClePrimaire (found once per load, and again
@@ -251,6 +259,12 @@ private:
     bool FAjoutEnvoye = false;
     // How the cursor reached the current record, for the completion of its batch.
     TGetMode FModeLecture = gmNext;
+    // The walk of the batches given one at a time: the record just past the last batch, in its
+    // direction, and its size. A batch that starts there continues the walk and is twice as
+    // large (up to TKWEReferenceParLigne::KLotMaximal).
+    TBookmark FSuiteDuLot = NoBookmark;
+    int FSensDuLot = 0;
+    int FTailleDuLot = 0;
     QString FIndexAOuvrir;
     bool FLectureEnFindKey = false;
 };

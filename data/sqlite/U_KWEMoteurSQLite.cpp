@@ -585,15 +585,36 @@ void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString&
         }
     }
     TInstruction& s = *instruction;
-    if (Parametres)
-        for (size_t i = 0; i < Parametres->size(); ++i) {
-            const Variant& v = (*Parametres)[i];
-            if (v.IsClear())
-                sqlite3_bind_null(s.get(), int(i) + 1);
+    // More values than the statement has parameters: it runs again on each following group of
+    // them (the last one completed with nulls), its rows read as one result.
+    const size_t parLot = size_t(std::max(sqlite3_bind_parameter_count(s.get()), 0));
+    const size_t nbLots = Parametres && parLot > 0 && Parametres->size() > parLot ? (Parametres->size() + parLot - 1) / parLot : 1;
+    const auto lier = [&](size_t Lot) {
+        if (!Parametres)
+            return;
+        const size_t debut = Lot * parLot;
+        const size_t fin = nbLots > 1 ? debut + parLot : Parametres->size();
+        for (size_t i = debut; i < fin; ++i) {
+            const int no = int(i - debut) + 1;
+            if (i >= Parametres->size() || (*Parametres)[i].IsClear())
+                sqlite3_bind_null(s.get(), no);
             else
-                s.Lier(int(i) + 1, v.ToString());
+                s.Lier(no, (*Parametres)[i].ToString());
         }
-    bool ligne = s.Suivant();
+    };
+    size_t lot = 0;
+    lier(lot);
+    const auto suivant = [&] {
+        for (;;) {
+            if (s.Suivant())
+                return true;
+            if (++lot >= nbLots)
+                return false;
+            sqlite3_reset(s.get());
+            lier(lot);
+        }
+    };
+    bool ligne = suivant();
     const int n = sqlite3_column_count(s.get());
     if (n > 1024)
         throw TKWEDALException(QStringLiteral("Trop de champs dans le résultat (%1) !").arg(n));
@@ -614,7 +635,7 @@ void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString&
             sansType = sansType || (types[size_t(i)] == ftUnknown && !DataSet.FindField(noms[size_t(i)]));
         }
         if (sansType) {
-            for (; ligne; ligne = s.Suivant())
+            for (; ligne; ligne = suivant())
                 avance.Ajouter(s.get(), n);
             lusEnAvance = true;
             const auto expressions = KWETypeResultat::ExpressionsParColonne(Requete, n);
@@ -683,7 +704,7 @@ void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString&
                 ecrireLigne(l);
                 (*ParLigne)();
                 if (!lusEnAvance)
-                    ligne = s.Suivant();
+                    ligne = suivant();
             }
         } catch (...) {
             if (DataSet.State() == dsInsert)
@@ -698,7 +719,7 @@ void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString&
         ecrireLigne(l);
         DataSet.Post();
         if (!lusEnAvance)
-            ligne = s.Suivant();
+            ligne = suivant();
     }
 }
 
@@ -1424,11 +1445,15 @@ void TKWEMoteurSQLite::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet,
     if (!ref || (Ligne && !ref->Active()))
         throw TKWEDALException(QStringLiteral("Requête de référence absente !"));
     const QStringList cles = ChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    std::vector<Variant> valeurs(size_t(cles.size()) * size_t(NbEnregLecture));
+    // Given one at a time, the rows of more keys than the statement takes come from its runs on
+    // each following group of keys.
+    const int nbCles = Ligne ? std::max(ValeurClesPrimaires.Count(), NbEnregLecture) : NbEnregLecture;
+    const int nbLots = (nbCles + NbEnregLecture - 1) / NbEnregLecture;
+    std::vector<Variant> valeurs(size_t(cles.size()) * size_t(nbLots) * size_t(NbEnregLecture));
     std::vector<TField*> champs;   // the key fields
     for (const QString& c : cles)
         champs.push_back(KWEDataSet.FindField(c.trimmed()));
-    for (int n = 0; n < ValeurClesPrimaires.Count() && n < NbEnregLecture; ++n) {
+    for (int n = 0; n < ValeurClesPrimaires.Count() && n < nbCles; ++n) {
         const QStringList v = ValeurClesPrimaires[n].split(QStringLiteral("£¤"));
         for (int k = 0; k < cles.size(); ++k) {
             const QString x = v.value(k);
@@ -1454,7 +1479,24 @@ void TKWEMoteurSQLite::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet,
         ref->Close();
     ref->EnAlimentation = true;
     try {
-        RemplirDepuisRequete(*ref, ref->Requete, true, &valeurs, true, Ligne);
+        std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
+        // The runs of the statement read the base once, in one read transaction (none is opened
+        // inside a transaction block or another transaction).
+        sqlite3* connexion = Connexion();
+        const bool lecture = nbLots > 1 && sqlite3_get_autocommit(connexion);
+        if (lecture && sqlite3_exec(connexion, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw ESQLite(QString::fromUtf8(sqlite3_errmsg(connexion)));
+        try {
+            RemplirDepuisRequete(*ref, ref->Requete, true, &valeurs, true, Ligne);
+        } catch (...) {
+            if (lecture && !sqlite3_get_autocommit(connexion))
+                sqlite3_exec(connexion, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        // A read ends without writing anything: its end cannot fail but for a busy file, when
+        // it is given up instead.
+        if (lecture && !sqlite3_get_autocommit(connexion) && sqlite3_exec(connexion, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(connexion, "ROLLBACK", nullptr, nullptr, nullptr);
     } catch (const ESQLite&) {
         ref->EnAlimentation = false;
         KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + ref->Requete);

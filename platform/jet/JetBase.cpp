@@ -577,6 +577,23 @@ TJetLecture::TJetLecture(TJetCommande& Commande, const QVariantList& Valeurs)
     FNbColonnes = int(FEntete.Colonnes.size());
 }
 
+TJetLectureGroupee::TJetLectureGroupee(TJetBase& Base) : FGarde(Base.Verrou()), FConnexion(Base.Connexion())
+{
+    if (!FConnexion || !sqlite3_get_autocommit(FConnexion))
+        return;
+    if (sqlite3_exec(FConnexion, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(FConnexion)));
+    FOuverte = true;
+}
+
+TJetLectureGroupee::~TJetLectureGroupee()
+{
+    // A read transaction ends without writing; given up when its end fails (a busy file).
+    if (FOuverte && !sqlite3_get_autocommit(FConnexion)
+        && sqlite3_exec(FConnexion, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(FConnexion, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 TJetLecture::~TJetLecture()
 {
     if (!FDeLaCommande) {

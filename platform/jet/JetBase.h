@@ -144,6 +144,22 @@ private:
 
 class TJetCommande;
 
+// Several SELECTs read as one (the batches of one read): the base's lock is held while the object
+// lives and, outside a transaction, the base is read in one read transaction, ended with the
+// object (nothing is written in it). EDatabaseError when the base cannot be read.
+class TJetLectureGroupee {
+public:
+    explicit TJetLectureGroupee(TJetBase& Base);
+    ~TJetLectureGroupee();
+    TJetLectureGroupee(const TJetLectureGroupee&) = delete;
+    TJetLectureGroupee& operator=(const TJetLectureGroupee&) = delete;
+
+private:
+    std::unique_lock<std::recursive_mutex> FGarde;
+    sqlite3* FConnexion = nullptr;
+    bool FOuverte = false;
+};
+
 // A Jet SELECT read one row at a time, for loaders that store each row as it comes: no row is
 // kept, and each value is read in its storage class (Valeur gives the value that Lire keeps).
 // The base's lock is held while the reading lives. EDatabaseError as Lire raises it.

@@ -406,6 +406,28 @@ TEST_F(GenererEcritureLocale, ContrepartieSansTVA)
     EXPECT_EQ(g->Solde(), Currency());
 }
 
+// The journal's lock date is read at the entry's start and its lines are checked against it;
+// the next entry reads it again and meets the lock set in between.
+TEST_F(GenererEcritureLocale, DateDeBlocageLueUneFoisParEcriture)
+{
+    auto g = Nouveau(tmgeMultiEcriture);
+    ASSERT_EQ(Init(*g), eeOk);
+    EXPECT_EQ(AjouterL(*g, "607000", 100, 0), eeOk);
+    TBancCompta::Executer(FBanc.BaseDossier(),
+                          QStringLiteral("UPDATE JOURNAL SET JNL_DATE_BLOQ = DATESERIAL(2022, 12, 31) WHERE JNL_CODE = 'OD'"));
+    EXPECT_EQ(AjouterL(*g, "607000", 0, 100), eeOk);
+    EXPECT_TRUE(Codes.empty());
+    EXPECT_EQ(Init(*g), eeJournalBloque);
+    EXPECT_EQ(Codes, std::vector<TErreurEcriture>{eeJournalBloque});
+    // Unlocked again: the next entry reads that too.
+    TBancCompta::Executer(FBanc.BaseDossier(),
+                          QStringLiteral("UPDATE JOURNAL SET JNL_DATE_BLOQ = NULL WHERE JNL_CODE = 'OD'"));
+    Codes.clear();
+    ASSERT_EQ(Init(*g), eeOk);
+    EXPECT_EQ(AjouterL(*g, "607000", 100, 0), eeOk);
+    EXPECT_TRUE(Codes.empty());
+}
+
 TEST_F(GenererEcritureLocale, RequetesSurLesLignes)
 {
     auto g = Nouveau(tmgeMonoEcriture);

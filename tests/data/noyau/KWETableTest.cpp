@@ -76,7 +76,13 @@ public:
     ~JournalRequetes() { sqlite3_trace_v2(FConnexion, 0, nullptr, nullptr); }
     int Selects() const { return int(FSelects.size()); }
     const QStringList& Textes() const { return FSelects; }
-    void Vider() { FSelects.clear(); }
+    // Every statement run, a SELECT as "SELECT" and the others as they are.
+    const QStringList& Suite() const { return FSuite; }
+    void Vider()
+    {
+        FSelects.clear();
+        FSuite.clear();
+    }
 
 private:
     static int Trace(unsigned, void* ctx, void*, void* x)
@@ -86,10 +92,14 @@ private:
         if (sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) && !sql.contains(QLatin1String("sqlite_master"))
             && !sql.contains(QLatin1String("MSys")))
             static_cast<JournalRequetes*>(ctx)->FSelects << sql;
+        if (!sql.contains(QLatin1String("sqlite_master")) && !sql.contains(QLatin1String("MSys")))
+            static_cast<JournalRequetes*>(ctx)->FSuite
+                << (sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) ? QStringLiteral("SELECT") : sql);
         return 0;
     }
     sqlite3* FConnexion;
     QStringList FSelects;
+    QStringList FSuite;
 };
 
 enum class Moteur { Jet, SQLite, MySQL };
@@ -254,6 +264,86 @@ TEST_F(TableJet, PartielOuvertureUneSelectDesIndexPuisCinquanteLignesALaLecture)
     t->SetRecNo(121);
     EXPECT_EQ(t->FieldByName(QStringLiteral("ART_NOTE"))->AsString(), QStringLiteral("note 121"));
     EXPECT_EQ(j.Selects(), 0);
+}
+
+// A reader walking on through a table read in part (a read to the end, a scroll) asks for
+// batches that double from 50 rows, each read on the batch statement run again per 50 keys, all
+// in one read transaction of the base; a jump elsewhere asks for 50 rows again.
+class TablePartielleLotsCroissants : public ::testing::TestWithParam<CasMoteur> {
+protected:
+    BaseArticles B{GetParam().M};
+};
+
+TEST_P(TablePartielleLotsCroissants, LotsQuiDoublentLusDansUneLectureDeLaBase)
+{
+    auto t = B.Table(QStringLiteral("ARTICLE"), mcPartiel, false);
+    t->SetIndexName(QStringLiteral("PrimaryKey"));
+    t->Open();
+    JournalRequetes j(B.Connexion());
+    TField* lib = t->FieldByName(QStringLiteral("ART_LIB"));
+    const auto lireJusquA = [&](int RecNo) {
+        for (; t->RecNo() < RecNo; t->Next())
+            ASSERT_FALSE(t->Eof());
+        EXPECT_EQ(lib->AsString(), QStringLiteral("Libellé %1").arg(RecNo));
+    };
+    t->First();
+    lireJusquA(1);
+    EXPECT_TRUE(Complet(*t, 50));
+    EXPECT_FALSE(Complet(*t, 51));
+    EXPECT_EQ(j.Suite(), QStringList{QStringLiteral("SELECT")});
+    // The walk goes on: 100 rows, two runs of the statement in one read.
+    j.Vider();
+    lireJusquA(51);
+    EXPECT_TRUE(Complet(*t, 150));
+    EXPECT_FALSE(Complet(*t, 151));
+    EXPECT_EQ(j.Suite(), (QStringList{QStringLiteral("BEGIN"), QStringLiteral("SELECT"), QStringLiteral("SELECT"),
+                                      QStringLiteral("COMMIT")}))
+        << j.Suite().join(QLatin1Char(' ')).toStdString();
+    // Then 200 asked, the 50 left given by one run.
+    j.Vider();
+    lireJusquA(151);
+    EXPECT_TRUE(Complet(*t, 200));
+    EXPECT_EQ(j.Selects(), 1);
+    for (int r = 1; r <= 200; ++r)
+        EXPECT_TRUE(Complet(*t, r)) << r;
+    // Each row holds its own values once read.
+    for (t->First(); !t->Eof(); t->Next())
+        EXPECT_EQ(t->FieldByName(QStringLiteral("ART_NOTE"))->AsString(), QStringLiteral("note %1").arg(t->RecNo()));
+    // A jump is not a walk: 50 rows from there.
+    t->Close();
+    t->Open();
+    lib = t->FieldByName(QStringLiteral("ART_LIB"));
+    t->SetRecNo(10);
+    EXPECT_EQ(lib->AsString(), QStringLiteral("Libellé 10"));
+    t->SetRecNo(120);
+    EXPECT_EQ(lib->AsString(), QStringLiteral("Libellé 120"));
+    EXPECT_TRUE(Complet(*t, 169));
+    EXPECT_FALSE(Complet(*t, 170));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, TablePartielleLotsCroissants,
+                         ::testing::Values(CasMoteur{Moteur::Jet, "Jet"}, CasMoteur{Moteur::SQLite, "SQLite"}),
+                         [](const ::testing::TestParamInfo<CasMoteur>& i) { return i.param.Nom; });
+
+// A batch inside a transaction block reads in that transaction: no read transaction of its own.
+TEST_P(TablePartielleLotsCroissants, DansUnBlocLeLotLitDansLaTransactionDuBloc)
+{
+    auto t = B.Table(QStringLiteral("ARTICLE"), mcPartiel, false);
+    t->SetIndexName(QStringLiteral("PrimaryKey"));
+    t->Open();
+    t->First();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ART_LIB"))->AsString(), QStringLiteral("Libellé 1"));
+    B.Base->DebutBlocTransactionnel(false);
+    B.Executer(QStringLiteral("UPDATE ARTICLE SET ART_LIB = 'dans le bloc' WHERE ART_CODE = '%1'").arg(Code(60)));
+    JournalRequetes j(B.Connexion());
+    while (t->RecNo() < 51)
+        t->Next();
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ART_LIB"))->AsString(), QStringLiteral("Libellé 51"));
+    EXPECT_EQ(j.Selects(), 2);
+    EXPECT_FALSE(j.Suite().contains(QStringLiteral("BEGIN"))) << j.Suite().join(QLatin1Char(' ')).toStdString();
+    t->SetRecNo(60);
+    EXPECT_EQ(t->FieldByName(QStringLiteral("ART_LIB"))->AsString(), QStringLiteral("dans le bloc"));
+    B.Base->FinBlocTransactionnel();
 }
 
 TEST_F(TableJet, FastOpenDiffereLeChargementJusquALaPremiereLecture)
