@@ -83,14 +83,18 @@ TEST(FenetresPaieFillonX, TheFillonWindowDrivenFromTheKeyboardAndTheMouseOfAReal
     QPointer<TFormPrevisuGen> apercu;
     TQRTexte::EnregistrerApercu([&apercu](std::shared_ptr<TRapport> Rapport) { apercu = OuvrirPrevisuGen(std::move(Rapport)); });
     const QString titre = QStringLiteral("Réduction Fillon annualisée 2012");
-    auto activer = [titre] { Xdotool({QStringLiteral("search"), QStringLiteral("--name"), titre, QStringLiteral("windowactivate")}); };
+    auto activer = [titre] {
+        Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titre, QStringLiteral("windowactivate"),
+                 QStringLiteral("--sync")});
+    };
 
     // "&Edition" with its accelerator opens the preview; Escape presses "&Annuler".
     {
         TFormMajFillon2011 f;
         f.FCheminBase = base;
         TScenarioX scenario(QStringLiteral("fillon-edition"), {
-            {QStringLiteral("the Fillon window active, then Alt+E"), [&f] { return f.isVisible() && f.isActiveWindow(); },
+            {QStringLiteral("the Fillon window active, then Alt+E"),
+             [&f] { return f.isVisible() && f.isActiveWindow() && TScenarioX::FocusClavierSur(f); },
              [] {
                  Capture(QStringLiteral("fillon2011.png"));
                  Xdotool({QStringLiteral("key"), QStringLiteral("alt+e")});
@@ -104,7 +108,10 @@ TEST(FenetresPaieFillonX, TheFillonWindowDrivenFromTheKeyboardAndTheMouseOfAReal
                  apercu->close();
              }},
             {QStringLiteral("the Fillon window activated"), [] { return true; }, activer},
-            {QStringLiteral("the Fillon window active again, then Escape"), [&f] { return f.isActiveWindow(); },
+            // Once the preview is closed, Qt calls the Fillon window active before the server gives
+            // it the keyboard: Escape waits for the server's focus.
+            {QStringLiteral("the Fillon window active again, then Escape"),
+             [&f] { return f.isActiveWindow() && TScenarioX::FocusClavierSur(f); },
              [] { Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}); }},
         });
         f.AfficherFeuille();
@@ -121,7 +128,8 @@ TEST(FenetresPaieFillonX, TheFillonWindowDrivenFromTheKeyboardAndTheMouseOfAReal
         f.FCheminBase = base;
         int tabulations = 0;
         TScenarioX scenario(QStringLiteral("fillon-recalcul"), {
-            {QStringLiteral("the Fillon window active"), [&f] { return f.isVisible() && f.isActiveWindow(); }, [] {}},
+            {QStringLiteral("the Fillon window active"), [&f] { return f.isVisible() && f.isActiveWindow() && TScenarioX::FocusClavierSur(f); },
+             [] {}},
             {QStringLiteral("\"Recalculer les bulletins\" reached with Tab, then space"), [&f, &tabulations] {
                  if (QApplication::focusWidget() == f.BitBtnRecalculer)
                      return true;
@@ -176,7 +184,8 @@ TEST(FenetresPaieFillonX, AKeyStolenByAnotherWindowFailsTheScenarioWithinItsGuar
                                       voleuse.show();
                                       voleuse.activateWindow();
                                   }},
-                                 {QStringLiteral("the other window active"), [&voleuse] { return voleuse.isActiveWindow(); }, [] {}},
+                                 {QStringLiteral("the other window active"),
+                                  [&voleuse] { return voleuse.isActiveWindow() && TScenarioX::FocusClavierSur(voleuse); }, [] {}},
                                  {QStringLiteral("Escape"), [] { return true; }, [] { Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}); }},
                              },
                              3000);
@@ -223,7 +232,7 @@ TEST(FenetresPaieFillonX, AHolidayQuestionAnsweredWithTheKeyboard)
     TScenarioX scenario(QStringLiteral("jour-ferie"), {
         {QStringLiteral("the holiday question active, then Alt+O"), [&question] {
              for (QWidget* w : QApplication::topLevelWidgets())
-                 if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible() && b->isActiveWindow()) {
+                 if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible() && b->isActiveWindow() && TScenarioX::FocusClavierSur(*b)) {
                      question = b->text();
                      return true;
                  }
