@@ -18,11 +18,40 @@ filtre_sans() {
   if [[ "$filtre" == *-* ]]; then printf '%s:%s' "$filtre" "$exclus"; else printf '%s-%s' "$filtre" "$exclus"; fi
 }
 
+# The suites that drive windows under a real X server (GoogleTest suites named "...X") run apart
+# from the others: KWE_SUITES_X=seules runs only them, on the display KWE_X_DISPLAY with the xcb
+# platform (without a display they skip); KWE_SUITES_X=exclues runs every other suite, on the
+# offscreen platform. Unset, every case runs on the platform the environment gives.
+suites_x="${KWE_SUITES_X:-}"
+if [ "$suites_x" = exclues ]; then
+  export GTEST_FILTER="$(filtre_sans '*X.*')"
+elif [ "$suites_x" = seules ]; then
+  if [ -z "${GTEST_FILTER:-}" ] || [ "$GTEST_FILTER" = '*' ]; then
+    export GTEST_FILTER='*X.*'
+  else
+    # The user's filter and the X suites both: the selected cases named one by one.
+    cas_x=$(env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX "$binaire" --gtest_filter="$GTEST_FILTER" --gtest_list_tests 2>/dev/null |
+            awk '/^[^ ]/ { suite = $1; next } /^  / && suite ~ /X\.$/ { printf "%s%s%s", sep, suite, $1; sep = ":" }')
+    if [ -z "$cas_x" ]; then
+      echo "No case of an X suite in the filter \"$GTEST_FILTER\"."
+      echo "X cases run: 0"
+      exit 0
+    fi
+    export GTEST_FILTER="$cas_x"
+  fi
+  if [ -n "${KWE_X_DISPLAY:-}" ]; then
+    export DISPLAY="$KWE_X_DISPLAY" QT_QPA_PLATFORM=xcb
+  else
+    echo "No X server for this run (KWE_X_DISPLAY unset): the X suites skip."
+  fi
+fi
+cas_x_faits=0
+
 # Every row of a parameterised suite prints as its name: a row shown as the bytes of its object
 # ("GetParam() = 48-byte object <...>") fails the run until its structure gets a printer
 # (KWE_CAS_NOMME in tests/fixtures/TestSupport.h).
 statut=0
-if [ -z "${GTEST_SHARD_INDEX:-}" ] || [ "${GTEST_SHARD_INDEX}" = 0 ]; then
+if [ "$suites_x" != seules ] && { [ -z "${GTEST_SHARD_INDEX:-}" ] || [ "${GTEST_SHARD_INDEX}" = 0 ]; }; then
   bruts=$(env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX "$binaire" --gtest_list_tests 2>/dev/null | grep -B1 'byte object' | head -20)
   if [ -n "$bruts" ]; then
     echo "*** Lignes de cas paramétrés sans nom lisible :"
@@ -37,6 +66,8 @@ for essai in 1 2 3 4 5 6 7 8 9 10; do
   "$binaire" --gtest_filter="$(filtre_sans "$exclus")" "$@" >"$journal" 2>&1
   rc=$?
   cat "$journal"
+  # The cases that ran to their end, passed or failed (not skipped).
+  cas_x_faits=$((cas_x_faits + $(grep -cE '^\[ +(OK|FAILED) +\] .* \([0-9]+ ms\)$' "$journal")))
   [ $rc -eq 0 ] && break
   statut=1
   # Failed cases, from the per-case end lines ("[  FAILED  ] Suite.Cas (12 ms)" or
@@ -73,4 +104,5 @@ if [ ${#plantes[@]} -gt 0 ] || [ ${#echoues[@]} -gt 0 ] || [ $rc -ne 0 ]; then
   done
   [ ${#plantes[@]} -eq 0 ] && [ ${#echoues[@]} -eq 0 ] && echo "(aucun cas nommé : le processus a échoué hors des cas, code $rc)"
 fi
+[ "$suites_x" = seules ] && echo "X cases run: $cas_x_faits"
 exit $statut

@@ -9,6 +9,9 @@ KWE_PACKAGES=(
   libcpp-httplib-dev libdw-dev
   xdg-utils fonts-dejavu-core poppler-utils unzip zip openssl
   libreoffice-calc-nogui libreoffice-writer-nogui
+  # The private X server of the tests, its window manager, the keys and clicks sent to the
+  # windows and the screenshots taken of them.
+  xvfb openbox xdotool imagemagick
 )
 kwe_install_missing() {
   local missing=() p

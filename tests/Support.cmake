@@ -2,7 +2,7 @@
 # benchmarks of bench/ (KWE_BENCH): included by tests/CMakeLists.txt, or by the top level when the
 # tests are off.
 add_library(kwe_testsupport STATIC ${CMAKE_CURRENT_LIST_DIR}/fixtures/TestSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/fixtures/RepondeurBoites.cpp ${CMAKE_CURRENT_LIST_DIR}/fixtures/FabriqueCDE.cpp
-                                   ${CMAKE_CURRENT_LIST_DIR}/fixtures/LecturePDF.cpp)
+                                   ${CMAKE_CURRENT_LIST_DIR}/fixtures/LecturePDF.cpp ${CMAKE_CURRENT_LIST_DIR}/fixtures/ScenarioX.cpp)
 # libqpdf's headers do not compile as C++20 with clang over libstdc++ 12: the one unit that
 # includes them is C++17 and shows the tests only its own header.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/fixtures/LecturePDF.cpp PROPERTIES COMPILE_OPTIONS -std=c++17)

@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QTest>
 
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
+#include <gtest/gtest.h>
 
 namespace kwecomptax {
 
@@ -19,16 +21,30 @@ struct TBoiteVue {
     int CodeCapture = -1;
 };
 
-// Once a message box is active on the screen: notes its text, takes a screenshot, then presses
-// Touches through the X server. Each program started is given 15 s.
+// Once a message box is active on the screen and has the X server's keyboard focus: notes its
+// text, takes a screenshot, then presses Touches through the X server. Each program started is
+// given 15 s. A box still open 20 s after its keys (a key lost on its way) fails the test with a
+// screenshot and is closed, so that the test ends instead of waiting for ever.
 inline void RepondreAuClavier(TBoiteVue& Vue, const QString& Capture, const QString& Touches)
 {
     auto* minuterie = new QTimer(qApp);
     minuterie->setInterval(100);
     QObject::connect(minuterie, &QTimer::timeout, minuterie, [minuterie, &Vue, Capture, Touches] {
         auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!boite || !boite->isVisible() || !boite->isActiveWindow())
+        if (!boite || !boite->isVisible() || !boite->isActiveWindow() || !kwetest::TScenarioX::FocusClavierSur(*boite))
             return;
+        QTimer::singleShot(20000, boite, [boite, Capture, Touches] {
+            if (!boite->isVisible())
+                return;
+            const QString ecran = QString(Capture).replace(QStringLiteral(".png"), QStringLiteral("-expire.png"));
+            QProcess import;
+            import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), ecran});
+            if (!import.waitForFinished(15000))
+                import.kill();
+            ADD_FAILURE() << "The box \"" << boite->text().toStdString() << "\" is still open 20 s after the keys "
+                          << Touches.toStdString() << "; screenshot: " << ecran.toStdString();
+            boite->reject();
+        });
         minuterie->stop();
         Vue.Texte = boite->text();
         QProcess import;

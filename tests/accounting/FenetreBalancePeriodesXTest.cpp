@@ -29,7 +29,7 @@ int Capturer(const QString& Fichier)
     return import.waitForFinished(15000) ? import.exitCode() : -1;
 }
 
-TEST(FenetreBalancePeriodes, AttenteEtQuestionDeLArchiveAuClavier)
+TEST(FenetreBalancePeriodesX, AttenteEtQuestionDeLArchiveAuClavier)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("import").isEmpty()
         || QStandardPaths::findExecutable("xdotool").isEmpty())

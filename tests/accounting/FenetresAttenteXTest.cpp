@@ -44,7 +44,7 @@ void Observer(TAttente& Attente, TFenetreVue& Vue, const QString& Capture)
     };
 }
 
-TEST(FenetresAttenteCompta, OuvertureDesCommunsEtMiseAJourDesCyclesALEcran)
+TEST(FenetresAttenteComptaX, OuvertureDesCommunsEtMiseAJourDesCyclesALEcran)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("import").isEmpty())
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb) and import";
@@ -79,7 +79,7 @@ public:
     QString Texte;
 };
 
-TEST(FenetresAttenteCompta, CreationDeLaBalanceALEcranAvecSesEtapes)
+TEST(FenetresAttenteComptaX, CreationDeLaBalanceALEcranAvecSesEtapes)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("import").isEmpty())
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb) and import";

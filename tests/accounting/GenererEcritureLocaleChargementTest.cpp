@@ -374,10 +374,14 @@ TEST_F(ChargementLocal, JournalInchangeNeDitRien)
     EXPECT_EQ(G->Lignes(0).LE_PIECE, QStringLiteral("2206-AC  -0002"));
 }
 
+// The same fixture in a suite of its own: the cases that need a real X server run apart, on the
+// run's X display ("...X" suites).
+class ChargementLocalX : public ChargementLocal {};
+
 // Under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g. Xvfb and openbox): the
 // message box of the renamed pieces answered with Return from the keyboard, once for the pass
 // over the lines; a screenshot goes to the test's output folder.
-TEST_F(ChargementLocal, MessageDesPiecesRenommeesAuClavierX)
+TEST_F(ChargementLocalX, MessageDesPiecesRenommeesAuClavierX)
 {
     if (!kwecomptax::ServeurX())
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), import and xdotool";

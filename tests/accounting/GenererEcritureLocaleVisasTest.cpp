@@ -232,9 +232,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasSupervision{"compte_sans_ligne_de_balance", 2022, 6, "999999", false}),
     kwetest::NomDuCas());
 
+// The same fixture in a suite of its own: the cases that need a real X server run apart, on the
+// run's X display ("...X" suites).
+class VisasLocauxX : public VisasLocaux {};
+
 // Under a real X server with a window manager (xcb): the warning is answered with Return through
 // the X server, a screenshot of it taken into the test's output folder.
-TEST_F(VisasLocaux, AvertissementDeSupervisionAuClavierX)
+TEST_F(VisasLocauxX, AvertissementDeSupervisionAuClavierX)
 {
     if (!kwecomptax::ServeurX())
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), import and xdotool";

@@ -746,10 +746,14 @@ TEST_F(ReconstructionsOuverture, UnTotalRevuInconnuAvecUneDateDeRevisionReconstr
 
 // ---- Under a real X server (QT_QPA_PLATFORM=xcb with a window manager, e.g. Xvfb and openbox) ----
 
+// The same fixture in a suite of its own: the cases that need a real X server run apart, on the
+// run's X display ("...X" suites).
+class OuvertureDossierComptaX : public OuvertureDossierCompta {};
+
 // The opening of a dossier kept in francs: the waiting window of the table step is on the screen
 // with its title and text, then the information box, answered by the Return key that xdotool
 // sends through the X server; a screenshot of each is taken into the test's output folder.
-TEST_F(OuvertureDossierCompta, XFenetreDAttenteEtBoiteDesFrancsAuClavier)
+TEST_F(OuvertureDossierComptaX, XFenetreDAttenteEtBoiteDesFrancsAuClavier)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("import").isEmpty()
         || QStandardPaths::findExecutable("xdotool").isEmpty())

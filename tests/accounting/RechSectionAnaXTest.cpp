@@ -7,6 +7,7 @@
 #include "accounting/fenetres/analytique/F_RechSectionAnaNonHierarchique.h"
 #include "accounting/fenetres/analytique/U_EditListe.h"
 #include "tests/accounting/BoitesAuClavierX.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QListWidget>
@@ -35,6 +36,25 @@ int TaperRech(const QString& Texte)
 
 [[maybe_unused]] constexpr auto& CaptureRech = kwecomptax::CaptureEcran;
 
+// The window gets the X server's keyboard focus from the window manager, and the test waits until
+// the server has it there: Qt calls the window active (QuandOuverte sets it so) before that, and
+// keys typed meanwhile go to the window that had the focus before (the previous case's, in a full
+// run) or nowhere.
+bool FocusXRech(QWidget& f)
+{
+    XDoToolRech({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(f.winId())});
+    return QTest::qWaitFor([&] { return kwetest::TScenarioX::FocusClavierSur(f); }, 10000);
+}
+
+// A click at a point of a widget, placed relative to its window (Qt's global coordinates of a
+// window the manager has just placed may lag behind), once the pointer is there.
+int ClicRech(QWidget& f, QWidget& Cible, QPoint Point)
+{
+    const QPoint p = Cible.mapTo(&f, Point);
+    return XDoToolRech({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(f.winId()), QStringLiteral("--sync"),
+                        QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
 bool SousXRech()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb") && !QStandardPaths::findExecutable("xdotool").isEmpty()
@@ -62,21 +82,21 @@ TEST_F(RechSectionAnaX, NoeudChoisiAuClavier)
     FBanc->QuandOuverte<TFormRechSectionAna>([&](TFormRechSectionAna& f) {
         f.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        ASSERT_TRUE(FocusXRech(f));
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditListeN1->hasFocus(); }, 3000));
         EXPECT_TRUE(f.EditListeN1->ListBox()->isVisible());
-        // "b" in level 1 selects the root B.
+        // "b" in level 1 selects the root B (the wait is for B itself: the tree may have a current
+        // row before the key arrives).
         ASSERT_EQ(TaperRech(QStringLiteral("b")), 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f.TreeViewSection->currentItem() != nullptr; }, 3000));
-        EXPECT_EQ(f.TreeViewSection->currentItem()->text(0), QStringLiteral("B - Activité B"));
+        const auto courant = [&] { return f.TreeViewSection->currentItem() ? f.TreeViewSection->currentItem()->text(0) : QString(); };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return courant() == QStringLiteral("B - Activité B"); }, 10000)) << courant().toStdString();
         EXPECT_EQ(CaptureRech(QStringLiteral("rech-section-niveau1.png")), 0);
         // A click into the tree (on its first row, A).
-        const QPoint arbre = f.TreeViewSection->mapToGlobal(QPoint(f.TreeViewSection->width() - 10, 5));
-        XDoToolRech({QStringLiteral("mousemove"), QString::number(arbre.x()), QString::number(arbre.y()), QStringLiteral("click"),
-                     QStringLiteral("1")});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f.TreeViewSection->hasFocus(); }, 3000));
+        ASSERT_EQ(ClicRech(f, *f.TreeViewSection, QPoint(f.TreeViewSection->width() - 10, 5)), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.TreeViewSection->hasFocus(); }, 10000));
         // "+" expands all; Home, then Down twice: A, AA, AA1.
         ASSERT_EQ(TouchesRech({QStringLiteral("plus"), QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Down")}), 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f.EditListeN3->text() == QStringLiteral("AA1"); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.EditListeN3->text() == QStringLiteral("AA1"); }, 10000)) << courant().toStdString();
         EXPECT_EQ(CaptureRech(QStringLiteral("rech-section-arbre.png")), 0);
         ASSERT_EQ(TouchesRech({QStringLiteral("Return")}), 0);
     });
@@ -96,18 +116,18 @@ TEST_F(RechSectionAnaX, NonHierarchiqueAnnulerApresAvoirParcouru)
     FBanc->QuandOuverte<TFormRechSectionAnaNonHierarchique>([&](TFormRechSectionAnaNonHierarchique& f) {
         f.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        ASSERT_TRUE(FocusXRech(f));
         EXPECT_EQ(CaptureRech(QStringLiteral("rech-section-nh-presets.png")), 0);
-        const QPoint champ = f.EditListeN1->mapToGlobal(f.EditListeN1->rect().center());
-        XDoToolRech({QStringLiteral("mousemove"), QString::number(champ.x()), QString::number(champ.y()), QStringLiteral("click"),
-                     QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("1")});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f.EditListeN1->hasFocus(); }, 3000));
+        const QPoint champ = f.EditListeN1->mapTo(&f, f.EditListeN1->rect().center());
+        XDoToolRech({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(f.winId()), QStringLiteral("--sync"),
+                     QString::number(champ.x()), QString::number(champ.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                     QStringLiteral("3"), QStringLiteral("1")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditListeN1->hasFocus(); }, 10000));
         ASSERT_EQ(TouchesRech({QStringLiteral("ctrl+a"), QStringLiteral("a")}), 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f.AdvColumnGridNiv1->currentRow() == 1; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.AdvColumnGridNiv1->currentRow() == 1; }, 10000));
         EXPECT_EQ(f.EditListeN1->ListBox()->count(), 2);
         EXPECT_EQ(CaptureRech(QStringLiteral("rech-section-nh-a.png")), 0);
-        const QPoint annuler = f.BitBtnAnnuler->mapToGlobal(f.BitBtnAnnuler->rect().center());
-        XDoToolRech({QStringLiteral("mousemove"), QString::number(annuler.x()), QString::number(annuler.y()),
-                     QStringLiteral("click"), QStringLiteral("1")});
+        EXPECT_EQ(ClicRech(f, *f.BitBtnAnnuler, f.BitBtnAnnuler->rect().center()), 0);
     });
     EXPECT_FALSE(r.Executer());
     EXPECT_EQ(r.N1 + QLatin1Char('|') + r.N2, QStringLiteral("B1|P"));

@@ -387,7 +387,9 @@ int LancerAvancement(const QString& Programme, const QStringList& Arguments)
     return p.exitCode();
 }
 
-TEST_P(AvancementComptaTest, FenetresDuTraitementSousUnServeurX)
+class AvancementComptaTestX : public AvancementComptaTest {};
+
+TEST_P(AvancementComptaTestX, FenetresDuTraitementSousUnServeurX)
 {
     if (!ServeurXAvancement())
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
@@ -431,6 +433,9 @@ TEST_P(AvancementComptaTest, FenetresDuTraitementSousUnServeurX)
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, AvancementComptaTest, testing::Values(TTransportOxaClient::EnProcessus, TTransportOxaClient::Boucle),
+                         kwetest::NomTransportServicesOxaClient());
+// The case that needs a real X server, in a suite of its own that runs on the run's X display.
+INSTANTIATE_TEST_SUITE_P(Transports, AvancementComptaTestX, testing::Values(TTransportOxaClient::EnProcessus, TTransportOxaClient::Boucle),
                          kwetest::NomTransportServicesOxaClient());
 
 }   // namespace testavancementcompta

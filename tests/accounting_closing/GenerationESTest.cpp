@@ -491,10 +491,14 @@ int Capturer(const QString& Fichier)
     return import.waitForFinished(15000) ? import.exitCode() : -1;
 }
 
+// The same fixture in a suite of its own: the cases that need a real X server run apart, on the
+// run's X display ("...X" suites).
+class GenerationESX : public GenerationES {};
+
 // The formula of CA is asked while the codes are computed (progress window) and again while the
 // result table is written (waiting window); the second time it is refused: no box shows, the
 // row's error is listed and the table is left empty.
-TEST_F(GenerationES, FenetresALEcranEtErreurDeLigneListeeSansBoite)
+TEST_F(GenerationESX, FenetresALEcranEtErreurDeLigneListeeSansBoite)
 {
     if (!kwecomptax::ServeurX())
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), import and xdotool";

@@ -34,6 +34,8 @@ bool SousXMajPaie()
 int LancerMajPaieX(const QString& Programme, const QStringList& Arguments)
 {
     QProcess p;
+    // What the program says goes to the test's output: a failure shows its reason.
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(Programme, Arguments);
     if (!p.waitForStarted(10000))
         return -1;
@@ -99,8 +101,12 @@ TEST(FenetresMajPaieX, LAttentePuisLeRapportSeFermeAuClavier)
         QTest::qWait(300);
         ecranRapport = kwetest::OutputDir() + QStringLiteral("/paie_maj_rapport_xvfb.png");
         LancerMajPaieX(QStringLiteral("import"), {"-window", "root", ecranRapport});
-        code = LancerMajPaieX(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", "^Rapport de mise",
-                                                          "windowactivate", "--sync", "key", "Escape"});
+        // The key is sent apart, to the window that has the focus: chained after the search, xdotool
+        // checks the window again between the press and the release, fails on the report that the
+        // press has closed, and leaves Escape held down in the server for the cases after it.
+        code = LancerMajPaieX(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", "^Rapport de mise", "windowactivate", "--sync"});
+        if (code == 0)
+            code = LancerMajPaieX(QStringLiteral("xdotool"), {"key", "Escape"});
     });
     minuterie.start();
     TMajPaie maj;

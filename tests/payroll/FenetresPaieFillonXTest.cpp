@@ -10,6 +10,7 @@
 #include "payroll/routines/U_GestJourFerie.h"
 #include "printing/apercu/F_PrevisuGen.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -22,7 +23,11 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <QFileInfo>
+#include <QWidget>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -48,48 +53,7 @@ void Capture(const QString& Nom)
         p.kill();
 }
 
-// Steps run one after the other from the event loop of the modal windows: each waits for its
-// condition (at most 20 s), then acts.
-class TScenarioX {
-public:
-    struct TEtape {
-        std::function<bool()> Condition;
-        std::function<void()> Action;
-    };
-    explicit TScenarioX(std::vector<TEtape> Etapes) : FEtapes(std::move(Etapes))
-    {
-        FMinuterie.setInterval(100);
-        QObject::connect(&FMinuterie, &QTimer::timeout, [this] { Avancer(); });
-        FChrono.start();
-        FMinuterie.start();
-    }
-    size_t Faites = 0;
-    bool Expire = false;
-
-private:
-    void Avancer()
-    {
-        if (Faites >= FEtapes.size())
-            return FMinuterie.stop();
-        if (FChrono.elapsed() > 20000) {
-            Expire = true;
-            FMinuterie.stop();
-            // Whatever is left open is closed so that the test ends.
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
-                    d->reject();
-            return;
-        }
-        if (!FEtapes[Faites].Condition())
-            return;
-        FEtapes[Faites].Action();
-        ++Faites;
-        FChrono.restart();
-    }
-    std::vector<TEtape> FEtapes;
-    QTimer FMinuterie;
-    QElapsedTimer FChrono;
-};
+using kwetest::TScenarioX;
 
 template <class T>
 T* FenetreVisible()
@@ -119,27 +83,36 @@ TEST(FenetresPaieFillonX, TheFillonWindowDrivenFromTheKeyboardAndTheMouseOfAReal
     QPointer<TFormPrevisuGen> apercu;
     TQRTexte::EnregistrerApercu([&apercu](std::shared_ptr<TRapport> Rapport) { apercu = OuvrirPrevisuGen(std::move(Rapport)); });
     const QString titre = QStringLiteral("Réduction Fillon annualisée 2012");
-    auto activer = [titre] { Xdotool({QStringLiteral("search"), QStringLiteral("--name"), titre, QStringLiteral("windowactivate")}); };
+    auto activer = [titre] {
+        Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titre, QStringLiteral("windowactivate"),
+                 QStringLiteral("--sync")});
+    };
 
     // "&Edition" with its accelerator opens the preview; Escape presses "&Annuler".
     {
         TFormMajFillon2011 f;
         f.FCheminBase = base;
-        TScenarioX scenario({
-            {[&f] { return f.isVisible() && f.isActiveWindow(); },
+        TScenarioX scenario(QStringLiteral("fillon-edition"), {
+            {QStringLiteral("the Fillon window active, then Alt+E"),
+             [&f] { return f.isVisible() && f.isActiveWindow() && TScenarioX::FocusClavierSur(f); },
              [] {
                  Capture(QStringLiteral("fillon2011.png"));
                  Xdotool({QStringLiteral("key"), QStringLiteral("alt+e")});
              }},
             // The preview opens in front of the modal window and takes the keyboard.
-            {[&apercu] { return apercu && apercu->isVisible() && apercu->isActiveWindow(); }, [] { QTest::qWait(800); }},
-            {[] { return true; },
+            {QStringLiteral("the preview active"), [&apercu] { return apercu && apercu->isVisible() && apercu->isActiveWindow(); },
+             [] { QTest::qWait(800); }},
+            {QStringLiteral("the preview closed"), [] { return true; },
              [&apercu] {
                  Capture(QStringLiteral("fillon2011-edition.png"));
                  apercu->close();
              }},
-            {[] { return true; }, activer},
-            {[&f] { return f.isActiveWindow(); }, [] { Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}); }},
+            {QStringLiteral("the Fillon window activated"), [] { return true; }, activer},
+            // Once the preview is closed, Qt calls the Fillon window active before the server gives
+            // it the keyboard: Escape waits for the server's focus.
+            {QStringLiteral("the Fillon window active again, then Escape"),
+             [&f] { return f.isActiveWindow() && TScenarioX::FocusClavierSur(f); },
+             [] { Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}); }},
         });
         f.AfficherFeuille();
         EXPECT_FALSE(scenario.Expire);
@@ -154,9 +127,10 @@ TEST(FenetresPaieFillonX, TheFillonWindowDrivenFromTheKeyboardAndTheMouseOfAReal
         TFormMajFillon2011 f;
         f.FCheminBase = base;
         int tabulations = 0;
-        TScenarioX scenario({
-            {[&f] { return f.isVisible() && f.isActiveWindow(); }, [] {}},
-            {[&f, &tabulations] {
+        TScenarioX scenario(QStringLiteral("fillon-recalcul"), {
+            {QStringLiteral("the Fillon window active"), [&f] { return f.isVisible() && f.isActiveWindow() && TScenarioX::FocusClavierSur(f); },
+             [] {}},
+            {QStringLiteral("\"Recalculer les bulletins\" reached with Tab, then space"), [&f, &tabulations] {
                  if (QApplication::focusWidget() == f.BitBtnRecalculer)
                      return true;
                  if (++tabulations < 20)
@@ -170,6 +144,67 @@ TEST(FenetresPaieFillonX, TheFillonWindowDrivenFromTheKeyboardAndTheMouseOfAReal
         EXPECT_EQ(f.ModalResult(), mrOk);
         EXPECT_EQ(banc.Lire(base, QStringLiteral("SELECT ETA_AVANC FROM ETABLISSEMENT")), QStringList{QStringLiteral("XX2012")});
     }
+}
+
+// The scenario runner itself: another window takes the focus before the last key, so Escape never
+// reaches the Fillon window. The scenario fails within its guard (here 3 s), naming the step it
+// waited on and leaving a screenshot, and closes what is left open instead of waiting for ever.
+TEST(FenetresPaieFillonX, AKeyStolenByAnotherWindowFailsTheScenarioWithinItsGuard)
+{
+    if (!ServeurXDisponible())
+        GTEST_SKIP() << "needs a real X server (QT_QPA_PLATFORM=xcb) and xdotool";
+    kwepaie::TBancModulePaie banc;
+    const QString base = banc.BaseAnnee(2012, LignesX());
+    TFormMajFillon2011 f;
+    f.FCheminBase = base;
+    // A window of its own that takes the keyboard from the modal window, as a box of another
+    // program would.
+    QWidget voleuse;
+    voleuse.setWindowTitle(QStringLiteral("Another window"));
+    voleuse.setWindowModality(Qt::ApplicationModal);
+    voleuse.resize(300, 200);
+    std::optional<TScenarioX> scenario;
+    // Should the runner itself wait for ever, this test still ends (and fails: the failure below
+    // is not the one expected).
+    QTimer::singleShot(60000, &f, [&f, &voleuse] {
+        if (!f.isVisible())
+            return;
+        ADD_FAILURE() << "the scenario's guard did not run";
+        voleuse.close();
+        static_cast<QDialog&>(f).reject();
+    });
+    QElapsedTimer chrono;
+    chrono.start();
+    EXPECT_NONFATAL_FAILURE(
+        {
+            scenario.emplace(QStringLiteral("fillon-focus-stolen"),
+                             std::vector<TScenarioX::TEtape>{
+                                 {QStringLiteral("the Fillon window active"), [&f] { return f.isVisible() && f.isActiveWindow(); },
+                                  [&voleuse] {
+                                      voleuse.show();
+                                      voleuse.activateWindow();
+                                  }},
+                                 {QStringLiteral("the other window active"),
+                                  [&voleuse] { return voleuse.isActiveWindow() && TScenarioX::FocusClavierSur(voleuse); }, [] {}},
+                                 {QStringLiteral("Escape"), [] { return true; }, [] { Xdotool({QStringLiteral("key"), QStringLiteral("Escape")}); }},
+                             },
+                             3000);
+            f.AfficherFeuille();
+        },
+        "waiting on \"the windows closed after \"Escape\"\"");
+    // The guard ran out once the last key was sent, not long after its delay, and closed both windows.
+    EXPECT_LT(chrono.elapsed(), 15000);
+    ASSERT_TRUE(scenario);
+    EXPECT_TRUE(scenario->Expire);
+    EXPECT_EQ(scenario->Faites, 3u);
+    EXPECT_EQ(scenario->EtapeAttendue, QStringLiteral("the windows closed after \"Escape\""));
+    ASSERT_FALSE(scenario->Capture.isEmpty());
+    EXPECT_GT(QFileInfo(scenario->Capture).size(), 0);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(voleuse.isVisible());
+    EXPECT_EQ(f.ModalResult(), mrCancel);
+    // Nothing was changed: the window was closed by the guard, not by its buttons.
+    EXPECT_EQ(banc.Lire(base, QStringLiteral("SELECT ETA_AVANC FROM ETABLISSEMENT")), QStringList{QStringLiteral("012012")});
 }
 
 TEST(FenetresPaieFillonX, AHolidayQuestionAnsweredWithTheKeyboard)
@@ -194,10 +229,10 @@ TEST(FenetresPaieFillonX, AHolidayQuestionAnsweredWithTheKeyboard)
     TGestJourFerie g(2025);
     g.SetVue(vjfPerso);
     QString question;
-    TScenarioX scenario({
-        {[&question] {
+    TScenarioX scenario(QStringLiteral("jour-ferie"), {
+        {QStringLiteral("the holiday question active, then Alt+O"), [&question] {
              for (QWidget* w : QApplication::topLevelWidgets())
-                 if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible() && b->isActiveWindow()) {
+                 if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible() && b->isActiveWindow() && TScenarioX::FocusClavierSur(*b)) {
                      question = b->text();
                      return true;
                  }

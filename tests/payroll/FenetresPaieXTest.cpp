@@ -120,8 +120,12 @@ TEST_F(FenetresPaieX, LaBoiteDeVersionSeFermeAuClavier)
             message = boite->text();
         QTest::qWait(300);
         ecran = CaptureFenetresPaie(QStringLiteral("paie_version_dossier_xvfb.png"));
-        code = LancerFenetresPaie(QStringLiteral("xdotool"),
-                                  {"search", "--sync", "--onlyvisible", "--name", "^Information", "windowactivate", "--sync", "key", "Return"});
+        // The key is sent apart, to the window that has the focus: chained after the search, xdotool
+        // checks the window again between the press and the release, fails on the box that the
+        // press has closed, and leaves the key held down in the server for the cases after it.
+        code = LancerFenetresPaie(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", "^Information", "windowactivate", "--sync"});
+        if (code == 0)
+            code = LancerFenetresPaie(QStringLiteral("xdotool"), {"key", "Return"});
     });
     EXPECT_FALSE(DataModuleBDDPaie()->OuvrirDossier(QStringLiteral("D1"), false, false, false));
     EXPECT_EQ(code, 0);

@@ -219,10 +219,14 @@ TEST_F(RoutinesPaie, UneGrilleExistanteRefuseeGardeSesLignes)
               (QStringList{QStringLiteral("G1|Nouvelle"), QStringLiteral("G2|Deux")}));
 }
 
+// The same fixture in a suite of its own: the cases that need a real X server run apart, on the
+// run's X display ("...X" suites).
+class RoutinesPaieX : public RoutinesPaie {};
+
 // Under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g. Xvfb and openbox), the
 // question is answered from outside as a user's keyboard would: Alt+N on "Non" keeps the grid, a
 // screenshot of the question is taken with import.
-TEST_F(RoutinesPaie, LaQuestionDeRemplacementAuClavierSousX)
+TEST_F(RoutinesPaieX, LaQuestionDeRemplacementAuClavierSousX)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb) and xdotool";

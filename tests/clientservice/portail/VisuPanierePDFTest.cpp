@@ -283,10 +283,14 @@ TEST_F(VisuPanierePDFTest, FermetureRefuseeTantQueLAjoutEstOuvert)
     EXPECT_TRUE(ferme);
 }
 
+// The same fixture in a suite of its own: the cases that need a real X server run apart, on the
+// run's X display ("...X" suites).
+class VisuPanierePDFTestX : public VisuPanierePDFTest {};
+
 // Under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g. Xvfb and openbox), the
 // window is driven from outside by xdotool as a user's keyboard would: Ctrl+F8 to the second
 // document, the zoom typed in its box, then a screenshot of the screen is taken with import.
-TEST_F(VisuPanierePDFTest, SousGestionnaireDeFenetresAuClavier)
+TEST_F(VisuPanierePDFTestX, SousGestionnaireDeFenetresAuClavier)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb) and xdotool";
