@@ -10,11 +10,34 @@
 
 namespace {
 
-// The server connections on which a transaction of this kind is open (main thread).
+// The server connections on which a transaction of this kind is open. Threads other than the
+// main one open transactions on connections of their own (the online copy's workers), so the
+// list is shared under a lock of its own.
+std::mutex& VerrouConnexionsEnTransaction()
+{
+    static std::mutex verrou;
+    return verrou;
+}
+
 std::set<const TMySQLConnexion*>& ConnexionsEnTransaction()
 {
     static std::set<const TMySQLConnexion*> connexions;
     return connexions;
+}
+
+bool EstEnTransaction(const TMySQLConnexion* Connexion)
+{
+    std::lock_guard<std::mutex> verrou(VerrouConnexionsEnTransaction());
+    return ConnexionsEnTransaction().count(Connexion) != 0;
+}
+
+void NoterEnTransaction(const TMySQLConnexion* Connexion, bool EnTransaction)
+{
+    std::lock_guard<std::mutex> verrou(VerrouConnexionsEnTransaction());
+    if (EnTransaction)
+        ConnexionsEnTransaction().insert(Connexion);
+    else
+        ConnexionsEnTransaction().erase(Connexion);
 }
 
 // Whether the server says a transaction is open on the connection (one begun by a statement of
@@ -53,7 +76,7 @@ TTransactionBase::TTransactionBase(TKWEDataBase& Base, TEnvoi Envoi) : FBase(&Ba
         std::shared_ptr<TMySQLConnexion> c = mysql->MySQLDataBase();
         // One open already (by an object of this class or by the caller's own statement) is
         // joined and left to its owner.
-        if (ConnexionsEnTransaction().count(c.get()) || TransactionServeurEnCours(*c))
+        if (EstEnTransaction(c.get()) || TransactionServeurEnCours(*c))
             return;
         CommencerMySQL(std::move(c));
         if (groupe) {
@@ -90,7 +113,7 @@ void TTransactionBase::CommencerMySQL(std::shared_ptr<TMySQLConnexion> Connexion
     Connexion->Executer(QStringLiteral("START TRANSACTION"));
     FConnexion = std::move(Connexion);
     FVerrou = std::move(verrou);
-    ConnexionsEnTransaction().insert(FConnexion.get());
+    NoterEnTransaction(FConnexion.get(), true);
     FGenre = TGenre::MySQL;
 }
 
@@ -141,7 +164,7 @@ void TTransactionBase::Valider()
 void TTransactionBase::TerminerMySQL(bool Valider)
 {
     FGenre = TGenre::Aucune;
-    ConnexionsEnTransaction().erase(FConnexion.get());
+    NoterEnTransaction(FConnexion.get(), false);
     // What the engine still holds of the transaction (a block that failed half sent) goes with its
     // rollback: sent later, it would run alone, in autocommit, after the ROLLBACK.
     if (!Valider)
