@@ -80,6 +80,14 @@ endfunction()
 # COUT is the whole executable's running time in seconds on an idle machine: a fresh build folder
 # has no timings of earlier runs, and CTest starts the costliest shards first only when it knows
 # them, instead of leaving a long one for the end of the run with the other cores idle.
+# Every test program notes the tables and columns of the bases its fixtures build in a folder of the
+# run (KWE_RELEVE_DESCRIPTIONS), which the check "descriptions_bases" (tests/CMakeLists.txt) reads
+# once they have all run.
+function(kwe_releve_descriptions test)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "KWE_RELEVE_DESCRIPTIONS=${CMAKE_BINARY_DIR}/releve-descriptions")
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED releve_descriptions)
+endfunction()
+
 function(kwe_tests name)
   cmake_parse_arguments(K "" "SHARDS;TIMEOUT;COUT" "DEPS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -118,6 +126,7 @@ function(kwe_tests name)
   if(K_SHARDS EQUAL 1)
     add_test(NAME ${name} COMMAND ${_runner} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${K_TIMEOUT} COST ${_cout})
+    kwe_releve_descriptions(${name})
     set(${name}_TESTS ${name} PARENT_SCOPE)
   else()
     set(_tests)
@@ -128,6 +137,7 @@ function(kwe_tests name)
       add_test(NAME ${_t} COMMAND ${_runner} $<TARGET_FILE:${name}>)
       set_tests_properties(${_t} PROPERTIES TIMEOUT ${K_TIMEOUT} COST ${_cout}
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${K_SHARDS};GTEST_SHARD_INDEX=${_i}")
+      kwe_releve_descriptions(${_t})
       list(APPEND _tests ${_t})
     endforeach()
     set(${name}_TESTS ${_tests} PARENT_SCOPE)
