@@ -98,12 +98,36 @@ public:
             // Named as the table declares it.
             const auto i = std::find_if(declarees.begin(), declarees.end(),
                                         [&](const TColonneBase& d) { return d.Nom.compare(c, Qt::CaseInsensitive) == 0; });
+            if (i != declarees.end() && noms.contains(i->Nom))
+                Erreur(QStringLiteral("colonne %1 répétée").arg(i->Nom));
             if (i != declarees.end())
                 noms << i->Nom;
             else
                 Erreur(QStringLiteral("colonne \"%1\" absente de la table %2").arg(c, t.Nom));
         }
         return noms;
+    }
+
+    // The key and the other indexes of a table, checked once its columns are all read (the
+    // messages name their own lines).
+    void Clore(TTableBase* Table)
+    {
+        if (!Table)
+            return;
+        const qsizetype ligne = FLigne;
+        if (!Table->Cle.isEmpty()) {
+            FLigne = FLigneCle;
+            Table->Cle = ListeColonnes(*Table, Table->Cle).join(QLatin1Char(';'));
+        }
+        for (qsizetype i = 0; i < Table->AutresIndex.size(); ++i) {
+            FLigne = FLignesIndex.value(i);
+            QString& index = Table->AutresIndex[i];
+            index = index.section(QLatin1Char('='), 0, 0) + QLatin1Char('=')
+                    + ListeColonnes(*Table, index.section(QLatin1Char('='), 1)).join(QLatin1Char(';'));
+        }
+        FLigne = ligne;
+        FLigneCle = 0;
+        FLignesIndex.clear();
     }
 
     QVariant Valeur(QChar Genre, int Taille, const QString& Texte) const
@@ -177,6 +201,7 @@ public:
                 d.VersionStructure = v;
                 version = true;
             } else if (mot == QLatin1String("TABLE")) {
+                Clore(table);
                 VerifierNom(reste);
                 if (d.Table(reste))
                     Erreur(QStringLiteral("table %1 décrite deux fois").arg(reste));
@@ -194,7 +219,10 @@ public:
                 else if (mot == QLatin1String("CLE")) {
                     if (!table->Cle.isEmpty())
                         Erreur(QStringLiteral("clé donnée deux fois"));
-                    table->Cle = ListeColonnes(*table, reste).join(QLatin1Char(';'));
+                    if (reste.isEmpty())
+                        Erreur(QStringLiteral("liste de colonnes vide"));
+                    table->Cle = reste;
+                    FLigneCle = FLigne;
                 } else if (mot == QLatin1String("COLONNE")) {
                     VerifierNom(premier);
                     if (TableAColonne(*table, premier))
@@ -214,9 +242,13 @@ public:
                     for (const QString& i : table->AutresIndex)
                         if (i.section(QLatin1Char('='), 0, 0).compare(premier, Qt::CaseInsensitive) == 0)
                             Erreur(QStringLiteral("index %1 décrit deux fois").arg(premier));
-                    table->AutresIndex << premier + QLatin1Char('=') + ListeColonnes(*table, suite).join(QLatin1Char(';'));
+                    if (suite.isEmpty())
+                        Erreur(QStringLiteral("liste de colonnes vide"));
+                    table->AutresIndex << premier + QLatin1Char('=') + suite;
+                    FLignesIndex << FLigne;
                 }
             } else if (mot == QLatin1String("LIGNE")) {
+                Clore(table);
                 tableRangee = d.Table(reste);
                 if (!tableRangee)
                     Erreur(QStringLiteral("table \"%1\" non décrite").arg(reste.left(TailleNomMax)));
@@ -262,6 +294,7 @@ public:
                 }
             }
         }
+        Clore(table);
         if (d.Nom.isEmpty()) {
             FLigne = lignes.size();
             Erreur(QStringLiteral("nom de base absent"));
@@ -275,6 +308,8 @@ public:
 private:
     QString FSource;
     qsizetype FLigne = 0;
+    qsizetype FLigneCle = 0;
+    QList<qsizetype> FLignesIndex;
 };
 
 QString TexteValeur(const QVariant& v)

@@ -116,10 +116,12 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
     const std::vector<TBaseFichier> bases = BasesFichiers();
 
     // What the folder already holds of this installation.
-    QStringList presents, differents;
+    QStringList presents, differents, absents;
     for (const TFichierTexte& f : textes) {
-        if (!Present(f.Chemin))
+        if (!Present(f.Chemin)) {
+            absents << f.Chemin;
             continue;
+        }
         presents << f.Chemin;
         QByteArray octets;
         int erreur = 0;
@@ -128,18 +130,20 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
             differents << f.Chemin;
     }
     for (const TBaseFichier& b : bases) {
-        if (!Present(b.Fichier))
+        if (!Present(b.Fichier)) {
+            absents << b.Fichier;
             continue;
+        }
         presents << b.Fichier;
         if (!QFileInfo(b.Fichier).isFile() || QFileInfo(b.Fichier).isSymLink())
             differents << b.Fichier;
     }
-    const qsizetype total = qsizetype(textes.size() + bases.size());
-    const bool complete = presents.size() == total && differents.isEmpty();
+    const bool complete = absents.isEmpty() && differents.isEmpty();
     if (!presents.isEmpty() && !complete)
-        throw EGestion(QStringLiteral("Le dossier \"%1\" contient déjà une installation (%2%3) : rien n'a été modifié.")
-                           .arg(FRacine, QDir(FRacine).relativeFilePath(differents.isEmpty() ? presents.first() : differents.first()),
-                                differents.isEmpty() ? QStringLiteral(", installation incomplète") : QStringLiteral(" diffère")));
+        throw EGestion(QStringLiteral("Le dossier \"%1\" contient déjà une installation (%2) : rien n'a été modifié.")
+                           .arg(FRacine, differents.isEmpty()
+                                             ? QDir(FRacine).relativeFilePath(absents.first()) + QStringLiteral(" absent")
+                                             : QDir(FRacine).relativeFilePath(differents.first()) + QStringLiteral(" diffère")));
     if (complete) {
         rapport.DejaComplete = true;
         if (Serveur)

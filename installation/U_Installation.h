@@ -57,7 +57,8 @@ public:
 
     // Makes the installation. A folder that already holds every file of this installation, the
     // same, is left alone (DejaComplete). A folder holding any of its files otherwise (another
-    // installation, or a part of one) is refused with EGestion, nothing touched. A failure midway
+    // installation, or a part of one) is refused with EGestion "Le dossier "..." contient déjà une
+    // installation (<file> diffère|absent) : rien n'a été modifié.", nothing touched. A failure midway
     // removes what this run made and raises. Serveur: the schemas and the restricted account.
     TRapportInstallation Installer(const std::optional<TServeurInstallation>& Serveur = std::nullopt);
 

@@ -97,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasRefus{"table_deux_fois", "BASE B\nTABLE T\nCOLONNE A L\nTABLE t\n", "Description de base \"x.base\", ligne 4 : table t décrite deux fois"},
         CasRefus{"cle_inconnue", "BASE B\nTABLE T\nCOLONNE A L\nCLE B\n",
                  "Description de base \"x.base\", ligne 4 : colonne \"B\" absente de la table T"},
+        CasRefus{"index_colonne_repetee", "BASE B\nTABLE T\nINDEX I A;a\nCOLONNE A L\nTABLE U\nCOLONNE B L\n",
+                 "Description de base \"x.base\", ligne 3 : colonne A répétée"},
         CasRefus{"deux_compteurs", "BASE B\nTABLE T\nCOLONNE A A\nCOLONNE B A\n",
                  "Description de base \"x.base\", ligne 4 : un seul compteur par table"},
         CasRefus{"ligne_table_inconnue", "BASE B\nTABLE T\nCOLONNE A L\nLIGNE U\n",

@@ -103,8 +103,8 @@ TEST_F(InstallationCabinet, UnSecondPassageNeChangeRien)
 
 struct CasAutreInstallation {
     const char* Nom;
-    const char* Fichier;    // changed (or the only file, for "partielle")
-    const char* Message;    // the end of the refusal
+    const char* Fichier;   // the file changed, removed, or alone in the folder
+    const char* Cause;     // the end of the refusal
 };
 KWE_CAS_NOMME(CasAutreInstallation, Nom)
 
@@ -114,26 +114,32 @@ class InstallationCabinetAutre : public InstallationCabinet, public ::testing::W
 TEST_P(InstallationCabinetAutre, EstRefuseeSansRienToucher)
 {
     const CasAutreInstallation& c = GetParam();
-    if (QByteArray(c.Nom) == "partielle")
-        kwetest::WriteFile(QDir(Racine()).filePath(QString::fromLatin1(c.Fichier)), "RepCommun=/ailleurs\r\n");
+    const QString fichier = QDir(Racine()).filePath(QString::fromLatin1(c.Fichier));
+    const QByteArray nom(c.Nom);
+    if (nom == "configuration_seule")
+        kwetest::WriteFile(fichier, "RepCommun=/ailleurs\r\n");
     else {
         TInstallationCabinet(Racine()).Installer();
-        kwetest::WriteFile(QDir(Racine()).filePath(QString::fromLatin1(c.Fichier)), "#STRUCTURE VERSION: 1\r\n");
+        if (nom == "base_absente")
+            ASSERT_TRUE(QFile::remove(fichier));
+        else
+            kwetest::WriteFile(fichier, "#STRUCTURE VERSION: 1\r\n");
     }
     const auto avant = Empreinte(Racine());
     try {
         TInstallationCabinet(Racine()).Installer();
         ADD_FAILURE() << "installed over another installation";
     } catch (const EGestion& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Le dossier \"%1\" contient déjà une installation (%2%3) : rien n'a été modifié.")
-                                   .arg(QDir::cleanPath(Racine()), QString::fromLatin1(c.Fichier), QString::fromUtf8(c.Message)));
+        EXPECT_EQ(e.Message(), QStringLiteral("Le dossier \"%1\" contient déjà une installation (%2 %3) : rien n'a été modifié.")
+                                   .arg(QDir::cleanPath(Racine()), QString::fromLatin1(c.Fichier), QString::fromUtf8(c.Cause)));
     }
     EXPECT_EQ(Empreinte(Racine()), avant);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dossiers, InstallationCabinetAutre,
-                         ::testing::Values(CasAutreInstallation{"structure_differente", "Commun/Base/DB_C_COMMUN.STRUCT", " diffère"},
-                                           CasAutreInstallation{"partielle", "installation.kwe", ", installation incomplète"}),
+                         ::testing::Values(CasAutreInstallation{"structure_differente", "Commun/Base/DB_C_COMMUN.STRUCT", "diffère"},
+                                           CasAutreInstallation{"base_absente", "Commun/C_PAIE.MDB", "absent"},
+                                           CasAutreInstallation{"configuration_seule", "installation.kwe", "diffère"}),
                          kwetest::NomDuCas());
 
 #ifdef KWE_INSTALLER_CABINET
