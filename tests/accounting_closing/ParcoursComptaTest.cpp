@@ -231,11 +231,13 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
     ASSERT_TRUE(racine.isValid());
     const QString serveurSQL = enLigne ? QStringLiteral("%1:%2").arg(serveur->Hote).arg(serveur->Port) : QStringLiteral("srv-oxa");
     const kweinstallation::TInstallation installation(racine.path(), DescriptionsParcoursCompta(serveurSQL));
-    // The online copy the firm's server holds, its structure in the "Base" folder.
+    // The online copy the firm's server holds, made from the delivered description with the
+    // fixture's rows, its structure in the "Base" folder.
     std::unique_ptr<kwebases::TBaseConstruite> copie;
     if (enLigne)
-        copie = std::make_unique<kwebases::TBaseConstruite>(DescriptionCopieParcoursCompta(), kwebases::TMoteurBase::MariaDB,
-                                                            installation.RepBase(), serveur);
+        copie = std::make_unique<kwebases::TBaseConstruite>(
+            kweinstallation::DescriptionLivreeAvecLignes(QStringLiteral("D_BRIVOLA"), DescriptionCopieParcoursCompta()),
+            kwebases::TMoteurBase::MariaDB, installation.RepBase(), serveur);
     auto lireCopie = [&copie](const QString& Sql) {
         auto b = copie->Ouvrir(QStringLiteral("DB_LECTURE_COPIE"));
         QStringList lignes;
@@ -447,6 +449,9 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
     DataModuleBDDCommun()->FermerCommun();
     EXPECT_FALSE(DataModuleBDDCommun()->DatabaseC_COMMUN()->Connected());
     EXPECT_TRUE(boites.Messages.isEmpty()) << messages();
+    // Every base the start opened found its version script and its data file.
+    EXPECT_FALSE(QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).contains(QStringLiteral("non trouvé")))
+        << QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).right(3000).toStdString();
     TerminerClotureCompta();
     TerminerComptabilite();
     oxa::DefinirIdentifiantsOxaClient({});

@@ -58,7 +58,11 @@ TEST(ReleveDescriptions, AucunTestNeDecritDeTableNiDeColonneAbsenteDesDescriptio
             ++bases;
             const TDescriptionBase ref = DescriptionLivree(livree);
             for (const TTableBase& t : d.Tables) {
-                const TTableBase* r = ref.Table(t.Nom);
+                // The settings table a server's dossier schema names PARAMETRE_COMPTA is the file
+                // base's PARAMETRE.
+                const bool renommee = livree == QLatin1String("D_COMPTA")
+                                      && t.Nom.compare(QLatin1String("PARAMETRE_COMPTA"), Qt::CaseInsensitive) == 0;
+                const TTableBase* r = ref.Table(renommee ? QStringLiteral("PARAMETRE") : t.Nom);
                 if (!r) {
                     manques << QStringLiteral("%1 (%2) : table %3").arg(livree, d.Nom, t.Nom);
                     continue;
