@@ -2,6 +2,7 @@
 
 #include "core/U_EGestion.h"
 #include "core/U_KWEDemarrage.h"
+#include "core/U_KWELog.h"
 #include "data/mysql/U_CompteRestreintMySQL.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "installation/U_ConstructionBase.h"
@@ -204,11 +205,22 @@ void TInstallationCabinet::InstallerServeur(const TServeurInstallation& Serveur,
     }
     Rapport.Crees << schemaCopie;
     // The account of the statements that come from outside: the rows of the two schemas, no
-    // other right; its password lives in the user's own settings only.
+    // other right; its password lives in the user's own settings only. Without it the schemas go
+    // again, so that a new run makes them and the account whole.
     const TCompteRestreintMySQL compte{Serveur.CompteRestreint, MotDePasseAleatoire()};
-    CreerCompteRestreintMySQL(admin, schemaDossier, compte);
-    admin.Executer(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO '%2'@'%'").arg(schemaCopie, compte.Utilisateur));
-    EnregistrerCompteRestreintMySQL(schemaDossier, compte);
-    EnregistrerCompteRestreintMySQL(schemaCopie, compte);
+    try {
+        CreerCompteRestreintMySQL(admin, schemaDossier, compte);
+        admin.Executer(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO '%2'@'%'").arg(schemaCopie, compte.Utilisateur));
+        EnregistrerCompteRestreintMySQL(schemaDossier, compte);
+        EnregistrerCompteRestreintMySQL(schemaCopie, compte);
+    } catch (...) {
+        for (const QString& schema : {schemaDossier, schemaCopie})
+            try {
+                admin.Executer(QStringLiteral("DROP DATABASE ") + schema);
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QStringLiteral("Installation : le schéma %1 n'a pas pu être supprimé (%2)").arg(schema, QString::fromUtf8(e.what())));
+            }
+        throw;
+    }
     Rapport.CompteRestreint = compte.Utilisateur;
 }

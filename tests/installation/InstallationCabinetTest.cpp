@@ -198,6 +198,12 @@ TEST_F(InstallationCabinet, FaitSurLeServeurLesSchemasDuDossierEtUnCompteRestrei
     };
     nettoyer();
     try {
+        // An account the server refuses leaves no schema behind: the next run makes them whole.
+        TServeurInstallation refuse = s;
+        refuse.CompteRestreint = QStringLiteral("kwe'x");
+        EXPECT_ANY_THROW(TInstallationCabinet(Racine()).Installer(refuse));
+        EXPECT_FALSE(SchemaMariaDBExiste(admin, QStringLiteral("compta_") + dossier));
+        EXPECT_FALSE(SchemaMariaDBExiste(admin, QStringLiteral("d_") + dossier));
         const TRapportInstallation r = TInstallationCabinet(Racine()).Installer(s);
         EXPECT_TRUE(r.Crees.contains(QStringLiteral("compta_") + dossier));
         EXPECT_TRUE(r.Crees.contains(QStringLiteral("d_") + dossier));
