@@ -80,6 +80,14 @@ endfunction()
 # COUT is the whole executable's running time in seconds on an idle machine: a fresh build folder
 # has no timings of earlier runs, and CTest starts the costliest shards first only when it knows
 # them, instead of leaving a long one for the end of the run with the other cores idle.
+# Every test program notes the tables and columns of the bases its fixtures build in a folder of the
+# run (KWE_RELEVE_DESCRIPTIONS), which the check "descriptions_bases" (tests/CMakeLists.txt) reads
+# once they have all run.
+function(kwe_releve_descriptions test)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "KWE_RELEVE_DESCRIPTIONS=${CMAKE_BINARY_DIR}/releve-descriptions")
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED releve_descriptions)
+endfunction()
+
 function(kwe_tests name)
   cmake_parse_arguments(K "" "SHARDS;TIMEOUT;COUT" "DEPS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -137,6 +145,7 @@ function(kwe_tests name)
     add_test(NAME ${name}_X COMMAND ${_runner} $<TARGET_FILE:${name}>)
     set_tests_properties(${name}_X PROPERTIES TIMEOUT ${K_TIMEOUT} COST ${_cout} RESOURCE_LOCK kwe_serveur_x
       ENVIRONMENT "KWE_SUITES_X=seules")
+    kwe_releve_descriptions(${name}_X)
   endif()
   if(K_SHARDS EQUAL 1)
     add_test(NAME ${name} COMMAND ${_runner} $<TARGET_FILE:${name}>)
@@ -144,6 +153,7 @@ function(kwe_tests name)
     if(_env_autres)
       set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env_autres}")
     endif()
+    kwe_releve_descriptions(${name})
     set(${name}_TESTS ${name} ${_test_x} PARENT_SCOPE)
   else()
     set(_tests)
@@ -154,6 +164,7 @@ function(kwe_tests name)
       add_test(NAME ${_t} COMMAND ${_runner} $<TARGET_FILE:${name}>)
       set(_env GTEST_TOTAL_SHARDS=${K_SHARDS} GTEST_SHARD_INDEX=${_i} ${_env_autres})
       set_tests_properties(${_t} PROPERTIES TIMEOUT ${K_TIMEOUT} COST ${_cout} ENVIRONMENT "${_env}" RESOURCE_GROUPS processeurs:1)
+      kwe_releve_descriptions(${_t})
       list(APPEND _tests ${_t})
     endforeach()
     set(${name}_TESTS ${_tests} ${_test_x} PARENT_SCOPE)

@@ -11,7 +11,7 @@ add_library(kwe_testsupport_coeur STATIC ${CMAKE_CURRENT_LIST_DIR}/fixtures/Etat
 target_link_libraries(kwe_testsupport_coeur PUBLIC kwe_core kwe_testsupport)
 target_include_directories(kwe_testsupport PUBLIC ${CMAKE_SOURCE_DIR})
 # platform_ui: every test program runs under the programs' application object (tests/main.cpp).
-target_link_libraries(kwe_testsupport PUBLIC platform_ui Qt6::Widgets Qt6::Test GTest::gtest PkgConfig::QPDF)
+target_link_libraries(kwe_testsupport PUBLIC platform_ui Qt6::Widgets Qt6::Test GTest::gtest PkgConfig::QPDF kwe_installation)
 # The descriptions of the fixture bases (BasesCommunes_Descriptions.h), compiled once here rather
 # than in every unit that includes them.
 add_library(kwe_testsupport_bases STATIC ${CMAKE_CURRENT_LIST_DIR}/fixtures/BasesCommunes_Descriptions.cpp)

@@ -151,12 +151,14 @@ private:
 };
 
 // The dossier bench with the online copy of D_COMPTA on the private MariaDB, bound to the
-// module's online base; closed with the object.
+// module's online base; closed with the object. The copy's tables get the indexes of the delivered
+// description of the online copy (installation/bases/D_BRIVOLA.base).
 class TCopieEnLigne {
 public:
     TCopieEnLigne(const TBancCompta& Banc, const kwetest::TServeurMariaDB& Serveur, TDescriptionBase Description)
     {
         Description.Nom = QStringLiteral("D_COMPTA_WEB");
+        kwebases::AjouterIndexLivres(Description, QStringLiteral("D_BRIVOLA"));
         FCopie = std::make_unique<kwebases::TBaseConstruite>(Description, kwebases::TMoteurBase::MariaDB, Banc.Racine(), Serveur);
         FCopie->Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
     }

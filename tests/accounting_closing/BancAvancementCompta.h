@@ -121,8 +121,9 @@ inline TDescriptionBase Revision()
                                                               {QStringLiteral("CFE_TEXTE"), QString::fromLatin1(texte)}}));
     // The fee declaration: one beneficiary; the form's filing date rows, in order, a text that is
     // no date and a date more than two years before N's start before the filing date of September 2024.
-    d.Tables.push_back({QStringLiteral("DAS2"), QStringLiteral("the fee beneficiaries"), QString(), QStringLiteral("DAS2_NOM:T50")});
-    d.Lignes.push_back(Ligne(QStringLiteral("DAS2"), {{QStringLiteral("DAS2_NOM"), QStringLiteral("Cabinet Martin")}}));
+    d.Tables.push_back({QStringLiteral("DAS2"), QStringLiteral("the fee beneficiaries"), QStringLiteral("TIER_CODE"),
+                        QStringLiteral("TIER_CODE:L DAS2_NOM:T50")});
+    d.Lignes.push_back(Ligne(QStringLiteral("DAS2"), {{QStringLiteral("TIER_CODE"), 1}, {QStringLiteral("DAS2_NOM"), QStringLiteral("Cabinet Martin")}}));
     d.Tables.push_back({QStringLiteral("DAS2_CERFA"), QStringLiteral("the fee declaration form"), QString(),
                         QStringLiteral("DAS2_CODE:T30 DAS2_TXT:T50")});
     for (const char* texte : {"abc", "15/05/2020", "15/09/2024"})

@@ -50,7 +50,6 @@
 
 namespace {
 
-using kwecompta::AjouterColonnes;
 using kwebases::TLigneBase;
 
 // The installation of a firm whose dossier bases are those the entry builders and lettering write
@@ -61,7 +60,6 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta(const QStr
 {
     kweinstallation::TDescriptionsInstallation d = kweinstallation::DescriptionsInstallation();
     d.ComptaCabinet = kwecompta::DescriptionComptaCabinetEcrituresLocales();
-    AjouterColonnes(d.ComptaCabinet, QStringLiteral("CABINET_PARAMETRE"), QStringLiteral("CAB_LET_PARTIEL:T1"));
     // What the entry builders and lettering write, with what the dossier's opening and the closing's
     // progress run read.
     d.ReferenceCompta = kwecompta::DescriptionDossierGenEcrSuppression();
@@ -74,10 +72,6 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta(const QStr
     // The review guide's base with its questions, and the statements' commons.
     d.ReferenceRevision = kweavancement::Revision();
     kwebases::CompleterDescription(d.ReferenceRevision, kweinstallation::DescriptionBaseVersion(QStringLiteral("D_REVISION")));
-    kwebases::TDescriptionBase tva;
-    tva.Tables = {{QStringLiteral("PARAM_TVA"), QStringLiteral("the VAT review settings"), QStringLiteral("TP_CODE"),
-                   QStringLiteral("TP_CODE:L TP_RAC_TVA_COLL:T13 TP_RAC_TVA_DED:T13")}};
-    kwebases::CompleterDescription(d.ReferenceRevision, tva);
     // The firm's statement definitions: the products, the charges and the result.
     kwebases::TDescriptionBase plaq = kweavancement::Plaq(QStringLiteral("C_PLAQPERS"));
     for (const auto& [code, formule] : std::vector<std::pair<const char*, const char*>>{
@@ -96,17 +90,8 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta(const QStr
             for (auto& v : l.Valeurs)
                 if (v.first == QStringLiteral("ADR_CODE"))
                     v.second = QStringLiteral("D001");
-    kwebases::TDescriptionBase ouverture;
-    ouverture.Tables = {{QStringLiteral("PARAMETRE"), QString(), QString(),
-                         QStringLiteral("PAR_CODE:L PAR_CABDOS:T50 PAR_MDP:T41 PAR_GROUPE_TVA:B PAR_REL_DOSSIER:B "
-                                        "PAR_RETIRER_CTS:B PAR_NIV_ANA:L")}};
-    ouverture.Tables.push_back({QStringLiteral("PARAMETRE_SAISIE"), QStringLiteral("the entry settings"), QStringLiteral("PS_CODE"),
-                                QStringLiteral("PS_CODE:L")});
-    ouverture.Lignes.push_back({QStringLiteral("PARAMETRE_SAISIE"), {{QStringLiteral("PS_CODE"), 1}}});
-    for (const char* t : {"ARCHIVAGE_NOTES", "NOTES_CYCLE", "TVA", "NOTES_TIERS", "PARAM_COMPTE_IMMO", "EXTRA_COMPTABLE"})
-        ouverture.Tables.push_back({QString::fromLatin1(t), QStringLiteral("the tables the opening loads"), QStringLiteral("CODE"),
-                                    QStringLiteral("CODE:L")});
-    kwebases::CompleterDescription(d.ReferenceCompta, ouverture);
+    // The tables and columns the opening reads beyond the fixtures' (the entry settings, the banks'
+    // payment mode, the VAT review settings...) are the installation's own, as delivered.
     // A new dossier's base holds no movement: neither entries nor balance amounts.
     std::erase_if(d.ReferenceCompta.Lignes, [](const TLigneBase& l) {
         return QStringList{QStringLiteral("BALANCE"), QStringLiteral("ECRITURE"), QStringLiteral("LIGNE_ECRITURE"),
@@ -114,10 +99,6 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta(const QStr
                            QStringLiteral("ECHEANCE")}
             .contains(l.Table);
     });
-    // The banks' payment mode the opening reads.
-    kwebases::TDescriptionBase banques;
-    banques.Tables = {{QStringLiteral("BANQUE"), QString(), QString(), QStringLiteral("BQE_REGL:T1")}};
-    kwebases::CompleterDescription(d.Commun, banques);
     for (TLigneBase& l : d.ReferenceCompta.Lignes) {
         if (l.Table == QStringLiteral("PARAMETRE"))
             for (const auto& v : std::vector<std::pair<QString, QVariant>>{
@@ -231,11 +212,13 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
     ASSERT_TRUE(racine.isValid());
     const QString serveurSQL = enLigne ? QStringLiteral("%1:%2").arg(serveur->Hote).arg(serveur->Port) : QStringLiteral("srv-oxa");
     const kweinstallation::TInstallation installation(racine.path(), DescriptionsParcoursCompta(serveurSQL));
-    // The online copy the firm's server holds, its structure in the "Base" folder.
+    // The online copy the firm's server holds, made from the delivered description with the
+    // fixture's rows, its structure in the "Base" folder.
     std::unique_ptr<kwebases::TBaseConstruite> copie;
     if (enLigne)
-        copie = std::make_unique<kwebases::TBaseConstruite>(DescriptionCopieParcoursCompta(), kwebases::TMoteurBase::MariaDB,
-                                                            installation.RepBase(), serveur);
+        copie = std::make_unique<kwebases::TBaseConstruite>(
+            kweinstallation::DescriptionLivreeAvecLignes(QStringLiteral("D_BRIVOLA"), DescriptionCopieParcoursCompta()),
+            kwebases::TMoteurBase::MariaDB, installation.RepBase(), serveur);
     auto lireCopie = [&copie](const QString& Sql) {
         auto b = copie->Ouvrir(QStringLiteral("DB_LECTURE_COPIE"));
         QStringList lignes;
@@ -447,6 +430,9 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
     DataModuleBDDCommun()->FermerCommun();
     EXPECT_FALSE(DataModuleBDDCommun()->DatabaseC_COMMUN()->Connected());
     EXPECT_TRUE(boites.Messages.isEmpty()) << messages();
+    // Every base the start opened found its version script and its data file.
+    EXPECT_FALSE(QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).contains(QStringLiteral("non trouvé")))
+        << QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).right(3000).toStdString();
     TerminerClotureCompta();
     TerminerComptabilite();
     oxa::DefinirIdentifiantsOxaClient({});

@@ -1,0 +1,107 @@
+// Makes a firm's installation in a folder from the delivered descriptions of its bases:
+//   InstallerCabinet <dossier> [--mariadb hote:port --admin utilisateur [--dossier code]
+//                               [--compte utilisateur]]
+// The administrator's password of the server is read from the variable
+// KWE_MARIADB_ADMIN_MOT_DE_PASSE, else from the first line of the standard input; it is never taken
+// from the command line nor printed. Status 0 when the installation is made or was already whole,
+// 1 when it is refused or fails (the reason on the error output), 2 for a refused command line.
+#include "core/U_EGestion.h"
+#include "installation/U_Installation.h"
+#include "platform/rtl/Exception.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+const char* const UsageInstallerCabinet =
+    "usage : InstallerCabinet <dossier> [--mariadb hote:port --admin utilisateur [--dossier code] [--compte utilisateur]]\n"
+    "Crée dans <dossier> les bases communes, les bases de référence des dossiers, les modèles TEMP, les\n"
+    "fichiers de structure, les scripts de version et le fichier de configuration (installation.kwe).\n"
+    "  --mariadb hote:port    crée aussi sur ce serveur le schéma d'un dossier (compta_<code>), sa copie en\n"
+    "                         ligne (d_<code>) et un compte restreint à ces deux schémas\n"
+    "  --admin utilisateur    le compte d'administration du serveur ; son mot de passe est lu dans\n"
+    "                         KWE_MARIADB_ADMIN_MOT_DE_PASSE, sinon sur l'entrée standard\n"
+    "  --dossier code         le code du dossier des schémas (modele par défaut)\n"
+    "  --compte utilisateur   le compte restreint (kwe_dossiers par défaut) ; son mot de passe, tiré au\n"
+    "                         hasard, est enregistré dans les réglages de l'utilisateur seulement\n";
+
+int Refuser(const QString& Raison)
+{
+    std::fprintf(stderr, "InstallerCabinet : %s\n%s", qPrintable(Raison), UsageInstallerCabinet);
+    return 2;
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.contains(QStringLiteral("--help")))
+        return std::fputs(UsageInstallerCabinet, stdout), 0;
+    QString racine;
+    std::optional<TServeurInstallation> serveur;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString a = args.at(i);
+        if (a.startsWith(QLatin1String("--"))) {
+            if (i + 1 >= args.size())
+                return Refuser(QStringLiteral("valeur absente après %1").arg(a));
+            const QString v = args.at(++i);
+            if (!serveur)
+                serveur.emplace();
+            if (a == QLatin1String("--mariadb")) {
+                bool ok = false;
+                serveur->Hote = v.section(QLatin1Char(':'), 0, 0);
+                serveur->Port = v.contains(QLatin1Char(':')) ? v.section(QLatin1Char(':'), 1).toInt(&ok) : (ok = true, 3306);
+                if (!ok || serveur->Hote.isEmpty() || serveur->Port < 1 || serveur->Port > 65535)
+                    return Refuser(QStringLiteral("serveur \"%1\" invalide (hote:port)").arg(v));
+            } else if (a == QLatin1String("--admin"))
+                serveur->Administrateur = v;
+            else if (a == QLatin1String("--dossier"))
+                serveur->Dossier = v;
+            else if (a == QLatin1String("--compte"))
+                serveur->CompteRestreint = v;
+            else
+                return Refuser(QStringLiteral("option %1 inconnue").arg(a));
+        } else if (racine.isEmpty())
+            racine = a;
+        else
+            return Refuser(QStringLiteral("un seul dossier attendu"));
+    }
+    if (racine.isEmpty())
+        return Refuser(QStringLiteral("dossier absent"));
+    if (serveur && (serveur->Hote.isEmpty() || serveur->Administrateur.isEmpty()))
+        return Refuser(QStringLiteral("--mariadb et --admin vont ensemble"));
+    if (serveur) {
+        if (qEnvironmentVariableIsSet("KWE_MARIADB_ADMIN_MOT_DE_PASSE"))
+            serveur->MotDePasse = qEnvironmentVariable("KWE_MARIADB_ADMIN_MOT_DE_PASSE");
+        else {
+            std::string ligne;
+            std::getline(std::cin, ligne);
+            serveur->MotDePasse = QString::fromStdString(ligne).remove(QLatin1Char('\r'));
+        }
+    }
+    try {
+        TInstallationCabinet installation(racine);
+        const TRapportInstallation r = installation.Installer(serveur);
+        if (r.DejaComplete)
+            std::printf("Installation déjà complète dans %s : rien n'a été modifié.\n", qPrintable(installation.Racine()));
+        else {
+            std::printf("Installation faite dans %s (%lld éléments créés).\n", qPrintable(installation.Racine()),
+                        static_cast<long long>(r.Crees.size()));
+            if (!r.CompteRestreint.isEmpty())
+                std::printf("Compte restreint %s enregistré dans les réglages de l'utilisateur.\n", qPrintable(r.CompteRestreint));
+            std::printf("Démarrage d'un programme : /FICHIERCONFIG=%s\n", qPrintable(installation.FichierConfiguration()));
+        }
+        return 0;
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "InstallerCabinet : %s\n", qPrintable(e.Message()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "InstallerCabinet : %s\n", e.what());
+    }
+    return 1;
+}

@@ -1,0 +1,49 @@
+// What is built from a base's description: its structure file (the ".STRUCT" the data layer
+// reads), its creation statements on each engine, its rows as statements, its version script
+// ("DB_<section>.ver"), and the base itself: a Jet stand-in or SQLite file, or a MariaDB schema.
+#pragma once
+#include "installation/U_DescriptionBase.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class TMySQLConnexion;
+
+// The structure file: "#STRUCTURE VERSION: n", one line per column, "#INDEX", "#TABLES"; CR LF.
+QByteArray StructureBase(const TDescriptionBase& Description);
+
+// The creation of a table in the Jet dialect (which the Jet stand-in and SQLite engines run):
+// the table with its key, then one statement per other index.
+QStringList CreationJet(const TTableBase& t);
+// The creation of a table on MariaDB, its key and indexes inside; with MoteurExplicite, InnoDB
+// (MyISAM for a table whose counter numbers the rows of each group of its key, which only MyISAM
+// does), else the server's default engine.
+QString CreationMariaDB(const TTableBase& t, bool MoteurExplicite = false);
+// The Jet-dialect insertion of a row, every value rendered as a literal by the data layer.
+QString InsertionJet(const TLigneBase& l);
+
+// The version script of a base at its description's version: the section's last version and no
+// section to run, so that the update finds its script and has nothing to do ("; " comment lines
+// first); Windows-1252, CR LF. The section is the update's name for the base (C_PLAQ for the
+// C_PLAQ... bases, D_PAIE for D_PAIE...).
+QByteArray ScriptVersionBase(const TDescriptionBase& Description);
+// The data file "donnees.ver" of a fresh installation: no section (nothing to load).
+QByteArray DonneesVersionInstallation();
+
+enum class TMoteurFichierBase { Jet, SQLite };
+
+// Builds the base in the file Fichier (which must not exist: EGestion "Fichier "..." déjà
+// présent !") with its tables and rows, through a connection of its own that it closes; the
+// structure file is read from RepertoireStructure (written there beforehand). A failure removes
+// the half-built file and raises.
+void ConstruireBaseFichier(const TDescriptionBase& Description, TMoteurFichierBase Moteur, const QString& Fichier,
+                           const QString& RepertoireStructure);
+
+// Creates the schema (which must not exist: EGestion "Schéma "..." déjà présent !"), latin1, with
+// the description's tables and indexes (see CreationMariaDB with MoteurExplicite),
+// and inserts its rows; a failure drops the half-made schema. The schema's name is checked
+// (letters, digits, "_", 64 at most).
+void ConstruireSchemaMariaDB(TMySQLConnexion& Admin, const TDescriptionBase& Description, const QString& Schema);
+// Whether the schema exists on the server.
+bool SchemaMariaDBExiste(TMySQLConnexion& Admin, const QString& Schema);
