@@ -14,8 +14,30 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
+
+// The first line of the standard input; typed at a terminal, it is not shown while typed.
+QString LireMotDePasse()
+{
+    termios avant{};
+    const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &avant) == 0;
+    if (terminal) {
+        std::fprintf(stderr, "Mot de passe de l'administrateur : ");
+        termios sansEcho = avant;
+        sansEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &sansEcho);
+    }
+    std::string ligne;
+    std::getline(std::cin, ligne);
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &avant);
+        std::fprintf(stderr, "\n");
+    }
+    return QString::fromStdString(ligne).remove(QLatin1Char('\r'));
+}
 
 const char* const UsageInstallerCabinet =
     "usage : InstallerCabinet <dossier> [--mariadb hote:port --admin utilisateur [--dossier code] [--compte utilisateur]]\n"
@@ -79,11 +101,8 @@ int main(int argc, char** argv)
     if (serveur) {
         if (qEnvironmentVariableIsSet("KWE_MARIADB_ADMIN_MOT_DE_PASSE"))
             serveur->MotDePasse = qEnvironmentVariable("KWE_MARIADB_ADMIN_MOT_DE_PASSE");
-        else {
-            std::string ligne;
-            std::getline(std::cin, ligne);
-            serveur->MotDePasse = QString::fromStdString(ligne).remove(QLatin1Char('\r'));
-        }
+        else
+            serveur->MotDePasse = LireMotDePasse();
     }
     try {
         TInstallationCabinet installation(racine);
