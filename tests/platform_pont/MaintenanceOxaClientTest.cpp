@@ -128,13 +128,16 @@ TEST_P(MaintenanceOxaClientTest, CreationDeCompte)
     EXPECT_FALSE(ErreurComplete().isEmpty());
 
     // A name outside the allowed characters never reaches the server.
+    // Only the accounts these names could make are counted: other test programs of the run make
+    // accounts of their own on the same server meanwhile.
     LienDirectMaintenanceOxaTest d(*Serveur);
-    const QString avant = d.Valeur("SELECT COUNT(*) FROM mysql.user");
+    const char* const comptes = "SELECT COUNT(*) FROM mysql.user WHERE User IN ('x', '', 'avec', 'avec espace')";
+    const QString avant = d.Valeur(comptes);
     for (const QString& nom : {QStringLiteral("x'@'%' IDENTIFIED BY 'a'; --"), QString(), QStringLiteral("avec espace")}) {
         EXPECT_FALSE(Vrai(QStringLiteral("creerUtilisateur"), {nom, mdp})) << nom.toStdString();
         EXPECT_TRUE(ErreurComplete().startsWith(QStringLiteral("Nom d'utilisateur incorrect"))) << ErreurComplete().toStdString();
     }
-    EXPECT_EQ(d.Valeur("SELECT COUNT(*) FROM mysql.user"), avant);
+    EXPECT_EQ(d.Valeur(comptes), avant);
 }
 
 TEST_P(MaintenanceOxaClientTest, CreationEtMiseAJourDeBase)
