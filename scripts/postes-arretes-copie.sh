@@ -8,21 +8,8 @@
 # Prints, per table, the rounds that held and the cases that failed; exits 1 when a round did not hold.
 #   scripts/postes-arretes-copie.sh [TABLE...]   (after ./test has built build/test; TABLE: a gtest filter)
 set -uo pipefail
-racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-binaire="$racine/build/test/tests/accounting/test_accounting"
 rounds="${ROUNDS:-20}"
-[ -x "$binaire" ] || { echo "build/test is not built: run ./test first" >&2; exit 2; }
-export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:quarantine_size_mb=32:malloc_context_size=10
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-tmp="$(mktemp -d)"
-export TMPDIR="$tmp"
-source "$racine/scripts/mariadb-test.sh"
-trap 'kwe_mariadb_stop; [ -z "${KWE_MARIADB_PORT:-}" ] || rm -f /tmp/kwe-schema-"$KWE_MARIADB_PORT"-*.lock; rm -rf "$tmp"' EXIT
-trap 'exit 130' INT TERM
-kwe_mariadb_start "$tmp/mariadb" >/dev/null || exit 2
-# A case that needs the server fails instead of skipping.
-export KWE_SERVEURS_REQUIS=1
+KWE_TMP_CAS=1 source "$(dirname "${BASH_SOURCE[0]}")/repetitions-commun.sh"
 tables=(
   "Arrets/ExtourneTuee.*"
   "Arrets/ReconstructionPubliee.*"

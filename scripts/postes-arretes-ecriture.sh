@@ -9,22 +9,9 @@
 # passes of each case, and the failures' messages; exits 1 when a round failed.
 #   scripts/postes-arretes-ecriture.sh [N] [FILTRE]   (after ./test has built build/test)
 set -uo pipefail
-racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-binaire="$racine/build/test/tests/accounting/test_accounting"
 tours="${1:-20}"
 filtre="${2:-Arrets/PostesArretesEcriture.*}"
-[ -x "$binaire" ] || { echo "build/test is not built: run ./test first" >&2; exit 2; }
-export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:quarantine_size_mb=32:malloc_context_size=10
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-tmp="$(mktemp -d)"
-export TMPDIR="$tmp"
-source "$racine/scripts/mariadb-test.sh"
-trap 'kwe_mariadb_stop; [ -z "${KWE_MARIADB_PORT:-}" ] || rm -f /tmp/kwe-schema-"$KWE_MARIADB_PORT"-*.lock; rm -rf "$tmp"' EXIT
-trap 'exit 130' INT TERM
-kwe_mariadb_start "$tmp/mariadb" >/dev/null || exit 2
-# A case that needs the server fails instead of skipping.
-export KWE_SERVEURS_REQUIS=1
+KWE_TMP_CAS=1 source "$(dirname "${BASH_SOURCE[0]}")/repetitions-commun.sh"
 debut=$(date +%s)
 timeout $((600 * tours)) "$binaire" --gtest_filter="$filtre" --gtest_repeat="$tours" >"$tmp/sortie" 2>&1
 statut=$?

@@ -10,21 +10,8 @@
 # Prints, per case, the runs that passed and failed and the time taken; exits 1 when one failed.
 #   scripts/stress-balance.sh [FILTRE...]   (after ./test has built build/test; FILTRE: some cases only)
 set -uo pipefail
-racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-binaire="$racine/build/test/tests/accounting/test_accounting"
 repetitions="${REPETITIONS:-20}"
-[ -x "$binaire" ] || { echo "build/test is not built: run ./test first" >&2; exit 2; }
-export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:quarantine_size_mb=32:malloc_context_size=10
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-tmp="$(mktemp -d)"
-# The private MariaDB server of the cases with an online copy, stopped by its own process id.
-source "$racine/scripts/mariadb-test.sh"
-trap 'kwe_mariadb_stop; [ -z "${KWE_MARIADB_PORT:-}" ] || rm -f /tmp/kwe-schema-"$KWE_MARIADB_PORT"-*.lock; rm -rf "$tmp"' EXIT
-trap 'exit 130' INT TERM
-kwe_mariadb_start "$tmp/mariadb" >/dev/null || exit 2
-# A case that needs the server fails instead of skipping.
-export KWE_SERVEURS_REQUIS=1
+source "$(dirname "${BASH_SOURCE[0]}")/repetitions-commun.sh"
 cas=(
   "Postes/GenererEcritureTroisPostes.*/SurLeFichier"
   "Postes/GenererEcritureTroisPostes.*/AvecLaCopieEnLigne"

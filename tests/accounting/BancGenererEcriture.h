@@ -4,6 +4,8 @@
 #pragma once
 #include "BancGenererEcritureLocale.h"
 
+#include <algorithm>
+
 namespace kwecompta {
 
 inline TDescriptionBase DescriptionDossierGenEcr()
@@ -16,6 +18,23 @@ inline TDescriptionBase DescriptionDossierGenEcr()
                                                         {QStringLiteral("CPT_LIB"), QStringLiteral("Inactif")},
                                                         {QStringLiteral("CPT_COL"), false},
                                                         {QStringLiteral("CPT_ACT"), QStringLiteral("N")}}));
+    return d;
+}
+
+// The direct builder's dossier with what a balance rebuild reads besides (archives, history, ...),
+// taken from the balance tests' dossier.
+inline TDescriptionBase DescriptionDossierGenEcrEtReconstruction()
+{
+    TDescriptionBase d = DescriptionDossierGenEcr();
+    const TDescriptionBase b = DescriptionComptaDossierBalance();
+    for (const auto& t : b.Tables) {
+        if (std::any_of(d.Tables.begin(), d.Tables.end(), [&](const auto& e) { return e.Nom == t.Nom; }))
+            continue;
+        d.Tables.push_back(t);
+        for (const auto& l : b.Lignes)
+            if (l.Table == t.Nom)
+                d.Lignes.push_back(l);
+    }
     return d;
 }
 

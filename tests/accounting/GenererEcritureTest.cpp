@@ -788,23 +788,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 constexpr int KEcrituresParPoste = 12;
 
-// The direct builder's dossier with what a rebuild reads besides (archives, history, ...), taken
-// from the balance tests' dossier.
-TDescriptionBase DossierGenEcrEtReconstruction()
-{
-    TDescriptionBase d = DescriptionDossierGenEcr();
-    const TDescriptionBase b = DescriptionComptaDossierBalance();
-    for (const auto& t : b.Tables) {
-        if (std::any_of(d.Tables.begin(), d.Tables.end(), [&](const auto& e) { return e.Nom == t.Nom; }))
-            continue;
-        d.Tables.push_back(t);
-        for (const auto& l : b.Lignes)
-            if (l.Table == t.Nom)
-                d.Lignes.push_back(l);
-    }
-    return d;
-}
-
 // The workstations' dossier on its file alone, or published with its online copy on the private
 // MariaDB.
 struct TCasTroisPostes {
@@ -815,7 +798,7 @@ KWE_CAS_NOMME(TCasTroisPostes, Nom)
 
 class GenererEcritureTroisPostes : public GenererEcriture, public ::testing::WithParamInterface<TCasTroisPostes> {
 protected:
-    GenererEcritureTroisPostes() : GenererEcriture(DossierGenEcrEtReconstruction()) {}
+    GenererEcritureTroisPostes() : GenererEcriture(DescriptionDossierGenEcrEtReconstruction()) {}
     ~GenererEcritureTroisPostes() override
     {
         if (FCopie)
@@ -873,7 +856,7 @@ int SaisirEcriturePoste(TGenererEcriture& G, int Montant)
 KWE_PROCESSUS_ENFANT(GenEcrPosteQuiSaisit)
 {
     try {
-        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierGenEcrEtReconstruction());
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcrEtReconstruction());
         OuvrirPosteGenEcr();
         kwetest::RepondeurBoites boites;
         const int premier = qEnvironmentVariableIntValue("KWE_BALANCE_PREMIER");
@@ -916,7 +899,7 @@ KWE_PROCESSUS_ENFANT(GenEcrPosteQuiSaisit)
 KWE_PROCESSUS_ENFANT(GenEcrPosteQuiReconstruit)
 {
     try {
-        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierGenEcrEtReconstruction());
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcrEtReconstruction());
         OuvrirPosteGenEcr();
         DefinirConstructeurBalancePeriodes(std::make_shared<TConstructeurLignes>());
         kwetest::RepondeurBoites boites;
@@ -1054,7 +1037,7 @@ constexpr int KEcrituresTravailleur = 4;
 KWE_PROCESSUS_ENFANT(GenEcrTravailleurTue)
 {
     try {
-        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierGenEcrEtReconstruction());
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcrEtReconstruction());
         OuvrirPosteGenEcr();
         const QString arret = qEnvironmentVariable("KWE_BALANCE_ARRET");
         const int rang = qEnvironmentVariableIntValue("KWE_BALANCE_RANG");
@@ -1092,7 +1075,7 @@ KWE_CAS_NOMME(TCasTravailleurTue, Nom)
 // The builder's dossier with what a balance rebuild reads.
 class GenererEcritureReconstruction : public GenererEcriture {
 protected:
-    GenererEcritureReconstruction() : GenererEcriture(DossierGenEcrEtReconstruction()) {}
+    GenererEcritureReconstruction() : GenererEcriture(DescriptionDossierGenEcrEtReconstruction()) {}
 };
 
 class GenererEcritureTravailleurTue : public GenererEcritureReconstruction,

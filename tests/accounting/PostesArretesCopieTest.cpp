@@ -124,22 +124,6 @@ void ExpectCopieEgaleAuDossier(TKWEDataBase* Dossier, TKWEDataBase* Copie)
                       {1, 2, 3, 4}));
 }
 
-// The direct builder's dossier with what a balance rebuild reads.
-TDescriptionBase DossierAvecReconstruction()
-{
-    TDescriptionBase d = DescriptionDossierGenEcr();
-    const TDescriptionBase b = DescriptionComptaDossierBalance();
-    for (const auto& t : b.Tables) {
-        if (std::any_of(d.Tables.begin(), d.Tables.end(), [&](const auto& e) { return e.Nom == t.Nom; }))
-            continue;
-        d.Tables.push_back(t);
-        for (const auto& l : b.Lignes)
-            if (l.Table == t.Nom)
-                d.Lignes.push_back(l);
-    }
-    return d;
-}
-
 // ---- The workstation of a child process ----
 
 // The module's dossier base (and its copy, when KWE_POSTE_COPIE names its schema) bound to the
@@ -331,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(Arrets, ExtourneTuee,
 KWE_PROCESSUS_ENFANT(ReconstructionPublieeTuee)
 {
     try {
-        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierAvecReconstruction());
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcrEtReconstruction());
         LierPosteEnfant();
         DefinirConstructeurBalancePeriodes(std::make_shared<TConstructeurLignes>());
         kwetest::RepondeurBoites boites;
@@ -374,7 +358,7 @@ TEST_P(ReconstructionPubliee, LaCopieRecoitLaBalanceReconstruite)
 {
     const TCasReconstructionPubliee& c = GetParam();
     KWE_EXIGER_MARIADB(serveur);
-    Ouvrir(DossierAvecReconstruction(), c.Moteur,
+    Ouvrir(DescriptionDossierGenEcrEtReconstruction(), c.Moteur,
            c.Moteur == TMoteurBase::MariaDB ? std::optional<kwetest::TServeurMariaDB>(serveur) : std::nullopt);
     FCopie.emplace(DescriptionCopieGenEcr(), TMoteurBase::MariaDB, FBanc->DossierCompta(), serveur);
     FCopie->Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));

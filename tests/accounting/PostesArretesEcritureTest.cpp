@@ -34,22 +34,6 @@ namespace postes_arretes_ecriture {
 
 using namespace kwecompta;
 
-// The direct builder's dossier with what a balance rebuild reads besides (archives, history...).
-TDescriptionBase DossierPostesArretes()
-{
-    TDescriptionBase d = DescriptionDossierGenEcr();
-    const TDescriptionBase b = DescriptionComptaDossierBalance();
-    for (const auto& t : b.Tables) {
-        if (std::any_of(d.Tables.begin(), d.Tables.end(), [&](const auto& e) { return e.Nom == t.Nom; }))
-            continue;
-        d.Tables.push_back(t);
-        for (const auto& l : b.Lignes)
-            if (l.Table == t.Nom)
-                d.Lignes.push_back(l);
-    }
-    return d;
-}
-
 // The first column of the statement's first row on the dossier, trimmed.
 QString ValeurDossier(const QString& Sql)
 {
@@ -146,7 +130,7 @@ void OuvrirPoste()
 KWE_PROCESSUS_ENFANT(PosteArreteEcriture)
 {
     try {
-        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierPostesArretes());
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcrEtReconstruction());
         OuvrirPoste();
         kwetest::RepondeurBoites boites;
         const QString point = qEnvironmentVariable("KWE_ARRET_POINT");
@@ -207,7 +191,7 @@ KWE_PROCESSUS_ENFANT(PosteArreteEcriture)
 KWE_PROCESSUS_ENFANT(PosteSuivantEcriture)
 {
     try {
-        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierPostesArretes());
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcrEtReconstruction());
         OuvrirPoste();
         kwetest::RepondeurBoites boites;
         {
@@ -278,7 +262,7 @@ class PostesArretesEcriture : public ::testing::TestWithParam<TCasPoste> {
 protected:
     void OuvrirBanc(std::optional<kwetest::TServeurMariaDB> Serveur)
     {
-        FBanc.emplace(DescriptionComptaCabinetEcrituresLocales(), DossierPostesArretes(), GetParam().Moteur,
+        FBanc.emplace(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcrEtReconstruction(), GetParam().Moteur,
                       std::move(Serveur));
         FBanc->OuvrirDossierCompta();
         DatesExercice();
