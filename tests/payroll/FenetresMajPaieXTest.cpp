@@ -79,8 +79,12 @@ TEST(FenetresMajPaieX, LAttentePuisLeRapportSeFermeAuClavier)
     const QString ecranAttente = kwetest::OutputDir() + QStringLiteral("/paie_maj_attente_xvfb.png");
     QFile::remove(ecranAttente);
     QProcess observateur;
-    observateur.start(QStringLiteral("sh"), {"-c", QStringLiteral("xdotool search --sync --onlyvisible --name '^Patientez' >/dev/null && "
-                                                                   "import -window root '%1'").arg(ecranAttente)});
+    // A search pass, not xdotool's own wait (--sync): a window that goes while xdotool walks the
+    // tree ends it with BadWindow, and the pass is simply made again.
+    observateur.start(QStringLiteral("sh"), {"-c", QStringLiteral("for i in $(seq 200); do "
+                                                                   "if xdotool search --onlyvisible --name '^Patientez' >/dev/null 2>&1; "
+                                                                   "then exec import -window root '%1'; fi; sleep 0.05; done; exit 1")
+                                                        .arg(ecranAttente)});
     ASSERT_TRUE(observateur.waitForStarted(10000));
 
     QString ecranRapport, titre;
