@@ -258,6 +258,36 @@ void SolderEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode)
     q.Executer();
 }
 
+void NoterEcrituresDuesEnLigne(TKWEDataBase& Dossier, const std::set<int>& EcrCodes)
+{
+    if (EcrCodes.empty())
+        return;
+    PreparerEcrituresDuesEnLigne(Dossier);
+    TKWERequeteRepetee q(Dossier, QStringLiteral("INSERT INTO %1 (SW_ECR_CODE) VALUES (:CODE)").arg(KTableDues));
+    for (const int c : EcrCodes) {
+        q.ParamByName(QStringLiteral("CODE")).SetAsInteger(c);
+        q.Executer();
+    }
+}
+
+void SolderEcrituresDuesEnLigne(TKWEDataBase& Dossier, const std::set<int>& EcrCodes)
+{
+    constexpr int KCodesParListe = 200;
+    QStringList liste;
+    auto solder = [&] {
+        if (!liste.isEmpty())
+            KWEBdd::ExecuterSQL(&Dossier, QStringLiteral("DELETE FROM %1 WHERE SW_ECR_CODE IN (%2)")
+                                              .arg(KTableDues, liste.join(QStringLiteral(", "))));
+        liste.clear();
+    };
+    for (const int c : EcrCodes) {
+        liste << QString::number(c);
+        if (liste.size() == KCodesParListe)
+            solder();
+    }
+    solder();
+}
+
 namespace {
 
 // The codes a table of what is owed holds (its one column), none when the dossier has no such table.

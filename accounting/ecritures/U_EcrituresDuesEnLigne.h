@@ -20,6 +20,10 @@ void NoterEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode);
 void NoterEcritureDueEnLigne(int EcrCode, const QString& Cause);
 // The entry no longer owed.
 void SolderEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode);
+// The same for a run's entries: noted with one statement prepared for all, cleared a list of
+// codes at a time (the table has no index: a statement per entry would read it whole each time).
+void NoterEcrituresDuesEnLigne(TKWEDataBase& Dossier, const std::set<int>& EcrCodes);
+void SolderEcrituresDuesEnLigne(TKWEDataBase& Dossier, const std::set<int>& EcrCodes);
 // The accounts' balances noted as owed, and no longer owed (one statement prepared for all).
 void NoterBalancesDuesEnLigne(TKWEDataBase& Dossier, const std::set<QString>& CptCodes);
 void SolderBalancesDuesEnLigne(TKWEDataBase& Dossier, const std::set<QString>& CptCodes);

@@ -106,6 +106,12 @@ public:
     std::vector<TEcritureSelvo>& EcritureSelvoASynchro() { return ListeEcritureSelvoASynchro; }
     std::vector<TLigneEcritureSelvo>& LigneEcritureSelvoASynchro() { return ListeLigneEcritureSelvoASynchro; }
     std::map<QString, TRequeteSelvo>& CompteSelvo() { return DictionnaireCompteSelvo; }
+    // The two statements queued for each line of the online copy: the update of the copy's row
+    // of that local code, then its insert when the copy has none; and the columns that insert
+    // writes (each set by the parameter of the same name).
+    static const QString& TexteMajLigneSelvo();
+    static const QString& TexteInsertionLigneSelvo();
+    static const QStringList& ColonnesInsertionLigneSelvo();
 
     // ---- Temporary codes ----
     // Each new entry, line and due date takes the next code below the last one given (-4 first).

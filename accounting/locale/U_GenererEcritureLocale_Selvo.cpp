@@ -63,6 +63,30 @@ QString ColonnesLigne(bool AvecQte2, const QString& Prefixe)
 
 }   // namespace
 
+const QString& TGenererEcritureLocale::TexteMajLigneSelvo()
+{
+    static const QString texte =
+        QStringLiteral("UPDATE LIGNE_ECRITURE SET %1 WHERE (LE_CODE_MDB = :LE_CODE_MDB)").arg(AffectationsLigne(true));
+    return texte;
+}
+
+const QString& TGenererEcritureLocale::TexteInsertionLigneSelvo()
+{
+    static const QString texte =
+        QStringLiteral("INSERT INTO LIGNE_ECRITURE (%1, LE_CODE_MDB, ECR_CODE) SELECT %2, :LE_CODE_MDB, "
+                       ":ECR_CODE FROM DUAL WHERE NOT EXISTS (SELECT * FROM LIGNE_ECRITURE WHERE "
+                       "LE_CODE_MDB = :LE_CODE_MDB_EXISTANT LIMIT 1)")
+            .arg(ColonnesLigne(false, QString()), ColonnesLigne(false, QStringLiteral(":")));
+    return texte;
+}
+
+const QStringList& TGenererEcritureLocale::ColonnesInsertionLigneSelvo()
+{
+    static const QStringList colonnes =
+        ColonnesLigneEnLigne(false, false) + QStringList{QStringLiteral("LE_CODE_MDB"), QStringLiteral("ECR_CODE")};
+    return colonnes;
+}
+
 void TGenererEcritureLocale::PreparerInsertEcritureSelvo(const TEcriture& Ecriture, bool AvecDateBrivola)
 {
     TRequeteSelvo r(AvecDateBrivola
@@ -106,14 +130,10 @@ void TGenererEcritureLocale::PreparerLigneEcritureSelvo(const TLigneEcriture& Li
             R.Entier(QStringLiteral("ECR_CODE"), ecrCode);
     };
     // The copy gets the line whether it had it or not: an update, then an insert when absent.
-    TRequeteSelvo maj(QStringLiteral("UPDATE LIGNE_ECRITURE SET %1 WHERE (LE_CODE_MDB = :LE_CODE_MDB)")
-                          .arg(AffectationsLigne(true)));
+    TRequeteSelvo maj(TexteMajLigneSelvo());
     ValeursLigne(maj, Ligne, DebPiv, CrePiv, true);
     maj.Marqueur(QStringLiteral("LE_CODE_MDB"), tmsCodeLigne, leCode);
-    TRequeteSelvo ins(QStringLiteral("INSERT INTO LIGNE_ECRITURE (%1, LE_CODE_MDB, ECR_CODE) SELECT %2, :LE_CODE_MDB, "
-                                     ":ECR_CODE FROM DUAL WHERE NOT EXISTS (SELECT * FROM LIGNE_ECRITURE WHERE "
-                                     "LE_CODE_MDB = :LE_CODE_MDB_EXISTANT LIMIT 1)")
-                          .arg(ColonnesLigne(false, QString()), ColonnesLigne(false, QStringLiteral(":"))));
+    TRequeteSelvo ins(TexteInsertionLigneSelvo());
     ValeursLigne(ins, Ligne, DebPiv, CrePiv, false);
     ins.Marqueur(QStringLiteral("LE_CODE_MDB"), tmsCodeLigne, leCode);
     codeEcriture(ins);

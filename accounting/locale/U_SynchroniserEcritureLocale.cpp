@@ -489,8 +489,7 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
                 AvantValidationEnLigne();
                 enLigne->Valider();
                 enLigne.reset();
-                for (const int c : FEcrituresDues)
-                    SolderEcritureDueEnLigne(*FDataBaseSynchro, c);
+                SolderEcrituresDuesEnLigne(*FDataBaseSynchro, FEcrituresDues);
                 SolderBalancesDuesEnLigne(*FDataBaseSynchro, FComptesBalanceEnLigne);
             } catch (const std::exception& e) {
                 enLigne.reset();
@@ -600,8 +599,7 @@ void TSynchroniserEcritureLocale::NoterEcrituresDues()
         for (; !groupe->Eof(); groupe->Next())
             FEcrituresDues.insert(groupe->Fields()[0]->AsInteger());
     }
-    for (const int c : FEcrituresDues)
-        NoterEcritureDueEnLigne(*FDataBaseSynchro, c);
+    NoterEcrituresDuesEnLigne(*FDataBaseSynchro, FEcrituresDues);
     NoterBalancesDuesEnLigne(*FDataBaseSynchro, FComptesBalanceEnLigne);
 }
 

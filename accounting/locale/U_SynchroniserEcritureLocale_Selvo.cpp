@@ -279,20 +279,63 @@ void TSynchroniserEcritureLocale::SynchroniserLignesEcrituresSelvo()
         return;
     DebuterTraitement(int(FListeLigneEcritureSelvo.size()), QStringLiteral("Génération des lignes d'écritures Selvo..."));
     const int thread = int(FThreadIdEnCours.load());
+    auto remplir = [&](TMarqueurSelvo M, int Code) -> std::optional<int> {
+        // The line placeholders take the dossier's line code, the entry placeholders the online
+        // entry's code.
+        if (M == tmsCodeLigne)
+            return CodeConnu(FDictionnaireLeCode, Code);
+        if (M == tmsCodeEcriture)
+            return CodeConnu(FDictionnaireEcrCodeSelvo, Code);
+        return thread;
+    };
+    const QString& texteMaj = TGenererEcritureLocale::TexteMajLigneSelvo();
+    const QString& texteInsertion = TGenererEcritureLocale::TexteInsertionLigneSelvo();
     EnBlocSelvo([&] {
+        // The dossier's codes of the lines the copy holds already (sent by an earlier run), read a
+        // list of codes at a time, then those this step inserts: the update queued for a line
+        // goes only to a line the copy holds, the insert only to one it does not hold, which is
+        // what the two statements do there one after the other.
+        std::vector<int> codes;
+        for (const TLigneEcritureSelvo& s : FListeLigneEcritureSelvo)
+            if (const std::optional<int> temp = PremierMarqueur(s.Requete, tmsCodeLigne))
+                if (const std::optional<int> reel = CodeConnu(FDictionnaireLeCode, *temp))
+                    codes.push_back(*reel);
+        std::sort(codes.begin(), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        std::set<int> presentes;
+        for (const auto& [mdb, code] : LignesEnLigne(codes))
+            presentes.insert(mdb);
+        const QStringList& colonnes = TGenererEcritureLocale::ColonnesInsertionLigneSelvo();
+        QStringList marques;
+        for (const QString& c : colonnes)
+            marques << QLatin1Char(':') + c;
+        TKWERequeteRepetee inserer(*FDataBaseSelvo, QStringLiteral("INSERT INTO LIGNE_ECRITURE (%1) VALUES (%2)")
+                                                        .arg(colonnes.join(QStringLiteral(", ")),
+                                                             marques.join(QStringLiteral(", "))));
         TEnvoiSelvo envoi(*FDataBaseSelvo);
         for (const TLigneEcritureSelvo& s : FListeLigneEcritureSelvo) {
-            // Sent when its line has a real code: the line placeholders take the dossier's line
-            // code, the entry placeholders the online entry's code.
+            // Sent when its line has a real code and each of its placeholders a value.
             const std::optional<int> temp = PremierMarqueur(s.Requete, tmsCodeLigne);
-            if (temp && CodeConnu(FDictionnaireLeCode, *temp))
-                envoi.Envoyer(s.Requete, [&](TMarqueurSelvo M, int Code) -> std::optional<int> {
-                    if (M == tmsCodeLigne)
-                        return CodeConnu(FDictionnaireLeCode, Code);
-                    if (M == tmsCodeEcriture)
-                        return CodeConnu(FDictionnaireEcrCodeSelvo, Code);
-                    return thread;
-                });
+            const std::optional<int> leCode = temp ? CodeConnu(FDictionnaireLeCode, *temp) : std::nullopt;
+            if (!leCode) {
+                IncrementerAvancement();
+                continue;
+            }
+            const bool maj = s.Requete.Texte() == texteMaj;
+            const bool insertion = s.Requete.Texte() == texteInsertion;
+            if (maj && !presentes.count(*leCode)) {
+                // No row of the copy to update.
+            } else if (insertion) {
+                bool complete = true;
+                for (const TValeurSelvo& v : s.Requete.Valeurs())
+                    complete = complete && (v.Marqueur == tmsAucun || remplir(v.Marqueur, v.Code));
+                if (complete && presentes.insert(*leCode).second) {
+                    s.Requete.AffecterParametres(inserer.Params(),
+                                                 [&](TMarqueurSelvo M, int Code) { return *remplir(M, Code); });
+                    inserer.Executer();
+                }
+            } else
+                envoi.Envoyer(s.Requete, remplir);
             IncrementerAvancement();
         }
     });

@@ -733,6 +733,32 @@ TEST_F(SynchroSelvo, InsertionDUneEcritureDejaEnLigneSansDoublon)
     EXPECT_EQ(Rangees(QStringLiteral("SELECT MAX(ECH_CODE) FROM ECHEANCE")), QStringList{QString::number(prevueEch)});
 }
 
+// The copy holding already a line of the local code a run's new line gets (an earlier send whose
+// answer was lost): that online row takes the run's values and stays the only one of that code;
+// the entry's other line, which the copy lacks, is inserted once.
+TEST_F(SynchroSelvo, LigneDejaEnLigneModifieeSansDoublon)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    const int prevue = Rangees(QStringLiteral("SELECT MAX(LE_CODE) FROM LIGNE_ECRITURE")).value(0).toInt() + 1;
+    FCopie->Brut(QStringLiteral("INSERT INTO ligne_ecriture (le_code, ecr_code, cpt_code, le_lib, le_code_mdb) "
+                                "VALUES (88, 0, 'ANCIEN', 'Ancienne', %1)").arg(prevue));
+    NouvelleEcriture();
+    const int temp = G->Ecriture().ECR_CODE;
+    Synchroniser(temp);
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(Rangees(QStringLiteral("SELECT MIN(LE_CODE), CPT_CODE FROM LIGNE_ECRITURE WHERE LE_CODE = %1 GROUP BY CPT_CODE")
+                          .arg(prevue)),
+              QStringList{QStringLiteral("%1 F0001").arg(prevue)});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT le_code, cpt_code, le_lib, CAST(le_deb_org AS SIGNED) FROM ligne_ecriture "
+                                          "WHERE le_code_mdb = %1").arg(prevue)),
+              QStringList{QStringLiteral("88 F0001 Achat 30")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT l.le_code_mdb, l.cpt_code FROM ligne_ecriture l JOIN ecriture e ON "
+                                          "e.ecr_code = l.ecr_code WHERE e.ecr_code_mdb = %1").arg(G->ObtenirEcrCodeDistant(temp))),
+              QStringList{QStringLiteral("%1 607000").arg(prevue + 1)});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture")), QStringList{QStringLiteral("2")});
+}
+
 INSTANTIATE_TEST_SUITE_P(Points, EchecApresDossier,
                          ::testing::Values(TCasEchecApresDossier{"ValidationRefusee", false},
                                            TCasEchecApresDossier{"ConnexionCoupee", true},
