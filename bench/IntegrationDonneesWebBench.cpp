@@ -153,15 +153,21 @@ TDescriptionBase CopieBanc()
 class TBanc {
 public:
     TBanc(const kwetest::TServeurMariaDB& Serveur, int Operations, int Releves)
-        : FBanc(std::nullopt, true, [Operations](TDescriptionBase& d) { DossierBanc(d, Operations); })
+        // The firm's accounting commons and the dossier as an installation makes them
+        // (installation/bases): the bench's fixtures give only their rows.
+        : FBanc(
+              std::nullopt, true,
+              [Operations](TDescriptionBase& d) {
+                  DossierBanc(d, Operations);
+                  d = kwebases::DescriptionLivreeAvecLignes(QStringLiteral("D_COMPTA"), d);
+              },
+              [](TDescriptionBase& d) { d = kwebases::DescriptionLivreeAvecLignes(QStringLiteral("C_COMPTA"), d); })
     {
         kwecompta::TBancCompta& b = FBanc.Banc();
         kwecompta::TBancCompta::Executer(b.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2024, 1, 31)"));
         // Publication mode 0: the web/local balance control ends the integration.
         kwecompta::TBancCompta::Executer(b.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
         // The statements known to the firm (bank journal BQ) and their lines in the dossier.
-        kwecompta::TBancCompta::Executer(b.BaseCabinet(), QStringLiteral("ALTER TABLE KWE_BANQUE ADD COLUMN KWE_CODE_REPLICA LONG"));
-        kwecompta::TBancCompta::Executer(b.BaseCabinet(), QStringLiteral("ALTER TABLE KWE_BANQUE ADD COLUMN KWE_AVANC LONG"));
         for (int r = 1; r <= Releves; ++r) {
             kwecompta::TBancCompta::Executer(b.BaseCabinet(), QStringLiteral("INSERT INTO KWE_BANQUE (KWE_CODE, KWE_BQBAN, KWE_BQGUI, KWE_BQCPT, "
                                                                              "KWE_JNL, KWE_AVANC) VALUES (%1, \"10907\", \"00001\", "
@@ -177,7 +183,8 @@ public:
                                      .arg(CodeReleve(r))
                                      .arg(1 + l));
         }
-        FCopie = std::make_unique<kwecompta::TCopieEnLigne>(FBanc.Banc(), Serveur, CopieBanc());
+        FCopie = std::make_unique<kwecompta::TCopieEnLigne>(FBanc.Banc(), Serveur,
+                                                            kwebases::DescriptionLivreeAvecLignes(QStringLiteral("D_BRIVOLA"), CopieBanc()));
     }
     kwecompta::TCopieEnLigne& Copie() { return *FCopie; }
     QString FichierDossier() { return FBanc.Banc().BaseDossier().Fichier(); }

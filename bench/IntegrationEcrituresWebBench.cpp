@@ -6,7 +6,8 @@
 //   from one schema to the other;
 // - the web/local balance control over a number of accounts and lines a side, beside its two raw
 //   GROUP BYs.
-// Prints the figures; never fails on a time.
+// The three bases are built from the delivered descriptions, with the bench's rows.
+// Prints the figures, and the time per copied entry; never fails on a time.
 // Usage: IntegrationEcrituresWebBench [entries] [accounts] [lines a side]
 #include "accounting/web/U_ControleRecupWeb.h"
 #include "accounting/web/U_IntegrationDonneesWeb.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+using kwebases::TDescriptionBase;
 using Horloge = std::chrono::steady_clock;
 double Secondes(Horloge::time_point Debut) { return std::chrono::duration<double>(Horloge::now() - Debut).count(); }
 
@@ -183,7 +185,13 @@ int main(int argc, char** argv)
         std::printf("no MariaDB server (KWE_MARIADB_* unset): nothing measured\n");
         return 0;
     }
-    kweintegration::TBancIntegration banc(*serveur, kwebases::TMoteurBase::MariaDB);
+    // The firm's accounting commons, the dossier and its online copy as an installation makes them
+    // (installation/bases): the bench's fixtures give only their rows.
+    kweintegration::TBancIntegration::TComplements livrees;
+    livrees.Cabinet = [](TDescriptionBase& d) { d = kwebases::DescriptionLivreeAvecLignes(QStringLiteral("C_COMPTA"), d); };
+    livrees.Dossier = [](TDescriptionBase& d) { d = kwebases::DescriptionLivreeAvecLignes(QStringLiteral("D_COMPTA"), d); };
+    livrees.Copie = [](TDescriptionBase& d) { d = kwebases::DescriptionLivreeAvecLignes(QStringLiteral("D_BRIVOLA"), d); };
+    kweintegration::TBancIntegration banc(*serveur, kwebases::TMoteurBase::MariaDB, livrees);
     banc.Local(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
     const QString web = banc.Copie().Lignes(QStringLiteral("SELECT DATABASE()")).value(0);
     const QString dossier = kwecompta::LignesDossier(QStringLiteral("SELECT DATABASE()")).value(0);
@@ -194,14 +202,23 @@ int main(int argc, char** argv)
     QList<int> liste;
     for (int e = 1; e <= ecritures; ++e)
         liste << e;
+    // An error window of the integration is closed as it opens and its lines printed: the bench
+    // never waits for a user.
+    kweintegration::TFermeurErreurs fermeur;
     auto debut = Horloge::now();
     TIntegrationEcrituresWeb integration(liste, {}, nullptr, nullptr);
     integration.IntegrerEcritures();
     const double copie = Secondes(debut);
+    const QStringList erreurs = fermeur.Lignes();
+    for (int i = 0; i < erreurs.size() && i < 10; ++i)
+        std::printf("integration error: %s\n", qUtf8Printable(erreurs.at(i)));
+    if (erreurs.size() > 10)
+        std::printf("... %d error lines in all\n", int(erreurs.size()));
     RemplirCopie(banc.Copie(), ecritures);
     const double copieBrute = CopieBrute(brut, web, dossier);
-    std::printf("copy: engine %.3f s (%d entries copied), raw insert-selects %.3f s, ratio %.1f\n", copie,
-                int(integration.EcrituresCopiees().size()), copieBrute, copieBrute > 0 ? copie / copieBrute : 0.0);
+    std::printf("copy: engine %.3f s (%d entries copied, %.2f ms an entry), raw insert-selects %.3f s (%.3f ms an entry), ratio %.1f\n",
+                copie, int(integration.EcrituresCopiees().size()), ecritures > 0 ? 1000.0 * copie / ecritures : 0.0, copieBrute,
+                ecritures > 0 ? 1000.0 * copieBrute / ecritures : 0.0, copieBrute > 0 ? copie / copieBrute : 0.0);
 
     std::printf("Control over %d accounts and %d lines a side\n", comptes, lignes);
     RemplirControle(brut, dossier, false, comptes, lignes);

@@ -64,6 +64,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -126,9 +128,16 @@ TDescriptionBase DescriptionDossierOuverture()
     d.Tables.push_back({QStringLiteral("PARAMETRE_SAISIE"), QStringLiteral("the entry settings"), QStringLiteral("PS_CODE"),
                         QStringLiteral("PS_CODE:L")});
     d.Lignes.push_back(Ligne(QStringLiteral("PARAMETRE_SAISIE"), {{QStringLiteral("PS_CODE"), 1}}));
-    for (const char* t : {"ARCHIVAGE_NOTES", "NOTES_CYCLE", "TVA", "NOTES_TIERS", "PARAM_COMPTE_IMMO", "EXTRA_COMPTABLE"})
-        d.Tables.push_back({QString::fromLatin1(t), QStringLiteral("the tables the opening loads"), QStringLiteral("CODE"),
-                            QStringLiteral("CODE:L")});
+    // The other tables the opening loads, each with its key.
+    for (const auto& [t, cle, colonnes] : std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"ARCHIVAGE_NOTES", "AN_CODE", "AN_CODE:L"},
+             {"NOTES_CYCLE", "CYC_CODE", "CYC_CODE:T1"},
+             {"TVA", "TVA_CODE;TVA_TAUX", "TVA_CODE:T16 TVA_TAUX:F"},
+             {"NOTES_TIERS", "CPT_CODE", "CPT_CODE:T13"},
+             {"PARAM_COMPTE_IMMO", "CPT_CODE", "CPT_CODE:T13"},
+             {"EXTRA_COMPTABLE", "EC_CODE;EC_MOIS", "EC_CODE:T32 EC_MOIS:L"}})
+        d.Tables.push_back({QString::fromLatin1(t), QStringLiteral("the tables the opening loads"), QString::fromLatin1(cle),
+                            QString::fromLatin1(colonnes)});
     return d;
 }
 

@@ -11,6 +11,8 @@
 #include "tests/accounting/BancCompta.h"
 
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,9 +29,11 @@ TDescriptionBase DossierAvecEcritures()
                                   QStringLiteral("ECR_CODE:A JNL_CODE:T6 ECR_ANNEE:L ECR_MOIS:L ECR_REF:T20")});
     d.Tables.push_back({QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the bulk operations"), QStringLiteral("LE_CODE"),
                         QStringLiteral("LE_CODE:A ECR_CODE:L CPT_CODE:T13 LE_JOUR:L LE_DEB_ORG:F LE_CRE_ORG:F")});
-    for (const char* t : {"ANALYTIQUE", "ECHEANCE", "LIGNE_TVA_ENCAISSEMENT", "LIGNE_TVA_DECAISSEMENT"})
-        d.Tables.push_back({QString::fromLatin1(t), QStringLiteral("the bulk operations"), QStringLiteral("ID"),
-                            QStringLiteral("ID:A LE_CODE:L")});
+    // Each dependant of the lines with its own counter and the line it hangs on.
+    for (const auto& [t, compteur] : std::vector<std::pair<const char*, const char*>>{
+             {"ANALYTIQUE", "ANA_CODE"}, {"ECHEANCE", "ECH_CODE"}, {"LIGNE_TVA_ENCAISSEMENT", "LTE_CODE"}, {"LIGNE_TVA_DECAISSEMENT", "LTD_CODE"}})
+        d.Tables.push_back({QString::fromLatin1(t), QStringLiteral("the bulk operations"), QString::fromLatin1(compteur),
+                            QString::fromLatin1(compteur) + QStringLiteral(":A LE_CODE:L")});
     d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("JNL_CODE"), QStringLiteral("AC")},
                                                          {QStringLiteral("ECR_ANNEE"), 2024}, {QStringLiteral("ECR_MOIS"), 3}}));
     for (int le = 1; le <= 2; ++le)

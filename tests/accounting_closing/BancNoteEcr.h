@@ -127,11 +127,18 @@ inline TDescriptionBase DescriptionTempNotes()
 }
 
 // The dossier opened with its firm base, DB_TEMP and (when a server is given) the online copy.
+// Dossier and Cabinet, when given, change the two descriptions before the bases are built.
 class TBancNotes {
 public:
     TBancNotes(std::optional<kwetest::TServeurMariaDB> Serveur, bool AvecEmail = true,
-               const std::function<void(TDescriptionBase&)>& Dossier = {})
-        : FBanc(DescriptionCabinetReleves(),
+               const std::function<void(TDescriptionBase&)>& Dossier = {}, const std::function<void(TDescriptionBase&)>& Cabinet = {})
+        : FBanc(
+                [&] {
+                    TDescriptionBase d = DescriptionCabinetReleves();
+                    if (Cabinet)
+                        Cabinet(d);
+                    return d;
+                }(),
                 [&] {
                     TDescriptionBase d = DescriptionDossierNotes();
                     if (Dossier)
