@@ -406,7 +406,11 @@ TEST_P(AvancementComptaTestX, FenetresDuTraitementSousUnServeurX)
     QObject::connect(&minuterie, &QTimer::timeout, [&] {
         if (captureAttente < 0)
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* f = qobject_cast<TFormAttente*>(w); f && f->isVisible() && f->windowHandle() && f->windowHandle()->isExposed()) {
+                // The same window shows the earlier steps first (the balance's): the one of the
+                // progress table's feed is the one looked for.
+                if (auto* f = qobject_cast<TFormAttente*>(w);
+                    f && f->isVisible() && f->windowHandle() && f->windowHandle()->isExposed()
+                    && f->LabelAttente->text().startsWith(QStringLiteral("Alimentation du tableau d'avancement : "))) {
                     texteAttente = f->LabelAttente->text();
                     QTest::qWait(300);
                     captureAttente = LancerAvancement(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
