@@ -303,7 +303,15 @@ void TKWEMoteurJet::FinBlocTransactionnel()
         try {
             FBase->Valider();
         } catch (...) {
-            FBase->Annuler();
+            // A COMMIT refused for a full disk or an I/O error has already been rolled back by the
+            // engine: a second rollback would fail and its message would hide the real cause.
+            if (FBase->EnTransaction()) {
+                try {
+                    FBase->Annuler();
+                } catch (const std::exception& e) {
+                    KWELog::Signaler(QStringLiteral("FinBlocTransactionnel : annulation impossible (%1)").arg(QString::fromUtf8(e.what())));
+                }
+            }
             TerminerBlocTransactionnel();
             throw;
         }

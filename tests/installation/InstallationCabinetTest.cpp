@@ -10,6 +10,7 @@
 #include "installation/U_ConstructionBase.h"
 #include "installation/U_Installation.h"
 #include "schema/U_MAJBase_Lecture.h"
+#include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -99,6 +100,24 @@ TEST_F(InstallationCabinet, UnSecondPassageNeChangeRien)
     EXPECT_TRUE(r.DejaComplete);
     EXPECT_TRUE(r.Crees.isEmpty());
     EXPECT_EQ(Empreinte(Racine()), avant);
+}
+
+// On a disk too small for it, the installation fails with the engine's own cause (not the
+// message of a rollback that the refused commit made needless) and leaves no file behind.
+TEST_F(InstallationCabinet, UnDisquePleinNeLaisseAucunFichierEtDitPourquoi)
+{
+    kwetest::TDisquePlein disque(300 * 1024);
+    KWE_SANS_DISQUE_PLEIN(disque);
+    const QString racine = disque.Fichier(QStringLiteral("cabinet"));
+    try {
+        TInstallationCabinet(racine).Installer();
+        ADD_FAILURE() << "installed on a full disk";
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.contains(QStringLiteral("full"), Qt::CaseInsensitive)) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("no transaction is active"))) << message.toStdString();
+    }
+    EXPECT_TRUE(Empreinte(racine).empty());
 }
 
 struct CasAutreInstallation {
