@@ -225,7 +225,24 @@ protected:
         EXPECT_EQ(g.Valider(false), eeOk);
         return g.Ecriture().ECR_CODE;
     }
+    // The dossier published, its online copy built from Copie in Racine on the run's server.
+    void Publier(const TDescriptionBase& Copie, const QString& Racine, const kwetest::TServeurMariaDB& Serveur)
+    {
+        FCopie.emplace(Copie, TMoteurBase::MariaDB, Racine, Serveur);
+        FCopie->Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
+        TBancCompta::Executer(FBanc->BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+        TKWETable* p = DataModuleBDDCompta()->TablePARAMETRE();
+        p->Close();
+        p->Open();
+        ASSERT_TRUE(DossierPublieWeb(false));
+    }
+    ~PosteArrete() override
+    {
+        if (FCopie)
+            DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
+    }
     std::optional<TBancCompta> FBanc;
+    std::optional<kwebases::TBaseConstruite> FCopie;
     kwetest::RepondeurBoites Boites;
 };
 
@@ -342,12 +359,6 @@ KWE_CAS_NOMME(TCasReconstructionPubliee, Nom)
 
 class ReconstructionPubliee : public PosteArrete, public ::testing::WithParamInterface<TCasReconstructionPubliee> {
 protected:
-    ~ReconstructionPubliee() override
-    {
-        if (FCopie)
-            DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
-    }
-    std::optional<kwebases::TBaseConstruite> FCopie;
 };
 
 // A process killed with balance movements queued leaves both balances short of its entries' and
@@ -360,13 +371,8 @@ TEST_P(ReconstructionPubliee, LaCopieRecoitLaBalanceReconstruite)
     KWE_EXIGER_MARIADB(serveur);
     Ouvrir(DescriptionDossierGenEcrEtReconstruction(), c.Moteur,
            c.Moteur == TMoteurBase::MariaDB ? std::optional<kwetest::TServeurMariaDB>(serveur) : std::nullopt);
-    FCopie.emplace(DescriptionCopieGenEcr(), TMoteurBase::MariaDB, FBanc->DossierCompta(), serveur);
-    FCopie->Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
-    TBancCompta::Executer(FBanc->BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+    ASSERT_NO_FATAL_FAILURE(Publier(DescriptionCopieGenEcr(), FBanc->DossierCompta(), serveur));
     TKWETable* p = DataModuleBDDCompta()->TablePARAMETRE();
-    p->Close();
-    p->Open();
-    ASSERT_TRUE(DossierPublieWeb(false));
     Creer(QStringLiteral("R1"), 30);
     Creer(QStringLiteral("R2"), 45);
     DataModuleBDDCompta()->AttendreTravauxDossier();
@@ -457,8 +463,6 @@ protected:
         G.reset();
         if (FAncienne)
             DefinirFabriqueSynchroniserEcritureLocale(*FAncienne);
-        if (FCopie)
-            DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
     }
     void CreerGenerateur()
     {
@@ -495,7 +499,6 @@ protected:
             return false;
         }
     }
-    std::optional<kwebases::TBaseConstruite> FCopie;
     std::optional<TFabriqueSynchroniserEcritureLocale> FAncienne;
     std::unique_ptr<TGenererEcritureLocale> G;
     QStringList Echecs;
@@ -522,13 +525,7 @@ TEST_P(RefusDeLaCopie, RunEntierOuAbsentPuisCopieEgaleAuDossier)
     KWE_EXIGER_MARIADB(serveur);
     Ouvrir(DossierRefus(), c.Moteur,
            c.Moteur == TMoteurBase::MariaDB ? std::optional<kwetest::TServeurMariaDB>(serveur) : std::nullopt);
-    FCopie.emplace(DescriptionCopieEnLigneSynchro(), TMoteurBase::MariaDB, FBanc->Racine(), serveur);
-    FCopie->Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
-    TBancCompta::Executer(FBanc->BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
-    TKWETable* p = DataModuleBDDCompta()->TablePARAMETRE();
-    p->Close();
-    p->Open();
-    ASSERT_TRUE(DossierPublieWeb(false));
+    ASSERT_NO_FATAL_FAILURE(Publier(DescriptionCopieEnLigneSynchro(), FBanc->Racine(), serveur));
     FAncienne = DefinirFabriqueSynchroniserEcritureLocale([this](const TRemiseSynchroEcritureLocale& R) {
         return std::make_unique<TSynchroRefusee>(R, FBanc->BaseDossier(), *FCopie);
     });
