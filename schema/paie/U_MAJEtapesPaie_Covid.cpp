@@ -116,8 +116,10 @@ public:
                                                                 "= %d) AND (VAR_CODE = 2988)"),
                                                  {p.Debut, p.Fin, LitTexte(p.Eta), p.Periode}));
                 else {
-                    ExecuterSQLPaie(Base, Format(QStringLiteral("INSERT INTO VARIABLE(VAR_CODE, ETA_CODE, VAR_PERIODE, VAR_ELT_9, VAR_ELT_10) VALUES (2988, %s, "
-                                                                "%d, %d, %d)"),
+                    // The establishment's own row: activity 0, as the dossier's variables are keyed
+                    // (establishment, activity, variable, period).
+                    ExecuterSQLPaie(Base, Format(QStringLiteral("INSERT INTO VARIABLE(VAR_CODE, ETA_CODE, ACT_CODE, VAR_PERIODE, VAR_ELT_9, VAR_ELT_10) VALUES "
+                                                                "(2988, %s, 0, %d, %d, %d)"),
                                                  {LitTexte(p.Eta), p.Periode, p.Debut, p.Fin}));
                     existantes.emplace(p.Eta, p.Periode);
                 }

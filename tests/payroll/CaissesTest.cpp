@@ -6,6 +6,7 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/F_Attente.h"
+#include "installation/U_Installation.h"
 #include "data/noyau/U_KWETable.h"
 #include "payroll/donnees/D_BDDPaie.h"
 #include "payroll/donnees/U_RaccordsPaie.h"
@@ -114,6 +115,32 @@ TEST_F(Caisses, SansVersionStockeeLaVersionZeroEstCreeeEtRienNeSeFaitAuDessus)
     EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT VER_CAI_NUM FROM VERSION_CAISSE")), QStringList{"0"});
     // The reference is not above: nothing deleted.
     EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT RUB_CODE FROM LIGNE_CAISSE")), QStringList{"200"});
+}
+
+// A new installation's payroll commons carry the rows the installation delivers: each version
+// table holds its one row at 0, which the commons' opening keeps single, and a fund version the
+// maker ships later raises it in place.
+TEST_F(Caisses, LesCommunsLivresPortentUneLigneDeVersionQueLesMisesAJourRelevent)
+{
+    Ouvrir(::DescriptionLivree(QStringLiteral("C_PAIE")).Lignes, ::DescriptionLivree(QStringLiteral("C_PAIEZX")).Lignes);
+    struct {
+        const char* Nom;
+        QString Base, Requete;
+    } const versions[] = {
+        {"fonds du cabinet", KCommunCaisses, QStringLiteral("SELECT VER_CAI_NUM FROM VERSION_CAISSE")},
+        {"fonds de reference", KReferenceCaisses, QStringLiteral("SELECT VER_CAI_NUM FROM VERSION_CAISSE")},
+        {"parametrage social", KCommunCaisses, QStringLiteral("SELECT VER_NUM FROM VERSION_SOCIALE")},
+    };
+    for (const auto& v : versions)
+        EXPECT_EQ(Lire(v.Base, v.Requete), QStringList{"0"}) << v.Nom;
+    EXPECT_EQ(VersionCaisseReference(), 0);
+
+    Executer(KReferenceCaisses, QStringLiteral("UPDATE VERSION_CAISSE SET VER_CAI_NUM = 2"));
+    Executer(KReferenceCaisses,
+             QStringLiteral("INSERT INTO TYPE_BORDEREAU (TB_CODE, TB_LIB, TB_OPS, TB_VERSION_CAISSE) VALUES (\"#N\", \"Nouvelle\", \"M\", 2)"));
+    MAJDonneesCaisses();
+    EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT VER_CAI_NUM FROM VERSION_CAISSE")), QStringList{"2"});
+    EXPECT_EQ(Lire(KCommunCaisses, QStringLiteral("SELECT TB_CODE, TB_VERSION_CAISSE FROM TYPE_BORDEREAU")), QStringList{"#N|2"});
 }
 
 TEST_F(Caisses, LesLibellesDucsEtLesTauxSuiventLaReference)

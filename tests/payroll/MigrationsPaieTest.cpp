@@ -22,7 +22,7 @@ namespace {
 using kwebases::TLigneBase;
 
 // The fund, fund-type and bordereau tables of C_PAIE with the columns the migrations read and
-// write (BDX_TEL stands for the columns a copy takes as they are).
+// write (BDX_ART stands for the columns a copy takes as they are).
 kwebases::TDescriptionBase DescriptionCommunMigrations(std::vector<TLigneBase> Lignes)
 {
     kwebases::TDescriptionBase d = kwepaie::DescriptionPaieCommun();
@@ -35,7 +35,7 @@ kwebases::TDescriptionBase DescriptionCommunMigrations(std::vector<TLigneBase> L
             t.Colonnes = QStringLiteral("TB_CODE:T12 TB_LIB:T50 TB_OPS:T1");
         else if (t.Nom == QStringLiteral("BORDEREAUX"))
             t.Colonnes = QStringLiteral("BDX_CODE:T12 BDX_NUM_AGR:T10 TB_CODE:T12 BDX_LIB:T60 BDX_TYPE:T1 BDX_SIREN:T9 BDX_NIC:T5 "
-                                        "BDX_ADR1:T40 BDX_ADR2:T40 BDX_CP:T5 BDX_VILLE:T40 BDX_TEL:T20");
+                                        "BDX_ADR1:T40 BDX_ADR2:T40 BDX_CP:T5 BDX_VILLE:T40 BDX_ART:T10");
     }
     d.Lignes = std::move(Lignes);
     return d;
@@ -65,7 +65,7 @@ TLigneBase Bordereau(const QString& Code, const QString& Agr, const QString& Lib
              {QStringLiteral("BDX_LIB"), Lib}, {QStringLiteral("BDX_TYPE"), Type}, {QStringLiteral("BDX_SIREN"), Siren},
              {QStringLiteral("BDX_NIC"), Nic}, {QStringLiteral("BDX_ADR1"), QStringLiteral("1 rue ") + Code},
              {QStringLiteral("BDX_ADR2"), QString()}, {QStringLiteral("BDX_CP"), QStringLiteral("75001")},
-             {QStringLiteral("BDX_VILLE"), QStringLiteral("PARIS")}, {QStringLiteral("BDX_TEL"), QStringLiteral("01 ") + Code}}};
+             {QStringLiteral("BDX_VILLE"), QStringLiteral("PARIS")}, {QStringLiteral("BDX_ART"), Code}}};
 }
 
 // The engine of the case, and the server when it is MariaDB.
@@ -133,7 +133,7 @@ public:
     }
     QStringList Bordereaux()
     {
-        return Lire(QStringLiteral("SELECT BDX_CODE, BDX_NUM_AGR, TB_CODE, BDX_TYPE, BDX_LIB, BDX_ADR1, BDX_TEL FROM BORDEREAUX "
+        return Lire(QStringLiteral("SELECT BDX_CODE, BDX_NUM_AGR, TB_CODE, BDX_TYPE, BDX_LIB, BDX_ADR1, BDX_ART FROM BORDEREAUX "
                                    "ORDER BY BDX_CODE"));
     }
 
@@ -202,12 +202,12 @@ TEST_P(MigrationsPaie, Version40RegroupeLesBordereaux)
                           Bordereau(QStringLiteral("B4"), QStringLiteral("A999"), QStringLiteral("Autre"))});
     MigrerVersion40();
     EXPECT_EQ(banc.Bordereaux(),
-              (QStringList{QStringLiteral("B1|H023|C_B1|I|Prevoyance Mornay|1 rue B1|01 B1"),
-                           QStringLiteral("B2|H023|C_B2|I|Prevoyance Mornay bis|1 rue B2|01 B2"),
-                           QStringLiteral("B3|G025|C_B3|R|IPRIAC|1 rue B3|01 B3"),
-                           QStringLiteral("B4|A999|C_B4|R|Autre|1 rue B4|01 B4"),
-                           QStringLiteral("DO_PREV|H025|#DO_PREV|I|Prevoyance D&O IPRIAC/CARCEPT prévoyance|1 rue B3|01 B3"),
-                           QStringLiteral("MORNAY_RT|G023|#MORNAY_RT|R|MORNAY retraite|1 rue B1|01 B1")}));
+              (QStringList{QStringLiteral("B1|H023|C_B1|I|Prevoyance Mornay|1 rue B1|B1"),
+                           QStringLiteral("B2|H023|C_B2|I|Prevoyance Mornay bis|1 rue B2|B2"),
+                           QStringLiteral("B3|G025|C_B3|R|IPRIAC|1 rue B3|B3"),
+                           QStringLiteral("B4|A999|C_B4|R|Autre|1 rue B4|B4"),
+                           QStringLiteral("DO_PREV|H025|#DO_PREV|I|Prevoyance D&O IPRIAC/CARCEPT prévoyance|1 rue B3|B3"),
+                           QStringLiteral("MORNAY_RT|G023|#MORNAY_RT|R|MORNAY retraite|1 rue B1|B1")}));
 }
 
 TEST_P(MigrationsPaie, Version40AvecH023ExistantLaisseLesBordereauxMaisDeplaceLesLignes)
@@ -306,9 +306,9 @@ TEST_P(MigrationsPaie, LaMiseAJourPasseLesMigrationsIntegreesDansLOrdreJusquALaC
     DefinirMigrationsMajPaie({});
     EXPECT_EQ(banc.Lire(QStringLiteral("SELECT VER_NUM FROM VERSION_SOCIALE")), QStringList{QStringLiteral("90")});
     EXPECT_EQ(banc.LignesCaisse(), KLignesApresMigration40);
-    EXPECT_EQ(banc.Bordereaux(), (QStringList{QStringLiteral("B1|H023|C_B1|I|Prevoyance Mornay|1 rue B1|01 B1"),
-                                              QStringLiteral("MORNAY_RT|G023|#MORNAY_RT|R|MORNAY retraite|1 rue B1|01 B1"),
-                                              QStringLiteral("U1||C_U1|U|Urssaf Rhône|Adresse Urssaf Rhône|01 U1")}));
+    EXPECT_EQ(banc.Bordereaux(), (QStringList{QStringLiteral("B1|H023|C_B1|I|Prevoyance Mornay|1 rue B1|B1"),
+                                              QStringLiteral("MORNAY_RT|G023|#MORNAY_RT|R|MORNAY retraite|1 rue B1|B1"),
+                                              QStringLiteral("U1||C_U1|U|Urssaf Rhône|Adresse Urssaf Rhône|U1")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Moteurs, MigrationsPaie, testing::Values(kwebases::TMoteurBase::Jet, kwebases::TMoteurBase::MariaDB),

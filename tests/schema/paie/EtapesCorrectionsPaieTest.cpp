@@ -104,7 +104,7 @@ TEST(EtapesCorrectionsPaie, BaseTypesOfSheetsReachTheVariablesOfTheirPeriods)
 {
     TBancPaie banc;
     const auto var = [](int Periode, const char* Origine) {
-        return LignePaie(QStringLiteral("VARIABLE"), {{QStringLiteral("ACT_CODE"), 5}, {QStringLiteral("VAR_CODE"), 600},
+        return LignePaie(QStringLiteral("VARIABLE"), {{QStringLiteral("ETA_CODE"), QString()}, {QStringLiteral("ACT_CODE"), 5}, {QStringLiteral("VAR_CODE"), 600},
                                                       {QStringLiteral("VAR_PERIODE"), Periode}, {QStringLiteral("VAR_ORIGINE"), QString::fromLatin1(Origine)},
                                                       {QStringLiteral("VAR_TYPE_BASE"), 0}});
     };
@@ -140,7 +140,8 @@ TEST_P(FlatRate2017CorrectionsPaie, TheFlatRateOf2017ReachesTheSheetPeriodOfTheL
                                                              {QStringLiteral("FPE_DATE_DEBUT"), Debut}, {QStringLiteral("FPE_DATE_FIN"), Fin}});
     };
     const auto var = [](int Periode) {
-        return LignePaie(QStringLiteral("VARIABLE"), {{QStringLiteral("ACT_CODE"), 5}, {QStringLiteral("VAR_CODE"), 600}, {QStringLiteral("VAR_PERIODE"), Periode},
+        return LignePaie(QStringLiteral("VARIABLE"), {{QStringLiteral("ETA_CODE"), QString()}, {QStringLiteral("ACT_CODE"), 5}, {QStringLiteral("VAR_CODE"), 600},
+                                                      {QStringLiteral("VAR_PERIODE"), Periode},
                                                       {QStringLiteral("VAR_ORIGINE"), QStringLiteral("P")}, {QStringLiteral("VAR_EXCEDENT_RETPREV"), 1},
                                                       {QStringLiteral("VAR_ELT_9"), 2.5}});
     };

@@ -27,7 +27,8 @@ TEST(EtapesCotisationsPaie, CrdsOfADossierFromTheFamiliesOfItsRubricsFrom2012Onl
     std::vector<TLigneBase> lignes;
     for (const int code : {700, 701, 702})
         for (const int p : {1, 7})
-            lignes.push_back(VariableCotisationsPaie(code, p, {{QStringLiteral("VAR_CRDS"), false}}));
+            lignes.push_back(VariableCotisationsPaie(code, p, {{QStringLiteral("ETA_CODE"), QStringLiteral("E1")}, {QStringLiteral("ACT_CODE"), 0},
+                                                               {QStringLiteral("VAR_CRDS"), false}}));
     const QString lecture = QStringLiteral("SELECT VAR_CODE, VAR_PERIODE, VAR_CRDS FROM VARIABLE ORDER BY VAR_CODE, VAR_PERIODE");
     const QString b2011 = banc.BasePaie(2011, lignes), b2013 = banc.BasePaie(2013, lignes);
     const QStringList avant = banc.Lire(b2011, lecture);

@@ -44,12 +44,13 @@ TEST(EtapesCovidPaie, ExemptionMonthsOf2021BecomeEstablishmentVariables)
                LigneBulletinPaie(10, 1, 2, 2021), LigneLignePaie(10, 1, 7088, {{2, 10.0}, {5, 20.0}}),
                LigneBulletinPaie(11, 1, 3, 2021), LigneLignePaie(11, 1, 7088, {{3, 5.0}}),
                LigneBulletinPaie(12, 3, 2, 2021), LigneLignePaie(12, 1, 7088, {{1, 5.0}}),
-               LignePaie(QStringLiteral("VARIABLE"), {{QStringLiteral("VAR_CODE"), 2988}, {QStringLiteral("ETA_CODE"), QStringLiteral("E1")},
+               LignePaie(QStringLiteral("VARIABLE"), {{QStringLiteral("VAR_CODE"), 2988}, {QStringLiteral("ETA_CODE"), QStringLiteral("E1")}, {QStringLiteral("ACT_CODE"), 0},
                                                       {QStringLiteral("VAR_PERIODE"), 3}, {QStringLiteral("VAR_ELT_9"), 9.0}, {QStringLiteral("VAR_ELT_10"), 9.0}})});
     TBancPaie::Lancer(QStringLiteral("TMajPerExoCovid2021"), base);
-    EXPECT_EQ(banc.Lire(base, QStringLiteral("SELECT ETA_CODE, VAR_PERIODE, VAR_ELT_9, VAR_ELT_10 FROM VARIABLE WHERE VAR_CODE = 2988 ORDER BY "
+    // The rows written are the establishment's own (activity 0).
+    EXPECT_EQ(banc.Lire(base, QStringLiteral("SELECT ETA_CODE, ACT_CODE, VAR_PERIODE, VAR_ELT_9, VAR_ELT_10 FROM VARIABLE WHERE VAR_CODE = 2988 ORDER BY "
                                              "ETA_CODE, VAR_PERIODE")),
-              (QStringList{QStringLiteral("E1|2|2|4"), QStringLiteral("E1|3|0|0")}));
+              (QStringList{QStringLiteral("E1|0|2|2|4"), QStringLiteral("E1|0|3|0|0")}));
     // E2 has no 7088 line: its columns stay; E3 was not set.
     EXPECT_EQ(banc.Lire(base, QStringLiteral("SELECT ETA_CODE, ETA_EXO_COVID_DEB, ETA_EXO_COVID_FIN FROM ETABLISSEMENT ORDER BY ETA_CODE")),
               (QStringList{QStringLiteral("E1|-1|-1"), QStringLiteral("E2|1|1"), QStringLiteral("E3|-1|-1")}));

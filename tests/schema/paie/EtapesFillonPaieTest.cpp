@@ -98,7 +98,7 @@ TEST(EtapesFillonPaie, MergedPensionLinesAndTheRateDifferenceVariable)
     };
     const auto taux = [](const char* Eta, int Act, int Code, double Sal) {
         return LignePaie(QStringLiteral("VARIABLE"), {{QStringLiteral("ETA_CODE"), QString::fromLatin1(Eta)}, {QStringLiteral("ACT_CODE"), Act},
-                                                      {QStringLiteral("VAR_CODE"), Code}, {QStringLiteral("VAR_TX_SAL"), Sal}});
+                                                      {QStringLiteral("VAR_CODE"), Code}, {QStringLiteral("VAR_PERIODE"), 1}, {QStringLiteral("VAR_TX_SAL"), Sal}});
     };
     const std::vector<TLigneBase> lignes{
         // E1: one pension return: completed. E2: two pension returns: left alone.

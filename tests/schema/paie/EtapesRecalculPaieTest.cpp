@@ -79,12 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
                              2016,
                              {LigneBulletinPaie(10, 1, 1, 2016), LigneLignePaie(10, 1, 356),
                               LigneBulletinPaie(11, 2, 1, 2016),
-                              LignePaie(QStringLiteral("VARIABLE"), {{QStringLiteral("VAR_ID"), 1}, {QStringLiteral("ACT_CODE"), 2},
-                                                                     {QStringLiteral("VAR_CODE"), 2560},
+                              LignePaie(QStringLiteral("VARIABLE"), {{QStringLiteral("ETA_CODE"), QString()}, {QStringLiteral("ACT_CODE"), 2},
+                                                                     {QStringLiteral("VAR_CODE"), 2560}, {QStringLiteral("VAR_PERIODE"), 1},
                                                                      {QStringLiteral("VAR_BASE_SAL"), 10.5}}),
                               LigneBulletinPaie(12, 3, 1, 2016),
-                              LignePaie(QStringLiteral("VARIABLE"), {{QStringLiteral("VAR_ID"), 2}, {QStringLiteral("ACT_CODE"), 3},
-                                                                     {QStringLiteral("VAR_CODE"), 2560},
+                              LignePaie(QStringLiteral("VARIABLE"), {{QStringLiteral("ETA_CODE"), QString()}, {QStringLiteral("ACT_CODE"), 3},
+                                                                     {QStringLiteral("VAR_CODE"), 2560}, {QStringLiteral("VAR_PERIODE"), 1},
                                                                      {QStringLiteral("VAR_BASE_SAL"), 0.0}})},
                              {10, 11},
                              IdentiquesEtapesRecalcul({QStringLiteral("B0[7462]"), QStringLiteral("B0[7561]"),
@@ -258,7 +258,7 @@ TEST(EtapesRecalculPaie, TMajRegulePlafondOCWritesTheMissingVariablesOfTheMonths
                // E2 is in period 1: nothing before it
                LigneBulletinPaie(20, 2, 1, 2020), LigneLignePaie(20, 1, 7010, {{2, 12.5}}),
                // an existing variable is never written again
-               LignePaie(QStringLiteral("VARIABLE"), {{QStringLiteral("VAR_ID"), 1}, {QStringLiteral("ACT_CODE"), 1},
+               LignePaie(QStringLiteral("VARIABLE"), {{QStringLiteral("ETA_CODE"), QString()}, {QStringLiteral("ACT_CODE"), 1},
                                                       {QStringLiteral("VAR_CODE"), 7010}, {QStringLiteral("VAR_PERIODE"), 2},
                                                       {QStringLiteral("VAR_NAT"), QStringLiteral("X")}})});
     TBancPaie::Lancer(QStringLiteral("TMajRegulePlafondOC"), base);
@@ -270,7 +270,7 @@ TEST(EtapesRecalculPaie, TMajRegulePlafondOCWritesTheMissingVariablesOfTheMonths
                                              "ORDER BY VAR_PERIODE, VAR_CODE, VAR_NAT")),
               (QStringList{QStringLiteral("|1|7010|1|F|Vrai|Faux|NULL|12.5|1.25|P|8|1|1|Prévoyance \"cadres\"|2"),
                            QStringLiteral("|1|7012|1|F|Vrai|Faux|NULL|3|0|P|NULL|0|1|Prévoyance \"cadres\"|2"),
-                           QStringLiteral("NULL|1|7010|2|X|Faux|Faux|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL")}));
+                           QStringLiteral("|1|7010|2|X|Faux|Faux|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL")}));
     EXPECT_EQ(banc.Services->Appels, (QStringList{QStringLiteral("PeriodeEnCours E1"), QStringLiteral("PeriodeEnCours E2")}));
     // No slip carries rubric 5030: nothing is queued.
     EXPECT_FALSE(banc.TableTempExiste(QStringLiteral("TMP_RECALCUL")));

@@ -42,19 +42,21 @@ TEST(EtapesVariablesPaie, TcppRowsAreCarriedToJanuary2012ThenBecomeFlatRateRows)
                                       {QStringLiteral("VAR_TX_SAL"), Tx}, {QStringLiteral("VAR_LIB"), QStringLiteral("L%1").arg(Code)}});
     };
     const auto c = [](int Code, int Annee, int Mois, bool Tcpp) {
-        return LignePaie(QStringLiteral("VAR_CAISSE"), {{QStringLiteral("VARC_CODE"), Code},
+        return LignePaie(QStringLiteral("VAR_CAISSE"), {{QStringLiteral("TB_CODE"), QStringLiteral("#URSSAF")}, {QStringLiteral("VARC_CODE"), Code},
                                                         {QStringLiteral("VARC_ANNEE"), Annee}, {QStringLiteral("VARC_MOIS"), Mois},
                                                         {QStringLiteral("VARC_TCPP"), Tcpp}, {QStringLiteral("VARC_FORF_SOC"), false},
                                                         {QStringLiteral("VARC_TX_SAL"), 2.5}});
     };
-    const QString base = banc.BasePaie(
-        2012, {// 10: latest flagged: copied
-               v(10, 2011, 6, true, 1.0), v(10, 2011, 12, true, 2.0),
-               // 11: latest not flagged: not copied
-               v(11, 2011, 5, true, 3.0), v(11, 2011, 11, false, 4.0),
-               // 12: already has January 2012: not copied, its row becomes flat-rate
-               v(12, 2011, 12, true, 5.0), v(12, 2012, 1, true, 6.0), c(7, 2010, 4, true), c(8, 2011, 2, false)});
-    TBancPaie::Lancer(QStringLiteral("TMAJSupprTCPP_C_PAIE"), base);
+    // The firm's common payroll base, whose variables and fund variables are dated by month.
+    const QString base = QStringLiteral("C_PAIE");
+    for (const TLigneBase& l : {// 10: latest flagged: copied
+                                v(10, 2011, 6, true, 1.0), v(10, 2011, 12, true, 2.0),
+                                // 11: latest not flagged: not copied
+                                v(11, 2011, 5, true, 3.0), v(11, 2011, 11, false, 4.0),
+                                // 12: already has January 2012: not copied, its row becomes flat-rate
+                                v(12, 2011, 12, true, 5.0), v(12, 2012, 1, true, 6.0), c(7, 2010, 4, true), c(8, 2011, 2, false)})
+        banc.Executer(base, kwebases::InsertionJet(l));
+    TBancPaie::Lancer(QStringLiteral("TMAJSupprTCPP_C_PAIE"), banc.FichierCommun());
     EXPECT_EQ(banc.Lire(base, QStringLiteral("SELECT VAR_CODE, VAR_ANNEE, VAR_MOIS, VAR_TCPP, VAR_FORF_SOC, VAR_TX_SAL, VAR_LIB FROM "
                                              "VARIABLE ORDER BY VAR_CODE, VAR_ANNEE, VAR_MOIS")),
               (QStringList{QStringLiteral("10|2011|6|Vrai|Faux|1|L10"), QStringLiteral("10|2011|12|Vrai|Faux|2|L10"),
@@ -70,9 +72,11 @@ TEST(EtapesVariablesPaie, TcppRowsAreCarriedToJanuary2012ThenBecomeFlatRateRows)
 TEST(EtapesVariablesPaie, TheTcppFlagOfADossierBecomesTheFlatRateFlagAfter2011Only)
 {
     TBancPaie banc;
-    const std::vector<TLigneBase> lignes{VariableVariablesPaie({{QStringLiteral("VAR_CODE"), 1}, {QStringLiteral("VAR_TCPP"), true},
+    const std::vector<TLigneBase> lignes{VariableVariablesPaie({{QStringLiteral("ETA_CODE"), QStringLiteral("E1")}, {QStringLiteral("ACT_CODE"), 0},
+                                                                {QStringLiteral("VAR_PERIODE"), 1}, {QStringLiteral("VAR_CODE"), 1}, {QStringLiteral("VAR_TCPP"), true},
                                                                 {QStringLiteral("VAR_FORF_SOC"), false}}),
-                                         VariableVariablesPaie({{QStringLiteral("VAR_CODE"), 2}, {QStringLiteral("VAR_TCPP"), false},
+                                         VariableVariablesPaie({{QStringLiteral("ETA_CODE"), QStringLiteral("E1")}, {QStringLiteral("ACT_CODE"), 0},
+                                                                {QStringLiteral("VAR_PERIODE"), 1}, {QStringLiteral("VAR_CODE"), 2}, {QStringLiteral("VAR_TCPP"), false},
                                                                 {QStringLiteral("VAR_FORF_SOC"), false}})};
     const QString lecture = QStringLiteral("SELECT VAR_CODE, VAR_TCPP, VAR_FORF_SOC FROM VARIABLE ORDER BY VAR_CODE");
     const QString b2011 = banc.BasePaie(2011, lignes), b2013 = banc.BasePaie(2013, lignes);
@@ -107,7 +111,8 @@ TEST(EtapesVariablesPaie, PaidLeaveRuleFlagsAreSetOnceFromTheChargeTypes)
                       QStringLiteral("INSERT INTO RUBRIQUE (RUB_CODE, RUB_TYPE_CHARGE) VALUES (%1, \"%2\")").arg(rub).arg(QString::fromLatin1(type)));
     std::vector<TLigneBase> lignes;
     for (const int rub : {501, 502, 503, 504})
-        lignes.push_back(VariableVariablesPaie({{QStringLiteral("VAR_CODE"), rub}, {QStringLiteral("VAR_REGLE_DIXIEME"), false},
+        lignes.push_back(VariableVariablesPaie({{QStringLiteral("ETA_CODE"), QStringLiteral("E1")}, {QStringLiteral("ACT_CODE"), 0},
+                                                {QStringLiteral("VAR_PERIODE"), 1}, {QStringLiteral("VAR_CODE"), rub}, {QStringLiteral("VAR_REGLE_DIXIEME"), false},
                                                 {QStringLiteral("VAR_REGLE_MAINTIEN"), false}, {QStringLiteral("VAR_ELT_8"), 0.0}}));
     const QString lecture = QStringLiteral("SELECT VAR_CODE, VAR_REGLE_DIXIEME, VAR_REGLE_MAINTIEN, VAR_ELT_8 FROM VARIABLE ORDER BY VAR_CODE");
     const QString base = banc.BasePaie(2015, lignes);
@@ -116,7 +121,8 @@ TEST(EtapesVariablesPaie, PaidLeaveRuleFlagsAreSetOnceFromTheChargeTypes)
                                                      QStringLiteral("503|Vrai|Vrai|100"), QStringLiteral("504|Faux|Faux|0")}));
 
     // A base where one variable already has a rule flag: unchanged.
-    lignes.push_back(VariableVariablesPaie({{QStringLiteral("VAR_CODE"), 900}, {QStringLiteral("VAR_REGLE_MAINTIEN"), true}}));
+    lignes.push_back(VariableVariablesPaie({{QStringLiteral("ETA_CODE"), QStringLiteral("E1")}, {QStringLiteral("ACT_CODE"), 0},
+                                            {QStringLiteral("VAR_PERIODE"), 1}, {QStringLiteral("VAR_CODE"), 900}, {QStringLiteral("VAR_REGLE_MAINTIEN"), true}}));
     const QString fait = banc.BasePaie(2016, lignes);
     const QStringList avant = banc.Lire(fait, lecture);
     TBancPaie::Lancer(QStringLiteral("TMAJCocheCP"), fait);

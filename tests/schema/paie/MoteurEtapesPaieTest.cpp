@@ -31,10 +31,10 @@ TEST(MoteurEtapesPaie, AScriptQueuesItsSlipsAndStopsAtAStepWhosePayrollServicesA
     ParametrageCommun().RepProgramme = banc.Racine();
     KWELog::CreerFichierLog(banc.Racine(), QStringLiteral("erreurs_paie.rpt"));
     const QString base = banc.BasePaie(2015, {LigneActivitePaie(1, QStringLiteral("E1")), LigneBulletinPaie(10, 1, 4, 2015),
-                                              LignePaie(QStringLiteral("VARIABLE"), {{QStringLiteral("VAR_CODE"), 1}, {QStringLiteral("VAR_TCPP"), true},
-                                                                                     {QStringLiteral("VAR_FORF_SOC"), false}})});
-    banc.Executer(base, QStringLiteral("CREATE TABLE VERSION (VER_NUM LONG)"));
-    banc.Executer(base, QStringLiteral("INSERT INTO VERSION (VER_NUM) VALUES (1)"));
+                                              LignePaie(QStringLiteral("VARIABLE"), {{QStringLiteral("ETA_CODE"), QStringLiteral("E1")}, {QStringLiteral("ACT_CODE"), 0},
+                                                                                     {QStringLiteral("VAR_CODE"), 1}, {QStringLiteral("VAR_PERIODE"), 1}, {QStringLiteral("VAR_TCPP"), true},
+                                                                                     {QStringLiteral("VAR_FORF_SOC"), false}}),
+                                              LignePaie(QStringLiteral("VERSION"), {{QStringLiteral("VER_NUM"), 1}})});
     QDir(banc.Racine()).mkpath(QStringLiteral("Base"));
     EcrireMoteurEtapesPaie(banc.Racine() + QStringLiteral("/Base/DB_D_PAIE.ver"), QStringLiteral("D_PAIE=3\n"
                                                                                              "#2\n"
