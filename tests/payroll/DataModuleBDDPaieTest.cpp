@@ -710,14 +710,9 @@ class ModulePaieBulletins : public ModulePaie {};
 
 TEST_F(ModulePaieBulletins, LesMontantsHorsPivotSontConvertis)
 {
-    // A base whose join names each column once.
+    // The yearly base as delivered: the query's join names each of its columns once (the
+    // employee of the activity, the pay plan of the slip).
     kwebases::TDescriptionBase d = kwepaie::TBancModulePaie::DescriptionDossier(2024);
-    for (kwebases::TTableBase& t : d.Tables) {
-        if (t.Nom == QStringLiteral("ACTIVITE"))
-            t.Colonnes.replace(QStringLiteral("SAL_CODE:T10 "), QString());
-        if (t.Nom == QStringLiteral("BULLETIN"))
-            t.Colonnes.replace(QStringLiteral("PP_CODE:T10 "), QString());
-    }
     d.Lignes = {kwepaie::LigneActivitePaie(1, QStringLiteral("E1")),
                 LignePaie(QStringLiteral("BULLETIN"), {{QStringLiteral("BUL_CODE"), 10}, {QStringLiteral("ACT_CODE"), 1},
                                                         {QStringLiteral("BUL_MONNAIE"), QStringLiteral("F")}, {QStringLiteral("BUL_PERIODE"), 3}}),

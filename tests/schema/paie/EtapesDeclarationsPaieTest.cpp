@@ -16,6 +16,17 @@ TLigneBase ActiviteDeclarationsPaie(int Act, const char* Eta, bool Exclue = fals
                                                   {QStringLiteral("ACT_DADSU_EXCLURE"), Exclue}});
 }
 
+// The firm's payroll base before its register of generations was keyed on the generation code:
+// rows written then carry no code, which the first step marks.
+TDescriptionBase CommunRegistreSansCle()
+{
+    TDescriptionBase d = DescriptionPaieCommun();
+    for (kwebases::TTableBase& t : d.Tables)
+        if (t.Nom == QStringLiteral("GENERATION_DADSU"))
+            t.Cle.clear();
+    return d;
+}
+
 class EtapesDeclarationsPaie : public ::testing::Test {
 protected:
     // Generations 5 (nature "04", destination "D") and 6 (nature "01", already one selection);
@@ -49,18 +60,16 @@ protected:
     }
     void RegistreCommun()
     {
-        int id = 0;
         for (const auto& [nature, cab, dos, annee] :
              {std::tuple{"04", "A", "12345", 2015}, std::tuple{"01", "A", "12345", 2015}, std::tuple{"04", "B", "1", 2015},
               std::tuple{"04", "A", "12345", 2014}})
             Banc.Executer(QStringLiteral("C_PAIE"),
-                          QStringLiteral("INSERT INTO GENERATION_DADSU (GD_ID, GD_NAT_DECL, CAB_CODE, DOS_CODE, GD_MILLESIME) "
-                                         "VALUES (%1, \"%2\", \"%3\", \"%4\", %5)")
-                              .arg(++id)
+                          QStringLiteral("INSERT INTO GENERATION_DADSU (GD_NAT_DECL, CAB_CODE, DOS_CODE, GD_MILLESIME) "
+                                         "VALUES (\"%1\", \"%2\", \"%3\", %4)")
                               .arg(QString::fromLatin1(nature), QString::fromLatin1(cab), QString::fromLatin1(dos))
                               .arg(annee));
     }
-    TBancPaie Banc;
+    TBancPaie Banc{TMoteurBase::Jet, CommunRegistreSansCle()};
 };
 
 TEST_F(EtapesDeclarationsPaie, TheCommonMarkersAreTakenByTheGenerationOfTheSameNature)
@@ -68,13 +77,13 @@ TEST_F(EtapesDeclarationsPaie, TheCommonMarkersAreTakenByTheGenerationOfTheSameN
     RegistreCommun();
     const QString base = ConstruireBase();
     TBancPaie::Lancer(QStringLiteral("TMajDADSCodeC_PAIE"), Banc.FichierCommun());
-    EXPECT_EQ(Banc.Lire(QStringLiteral("C_PAIE"), QStringLiteral("SELECT GD_DADS_CODE FROM GENERATION_DADSU ORDER BY GD_ID")),
+    EXPECT_EQ(Banc.Lire(QStringLiteral("C_PAIE"), QStringLiteral("SELECT GD_DADS_CODE FROM GENERATION_DADSU ORDER BY CAB_CODE, DOS_CODE, GD_MILLESIME DESC, GD_NAT_DECL DESC")),
               (QStringList{QStringLiteral("-2"), QStringLiteral("-1"), QStringLiteral("-2"), QStringLiteral("-2")}));
 
     TBancPaie::Lancer(QStringLiteral("TMajDadsCode"), base);
     // Nature "04" (generation 5) takes the row marked -2 of its firm, dossier and year; nature
     // "01" (generation 6) the row marked -1; another dossier or year keeps its marker.
-    EXPECT_EQ(Banc.Lire(QStringLiteral("C_PAIE"), QStringLiteral("SELECT GD_DADS_CODE FROM GENERATION_DADSU ORDER BY GD_ID")),
+    EXPECT_EQ(Banc.Lire(QStringLiteral("C_PAIE"), QStringLiteral("SELECT GD_DADS_CODE FROM GENERATION_DADSU ORDER BY CAB_CODE, DOS_CODE, GD_MILLESIME DESC, GD_NAT_DECL DESC")),
               (QStringList{QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("-2"), QStringLiteral("-2")}));
     EXPECT_EQ(Banc.Liaisons, QStringList{QStringLiteral("DB_MAJ_C_PAIE direct C_PAIE.MDB")}
                                  + QStringList{QStringLiteral("DB_MAJ_D_PAIE dossier A|12345")});
