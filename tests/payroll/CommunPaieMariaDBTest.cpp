@@ -34,7 +34,8 @@ KWE_CAS_NOMME(CasCommunPaieMariaDB, Nom)
 class CommunPaieMariaDB : public ::testing::TestWithParam<CasCommunPaieMariaDB> {};
 
 // The commons' schema: the common base, and with the funds version the personal payroll tables
-// beside it (those the common base does not already hold) with their version table.
+// beside it (those of the delivered commons the common base does not already hold) with their
+// version table.
 kwebases::TDescriptionBase SchemaCommuns(bool VersionCaisse)
 {
     kwebases::TDescriptionBase d = kwepaie::DescriptionCommunModulePaie();
@@ -43,15 +44,16 @@ kwebases::TDescriptionBase SchemaCommuns(bool VersionCaisse)
     if (!VersionCaisse)
         return d;
     const kwebases::TDescriptionBase paie = kwepaie::DescriptionPaieCommun();
+    const kwebases::TDescriptionBase livree = ::DescriptionLivree(QStringLiteral("C_COMMUN"));
     for (const kwebases::TTableBase& t : paie.Tables)
-        if (!d.Table(t.Nom) && t.Nom != QStringLiteral("VERSION"))
+        if (!d.Table(t.Nom) && livree.Table(t.Nom) && t.Nom != QStringLiteral("VERSION"))
             d.Tables.push_back(t);
     for (const kwebases::TLigneBase& l : paie.Lignes)
         if (paie.Table(l.Table) && d.Table(l.Table) && l.Table != QStringLiteral("VERSION"))
             d.Lignes.push_back(l);
     // The version of the personal payroll base on the server is the suffixed table.
-    d.Tables.push_back({QStringLiteral("VERSION_PAIE"), QStringLiteral("the personal payroll base on the server"),
-                        QStringLiteral("VER_NUM"), QStringLiteral("VER_NUM:L")});
+    if (!d.Table(QStringLiteral("VERSION_PAIE")))
+        d.Tables.push_back(*livree.Table(QStringLiteral("VERSION_PAIE")));
     d.Lignes.push_back({QStringLiteral("VERSION_PAIE"), {{QStringLiteral("VER_NUM"), 1}}});
     std::erase_if(d.Lignes, [](const kwebases::TLigneBase& l) { return l.Table == QStringLiteral("VERSION_CAISSE"); });
     d.Lignes.push_back({QStringLiteral("VERSION_CAISSE"), {{QStringLiteral("VER_CAI_NUM"), 42}}});
