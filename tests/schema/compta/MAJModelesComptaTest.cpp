@@ -1,6 +1,7 @@
 // The report models brought up to date with the yearly tax forms (selection lines added, replaced,
 // removed and relabelled) and the default home-screen tiles of the dossiers.
 #include "schema/compta/U_MAJModelesCompta.h"
+#include "tests/fixtures/BasesPaie.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/schema/compta/BasesMAJCompta.h"
 
@@ -178,7 +179,9 @@ TEST_P(MAJModelesComptaTuiles, GivesTheDefaultTilesToADossierWithoutTiles)
 {
     const CasTuilesDossier& c = GetParam();
     TBancMAJCompta banc;
-    kwebases::TDescriptionBase d = kwemajcompta::DescriptionDossierCompta();
+    // A payroll year's base is the delivered one (BasesPaie.h), an accounting dossier's the bench's.
+    kwebases::TDescriptionBase d = c.Base.startsWith(QLatin1String("D_PAIE")) ? kwepaie::DescriptionPaieDossier(c.Base.mid(6).toInt())
+                                                                            : kwemajcompta::DescriptionDossierCompta();
     d.Nom = c.Base;
     const QString base = banc.ConstruireDossier(d);
     kwemajcompta::AjouterTableTuilesCompta(base);
