@@ -131,9 +131,11 @@ bool TDataModuleBDDCommun::Parametrer()
 
 bool TDataModuleBDDCommun::VerifierServeurCommunsMariaDB()
 {
-    if (!dynamic_cast<TKWEMoteurMySQL*>(FDatabaseC_COMMUN->Moteur()))
+    auto* mysql = dynamic_cast<TKWEMoteurMySQL*>(FDatabaseC_COMMUN->Moteur());
+    if (!mysql)
         return true;
-    if (KWEGestionBddSQL::ConnexionMariaDB(CompteSysteme.Login, CompteSysteme.Password, ParametrageCommun().AdrSrvDonnees))
+    // With the account the commons are bound with (the system account once known).
+    if (KWEGestionBddSQL::ConnexionMariaDB(mysql->NomUtilisateur(), mysql->MotDePasse(), ParametrageCommun().AdrSrvDonnees))
         return true;
     KweMessageDlg::Afficher(
         QStringLiteral("Le système de gestion de base de données du serveur des communs doit être en MariaDB !"), mtError,
