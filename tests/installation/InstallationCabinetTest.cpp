@@ -201,6 +201,8 @@ TEST_F(InstallationCabinet, LaCommandeDitCeQuElleFait)
     EXPECT_EQ(lancer({Racine(), QStringLiteral("--mariadb"), QStringLiteral("h:0"), QStringLiteral("--admin"), QStringLiteral("a")},
                      sortie),
               2);
+    EXPECT_EQ(lancer({Racine(), QStringLiteral("--communs-sur-serveur")}, sortie), 2);
+    EXPECT_TRUE(sortie.contains(QStringLiteral("--communs-sur-serveur demande --mariadb et --admin"))) << sortie.toStdString();
 }
 #endif
 
@@ -592,6 +594,9 @@ TEST_P(InstallationCommunsServeurRefusee, NeLaisseRienDeCePassage)
         EnregistrerCompteRestreintMySQL(SchemaCommunsServeur(), TCompteRestreintMySQL());
     } else if (nom == "compte_des_communs_deja_pris")
         FAdmin.Executer(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY 'autre-installation'").arg(FSpec.CompteCommuns));
+    else if (nom == "compte_du_dossier_deja_pris")
+        // Another dossier's account: taking it over would cut that dossier off.
+        FAdmin.Executer(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY 'autre-dossier'").arg(FSpec.CompteRestreint));
     else if (nom == "compte_des_communs_refuse_par_le_serveur")
         spec.CompteCommuns = QStringLiteral("kwe'c");
     else if (nom == "un_seul_compte_pour_les_deux")
@@ -607,6 +612,9 @@ TEST_P(InstallationCommunsServeurRefusee, NeLaisseRienDeCePassage)
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(GetParam().Raison))) << e.what();
     }
     EXPECT_EQ(Empreinte(Racine()), avant);
+    // Nor a folder: the installation's folder was new.
+    if (nom != "communs_sans_compte_de_cet_utilisateur")
+        EXPECT_FALSE(QFileInfo::exists(Racine()));
     EXPECT_EQ(Schemas(), schemasAvant);
     EXPECT_EQ(Comptes(), comptesAvant);
     EXPECT_EQ(SchemasContenu(), communsAvant);
@@ -621,6 +629,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasCommunsRefuses{"communs_d_une_autre_installation", "Le schéma \"prod_commun\" existe déjà sur le serveur : rien n'y a été modifié."},
         CasCommunsRefuses{"communs_sans_compte_de_cet_utilisateur", "Le schéma \"prod_commun\" existe déjà sur le serveur : rien n'y a été modifié."},
         CasCommunsRefuses{"compte_des_communs_deja_pris", "existe déjà sur le serveur : rien n'y a été modifié."},
+        CasCommunsRefuses{"compte_du_dossier_deja_pris", "existe déjà sur le serveur : rien n'y a été modifié."},
         CasCommunsRefuses{"compte_des_communs_refuse_par_le_serveur", "non admis pour un compte restreint"},
         CasCommunsRefuses{"un_seul_compte_pour_les_deux", "doivent être distincts"}),
     kwetest::NomDuCas());
