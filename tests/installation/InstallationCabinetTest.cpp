@@ -624,7 +624,7 @@ TEST_P(InstallationCommunsServeurRefusee, NeLaisseRienDeCePassage)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Serveur, InstallationCommunsServeurRefusee,
+    InstallationCommuns, InstallationCommunsServeurRefusee,
     ::testing::Values(
         CasCommunsRefuses{"communs_d_une_autre_installation", "Le schéma \"prod_commun\" existe déjà sur le serveur : rien n'y a été modifié."},
         CasCommunsRefuses{"communs_sans_compte_de_cet_utilisateur", "Le schéma \"prod_commun\" existe déjà sur le serveur : rien n'y a été modifié."},
