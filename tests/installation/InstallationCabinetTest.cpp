@@ -2,6 +2,8 @@
 // bases at the expected version with their scripts, that a second run or another installation is
 // left alone, and the schemas and restricted accounts made on the run's MariaDB server, the commons
 // there opened by a program started on the installation.
+#include "accounting/U_Comptabilite.h"
+#include "accounting/donnees/D_BDDCompta.h"
 #include "clientservice/U_DialogueOxaClientCrossTalk.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_Programme.h"
@@ -504,6 +506,7 @@ TEST_F(InstallationCommunsServeur, UnProgrammeOuvreLesCommunsQueLaCommandeAFaits
     InitialiserEnvironnements();
     DeclarerMiseAJourBaseSchema();
     oxa::InitialiserDialoguesOxaClient();
+    InitialiserComptabilite();
     try {
         DataModuleBDDCommun()->OuvrirCommunGeneral(QStringLiteral("01"), QStringLiteral("JMARTIN"), TAppli{aCompta}, nullptr);
     } catch (const std::exception& e) {
@@ -544,7 +547,20 @@ TEST_F(InstallationCommunsServeur, UnProgrammeOuvreLesCommunsQueLaCommandeAFaits
     lus.sort();
     EXPECT_EQ(lus, attendus);
     EXPECT_EQ(VersionBDD(communs, communs->NomTableVersion), livree.VersionStructure);
+    // The accounting commons, on the same schema with their own version table.
+    try {
+        DataModuleBDDCompta()->OuvrirCommun(false);
+    } catch (const std::exception& e) {
+        FAIL() << e.what() << " | " << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    }
+    TKWEDataBase* compta = DataModuleBDDCompta()->DatabaseC_COMPTA();
+    ASSERT_TRUE(dynamic_cast<TKWEMoteurMySQL*>(compta->Moteur()));
+    EXPECT_EQ(dynamic_cast<TKWEMoteurMySQL*>(compta->Moteur())->NomBaseDeDonnees(), SchemaCommunsServeur());
+    EXPECT_EQ(compta->NomTableVersion, QStringLiteral("VERSION_COMPTA"));
+    EXPECT_EQ(VersionBDD(compta, compta->NomTableVersion), DescriptionLivree(QStringLiteral("C_COMPTA")).VersionStructure);
     EXPECT_FALSE(QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).contains(QStringLiteral("non trouvé")));
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    DataModuleBDDCompta()->FermerCommun();
     DataModuleBDDCommun()->FermerCommun();
 
     // 5. Run again: nothing changes, here or on the server.
