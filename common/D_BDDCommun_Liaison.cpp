@@ -134,8 +134,11 @@ bool TDataModuleBDDCommun::VerifierServeurCommunsMariaDB()
     auto* mysql = dynamic_cast<TKWEMoteurMySQL*>(FDatabaseC_COMMUN->Moteur());
     if (!mysql)
         return true;
-    // With the account the commons are bound with (the system account once known).
-    if (KWEGestionBddSQL::ConnexionMariaDB(mysql->NomUtilisateur(), mysql->MotDePasse(), ParametrageCommun().AdrSrvDonnees))
+    // With the system account; without one, with the account the commons were bound with (the
+    // restricted one of the user's settings).
+    const bool systeme = !CompteSysteme.Login.trimmed().isEmpty();
+    if (KWEGestionBddSQL::ConnexionMariaDB(systeme ? CompteSysteme.Login : mysql->NomUtilisateur(),
+                                           systeme ? CompteSysteme.Password : mysql->MotDePasse(), ParametrageCommun().AdrSrvDonnees))
         return true;
     KweMessageDlg::Afficher(
         QStringLiteral("Le système de gestion de base de données du serveur des communs doit être en MariaDB !"), mtError,

@@ -250,8 +250,10 @@ void MettreAJourStructureMySQLLiaison(TKWEMoteurMySQL& Moteur, const QString& Se
         KWELog::Signaler(texte);
         return;
     }
-    // The account the base is bound with.
-    const TKWEConnexionSysteme compte{Moteur.NomUtilisateur(), Moteur.MotDePasse()};
+    // The system account; without one, the account the base is bound with.
+    TKWEConnexionSysteme compte = CompteSystemeLiaison();
+    if (compte.Login.trimmed().isEmpty())
+        compte = TKWEConnexionSysteme{Moteur.NomUtilisateur(), Moteur.MotDePasse()};
     if (!dialogue->ConnectMaintenance(compte.Login, compte.Password, Serveur)) {
         if (autonome)
             KWELog::Signaler(dialogue->GetMessageErreur());
