@@ -100,8 +100,18 @@ TDescriptionBase DescriptionCommunsServeur()
         if (r.Nom.isEmpty()) {
             r = d;
             r.Schema = SchemaCommunsServeur();
-        } else
-            CompleterDescription(r, d);
+            continue;
+        }
+        // A version table an earlier base already describes (C_COMMUN holds VERSION_PAIE) still
+        // holds this base's version.
+        const bool dejaDecrite = r.Table(version) != nullptr;
+        CompleterDescription(r, d);
+        if (dejaDecrite) {
+            std::erase_if(r.Lignes, [&](const TLigneBase& l) { return l.Table.compare(version, Qt::CaseInsensitive) == 0; });
+            for (const TLigneBase& l : d.Lignes)
+                if (l.Table == version)
+                    r.Lignes.push_back(l);
+        }
     }
     return r;
 }

@@ -13,6 +13,9 @@
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "environments/U_EnvironnementKWE.h"
+#include "forms/F_Attente.h"
+#include "payroll/U_DemarragePaie.h"
+#include "payroll/donnees/D_BDDPaie.h"
 #include "platform/pont/PontNET.h"
 #include "schema/U_MAJBase.h"
 #include "tests/fixtures/BasesCommunes.h"
@@ -507,6 +510,7 @@ TEST_F(InstallationCommunsServeur, UnProgrammeOuvreLesCommunsQueLaCommandeAFaits
     DeclarerMiseAJourBaseSchema();
     oxa::InitialiserDialoguesOxaClient();
     InitialiserComptabilite();
+    InitialiserPaie();
     try {
         DataModuleBDDCommun()->OuvrirCommunGeneral(QStringLiteral("01"), QStringLiteral("JMARTIN"), TAppli{aCompta}, nullptr);
     } catch (const std::exception& e) {
@@ -559,7 +563,25 @@ TEST_F(InstallationCommunsServeur, UnProgrammeOuvreLesCommunsQueLaCommandeAFaits
     EXPECT_EQ(compta->NomTableVersion, QStringLiteral("VERSION_COMPTA"));
     EXPECT_EQ(VersionBDD(compta, compta->NomTableVersion), DescriptionLivree(QStringLiteral("C_COMPTA")).VersionStructure);
     EXPECT_FALSE(QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).contains(QStringLiteral("non trouvé")));
+    // The payroll commons of a program running accounting and payroll: on the same schema too,
+    // their version read from their own table.
+    DefinirApplisEnCours(TAppli{aPaie, aCompta});
+    {
+        TAttente attente;
+        try {
+            DataModuleBDDPaie()->OuvrirCommun(&attente);
+        } catch (const std::exception& e) {
+            FAIL() << e.what() << " | " << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+    TKWEDataBase* paie = DataModuleBDDPaie()->DatabaseC_PAIE();
+    ASSERT_TRUE(dynamic_cast<TKWEMoteurMySQL*>(paie->Moteur()));
+    EXPECT_EQ(dynamic_cast<TKWEMoteurMySQL*>(paie->Moteur())->NomBaseDeDonnees(), SchemaCommunsServeur());
+    EXPECT_EQ(paie->NomTableVersion, QStringLiteral("VERSION_PAIE"));
+    EXPECT_EQ(VersionBDD(paie, paie->NomTableVersion), DescriptionLivree(QStringLiteral("C_PAIE")).VersionStructure);
+    EXPECT_FALSE(QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).contains(QStringLiteral("non trouvé")));
     EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    DataModuleBDDPaie()->FermerCommun();
     DataModuleBDDCompta()->FermerCommun();
     DataModuleBDDCommun()->FermerCommun();
 
