@@ -1,6 +1,6 @@
 // Makes a firm's installation in a folder from the delivered descriptions of its bases:
 //   InstallerCabinet <dossier> [--mariadb hote:port --admin utilisateur [--dossier code]
-//                               [--compte utilisateur]]
+//                               [--compte utilisateur] [--communs-sur-serveur [--compte-communs utilisateur]]]
 // The administrator's password of the server is read from the variable
 // KWE_MARIADB_ADMIN_MOT_DE_PASSE, else from the first line of the standard input; it is never taken
 // from the command line nor printed. Status 0 when the installation is made or was already whole,
@@ -40,7 +40,8 @@ QString LireMotDePasse()
 }
 
 const char* const UsageInstallerCabinet =
-    "usage : InstallerCabinet <dossier> [--mariadb hote:port --admin utilisateur [--dossier code] [--compte utilisateur]]\n"
+    "usage : InstallerCabinet <dossier> [--mariadb hote:port --admin utilisateur [--dossier code] [--compte utilisateur]\n"
+    "                                    [--communs-sur-serveur [--compte-communs utilisateur]]]\n"
     "Crée dans <dossier> les bases communes, les bases de référence des dossiers, les modèles TEMP, les\n"
     "fichiers de structure, les scripts de version et le fichier de configuration (installation.kwe).\n"
     "  --mariadb hote:port    crée aussi sur ce serveur le schéma d'un dossier (compta_<code>), sa copie en\n"
@@ -49,7 +50,13 @@ const char* const UsageInstallerCabinet =
     "                         KWE_MARIADB_ADMIN_MOT_DE_PASSE, sinon sur l'entrée standard\n"
     "  --dossier code         le code du dossier des schémas (modele par défaut)\n"
     "  --compte utilisateur   le compte restreint (kwe_dossiers par défaut) ; son mot de passe, tiré au\n"
-    "                         hasard, est enregistré dans les réglages de l'utilisateur seulement\n";
+    "                         hasard, est enregistré dans les réglages de l'utilisateur seulement\n"
+    "  --communs-sur-serveur  crée aussi sur ce serveur les communs (schéma prod_commun : C_COMMUN, C_COMPTA,\n"
+    "                         C_PAIE) et un compte restreint à ce schéma ; installation.kwe nomme alors le\n"
+    "                         serveur (AdrSrvDonnees), et les programmes démarrés dessus y lient leurs communs\n"
+    "  --compte-communs utilisateur\n"
+    "                         le compte restreint des communs (kwe_communs par défaut) ; son mot de passe,\n"
+    "                         tiré au hasard, est enregistré dans les réglages de l'utilisateur seulement\n";
 
 int Refuser(const QString& Raison)
 {
@@ -67,9 +74,12 @@ int main(int argc, char** argv)
         return std::fputs(UsageInstallerCabinet, stdout), 0;
     QString racine;
     std::optional<TServeurInstallation> serveur;
+    bool communs = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString a = args.at(i);
-        if (a.startsWith(QLatin1String("--"))) {
+        if (a == QLatin1String("--communs-sur-serveur"))
+            communs = true;
+        else if (a.startsWith(QLatin1String("--"))) {
             if (i + 1 >= args.size())
                 return Refuser(QStringLiteral("valeur absente après %1").arg(a));
             const QString v = args.at(++i);
@@ -87,6 +97,8 @@ int main(int argc, char** argv)
                 serveur->Dossier = v;
             else if (a == QLatin1String("--compte"))
                 serveur->CompteRestreint = v;
+            else if (a == QLatin1String("--compte-communs"))
+                serveur->CompteCommuns = v;
             else
                 return Refuser(QStringLiteral("option %1 inconnue").arg(a));
         } else if (racine.isEmpty())
@@ -96,9 +108,12 @@ int main(int argc, char** argv)
     }
     if (racine.isEmpty())
         return Refuser(QStringLiteral("dossier absent"));
+    if (communs && !serveur)
+        return Refuser(QStringLiteral("--communs-sur-serveur demande --mariadb et --admin"));
     if (serveur && (serveur->Hote.isEmpty() || serveur->Administrateur.isEmpty()))
         return Refuser(QStringLiteral("--mariadb et --admin vont ensemble"));
     if (serveur) {
+        serveur->Communs = communs;
         if (qEnvironmentVariableIsSet("KWE_MARIADB_ADMIN_MOT_DE_PASSE"))
             serveur->MotDePasse = qEnvironmentVariable("KWE_MARIADB_ADMIN_MOT_DE_PASSE");
         else
@@ -112,6 +127,11 @@ int main(int argc, char** argv)
         else {
             std::printf("Installation faite dans %s (%lld éléments créés).\n", qPrintable(installation.Racine()),
                         static_cast<long long>(r.Crees.size()));
+            for (const QString& schema : r.Schemas)
+                std::printf("Schéma %s créé sur le serveur %s:%d.\n", qPrintable(schema), qPrintable(serveur->Hote), serveur->Port);
+            if (!r.CompteCommuns.isEmpty())
+                std::printf("Compte restreint des communs %s enregistré dans les réglages de l'utilisateur.\n",
+                            qPrintable(r.CompteCommuns));
             if (!r.CompteRestreint.isEmpty())
                 std::printf("Compte restreint %s enregistré dans les réglages de l'utilisateur.\n", qPrintable(r.CompteRestreint));
             std::printf("Démarrage d'un programme : /FICHIERCONFIG=%s\n", qPrintable(installation.FichierConfiguration()));

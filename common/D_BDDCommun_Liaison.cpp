@@ -131,9 +131,14 @@ bool TDataModuleBDDCommun::Parametrer()
 
 bool TDataModuleBDDCommun::VerifierServeurCommunsMariaDB()
 {
-    if (!dynamic_cast<TKWEMoteurMySQL*>(FDatabaseC_COMMUN->Moteur()))
+    auto* mysql = dynamic_cast<TKWEMoteurMySQL*>(FDatabaseC_COMMUN->Moteur());
+    if (!mysql)
         return true;
-    if (KWEGestionBddSQL::ConnexionMariaDB(CompteSysteme.Login, CompteSysteme.Password, ParametrageCommun().AdrSrvDonnees))
+    // With the system account; without one, with the account the commons were bound with (the
+    // restricted one of the user's settings).
+    const bool systeme = !CompteSysteme.Login.trimmed().isEmpty();
+    if (KWEGestionBddSQL::ConnexionMariaDB(systeme ? CompteSysteme.Login : mysql->NomUtilisateur(),
+                                           systeme ? CompteSysteme.Password : mysql->MotDePasse(), ParametrageCommun().AdrSrvDonnees))
         return true;
     KweMessageDlg::Afficher(
         QStringLiteral("Le système de gestion de base de données du serveur des communs doit être en MariaDB !"), mtError,

@@ -17,6 +17,7 @@
 #include "core/U_KWEParametre.h"
 #include "core/U_KWESysteme.h"
 #include "data/jet/U_KWEMoteurJet.h"
+#include "data/mysql/U_CompteRestreintMySQL.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEEtatDAL.h"
@@ -128,6 +129,20 @@ void AppliquerServeurMySQLLiaison(TKWEMoteurMySQL& Moteur, const QString& Serveu
 
 TKWEConnexionSysteme CompteSystemeLiaison() { return DataModuleBDDCommun()->CompteSysteme; }
 
+// The account a MySQL schema is bound with: the system account once known; for the commons'
+// schema without one, the restricted account the installation recorded for it in the user's own
+// settings (a program started without the client service).
+TKWEConnexionSysteme CompteMySQLLiaison(const QString& Alias, const QString& Schema)
+{
+    TKWEConnexionSysteme compte = CompteSystemeLiaison();
+    if (compte.Login.trimmed().isEmpty() && !Alias.startsWith(QLatin1Char('D'))) {
+        const TCompteRestreintMySQL restreint = LireCompteRestreintMySQL(Schema);
+        if (restreint.Defini())
+            compte = TKWEConnexionSysteme{restreint.Utilisateur, restreint.MotDePasse};
+    }
+    return compte;
+}
+
 // Step 8: the per-user copy of a reference base; returns the path to bind.
 QString PreparerCopieReferenceLiaison(const QString& Fichier, bool MoteurSQLite)
 {
@@ -235,7 +250,10 @@ void MettreAJourStructureMySQLLiaison(TKWEMoteurMySQL& Moteur, const QString& Se
         KWELog::Signaler(texte);
         return;
     }
-    const TKWEConnexionSysteme compte = CompteSystemeLiaison();
+    // The system account; without one, the account the base is bound with.
+    TKWEConnexionSysteme compte = CompteSystemeLiaison();
+    if (compte.Login.trimmed().isEmpty())
+        compte = TKWEConnexionSysteme{Moteur.NomUtilisateur(), Moteur.MotDePasse()};
     if (!dialogue->ConnectMaintenance(compte.Login, compte.Password, Serveur)) {
         if (autonome)
             KWELog::Signaler(dialogue->GetMessageErreur());
@@ -442,7 +460,7 @@ void InitBDD(TKWEDataBase* Base, const QString& FichierDemande, bool MettreAJour
             serveurMySQL = alias.startsWith(QLatin1Char('D')) ? p.AdrSrvDossiers : p.AdrSrvDonnees;
             AppliquerServeurMySQLLiaison(*mysql, serveurMySQL);
             mysql->SetNomBaseDeDonnees(NomBaseSelonMoteur(mysql, alias, codeCabinet, codeDossier));
-            const TKWEConnexionSysteme compte = CompteSystemeLiaison();
+            const TKWEConnexionSysteme compte = CompteMySQLLiaison(alias, mysql->NomBaseDeDonnees());
             mysql->SetNomUtilisateur(compte.Login);
             mysql->SetMotDePasse(compte.Password);
         }

@@ -5,6 +5,7 @@
 #include "core/U_KWELog.h"
 #include "data/mysql/U_CompteRestreintMySQL.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
+#include "data/noyau/U_KWEGestionBdd.h"
 #include "installation/U_ConstructionBase.h"
 #include "installation/U_DescriptionsLivrees.h"
 #include "platform/rtl/FichierSur.h"
@@ -81,7 +82,42 @@ TDescriptionBase DescriptionLivree(const QString& Nom)
 
 TInstallationCabinet::TInstallationCabinet(const QString& Racine) : FRacine(QDir::cleanPath(QDir(Racine).absolutePath())) {}
 
-std::vector<TInstallationCabinet::TFichierTexte> TInstallationCabinet::FichiersTexte() const
+QString SchemaCommunsServeur() { return KWEGestionBddSQL::ObtenirNomSchema(QStringLiteral("C_COMMUN.MDB"), QString()); }
+
+TDescriptionBase DescriptionCommunsServeur()
+{
+    TDescriptionBase r;
+    for (const QString& nom : {QStringLiteral("C_COMMUN"), QStringLiteral("C_COMPTA"), QStringLiteral("C_PAIE")}) {
+        TDescriptionBase d = DescriptionLivree(nom);
+        // Each base reads its version from its own table once the commons share one schema.
+        const QString version = KWEGestionBdd::ObtenirNomTableVersionAvecSuffixe(nom);
+        for (TTableBase& t : d.Tables)
+            if (t.Nom.compare(QLatin1String("VERSION"), Qt::CaseInsensitive) == 0)
+                t.Nom = version;
+        for (TLigneBase& l : d.Lignes)
+            if (l.Table.compare(QLatin1String("VERSION"), Qt::CaseInsensitive) == 0)
+                l.Table = version;
+        if (r.Nom.isEmpty()) {
+            r = d;
+            r.Schema = SchemaCommunsServeur();
+            continue;
+        }
+        // A version table an earlier base already describes (C_COMMUN holds VERSION_PAIE) still
+        // holds this base's version.
+        const bool dejaDecrite = r.Table(version) != nullptr;
+        CompleterDescription(r, d);
+        if (dejaDecrite) {
+            std::erase_if(r.Lignes, [&](const TLigneBase& l) { return l.Table.compare(version, Qt::CaseInsensitive) == 0; });
+            for (const TLigneBase& l : d.Lignes)
+                if (l.Table == version)
+                    r.Lignes.push_back(l);
+        }
+    }
+    return r;
+}
+
+std::vector<TInstallationCabinet::TFichierTexte>
+TInstallationCabinet::FichiersTexte(const std::optional<TServeurInstallation>& Serveur) const
 {
     std::vector<TFichierTexte> r;
     const QDir base(RepBase());
@@ -92,10 +128,13 @@ std::vector<TInstallationCabinet::TFichierTexte> TInstallationCabinet::FichiersT
             r.push_back({base.filePath(QStringLiteral("DB_%1.ver").arg(d.Nom)), ScriptVersionBase(d)});
     }
     r.push_back({base.filePath(QStringLiteral("donnees.ver")), DonneesVersionInstallation()});
-    r.push_back({FichierConfiguration(),
-                 QStringLiteral("RepCommun=%1\r\nRepCompta=%2\r\nRepPaie=%3\r\nRepTemporaire=%4\r\nRepEtat=%5\r\nRepProgramme=%6\r\n")
-                     .arg(RepCommun(), RepCompta(), RepPaie(), RepTemporaire(), RepEtat(), RepProgramme())
-                     .toLocal8Bit()});
+    QString configuration =
+        QStringLiteral("RepCommun=%1\r\nRepCompta=%2\r\nRepPaie=%3\r\nRepTemporaire=%4\r\nRepEtat=%5\r\nRepProgramme=%6\r\n")
+            .arg(RepCommun(), RepCompta(), RepPaie(), RepTemporaire(), RepEtat(), RepProgramme());
+    // The commons' server; its account is the user's own setting, never this file's.
+    if (Serveur && Serveur->Communs)
+        configuration += QStringLiteral("AdrSrvDonnees=%1:%2\r\n").arg(Serveur->Hote).arg(Serveur->Port);
+    r.push_back({FichierConfiguration(), configuration.toLocal8Bit()});
     return r;
 }
 
@@ -110,10 +149,185 @@ std::vector<TInstallationCabinet::TBaseFichier> TInstallationCabinet::BasesFichi
     return r;
 }
 
+namespace {
+
+void SupprimerSchemaInstallation(TMySQLConnexion& Admin, const QString& Schema)
+{
+    try {
+        Admin.Executer(QStringLiteral("DROP DATABASE IF EXISTS ") + Schema);
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("Installation : le schéma %1 n'a pas pu être supprimé (%2)").arg(Schema, QString::fromUtf8(e.what())));
+    }
+}
+
+[[noreturn]] void RefuserSchema(const QString& Schema)
+{
+    throw EGestion(QStringLiteral("Le schéma \"%1\" existe déjà sur le serveur : rien n'y a été modifié.").arg(Schema));
+}
+
+// What a run makes on the server: read first (a refusal touches nothing), then made in order,
+// and undone in reverse when the run fails.
+class TTravauxServeur {
+public:
+    explicit TTravauxServeur(const TServeurInstallation& Serveur) : FServeur(Serveur)
+    {
+        FAdmin.Hote = Serveur.Hote;
+        FAdmin.Port = Serveur.Port;
+        FAdmin.Utilisateur = Serveur.Administrateur;
+        FAdmin.MotDePasse = Serveur.MotDePasse;
+        FAdmin.Connecter();
+        const QString dossier = Serveur.Dossier.toLower();
+        FSchemaDossier = QStringLiteral("compta_") + dossier;
+        FSchemaCopie = QStringLiteral("d_") + dossier;
+    }
+
+    // Decides what to make; DossierComplet: the folder already holds this installation whole.
+    void Examiner(bool DossierComplet)
+    {
+        const bool dossier = SchemaMariaDBExiste(FAdmin, FSchemaDossier), copie = SchemaMariaDBExiste(FAdmin, FSchemaCopie);
+        if (!(dossier && copie && DossierComplet)) {
+            if (dossier || copie)
+                RefuserSchema(dossier ? FSchemaDossier : FSchemaCopie);
+            FFaireDossier = true;
+        }
+        if (FServeur.Communs) {
+            // The commons' schema is this installation's when this user's account for it works.
+            if (SchemaMariaDBExiste(FAdmin, SchemaCommunsServeur())) {
+                if (!DossierComplet || !CompteCommunsFonctionne())
+                    RefuserSchema(SchemaCommunsServeur());
+            } else
+                FFaireCommuns = true;
+        }
+        if (FFaireCommuns && FFaireDossier && FServeur.CompteRestreint.compare(FServeur.CompteCommuns, Qt::CaseInsensitive) == 0)
+            throw EGestion(QStringLiteral("Le compte des communs et celui des dossiers doivent être distincts (\"%1\") : rien n'a été modifié.")
+                               .arg(FServeur.CompteCommuns));
+        // An account of the same name serves another installation: it is not taken over.
+        if (FFaireCommuns)
+            RefuserCompteExistant(FServeur.CompteCommuns);
+        if (FFaireDossier)
+            RefuserCompteExistant(FServeur.CompteRestreint);
+    }
+    bool RienAFaire() const { return !FFaireCommuns && !FFaireDossier; }
+
+    void Faire(TRapportInstallation& Rapport)
+    {
+        if (FFaireCommuns) {
+            ConstruireSchemaMariaDB(FAdmin, DescriptionCommunsServeur(), SchemaCommunsServeur());
+            FSchemas << SchemaCommunsServeur();
+        }
+        if (FFaireDossier) {
+            ConstruireSchemaMariaDB(FAdmin, DescriptionLivree(QStringLiteral("D_COMPTA")), FSchemaDossier);
+            FSchemas << FSchemaDossier;
+            ConstruireSchemaMariaDB(FAdmin, DescriptionLivree(QStringLiteral("D_BRIVOLA")), FSchemaCopie);
+            FSchemas << FSchemaCopie;
+        }
+        Rapport.Crees << FSchemas;
+        Rapport.Schemas = FSchemas;
+        // The accounts: the rows of their schemas, no other right; their passwords live in the
+        // user's own settings only.
+        std::vector<std::pair<QString, TCompteRestreintMySQL>> enregistrements;
+        if (FFaireCommuns) {
+            const TCompteRestreintMySQL compte{FServeur.CompteCommuns, MotDePasseAleatoire()};
+            FComptes << compte.Utilisateur;
+            CreerCompteRestreintMySQL(FAdmin, SchemaCommunsServeur(), compte);
+            enregistrements.emplace_back(SchemaCommunsServeur(), compte);
+        }
+        if (FFaireDossier) {
+            // The account of the statements that come from outside.
+            const TCompteRestreintMySQL compte{FServeur.CompteRestreint, MotDePasseAleatoire()};
+            FComptes << compte.Utilisateur;
+            CreerCompteRestreintMySQL(FAdmin, FSchemaDossier, compte);
+            FAdmin.Executer(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO '%2'@'%'").arg(FSchemaCopie, compte.Utilisateur));
+            enregistrements.emplace_back(FSchemaDossier, compte);
+            enregistrements.emplace_back(FSchemaCopie, compte);
+        }
+        for (const auto& [schema, compte] : enregistrements) {
+            FEnregistres << schema;
+            EnregistrerCompteRestreintMySQL(schema, compte);
+        }
+        if (FFaireCommuns)
+            Rapport.CompteCommuns = FServeur.CompteCommuns;
+        if (FFaireDossier)
+            Rapport.CompteRestreint = FServeur.CompteRestreint;
+    }
+
+    // Removes what Faire made (never raises: what cannot be removed is logged).
+    void Defaire() noexcept
+    {
+        for (const QString& schema : FEnregistres)
+            try {
+                EnregistrerCompteRestreintMySQL(schema, TCompteRestreintMySQL());
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QStringLiteral("Installation : le compte de %1 n'a pas pu être effacé des réglages (%2)")
+                                     .arg(schema, QString::fromUtf8(e.what())));
+            }
+        for (const QString& compte : FComptes)
+            try {
+                FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS %1@'%'").arg(FAdmin.Litteral(compte)));
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QStringLiteral("Installation : le compte %1 n'a pas pu être supprimé (%2)").arg(compte, QString::fromUtf8(e.what())));
+            }
+        for (const QString& schema : FSchemas)
+            SupprimerSchemaInstallation(FAdmin, schema);
+    }
+
+private:
+    // This user's account for the commons' schema logs in and reads the commons' version.
+    bool CompteCommunsFonctionne() const
+    {
+        const TCompteRestreintMySQL compte = LireCompteRestreintMySQL(SchemaCommunsServeur());
+        if (!compte.Defini())
+            return false;
+        try {
+            TMySQLConnexion c;
+            c.Hote = FServeur.Hote;
+            c.Port = FServeur.Port;
+            c.Utilisateur = compte.Utilisateur;
+            c.MotDePasse = compte.MotDePasse;
+            c.Connecter();
+            c.Lire(QStringLiteral("SELECT MAX(VER_NUM) FROM %1.%2")
+                       .arg(SchemaCommunsServeur(), KWEGestionBdd::ObtenirNomTableVersionAvecSuffixe(QStringLiteral("C_COMMUN"))));
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    void RefuserCompteExistant(const QString& Compte)
+    {
+        auto q = FAdmin.Lire(QStringLiteral("SELECT COUNT(*) FROM mysql.user WHERE User = %1").arg(FAdmin.Litteral(Compte)));
+        if (q->Suivant() && q->Texte(0).toInt() > 0)
+            throw EGestion(QStringLiteral("Le compte \"%1\" existe déjà sur le serveur : rien n'y a été modifié.").arg(Compte));
+    }
+
+    const TServeurInstallation& FServeur;
+    TMySQLConnexion FAdmin;
+    QString FSchemaDossier, FSchemaCopie;
+    bool FFaireCommuns = false, FFaireDossier = false;
+    QStringList FSchemas, FComptes, FEnregistres;
+};
+
+// Makes the folder with its missing parents; Crees gets those made, the deepest last.
+void CreerDossier(const QString& Dossier, QStringList& Crees)
+{
+    QStringList manquants;
+    for (QString d = QDir::cleanPath(Dossier); !QFileInfo::exists(d) && !QFileInfo(d).isSymLink(); d = QFileInfo(d).path()) {
+        manquants.prepend(d);
+        if (QFileInfo(d).path() == d)
+            break;
+    }
+    for (const QString& d : manquants) {
+        if (!QDir().mkdir(d))
+            throw EGestion(QStringLiteral("Dossier \"%1\" impossible à créer !").arg(Dossier));
+        Crees << d;
+    }
+}
+
+}   // namespace
+
 TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeurInstallation>& Serveur)
 {
     TRapportInstallation rapport;
-    const std::vector<TFichierTexte> textes = FichiersTexte();
+    const std::vector<TFichierTexte> textes = FichiersTexte(Serveur);
     const std::vector<TBaseFichier> bases = BasesFichiers();
 
     // What the folder already holds of this installation.
@@ -145,82 +359,45 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
                            .arg(FRacine, differents.isEmpty()
                                              ? QDir(FRacine).relativeFilePath(absents.first()) + QStringLiteral(" absent")
                                              : QDir(FRacine).relativeFilePath(differents.first()) + QStringLiteral(" diffère")));
-    if (complete) {
+
+    // The server's state, read before anything is made.
+    std::optional<TTravauxServeur> serveur;
+    if (Serveur) {
+        serveur.emplace(*Serveur);
+        serveur->Examiner(complete);
+    }
+    if (complete && (!serveur || serveur->RienAFaire())) {
         rapport.DejaComplete = true;
-        if (Serveur)
-            InstallerServeur(*Serveur, rapport);
         return rapport;
     }
 
     // Made in order; a failure removes what this run made.
-    QStringList crees;
+    QStringList crees, dossiers;
     try {
-        for (const QString& rep : {RepCommun(), RepBase(), RepCompta(), RepPaie(), RepTemporaire(), RepProgramme(), RepEtat()})
-            if (!QDir().mkpath(rep))
-                throw EGestion(QStringLiteral("Dossier \"%1\" impossible à créer !").arg(rep));
-        for (const TFichierTexte& f : textes) {
-            TFichierSur::EnregistrerOuLever(f.Chemin, f.Contenu);
-            crees << f.Chemin;
+        if (!complete) {
+            for (const QString& rep : {RepCommun(), RepBase(), RepCompta(), RepPaie(), RepTemporaire(), RepProgramme(), RepEtat()})
+                CreerDossier(rep, dossiers);
+            for (const TFichierTexte& f : textes) {
+                TFichierSur::EnregistrerOuLever(f.Chemin, f.Contenu);
+                crees << f.Chemin;
+            }
+            for (const TBaseFichier& b : bases) {
+                ConstruireBaseFichier(DescriptionLivree(b.Nom), b.SQLite ? TMoteurFichierBase::SQLite : TMoteurFichierBase::Jet,
+                                      b.Fichier, RepBase());
+                crees << b.Fichier;
+            }
         }
-        for (const TBaseFichier& b : bases) {
-            ConstruireBaseFichier(DescriptionLivree(b.Nom), b.SQLite ? TMoteurFichierBase::SQLite : TMoteurFichierBase::Jet,
-                                  b.Fichier, RepBase());
-            crees << b.Fichier;
-        }
+        rapport.Crees = crees;
+        if (serveur)
+            serveur->Faire(rapport);
     } catch (...) {
+        if (serveur)
+            serveur->Defaire();
         for (const QString& f : crees)
             QFile::remove(f);
+        for (auto d = dossiers.crbegin(); d != dossiers.crend(); ++d)
+            QDir().rmdir(*d);
         throw;
     }
-    rapport.Crees = crees;
-    if (Serveur)
-        InstallerServeur(*Serveur, rapport);
     return rapport;
-}
-
-void TInstallationCabinet::InstallerServeur(const TServeurInstallation& Serveur, TRapportInstallation& Rapport) const
-{
-    TMySQLConnexion admin;
-    admin.Hote = Serveur.Hote;
-    admin.Port = Serveur.Port;
-    admin.Utilisateur = Serveur.Administrateur;
-    admin.MotDePasse = Serveur.MotDePasse;
-    admin.Connecter();
-    const QString dossier = Serveur.Dossier.toLower();
-    const QString schemaDossier = QStringLiteral("compta_") + dossier, schemaCopie = QStringLiteral("d_") + dossier;
-    const bool dossierPresent = SchemaMariaDBExiste(admin, schemaDossier), copiePresente = SchemaMariaDBExiste(admin, schemaCopie);
-    if (dossierPresent && copiePresente && Rapport.DejaComplete)
-        return;
-    if (dossierPresent || copiePresente)
-        throw EGestion(QStringLiteral("Le schéma \"%1\" existe déjà sur le serveur : rien n'y a été modifié.")
-                           .arg(dossierPresent ? schemaDossier : schemaCopie));
-    Rapport.DejaComplete = false;
-    ConstruireSchemaMariaDB(admin, DescriptionLivree(QStringLiteral("D_COMPTA")), schemaDossier);
-    Rapport.Crees << schemaDossier;
-    try {
-        ConstruireSchemaMariaDB(admin, DescriptionLivree(QStringLiteral("D_BRIVOLA")), schemaCopie);
-    } catch (...) {
-        admin.Executer(QStringLiteral("DROP DATABASE ") + schemaDossier);
-        throw;
-    }
-    Rapport.Crees << schemaCopie;
-    // The account of the statements that come from outside: the rows of the two schemas, no
-    // other right; its password lives in the user's own settings only. Without it the schemas go
-    // again, so that a new run makes them and the account whole.
-    const TCompteRestreintMySQL compte{Serveur.CompteRestreint, MotDePasseAleatoire()};
-    try {
-        CreerCompteRestreintMySQL(admin, schemaDossier, compte);
-        admin.Executer(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO '%2'@'%'").arg(schemaCopie, compte.Utilisateur));
-        EnregistrerCompteRestreintMySQL(schemaDossier, compte);
-        EnregistrerCompteRestreintMySQL(schemaCopie, compte);
-    } catch (...) {
-        for (const QString& schema : {schemaDossier, schemaCopie})
-            try {
-                admin.Executer(QStringLiteral("DROP DATABASE ") + schema);
-            } catch (const std::exception& e) {
-                KWELog::Signaler(QStringLiteral("Installation : le schéma %1 n'a pas pu être supprimé (%2)").arg(schema, QString::fromUtf8(e.what())));
-            }
-        throw;
-    }
-    Rapport.CompteRestreint = compte.Utilisateur;
 }

@@ -11,7 +11,13 @@
 // Every base is at the version the program expects, and its script declares that version, so
 // that a start finds its scripts and has nothing to update. With a MariaDB server, a dossier's
 // schema ("compta_<dossier>") and its online copy ("d_<dossier>") are made there too, with a
-// restricted account limited to those two schemas.
+// restricted account limited to those two schemas. With the commons on the server, the commons'
+// schema ("prod_commun", the name the binding gives C_COMMUN, C_COMPTA and C_PAIE on MySQL) is
+// made from the same descriptions and rows, each base's version in its own table (VERSION_COMMUN,
+// VERSION_COMPTA, VERSION_PAIE), with a restricted account limited to that schema and recorded in
+// the user's own settings; installation.kwe then names the server ("AdrSrvDonnees=hote:port"), so
+// that a program started on it binds its commons there. The Jet commons stay in Commun/: the
+// payroll program on its own and the per-user reference copy (C_PAIEZX) read them.
 #pragma once
 #include "installation/U_DescriptionBase.h"
 
@@ -33,13 +39,24 @@ struct TServeurInstallation {
     QString MotDePasse;                            // never logged nor written
     QString Dossier = QStringLiteral("modele");    // schemas compta_<dossier> and d_<dossier>
     QString CompteRestreint = QStringLiteral("kwe_dossiers");
+    bool Communs = false;                          // the commons on the server too
+    QString CompteCommuns = QStringLiteral("kwe_communs");
 };
 
 struct TRapportInstallation {
     bool DejaComplete = false;   // nothing was changed: the folder holds this installation whole
     QStringList Crees;           // files and schemas made
+    QStringList Schemas;         // the schemas made on the server (also in Crees)
     QString CompteRestreint;     // the restricted account made (recorded in the user's settings)
+    QString CompteCommuns;       // the commons' restricted account made (the same)
 };
+
+// The commons' schema on a MySQL server, as the binding names it.
+QString SchemaCommunsServeur();
+// The commons as one schema: C_COMMUN, then the tables of C_COMPTA and of C_PAIE it lacks (a table
+// both hold gets the columns it lacks; its rows are the first base's), each base's VERSION table
+// under its suffixed name (VERSION_COMMUN...), the rows as the file installation writes them.
+TDescriptionBase DescriptionCommunsServeur();
 
 class TInstallationCabinet {
 public:
@@ -59,7 +76,12 @@ public:
     // same, is left alone (DejaComplete). A folder holding any of its files otherwise (another
     // installation, or a part of one) is refused with EGestion "Le dossier "..." contient déjà une
     // installation (<file> diffère|absent) : rien n'a été modifié.", nothing touched. A failure midway
-    // removes what this run made and raises. Serveur: the schemas and the restricted account.
+    // removes what this run made and raises. Serveur: the schemas and the restricted accounts;
+    // their state is read before anything is made: a schema present while the folder is new, or
+    // one this user's settings hold no working account for (the commons'), is another
+    // installation's and is refused (EGestion "Le schéma "..." existe déjà sur le serveur : rien n'y
+    // a été modifié."), as is an account of that name already on the server; a complete folder
+    // whose schemas are all there is left alone (DejaComplete).
     TRapportInstallation Installer(const std::optional<TServeurInstallation>& Serveur = std::nullopt);
 
 private:
@@ -72,9 +94,8 @@ private:
         QString Fichier;
         bool SQLite = false;
     };
-    std::vector<TFichierTexte> FichiersTexte() const;
+    std::vector<TFichierTexte> FichiersTexte(const std::optional<TServeurInstallation>& Serveur) const;
     std::vector<TBaseFichier> BasesFichiers() const;
-    void InstallerServeur(const TServeurInstallation& Serveur, TRapportInstallation& Rapport) const;
 
     QString FRacine;
 };

@@ -1,7 +1,26 @@
 // The installation made from the delivered descriptions: what it makes, that a start finds its
 // bases at the expected version with their scripts, that a second run or another installation is
-// left alone, and the schemas and restricted account made on the run's MariaDB server.
+// left alone, and the schemas and restricted accounts made on the run's MariaDB server, the commons
+// there opened by a program started on the installation.
+#include "accounting/U_Comptabilite.h"
+#include "accounting/donnees/D_BDDCompta.h"
+#include "clientservice/U_DialogueOxaClientCrossTalk.h"
+#include "common/D_BDDCommun.h"
+#include "common/U_Programme.h"
+#include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestion_Demarrage.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
+#include "core/U_KWEParametre.h"
+#include "environments/U_EnvironnementKWE.h"
+#include "forms/F_Attente.h"
+#include "payroll/U_DemarragePaie.h"
+#include "payroll/donnees/D_BDDPaie.h"
+#include "platform/pont/PontNET.h"
+#include "schema/U_MAJBase.h"
+#include "tests/fixtures/BasesCommunes.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/SuppleantOxaClient.h"
 #include "data/mysql/U_CompteRestreintMySQL.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -17,6 +36,7 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -186,6 +206,8 @@ TEST_F(InstallationCabinet, LaCommandeDitCeQuElleFait)
     EXPECT_EQ(lancer({Racine(), QStringLiteral("--mariadb"), QStringLiteral("h:0"), QStringLiteral("--admin"), QStringLiteral("a")},
                      sortie),
               2);
+    EXPECT_EQ(lancer({Racine(), QStringLiteral("--communs-sur-serveur")}, sortie), 2);
+    EXPECT_TRUE(sortie.contains(QStringLiteral("--communs-sur-serveur demande --mariadb et --admin"))) << sortie.toStdString();
 }
 #endif
 
@@ -277,5 +299,377 @@ TEST_F(InstallationCabinet, FaitSurLeServeurLesSchemasDuDossierEtUnCompteRestrei
     else
         qputenv("KWE_REGISTRE", registre);
 }
+
+// ---- The commons on the server ----
+
+// The commons' schema has one name on a server: the test binaries sharing the run's server take
+// its locks (the same as the payroll commons' tests, in the same order) while they use it.
+class VerrouCommunsServeur {
+public:
+    explicit VerrouCommunsServeur(const kwetest::TServeurMariaDB& Serveur)
+        : FFichier(QStringLiteral("/tmp/kwe-prod_commun-%1.lock").arg(Serveur.Port))
+    {
+        FPris = FFichier.tryLock(120000);
+        if (FPris)
+            FSchema = std::make_unique<kwebases::TVerrouSchema>(SchemaCommunsServeur(), Serveur.Port);
+    }
+    bool Pris() const { return FPris; }
+
+private:
+    QLockFile FFichier;
+    bool FPris = false;
+    std::unique_ptr<kwebases::TVerrouSchema> FSchema;
+};
+
+// An installation with its commons on the run's server: the names of this process (dossier,
+// accounts), the administrator's connection, and what the run leaves there removed before and after.
+class InstallationCommunsServeur : public InstallationCabinet {
+protected:
+    void Preparer(const kwetest::TServeurMariaDB& Serveur)
+    {
+        FServeur = Serveur;
+        const qint64 pid = QCoreApplication::applicationPid();
+        FSpec.Hote = Serveur.Hote;
+        FSpec.Port = Serveur.Port;
+        FSpec.Administrateur = Serveur.Utilisateur;
+        FSpec.MotDePasse = Serveur.MotDePasse;
+        FSpec.Dossier = QStringLiteral("cs%1").arg(pid);
+        FSpec.CompteRestreint = QStringLiteral("kwe_d%1").arg(pid);
+        FSpec.Communs = true;
+        FSpec.CompteCommuns = QStringLiteral("kwe_c%1").arg(pid);
+        FAdmin.Hote = Serveur.Hote;
+        FAdmin.Port = Serveur.Port;
+        FAdmin.Utilisateur = Serveur.Utilisateur;
+        FAdmin.MotDePasse = Serveur.MotDePasse;
+        // The user's own settings of this test (the program started below reads the same).
+        FRegistre = qgetenv("KWE_REGISTRE");
+        qputenv("KWE_REGISTRE", QFile::encodeName(Racine() + QStringLiteral("-hkcu")));
+        Nettoyer();
+    }
+    void TearDown() override
+    {
+        if (FAdmin.Hote.isEmpty())
+            return;
+        Nettoyer();
+        if (FRegistre.isNull())
+            qunsetenv("KWE_REGISTRE");
+        else
+            qputenv("KWE_REGISTRE", FRegistre);
+    }
+    void Nettoyer()
+    {
+        for (const QString& schema : {SchemaCommunsServeur(), QStringLiteral("compta_") + FSpec.Dossier, QStringLiteral("d_") + FSpec.Dossier})
+            FAdmin.Executer(QStringLiteral("DROP DATABASE IF EXISTS ") + schema);
+        for (const QString& compte : {FSpec.CompteCommuns, FSpec.CompteRestreint})
+            FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(compte));
+    }
+    QStringList Lignes(TMySQLConnexion& c, const QString& Sql)
+    {
+        QStringList l;
+        for (auto q = c.Lire(Sql); q->Suivant();)
+            l << q->Texte(0);
+        return l;
+    }
+    QStringList Schemas()
+    {
+        return Lignes(FAdmin, QStringLiteral("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA WHERE SCHEMA_NAME IN ('%1', 'compta_%2', 'd_%2') "
+                                             "ORDER BY 1")
+                                  .arg(SchemaCommunsServeur(), FSpec.Dossier));
+    }
+    QStringList Comptes()
+    {
+        return Lignes(FAdmin, QStringLiteral("SELECT User FROM mysql.user WHERE User IN (%1, %2) ORDER BY 1")
+                                  .arg(FAdmin.Litteral(FSpec.CompteCommuns), FAdmin.Litteral(FSpec.CompteRestreint)));
+    }
+    // The tables of the three schemas, and the firms the commons' schema holds.
+    QString SchemasContenu()
+    {
+        QStringList l = Lignes(FAdmin, QStringLiteral("SELECT CONCAT(TABLE_SCHEMA, '.', TABLE_NAME) FROM information_schema.TABLES "
+                                                      "WHERE TABLE_SCHEMA IN ('%1', 'compta_%2', 'd_%2') ORDER BY 1")
+                                           .arg(SchemaCommunsServeur(), FSpec.Dossier));
+        if (l.contains(SchemaCommunsServeur() + QStringLiteral(".CABINET"), Qt::CaseInsensitive))
+            l << Lignes(FAdmin, QStringLiteral("SELECT CAB_CODE FROM %1.CABINET ORDER BY 1").arg(SchemaCommunsServeur()));
+        return l.join(QLatin1Char('\n'));
+    }
+    int Installer(const QStringList& Options, QString& Sortie)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KWE_MARIADB_ADMIN_MOT_DE_PASSE"), FServeur.MotDePasse);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KWE_INSTALLER_CABINET),
+                QStringList{Racine(), QStringLiteral("--mariadb"), QStringLiteral("%1:%2").arg(FServeur.Hote).arg(FServeur.Port),
+                            QStringLiteral("--admin"), FServeur.Utilisateur, QStringLiteral("--dossier"), FSpec.Dossier,
+                            QStringLiteral("--compte"), FSpec.CompteRestreint}
+                    + Options);
+        EXPECT_TRUE(p.waitForFinished(180000));
+        Sortie = QString::fromUtf8(p.readAll());
+        return p.exitCode();
+    }
+
+    kwetest::TServeurMariaDB FServeur;
+    TServeurInstallation FSpec;
+    TMySQLConnexion FAdmin;
+    QByteArray FRegistre;
+};
+
+#ifdef KWE_INSTALLER_CABINET
+// The command makes the commons on the server with their reference rows and an account limited to
+// their schema, names the server in installation.kwe; a program started on that file binds its
+// commons there with that account, opens the firm and reads the reference rows; a second run
+// changes nothing.
+TEST_F(InstallationCommunsServeur, UnProgrammeOuvreLesCommunsQueLaCommandeAFaitsSurLeServeur)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    KWE_TEST_ISOLE();
+    VerrouCommunsServeur verrou(serveur);
+    ASSERT_TRUE(verrou.Pris());
+    Preparer(serveur);
+    const QString adresse = QStringLiteral("%1:%2").arg(serveur.Hote).arg(serveur.Port);
+
+    // 1. The command.
+    QString sortie;
+    ASSERT_EQ(Installer({QStringLiteral("--communs-sur-serveur"), QStringLiteral("--compte-communs"), FSpec.CompteCommuns}, sortie), 0)
+        << sortie.toStdString();
+    const TCompteRestreintMySQL compte = LireCompteRestreintMySQL(SchemaCommunsServeur());
+    ASSERT_EQ(compte.Utilisateur, FSpec.CompteCommuns);
+    ASSERT_GE(compte.MotDePasse.size(), 20);
+    for (const QString& ligne : {QStringLiteral("Schéma %1 créé sur le serveur %2.").arg(SchemaCommunsServeur(), adresse),
+                                 QStringLiteral("Schéma compta_%1 créé sur le serveur %2.").arg(FSpec.Dossier, adresse),
+                                 QStringLiteral("Compte restreint des communs %1 enregistré dans les réglages de l'utilisateur.").arg(FSpec.CompteCommuns),
+                                 QStringLiteral("Démarrage d'un programme : /FICHIERCONFIG=%1/installation.kwe").arg(QDir::cleanPath(Racine()))})
+        EXPECT_TRUE(sortie.contains(ligne)) << ligne.toStdString() << "\n" << sortie.toStdString();
+    EXPECT_FALSE(sortie.contains(compte.MotDePasse));
+    EXPECT_FALSE(sortie.contains(serveur.MotDePasse) && !serveur.MotDePasse.isEmpty());
+    // The server named in the configuration file; the account's password in no file of the installation.
+    EXPECT_TRUE(kwetest::ReadFile(QDir(Racine()).filePath(QStringLiteral("installation.kwe")))
+                    .contains(QStringLiteral("\r\nAdrSrvDonnees=%1\r\n").arg(adresse).toLocal8Bit()));
+    for (const auto& [f, contenu] : Empreinte(Racine()))
+        EXPECT_FALSE(contenu.first.contains(compte.MotDePasse.toUtf8())) << f.toStdString();
+
+    // 2. The account: the rows of the commons' schema, nothing else.
+    QStringList droits;
+    for (const QString& d : Lignes(FAdmin, QStringLiteral("SHOW GRANTS FOR '%1'@'%'").arg(FSpec.CompteCommuns)))
+        droits << d.section(QStringLiteral(" IDENTIFIED"), 0, 0);
+    droits.sort();
+    EXPECT_EQ(droits, (QStringList{QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO `%2`@`%`").arg(SchemaCommunsServeur(), FSpec.CompteCommuns),
+                                   QStringLiteral("GRANT USAGE ON *.* TO `%1`@`%`").arg(FSpec.CompteCommuns)}));
+    TMySQLConnexion restreint;
+    restreint.Hote = serveur.Hote;
+    restreint.Port = serveur.Port;
+    restreint.Utilisateur = compte.Utilisateur;
+    restreint.MotDePasse = compte.MotDePasse;
+    EXPECT_NO_THROW(restreint.Lire(QStringLiteral("SELECT COUNT(*) FROM %1.CABINET").arg(SchemaCommunsServeur())));
+    for (const QString& autre : {QStringLiteral("SELECT COUNT(*) FROM compta_%1.PARAMETRE").arg(FSpec.Dossier),
+                                 QStringLiteral("SELECT COUNT(*) FROM d_%1.LIGNE_ECRITURE").arg(FSpec.Dossier),
+                                 QStringLiteral("SELECT COUNT(*) FROM mysql.user")})
+        EXPECT_ANY_THROW(restreint.Lire(autre)) << autre.toStdString();
+    EXPECT_ANY_THROW(restreint.Executer(QStringLiteral("CREATE DATABASE kwe_c_essai")));
+
+    // 3. The firm's rows, as the firm keeps them (a test adds rows, never tables or columns).
+    {
+        kwebases::TDescriptionBase commun = kwebases::DescriptionCommun();
+        kwebases::AjouterDroitsCommun(commun);
+        kwebases::AjouterOuvertureCommun(commun);
+        TInstallationCabinet inst(Racine());
+        InitialiserKWEBdd();
+        auto base = std::make_unique<TKWEDataBase>();
+        base->SetName(QStringLiteral("DB_REMPLISSAGE_COMMUNS"));
+        kwebases::TBaseConstruite::LierBase(*base, base->Name(), inst.RepBase(), QStringLiteral("DB_C_COMMUN.STRUCT"),
+                                            kwebases::TMoteurBase::MariaDB, QString(), SchemaCommunsServeur(), serveur);
+        const TDescriptionBase serveurCommuns = DescriptionCommunsServeur();
+        QStringList videes;
+        for (const kwebases::TLigneBase& l : commun.Lignes) {
+            if (l.Table.startsWith(QLatin1String("VERSION"), Qt::CaseInsensitive))
+                continue;
+            ASSERT_TRUE(serveurCommuns.Table(l.Table)) << l.Table.toStdString();
+            if (!videes.contains(l.Table, Qt::CaseInsensitive)) {
+                KWEBdd::CreerRequete(base.get(), QStringLiteral("DELETE FROM ") + l.Table, false)->ExecSQL();
+                videes << l.Table;
+            }
+            KWEBdd::CreerRequete(base.get(), InsertionJet(l), false)->ExecSQL();
+        }
+        base->Close();
+    }
+
+    // 4. A program started on the installation, with the firm's client service (which checks the
+    // server), and no system account given: it opens the firm's commons.
+    TInstallationCabinet inst(Racine());
+    qputenv("KWE_REGISTRE_MACHINE", QFile::encodeName(Racine() + QStringLiteral("-hklm")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Racine() + QStringLiteral("-donnees")));
+    KWEProgramme::DeclarerNomExecutable(QStringLiteral("pymcompta.exe"));
+    KWEProgramme::DeclarerRepertoireExecutable(inst.RepProgramme());
+    KWEParametre::ToutSupprimerEtAjouter(QStringLiteral("/FICHIERCONFIG="), inst.FichierConfiguration());
+    KWELog::CreerFichierLog(inst.RepTemporaire(), QStringLiteral("erreurs_pymcompta.rpt"));
+    kwetest::RepondeurBoites boites;
+    kwetest::BancOxaClient service(kwetest::TTransportOxaClient::EnProcessus);
+    DefinirPontNET(service.Pont());
+    InitialiserUtilsGestion();
+    InitialiserEnvironnements();
+    DeclarerMiseAJourBaseSchema();
+    oxa::InitialiserDialoguesOxaClient();
+    InitialiserComptabilite();
+    InitialiserPaie();
+    try {
+        DataModuleBDDCommun()->OuvrirCommunGeneral(QStringLiteral("01"), QStringLiteral("JMARTIN"), TAppli{aCompta}, nullptr);
+    } catch (const std::exception& e) {
+        FAIL() << e.what() << " | " << boites.Messages.join(QStringLiteral(" | ")).toStdString() << "\n"
+               << QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).right(3000).toStdString();
+    }
+    ASSERT_TRUE(DataModuleBDDCommun()->CommunValide()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    TKWEDataBase* communs = DataModuleBDDCommun()->DatabaseC_COMMUN();
+    auto* mysql = dynamic_cast<TKWEMoteurMySQL*>(communs->Moteur());
+    ASSERT_TRUE(mysql);
+    EXPECT_EQ(mysql->NomBaseDeDonnees(), SchemaCommunsServeur());
+    EXPECT_EQ(mysql->NomUtilisateur(), FSpec.CompteCommuns);
+    EXPECT_EQ(DataModuleBDDCommun()->EnregCabinet().CAB_CODE, QStringLiteral("01"));
+    // The reference rows as the file installation writes them, read on the server.
+    const TDescriptionBase livree = DescriptionLivree(QStringLiteral("C_COMMUN"));
+    // Each value as its column reads: Booleans as such, the rest as text.
+    QStringList attendus, lus;
+    std::vector<std::pair<QString, QVariant>> valeurs;
+    for (const TLigneBase& l : livree.Lignes)
+        if (l.Table == QLatin1String("PARAMETRES_APPLICATION"))
+            for (const auto& [col, val] : l.Valeurs) {
+                valeurs.emplace_back(col, val);
+                attendus << col + QLatin1Char('=') + val.toString();
+            }
+    ASSERT_FALSE(attendus.isEmpty());
+    {
+        auto q = KWEBdd::CreerRequete(communs, QStringLiteral("SELECT * FROM PARAMETRES_APPLICATION"));
+        for (; !q->Eof(); q->Next())
+            for (const auto& [col, val] : valeurs) {
+                const TField* f = q->FindField(col);
+                if (!f || f->IsNull())
+                    continue;
+                lus << col + QLatin1Char('=')
+                           + (val.typeId() == QMetaType::Bool ? QVariant(f->AsBoolean()).toString() : f->AsString().trimmed());
+            }
+    }
+    attendus.sort();
+    lus.sort();
+    EXPECT_EQ(lus, attendus);
+    EXPECT_EQ(VersionBDD(communs, communs->NomTableVersion), livree.VersionStructure);
+    // The accounting commons, on the same schema with their own version table.
+    try {
+        DataModuleBDDCompta()->OuvrirCommun(false);
+    } catch (const std::exception& e) {
+        FAIL() << e.what() << " | " << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    }
+    TKWEDataBase* compta = DataModuleBDDCompta()->DatabaseC_COMPTA();
+    ASSERT_TRUE(dynamic_cast<TKWEMoteurMySQL*>(compta->Moteur()));
+    EXPECT_EQ(dynamic_cast<TKWEMoteurMySQL*>(compta->Moteur())->NomBaseDeDonnees(), SchemaCommunsServeur());
+    EXPECT_EQ(compta->NomTableVersion, QStringLiteral("VERSION_COMPTA"));
+    EXPECT_EQ(VersionBDD(compta, compta->NomTableVersion), DescriptionLivree(QStringLiteral("C_COMPTA")).VersionStructure);
+    EXPECT_FALSE(QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).contains(QStringLiteral("non trouvé")));
+    // The payroll commons of a program running accounting and payroll: on the same schema too,
+    // their version read from their own table.
+    DefinirApplisEnCours(TAppli{aPaie, aCompta});
+    {
+        TAttente attente;
+        try {
+            DataModuleBDDPaie()->OuvrirCommun(&attente);
+        } catch (const std::exception& e) {
+            FAIL() << e.what() << " | " << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+    TKWEDataBase* paie = DataModuleBDDPaie()->DatabaseC_PAIE();
+    ASSERT_TRUE(dynamic_cast<TKWEMoteurMySQL*>(paie->Moteur()));
+    EXPECT_EQ(dynamic_cast<TKWEMoteurMySQL*>(paie->Moteur())->NomBaseDeDonnees(), SchemaCommunsServeur());
+    EXPECT_EQ(paie->NomTableVersion, QStringLiteral("VERSION_PAIE"));
+    EXPECT_EQ(VersionBDD(paie, paie->NomTableVersion), DescriptionLivree(QStringLiteral("C_PAIE")).VersionStructure);
+    EXPECT_FALSE(QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).contains(QStringLiteral("non trouvé")));
+    EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    DataModuleBDDPaie()->FermerCommun();
+    DataModuleBDDCompta()->FermerCommun();
+    DataModuleBDDCommun()->FermerCommun();
+
+    // 5. Run again: nothing changes, here or on the server.
+    const auto avant = Empreinte(Racine());
+    const QStringList tables = Lignes(FAdmin, QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1' ORDER BY 1")
+                                                  .arg(SchemaCommunsServeur()));
+    ASSERT_EQ(Installer({QStringLiteral("--communs-sur-serveur"), QStringLiteral("--compte-communs"), FSpec.CompteCommuns}, sortie), 0)
+        << sortie.toStdString();
+    EXPECT_TRUE(sortie.contains(QStringLiteral("Installation déjà complète"))) << sortie.toStdString();
+    EXPECT_EQ(Empreinte(Racine()), avant);
+    EXPECT_EQ(Lignes(FAdmin, QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1' ORDER BY 1")
+                                 .arg(SchemaCommunsServeur())),
+              tables);
+    EXPECT_EQ(LireCompteRestreintMySQL(SchemaCommunsServeur()).MotDePasse, compte.MotDePasse);
+}
+#endif
+
+struct CasCommunsRefuses {
+    const char* Nom;
+    const char* Raison;   // the end of the refusal
+};
+KWE_CAS_NOMME(CasCommunsRefuses, Nom)
+
+class InstallationCommunsServeurRefusee : public InstallationCommunsServeur,
+                                          public ::testing::WithParamInterface<CasCommunsRefuses> {};
+
+// Another installation's commons or account on the server, or a run that fails midway: nothing is
+// left of this run (no file, schema, account or setting), and what was there is untouched.
+TEST_P(InstallationCommunsServeurRefusee, NeLaisseRienDeCePassage)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    VerrouCommunsServeur verrou(serveur);
+    ASSERT_TRUE(verrou.Pris());
+    Preparer(serveur);
+    const QByteArray nom(GetParam().Nom);
+    TServeurInstallation spec = FSpec;
+    QStringList schemasAvant, comptesAvant;
+    QString parametreAutre;
+    if (nom == "communs_d_une_autre_installation") {
+        // Another firm's commons: a schema of that name with a row of its own.
+        FAdmin.Executer(QStringLiteral("CREATE DATABASE %1").arg(SchemaCommunsServeur()));
+        FAdmin.Executer(QStringLiteral("CREATE TABLE %1.CABINET (CAB_CODE VARCHAR(10))").arg(SchemaCommunsServeur()));
+        FAdmin.Executer(QStringLiteral("INSERT INTO %1.CABINET VALUES ('AUTRE')").arg(SchemaCommunsServeur()));
+    } else if (nom == "communs_sans_compte_de_cet_utilisateur") {
+        // This folder's installation, run by another user: this user's settings hold no account.
+        TInstallationCabinet(Racine()).Installer(spec);
+        EnregistrerCompteRestreintMySQL(SchemaCommunsServeur(), TCompteRestreintMySQL());
+    } else if (nom == "compte_des_communs_deja_pris")
+        FAdmin.Executer(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY 'autre-installation'").arg(FSpec.CompteCommuns));
+    else if (nom == "compte_du_dossier_deja_pris")
+        // Another dossier's account: taking it over would cut that dossier off.
+        FAdmin.Executer(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY 'autre-dossier'").arg(FSpec.CompteRestreint));
+    else if (nom == "compte_des_communs_refuse_par_le_serveur")
+        spec.CompteCommuns = QStringLiteral("kwe'c");
+    else if (nom == "un_seul_compte_pour_les_deux")
+        spec.CompteCommuns = spec.CompteRestreint;
+    schemasAvant = Schemas();
+    comptesAvant = Comptes();
+    const auto avant = Empreinte(Racine());
+    const QString communsAvant = SchemasContenu();
+    try {
+        TInstallationCabinet(Racine()).Installer(spec);
+        ADD_FAILURE() << "installed";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(GetParam().Raison))) << e.what();
+    }
+    EXPECT_EQ(Empreinte(Racine()), avant);
+    // Nor a folder: the installation's folder was new.
+    if (nom != "communs_sans_compte_de_cet_utilisateur")
+        EXPECT_FALSE(QFileInfo::exists(Racine()));
+    EXPECT_EQ(Schemas(), schemasAvant);
+    EXPECT_EQ(Comptes(), comptesAvant);
+    EXPECT_EQ(SchemasContenu(), communsAvant);
+    if (nom != "communs_sans_compte_de_cet_utilisateur")
+        EXPECT_FALSE(LireCompteRestreintMySQL(SchemaCommunsServeur()).Defini());
+    EXPECT_FALSE(LireCompteRestreintMySQL(QStringLiteral("compta_") + FSpec.Dossier).Defini() && nom != "communs_sans_compte_de_cet_utilisateur");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InstallationCommuns, InstallationCommunsServeurRefusee,
+    ::testing::Values(
+        CasCommunsRefuses{"communs_d_une_autre_installation", "Le schéma \"prod_commun\" existe déjà sur le serveur : rien n'y a été modifié."},
+        CasCommunsRefuses{"communs_sans_compte_de_cet_utilisateur", "Le schéma \"prod_commun\" existe déjà sur le serveur : rien n'y a été modifié."},
+        CasCommunsRefuses{"compte_des_communs_deja_pris", "existe déjà sur le serveur : rien n'y a été modifié."},
+        CasCommunsRefuses{"compte_du_dossier_deja_pris", "existe déjà sur le serveur : rien n'y a été modifié."},
+        CasCommunsRefuses{"compte_des_communs_refuse_par_le_serveur", "non admis pour un compte restreint"},
+        CasCommunsRefuses{"un_seul_compte_pour_les_deux", "doivent être distincts"}),
+    kwetest::NomDuCas());
 
 }   // namespace
