@@ -106,6 +106,8 @@ struct CasBaseLivree {
     TMoteurBase Moteur;
 };
 
+void PrintTo(const CasBaseLivree& c, std::ostream* os) { *os << c.Nom; }
+
 class LignesDeReference : public ::testing::TestWithParam<CasBaseLivree> {};
 
 // Every row the delivered description gives is in the base the installation made, each row found
