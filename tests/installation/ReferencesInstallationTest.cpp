@@ -220,9 +220,10 @@ TEST_F(InstallationNeuve, LesLecturesDesCommunsComptablesMarchentSurLaBaseLivree
     cc->Close();
 }
 
-// A program started on a fresh installation, whose only other row is its firm (the test's), opens
-// the commons: the application settings row is read, the rights come into memory with a profile
-// code of ten characters, and nothing is reported missing in the error log.
+// A program started on a fresh installation, holding besides the delivered rows only the test's
+// firm, a collaborator and his rights, opens the commons: the application settings row is read,
+// the rights come into memory with a profile code of ten characters (also as a dossier's
+// replacement profile), and nothing is reported missing in the error log.
 TEST(InstallationNeuveProgramme, UnProgrammeOuvreLesCommunsDUneInstallationNeuve)
 {
     KWE_TEST_ISOLE();
@@ -235,7 +236,13 @@ TEST(InstallationNeuveProgramme, UnProgrammeOuvreLesCommunsDUneInstallationNeuve
         for (const char* s : {"INSERT INTO CABINET (CAB_CODE, CAB_TYPE, CAB_OXA_CLIENT, CAB_RS) VALUES (\"01\", \"E\", \"N\", \"CABINET ESSAI\")",
                               "INSERT INTO FONCTION (FONC_CODE, FONC_LIB) VALUES (\"TGED\", \"Documents\")",
                               "INSERT INTO SECURITE (SECU_CODE) VALUES (\"COMPTABLE1\")",
-                              "INSERT INTO SECURITE_FONCTION (SECU_CODE, FONC_CODE) VALUES (\"COMPTABLE1\", \"TGED\")"})
+                              "INSERT INTO FONCTION (FONC_CODE, FONC_LIB) VALUES (\"RSUP\", \"Supervision\")",
+                              "INSERT INTO SECURITE_FONCTION (SECU_CODE, FONC_CODE) VALUES (\"COMPTABLE1\", \"TGED\")",
+                              "INSERT INTO COLLABORATEUR (COL_CODE, COL_LIB) VALUES (\"JDUPONT\", \"Jean Dupont\")",
+                              "INSERT INTO DOSSIER_COLLABORATEUR_SECURITE (COL_CODE, CAB_CODE, DOS_CODE, SECU_CODE) "
+                              "VALUES (\"JDUPONT\", \"01\", \"\", \"RIEN\")",
+                              "INSERT INTO DOSSIER_SECU_EVOLUTION (CAB_CODE, DOS_CODE, SECU_CODE, DSE_SECU_EVO) "
+                              "VALUES (\"01\", \"D1\", \"RIEN\", \"COMPTABLE1\")"})
             KWEBdd::ExecuterSQL(c.get(), QString::fromLatin1(s));
         c->Close();
     }
@@ -257,6 +264,10 @@ TEST(InstallationNeuveProgramme, UnProgrammeOuvreLesCommunsDUneInstallationNeuve
     EXPECT_TRUE(ProfilAutorise(QStringLiteral("COMPTABLE1"), QStringLiteral("TGED")));
     EXPECT_FALSE(ProfilAutorise(QStringLiteral("COMPTABLE1"), QStringLiteral("RSUP")));
     EXPECT_TRUE(ProfilAutorise(QStringLiteral("ADMI"), QStringLiteral("TGED")));
+    // The firm-wide profile RIEN, replaced on dossier D1 by the ten-character profile.
+    EXPECT_TRUE(AccesFonctionAutorise(QStringLiteral("JDUPONT"), QStringLiteral("TGED"), QStringLiteral("D1"), QStringLiteral("01")));
+    EXPECT_FALSE(AccesFonctionAutorise(QStringLiteral("JDUPONT"), QStringLiteral("RSUP"), QStringLiteral("D1"), QStringLiteral("01")));
+    EXPECT_FALSE(AccesFonctionAutorise(QStringLiteral("JDUPONT"), QStringLiteral("TGED"), QStringLiteral("D2"), QStringLiteral("01")));
     EcrireControleSecu(QStringLiteral("DB_C_COMMUN"));
     EXPECT_EQ(KWEBdd::CompterNbEnregTable(QStringLiteral("DB_C_COMMUN"), QStringLiteral("CONTROLESECU")), 1);
     DataModuleBDDCommun()->FermerCommun();
