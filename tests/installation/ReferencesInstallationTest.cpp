@@ -19,6 +19,7 @@
 #include "tests/fixtures/BasesCommunes.h"
 #include "tests/fixtures/Installation.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDate>
@@ -102,7 +103,7 @@ bool Egal(TField& Champ, const QVariant& Valeur)
 struct CasBaseLivree {
     const char* Nom;
     const char* Base;
-    const char* Fichier;   // under the installation's root
+    const char* Fichier;   // under the installation's root; none for a server schema
     TMoteurBase Moteur;
 };
 
@@ -110,17 +111,31 @@ void PrintTo(const CasBaseLivree& c, std::ostream* os) { *os << c.Nom; }
 
 class LignesDeReference : public ::testing::TestWithParam<CasBaseLivree> {};
 
-// Every row the delivered description gives is in the base the installation made, each row found
-// once with all its values.
+// Every row the delivered description gives is in the base the installation made (the commons on
+// a server: in the schema built from the same description), each row found once with all its
+// values.
 TEST_P(LignesDeReference, LaBaseLivreeTientChaqueLigneDeSaDescription)
 {
     const CasBaseLivree& c = GetParam();
+    std::optional<kwetest::TServeurMariaDB> serveur;
+    if (c.Moteur == TMoteurBase::MariaDB) {
+        KWE_EXIGER_MARIADB(mariadb);
+        serveur = mariadb_opt;
+    }
     QTemporaryDir dossier;
     TInstallationCabinet inst(dossier.filePath(QStringLiteral("cabinet")));
     inst.Installer();
     const TDescriptionBase d = DescriptionLivree(QString::fromLatin1(c.Base));
     ASSERT_FALSE(d.Lignes.empty());
-    auto base = Ouvrir(inst, d.Nom, QDir(inst.Racine()).filePath(QString::fromLatin1(c.Fichier)), c.Moteur);
+    std::unique_ptr<TBaseConstruite> schema;
+    std::unique_ptr<TKWEDataBase> base;
+    if (serveur) {
+        schema = std::make_unique<TBaseConstruite>(d, TMoteurBase::MariaDB, dossier.path(), serveur);
+        base = std::make_unique<TKWEDataBase>();
+        base->SetName(d.NomLogique());
+        schema->Lier(*base);
+    } else
+        base = Ouvrir(inst, d.Nom, QDir(inst.Racine()).filePath(QString::fromLatin1(c.Fichier)), c.Moteur);
     std::map<QString, int> parTable;
     for (const TLigneBase& l : d.Lignes)
         ++parTable[l.Table.toUpper()];
@@ -141,7 +156,9 @@ TEST_P(LignesDeReference, LaBaseLivreeTientChaqueLigneDeSaDescription)
 
 INSTANTIATE_TEST_SUITE_P(Bases, LignesDeReference,
                          ::testing::Values(CasBaseLivree{"CommunJet", "C_COMMUN", "Commun/C_COMMUN.MDB", TMoteurBase::Jet},
-                                           CasBaseLivree{"ComptaCabinetJet", "C_COMPTA", "Commun/C_COMPTA.MDB", TMoteurBase::Jet}),
+                                           CasBaseLivree{"ComptaCabinetJet", "C_COMPTA", "Commun/C_COMPTA.MDB", TMoteurBase::Jet},
+                                           CasBaseLivree{"CommunMariaDB", "C_COMMUN", "", TMoteurBase::MariaDB},
+                                           CasBaseLivree{"ComptaCabinetMariaDB", "C_COMPTA", "", TMoteurBase::MariaDB}),
                          [](const ::testing::TestParamInfo<CasBaseLivree>& i) { return std::string(i.param.Nom); });
 
 class InstallationNeuve : public ::testing::Test {
