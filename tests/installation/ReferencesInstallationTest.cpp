@@ -6,6 +6,7 @@
 #include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion_Demarrage.h"
 #include "core/U_KWELog.h"
+#include "data/integrite/U_RelationsCommuns.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -234,6 +235,49 @@ TEST_F(InstallationNeuve, LesLecturesDesCommunsComptablesMarchentSurLaBaseLivree
     EXPECT_EQ(alim->FieldByName(QStringLiteral("ADN_CYCLE"))->AsString(), QStringLiteral("AB"));
     EXPECT_FALSE(alim->FindKey({Variant(QStringLiteral("3")), Variant(QStringLiteral("NCC"))}));
     alim->Close();
+    cc->Close();
+}
+
+// The rules of the commons delete a firm with its dossiers and letters, and a payment plan with its
+// lines, on the delivered bases.
+TEST_F(InstallationNeuve, LesReglesDesCommunsSuppriment)
+{
+    auto c = Ouvrir(FInst, QStringLiteral("C_COMMUN"), FInst.RepCommun() + QStringLiteral("/C_COMMUN.MDB"), TMoteurBase::Jet);
+    for (const char* s : {"INSERT INTO CABINET (CAB_CODE, CAB_TYPE, CAB_RS) VALUES (\"01\", \"E\", \"UN\")",
+                          "INSERT INTO CABINET (CAB_CODE, CAB_TYPE, CAB_RS) VALUES (\"02\", \"E\", \"DEUX\")",
+                          "INSERT INTO DOSSIER (CAB_CODE, DOS_CODE, DOS_RS, DOS_DEB_EX0, DOS_FIN_EX0) "
+                          "VALUES (\"01\", \"D1\", \"ALPHA\", #2024-01-01#, #2024-12-31#)",
+                          "INSERT INTO DOSSIER (CAB_CODE, DOS_CODE, DOS_RS, DOS_DEB_EX0, DOS_FIN_EX0) "
+                          "VALUES (\"02\", \"D1\", \"BETA\", #2024-01-01#, #2024-12-31#)",
+                          "INSERT INTO LETTRE_MAIL (CAB_CODE) VALUES (\"01\")", "INSERT INTO LETTRE_MAIL (CAB_CODE) VALUES (\"02\")"})
+        KWEBdd::ExecuterSQL(c.get(), QString::fromLatin1(s));
+    TIntegritesBase::Creer<TIntegritesC_COMMUN>(*c);
+    {
+        auto q = KWEBdd::CreerRequete(c.get(), QStringLiteral("SELECT * FROM CABINET WHERE CAB_CODE = \"01\""), false);
+        q->SetRequestLive(true);
+        q->Open();
+        c->SuppressionCascade(*q);
+    }
+    EXPECT_EQ(Lire(*c, QStringLiteral("SELECT CAB_CODE FROM CABINET")), QStringList{"02"});
+    EXPECT_EQ(Lire(*c, QStringLiteral("SELECT DOS_RS FROM DOSSIER")), QStringList{"BETA"});
+    EXPECT_EQ(Lire(*c, QStringLiteral("SELECT CAB_CODE FROM LETTRE_MAIL")), QStringList{"02"});
+    c->Close();
+
+    auto cc = ComptaCabinet();
+    for (const char* s : {"INSERT INTO PLAN_ECHEANCIER (PEC_CODE, PEC_LIB) VALUES (\"P30\", \"30 jours\")",
+                          "INSERT INTO PLAN_ECHEANCIER (PEC_CODE, PEC_LIB) VALUES (\"P60\", \"60 jours\")",
+                          "INSERT INTO LIGNE_PLAN_ECHEANCIER (PEC_CODE) VALUES (\"P30\")",
+                          "INSERT INTO LIGNE_PLAN_ECHEANCIER (PEC_CODE) VALUES (\"P60\")"})
+        KWEBdd::ExecuterSQL(cc.get(), QString::fromLatin1(s));
+    TIntegritesBase::Creer<TIntegritesC_COMPTA>(*cc);
+    {
+        auto q = KWEBdd::CreerRequete(cc.get(), QStringLiteral("SELECT * FROM PLAN_ECHEANCIER WHERE PEC_CODE = \"P30\""), false);
+        q->SetRequestLive(true);
+        q->Open();
+        cc->SuppressionCascade(*q);
+    }
+    EXPECT_EQ(Lire(*cc, QStringLiteral("SELECT PEC_CODE FROM PLAN_ECHEANCIER")), QStringList{"P60"});
+    EXPECT_EQ(Lire(*cc, QStringLiteral("SELECT PEC_CODE FROM LIGNE_PLAN_ECHEANCIER")), QStringList{"P60"});
     cc->Close();
 }
 
