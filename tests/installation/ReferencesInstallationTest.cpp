@@ -1,7 +1,8 @@
 // The rows a fresh installation holds before any firm data: every row the delivered descriptions
 // give is in the bases the installation makes, and what reads them works on an installation that
 // holds nothing else (a program opening the commons, the rights in memory, the CO2 ceilings'
-// update step, the accounting commons' settings row and lookups).
+// update step, the accounting commons' settings row and lookups, a new environment's commons
+// folder filled from the installation's).
 #include "common/D_BDDCommun.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion_Demarrage.h"
@@ -13,6 +14,7 @@
 #include "data/noyau/U_KWETable.h"
 #include "environments/U_DroitsFonction.h"
 #include "environments/U_EnvironnementKWE.h"
+#include "environments/U_PreparationEnvironnement.h"
 #include "installation/U_Installation.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/DateTime.h"
@@ -279,6 +281,56 @@ TEST_F(InstallationNeuve, LesReglesDesCommunsSuppriment)
     EXPECT_EQ(Lire(*cc, QStringLiteral("SELECT PEC_CODE FROM PLAN_ECHEANCIER")), QStringList{"P60"});
     EXPECT_EQ(Lire(*cc, QStringLiteral("SELECT PEC_CODE FROM LIGNE_PLAN_ECHEANCIER")), QStringList{"P60"});
     cc->Close();
+}
+
+// A new environment's commons folder prepared from a fresh installation, as the configuration
+// window does it: the reference "Base" folder whole, and the commons with file bases, taken empty
+// from that folder. Every copy succeeds, and each copied common opens from the new folder's own
+// structure files with the delivered rows and no firm data.
+TEST_F(InstallationNeuve, UnNouvelEnvironnementPrendLesCommunsViergesDeLInstallation)
+{
+    // The firm's data written into the installation's commons must not reach the new environment.
+    {
+        auto c = Ouvrir(FInst, QStringLiteral("C_COMMUN"), FInst.RepCommun() + QStringLiteral("/C_COMMUN.MDB"), TMoteurBase::Jet);
+        KWEBdd::ExecuterSQL(c.get(), QStringLiteral("INSERT INTO CABINET (CAB_CODE, CAB_TYPE, CAB_RS) VALUES (\"01\", \"E\", \"UN\")"));
+        c->Close();
+        auto cc = ComptaCabinet();
+        KWEBdd::ExecuterSQL(cc.get(), QStringLiteral("INSERT INTO PLAN_ECHEANCIER (PEC_CODE, PEC_LIB) VALUES (\"P30\", \"30 jours\")"));
+        cc->Close();
+    }
+    const QString nouveau = FDossier.filePath(QStringLiteral("autre/Commun"));
+    TResultatCopie resultat;
+    PreparerRepertoireCommuns(FInst.RepProgramme(), FInst.RepCommun(), nouveau, true, resultat);
+    ASSERT_TRUE(resultat.Reussie()) << resultat.Erreurs.join(QLatin1Char('\n')).toStdString();
+    for (const char* f : {"C_COMMUN.MDB", "C_PAIE.MDB", "C_COMPTA.MDB", "C_PaieZX.mdb", "Base/D_COMPTA.MDB",
+                          "Base/DB_C_COMMUN.STRUCT", "Base/DB_C_COMMUN.ver", "Base/donnees.ver"})
+        EXPECT_TRUE(QFileInfo(TrouverCheminSansCasse(nouveau, QString::fromLatin1(f))).isFile()) << f;
+
+    struct Attendu {
+        const char* Base;
+        const char* Sql;
+        QStringList Lignes;
+    };
+    const Attendu attendus[] = {
+        {"C_COMMUN", "SELECT SECU_CODE FROM SECURITE ORDER BY SECU_CODE", {"ADMI", "RIEN"}},
+        {"C_COMMUN", "SELECT COUNT(*) FROM CABINET", {"0"}},
+        {"C_COMMUN", "SELECT SOMME FROM CONTROLESECU", {"123456789"}},
+        {"C_COMPTA", "SELECT COUNT(*) FROM PLAFOND_CO2", {"20"}},
+        {"C_COMPTA", "SELECT COUNT(*) FROM PLAN_ECHEANCIER", {"0"}},
+        {"C_PAIE", "SELECT VER_NUM FROM VERSION",
+         {QString::number(DescriptionLivree(QStringLiteral("C_PAIE")).VersionStructure)}},
+    };
+    for (const Attendu& a : attendus) {
+        const QString nom = QString::fromLatin1(a.Base);
+        const TDescriptionBase d = DescriptionLivree(nom);
+        InitialiserKWEBdd();
+        TKWEDataBase b;
+        b.SetName(d.NomLogique());
+        TBaseConstruite::LierBase(b, b.Name(), nouveau + QStringLiteral("/Base"), d.FichierStructure(), TMoteurBase::Jet,
+                                  nouveau + QLatin1Char('/') + nom + QStringLiteral(".MDB"), QString(), std::nullopt);
+        EXPECT_EQ(Lire(b, QString::fromLatin1(a.Sql)), a.Lignes) << a.Base << " " << a.Sql;
+        b.Close();
+    }
 }
 
 // A program started on a fresh installation, holding besides the delivered rows only the test's
