@@ -23,6 +23,9 @@ const QStringList KCommuns{QStringLiteral("C_COMMUN"), QStringLiteral("C_COMPTA"
                            QStringLiteral("C_PAIEZX")};
 const QStringList KReferences{QStringLiteral("D_COMPTA"), QStringLiteral("D_IMMO"), QStringLiteral("D_REVISION"),
                               QStringLiteral("D_PAIE"), QStringLiteral("TEMP")};
+// The commons a new environment's commons folder takes, empty, from the "Base" folder when it is
+// prepared from this one.
+const QStringList KCommunsVierges{QStringLiteral("C_COMMUN"), QStringLiteral("C_PAIE"), QStringLiteral("C_COMPTA")};
 
 // The structure version the program expects for a base (its version block: "DB_C_COMMUN=240"),
 // 0 when the block names none.
@@ -146,6 +149,8 @@ std::vector<TInstallationCabinet::TBaseFichier> TInstallationCabinet::BasesFichi
     for (const QString& c : KReferences)
         r.push_back({c, QDir(RepBase()).filePath(c + QStringLiteral(".MDB"))});
     r.push_back({QStringLiteral("TEMP"), QDir(RepBase()).filePath(QStringLiteral("TEMP.DB")), true});
+    for (const QString& c : KCommunsVierges)
+        r.push_back({c, QDir(RepBase()).filePath(c + QStringLiteral(".MDB"))});
     return r;
 }
 

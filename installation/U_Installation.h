@@ -3,7 +3,9 @@
 //   Commun/Base/      the structure file of every base, the version scripts ("DB_<section>.ver",
 //                     "donnees.ver"), the reference bases a new dossier is made from (D_COMPTA.MDB,
 //                     D_IMMO.MDB, D_REVISION.MDB, D_PAIE.MDB) and the models of the per-user
-//                     temporary base (TEMP.DB, and TEMP.MDB for payroll)
+//                     temporary base (TEMP.DB, and TEMP.MDB for payroll), and empty copies of the
+//                     commons (C_COMMUN.MDB, C_PAIE.MDB, C_COMPTA.MDB) that a new environment's
+//                     commons folder is filled from
 //   Compta/, Paie/    the accounting and payroll data folders, empty
 //   Temp/, Etats/     the environment's temporary and reports folders
 //   Programme/        the program folder
