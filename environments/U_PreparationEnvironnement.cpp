@@ -383,7 +383,8 @@ void PreparerRepertoireCommuns(const QString& RepProgrammesReference, const QStr
         const QString origine = TrouverCheminSansCasse(communsReference, nom);
         if (NaturePreparation(origine) == TNaturePreparation::Absent)
             continue;
-        CopierFichierPreparation(origine, destination + QLatin1Char('/') + nom, Resultat);
+        // Under the name the reference gives it: the programs that open it here ask for that name.
+        CopierFichierPreparation(origine, destination + QLatin1Char('/') + QFileInfo(origine).fileName(), Resultat);
     }
 }
 

@@ -123,6 +123,7 @@ TEST_P(LignesDeReference, LaBaseLivreeTientChaqueLigneDeSaDescription)
     std::optional<kwetest::TServeurMariaDB> serveur;
     if (c.Moteur == TMoteurBase::MariaDB) {
         KWE_EXIGER_MARIADB(mariadb);
+        (void)mariadb;
         serveur = mariadb_opt;
     }
     QTemporaryDir dossier;
@@ -302,9 +303,11 @@ TEST_F(InstallationNeuve, UnNouvelEnvironnementPrendLesCommunsViergesDeLInstalla
     TResultatCopie resultat;
     PreparerRepertoireCommuns(FInst.RepProgramme(), FInst.RepCommun(), nouveau, true, resultat);
     ASSERT_TRUE(resultat.Reussie()) << resultat.Erreurs.join(QLatin1Char('\n')).toStdString();
-    for (const char* f : {"C_COMMUN.MDB", "C_PAIE.MDB", "C_COMPTA.MDB", "C_PaieZX.mdb", "Base/D_COMPTA.MDB",
+    for (const char* f : {"C_COMMUN.MDB", "C_PAIE.MDB", "C_COMPTA.MDB", "Base/D_COMPTA.MDB",
                           "Base/DB_C_COMMUN.STRUCT", "Base/DB_C_COMMUN.ver", "Base/donnees.ver"})
         EXPECT_TRUE(QFileInfo(TrouverCheminSansCasse(nouveau, QString::fromLatin1(f))).isFile()) << f;
+    // The maker's payroll parameters keep the name the payroll opening asks for, letter for letter.
+    EXPECT_TRUE(QFileInfo(nouveau + QStringLiteral("/C_PAIEZX.MDB")).isFile());
 
     struct Attendu {
         const char* Base;
