@@ -60,6 +60,7 @@ struct CasBaseDossier {
     const char* Nom;    // the case's name
     const char* Base;   // the delivered base
 };
+KWE_CAS_NOMME(CasBaseDossier, Nom)
 
 class RenommageCompteLivre : public ::testing::TestWithParam<CasBaseDossier> {};
 
