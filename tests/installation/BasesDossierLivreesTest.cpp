@@ -1,8 +1,10 @@
 // The reference dossier bases an installation makes, opened as a dossier opens them: what the data
 // layer reaches in them without asking first. Every table of their integrity rule sets exists, and
 // every column holding an account code that renaming an account visits answers (renaming looks each
-// one up, and one missing table or column stops the whole renaming); the web integration's marks
-// table is there with the index its reads and deletes go through.
+// one up, and one missing table or column stops the whole renaming); every table the dossier's data
+// module loads whole is there; the web integration's marks table is there with the index its reads
+// and deletes go through.
+#include "accounting/donnees/D_BDDCompta.h"
 #include "data/integrite/U_RelationsDravel.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -95,26 +97,57 @@ INSTANTIATE_TEST_SUITE_P(Bases, RenommageCompteLivre,
 
 class ReglesIntegriteLivrees : public ::testing::TestWithParam<CasBaseDossier> {};
 
-// The cascades and the emptying of a table visit the tables of the base's rule set. Left aside: the
-// node PARAM_COMTE_IMMO, named so on purpose and standing for no table, and two parents whose
-// columns nothing names (DETAIL_SOC_MEMBRE, LISTE_IMMEUBLE_ENTITE).
-TEST_P(ReglesIntegriteLivrees, ChaqueTableDesReglesExiste)
+// The cascades and the emptying of a table visit the tables of the base's rule set: each exists, a
+// parent has the key its dependants hang on, and a dependant holds the columns it is linked by (the
+// parent's key, or the columns its node names). Left aside: the node PARAM_COMTE_IMMO, named so on
+// purpose and standing for no table.
+TEST_P(ReglesIntegriteLivrees, ChaqueTableDesReglesExisteAvecSesColonnesDeLien)
 {
     const QString nom = QString::fromLatin1(GetParam().Base);
     BaseLivree b(nom);
     ReglesDe(b.Base, nom);
     const TIntegritesBase* regles = b.Base.RelationsIntegrites();
     ASSERT_FALSE(regles->ListeTablesIntegrite().empty());
-    const QStringList aPart{QStringLiteral("PARAM_COMTE_IMMO"), QStringLiteral("DETAIL_SOC_MEMBRE"),
-                            QStringLiteral("LISTE_IMMEUBLE_ENTITE")};
-    for (const auto& [cle, noeud] : regles->ListeTablesIntegrite())
-        if (!aPart.contains(noeud->NomTable))
-            EXPECT_TRUE(KWEBdd::ExisteTable(&b.Base, noeud->NomTable)) << cle.toStdString();
+    for (const auto& [cle, noeud] : regles->ListeTablesIntegrite()) {
+        if (noeud->NomTable == QLatin1String("PARAM_COMTE_IMMO"))
+            continue;
+        SCOPED_TRACE(cle.toStdString());
+        EXPECT_TRUE(KWEBdd::ExisteTable(&b.Base, noeud->NomTable));
+        if (noeud->ListeTablesReliees.empty())
+            continue;
+        const QStringList cleParent = noeud->IndexTable.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        EXPECT_FALSE(cleParent.isEmpty()) << "a parent without a key";
+        for (const TTableIntegrite* enfant : noeud->ListeTablesReliees) {
+            const QStringList lien = enfant->ChampRenommeDetail.isEmpty()
+                                         ? cleParent
+                                         : enfant->ChampRenommeDetail.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            for (const QString& colonne : lien)
+                EXPECT_NO_THROW(KWEBdd::CreerRequete(&b.Base, QStringLiteral("SELECT %1 FROM %2").arg(colonne, enfant->NomTable)))
+                    << enfant->NomTable.toStdString() << "." << colonne.toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, ReglesIntegriteLivrees,
-                         ::testing::Values(CasBaseDossier{"comptabilite", "D_COMPTA"}, CasBaseDossier{"immobilisations", "D_IMMO"}),
+                         ::testing::Values(CasBaseDossier{"comptabilite", "D_COMPTA"}, CasBaseDossier{"immobilisations", "D_IMMO"},
+                                           CasBaseDossier{"revision", "D_REVISION"}),
                          kwetest::NomDuCas());
+
+// The dossier's data module reads these tables whole as soon as a table object opens one: each is
+// in a fresh dossier base, under the name the module opens it by. The parameters are the exception
+// still: the module opens PARAMETRE_COMPTA, the delivered base holds them as PARAMETRE.
+TEST(BasesDossierLivrees, ChaqueTableChargeeEnCompletExiste)
+{
+    BaseLivree b(QStringLiteral("D_COMPTA"));
+    const TStringList& completes = DataModuleBDDCompta()->DatabaseD_COMPTA()->TablesChargeesEnComplet();
+    ASSERT_GT(completes.Count(), 0);
+    for (int i = 0; i < completes.Count(); ++i) {
+        const QString table = completes[i] == QLatin1String("PARAMETRE_COMPTA") ? QStringLiteral("PARAMETRE") : completes[i];
+        EXPECT_TRUE(KWEBdd::ExisteTable(&b.Base, table)) << table.toStdString();
+        EXPECT_NO_THROW(KWEBdd::CreerRequete(&b.Base, QStringLiteral("SELECT * FROM %1").arg(table))) << table.toStdString();
+    }
+    LibererDataModuleBDDCompta();
+}
 
 // How the file's own engine runs a statement, one line per step of its plan.
 QString PlanDe(const QString& Fichier, const QString& Sql)
