@@ -551,8 +551,7 @@ double IntegrationBrute(TBrut& B, int Operations)
     // dossier, as the integration writes a web entry.
     B.Web("COMMIT");
     L.Executer("COMMIT");
-    L.Executer("CREATE TABLE IF NOT EXISTS INTEGRATION_WEB (IW_ECR_CODE_WEB INTEGER, IW_TABLE TEXT, IW_CHAMP TEXT, IW_CLE_WEB INTEGER, "
-               "IW_CLE_LOCALE INTEGER)");
+    // The marks' table and its index come with the dossier (installation/bases/D_COMPTA.base).
     sqlite3_stmt* insMarque = L.Preparer("INSERT INTO INTEGRATION_WEB (IW_ECR_CODE_WEB, IW_TABLE, IW_CHAMP, IW_CLE_WEB, IW_CLE_LOCALE) "
                                          "VALUES (?, ?, ?, ?, ?)");
     sqlite3_stmt* supMarques = L.Preparer("DELETE FROM INTEGRATION_WEB WHERE (IW_ECR_CODE_WEB = ?)");

@@ -113,6 +113,7 @@ void LierValeur(TParam& P, const TField& Web, const QString& Nom, int Type)
 
 // The local table of the marks owed to the web copy.
 const QString KTableMarques = QStringLiteral("INTEGRATION_WEB");
+const QString KIndexMarques = QStringLiteral("IW_ECR_CODE_WEB");
 // The owed row of a basket document not filed yet (its number as the web key).
 const QString KDocumentDu = QStringLiteral("GED");
 
@@ -389,12 +390,15 @@ void TIntegrationEcrituresWeb::SupprimerEnregistrementsLocaux(int EcrCodeWeb)
 void TIntegrationEcrituresWeb::CreerTableMarquesDues()
 {
     TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
-    if (KWEBdd::ExisteTable(base, KTableMarques))
-        return;
-    // Types every engine of the dossier reads alike (Jet SQL, SQLite, MySQL).
-    KWEBdd::ExecuterSQL(base, QStringLiteral("CREATE TABLE %1 (IW_ECR_CODE_WEB INTEGER NOT NULL, IW_TABLE VARCHAR(20) NOT NULL, "
-                                             "IW_CHAMP VARCHAR(20), IW_CLE_WEB INTEGER NOT NULL, IW_CLE_LOCALE INTEGER NOT NULL)")
-                                  .arg(KTableMarques));
+    if (!KWEBdd::ExisteTable(base, KTableMarques))
+        // Types every engine of the dossier reads alike (Jet SQL, SQLite, MySQL).
+        KWEBdd::ExecuterSQL(base, QStringLiteral("CREATE TABLE %1 (IW_ECR_CODE_WEB INTEGER NOT NULL, IW_TABLE VARCHAR(20) NOT NULL, "
+                                                 "IW_CHAMP VARCHAR(20), IW_CLE_WEB INTEGER NOT NULL, IW_CLE_LOCALE INTEGER NOT NULL)")
+                                      .arg(KTableMarques));
+    // One web entry's marks are read and deleted through this index, as in a dossier made new; a
+    // table made here by an earlier version has none.
+    if (!KWEBdd::ExisteIndex(base, KTableMarques, KIndexMarques))
+        KWEBdd::ExecuterSQL(base, QStringLiteral("CREATE INDEX %1 ON %2 (IW_ECR_CODE_WEB)").arg(KIndexMarques, KTableMarques));
 }
 
 void TIntegrationEcrituresWeb::EnvoyerMarques(int EcrCodeWeb)

@@ -1125,6 +1125,15 @@ void TKWEMoteurJet::ObtenirListeTables(TStringList& Liste)
         Liste.Add(t);
 }
 
+bool TKWEMoteurJet::ExisteIndex(const QString& Table, const QString& Index)
+{
+    TDAODatabase dao(FBase ? FBase : (OuvrirConnexion(), FBase));
+    if (dao.IndiceTable(Table) < 0)
+        return false;
+    const TDAOTableDef t = dao.TableDef(Table);
+    return t.IndiceIndex(Index) >= 0 || t.IndiceIndex(Table + QLatin1Char('_') + Index) >= 0;
+}
+
 namespace {
 // The rows of a read, whole.
 class TLignesJet : public TKWEDAL::TLignesLues {

@@ -71,6 +71,9 @@ public:
     std::unique_ptr<TDataSet> ObtenirDataSetReference(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire) override;
     bool BaseDeDonneesExiste(const QString& NomBase) override;
     void ObtenirListeTables(TStringList& Liste) override;
+    // Whether the table has an index of that name (as "CREATE INDEX" named it), from the file's own
+    // definitions: Jet SQL has no statement that lists indexes.
+    bool ExisteIndex(const QString& Table, const QString& Index);
     void RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, const QString& ChampsClePrimaire,
                                   const TStringList& ValeurClesPrimaires) override;
     // RecupererEnregistrements; with Ligne, the rows given one at a time (see

@@ -419,6 +419,8 @@ bool KWEBdd::ExisteIndex(TKWEDataBase* Base, const QString& Table, const QString
     KWELog::Ecrire(QStringLiteral("ExisteIndex (KWE)"), Table + QLatin1Char(' ') + Index);
     VerifierIdentifiant(Table);
     VerifierIdentifiant(Index);
+    if (auto* jet = dynamic_cast<TKWEMoteurJet*>(MoteurDe(Base)))
+        return jet->ExisteIndex(Table, Index);
     if (EstSQLite(Base))
         // Indexes made by "CREATE INDEX IX ON T" are named T_IX in the file.
         return NombreLignes(*CreerRequete(Base, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "

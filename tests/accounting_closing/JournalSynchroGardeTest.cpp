@@ -23,7 +23,7 @@ using kwecompta::Ligne;
 using kwecompta::TDescriptionBase;
 
 // The dossier of the cycles bench with entries, third parties, letters and, off the journal's
-// list, the users of a common base that a dossier schema could hold beside it.
+// list, the dossier's own connection records (who works on it, from which workstation).
 TDescriptionBase DossierGarde(const QString& Nom = QStringLiteral("D_COMPTA"), int NbEcritures = 2)
 {
     TDescriptionBase d = kwecompta::DescriptionComptaDossierCycles();
@@ -34,8 +34,8 @@ TDescriptionBase DossierGarde(const QString& Nom = QStringLiteral("D_COMPTA"), i
                                   QStringLiteral("CPT_CODE:T13 TIER_RS:T50")});
     kwecompta::RemplacerTable(d, {QStringLiteral("LETTRE"), QStringLiteral("the letters"), QStringLiteral("LET_CODE"),
                                   QStringLiteral("LET_CODE:L LET_LIB:T50")});
-    kwecompta::RemplacerTable(d, {QStringLiteral("UTILISATEUR"), QStringLiteral("off the list"), QStringLiteral("UT_CODE"),
-                                  QStringLiteral("UT_CODE:T10 UT_MDP:T60")});
+    kwecompta::RemplacerTable(d, {QStringLiteral("UTILISATEUR"), QStringLiteral("off the list"), QStringLiteral("UTI_CODE"),
+                                  QStringLiteral("UTI_CODE:T30")});
     for (int i = 1; i <= NbEcritures; ++i)
         d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), i},
                                                               {QStringLiteral("ECR_LIB"), Nom + QStringLiteral(" ecriture %1").arg(i)},
@@ -45,8 +45,7 @@ TDescriptionBase DossierGarde(const QString& Nom = QStringLiteral("D_COMPTA"), i
     for (int i = 3; i <= 4; ++i)
         d.Lignes.push_back(Ligne(QStringLiteral("LETTRE"), {{QStringLiteral("LET_CODE"), i},
                                                             {QStringLiteral("LET_LIB"), QStringLiteral("Lettre %1").arg(i)}}));
-    d.Lignes.push_back(Ligne(QStringLiteral("UTILISATEUR"), {{QStringLiteral("UT_CODE"), QStringLiteral("ADM")},
-                                                             {QStringLiteral("UT_MDP"), QStringLiteral("pbkdf2-secret")}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("UTILISATEUR"), {{QStringLiteral("UTI_CODE"), QStringLiteral("PC12@dupont")}}));
     return d;
 }
 
@@ -112,13 +111,13 @@ const CasJournal kCas[] = {
     {"EnregistrementDuMotDePasse",
      "UPDATE COMPTE SET CPT_LIB = (SELECT MAX(VALEUR) FROM (MSysProprietes) WHERE NOM = \"MotDePasse\") WHERE CPT_CODE = \"401000\"",
      nullptr, nullptr},
-    {"TableEntreParentheses", "UPDATE COMPTE SET CPT_LIB = (SELECT UT_MDP FROM (UTILISATEUR)) WHERE CPT_CODE = '401000'", nullptr, nullptr},
-    {"TableEntreDoublesParentheses", "UPDATE COMPTE SET CPT_LIB = (SELECT UT_MDP FROM ((UTILISATEUR))) WHERE CPT_CODE = '401000'",
+    {"TableEntreParentheses", "UPDATE COMPTE SET CPT_LIB = (SELECT UTI_CODE FROM (UTILISATEUR)) WHERE CPT_CODE = '401000'", nullptr, nullptr},
+    {"TableEntreDoublesParentheses", "UPDATE COMPTE SET CPT_LIB = (SELECT UTI_CODE FROM ((UTILISATEUR))) WHERE CPT_CODE = '401000'",
      nullptr, nullptr},
     {"SchemaSQLite", "UPDATE COMPTE SET CPT_LIB = (SELECT name FROM (sqlite_master) LIMIT 1)", nullptr, nullptr},
-    {"SousRequeteDansWhere", "DELETE FROM COMPTE WHERE CPT_CODE IN (SELECT UT_CODE FROM (UTILISATEUR))", nullptr, nullptr},
-    {"SousRequeteDansValues", "INSERT INTO TIERS (CPT_CODE, TIER_RS) VALUES ('9', (SELECT UT_MDP FROM UTILISATEUR))", nullptr, nullptr},
-    {"StraightJoin", "UPDATE COMPTE SET CPT_LIB = (SELECT U.UT_MDP FROM TIERS T STRAIGHT_JOIN UTILISATEUR U ON 1 = 1)", nullptr, nullptr},
+    {"SousRequeteDansWhere", "DELETE FROM COMPTE WHERE CPT_CODE IN (SELECT UTI_CODE FROM (UTILISATEUR))", nullptr, nullptr},
+    {"SousRequeteDansValues", "INSERT INTO TIERS (CPT_CODE, TIER_RS) VALUES ('9', (SELECT UTI_CODE FROM UTILISATEUR))", nullptr, nullptr},
+    {"StraightJoin", "UPDATE COMPTE SET CPT_LIB = (SELECT U.UTI_CODE FROM TIERS T STRAIGHT_JOIN UTILISATEUR U ON 1 = 1)", nullptr, nullptr},
     {"TableQualifiee", "DELETE FROM VICTIME.ECRITURE", nullptr, nullptr},
     {"SousRequeteQualifiee", "UPDATE ECRITURE SET ECR_LIB = (SELECT MAX(ECR_LIB) FROM VICTIME.ECRITURE)", nullptr, nullptr},
     {"InformationSchema", "UPDATE COMPTE SET CPT_LIB = (SELECT SCHEMA_NAME FROM information_schema.SCHEMATA LIMIT 1)", nullptr, nullptr},
@@ -229,7 +228,7 @@ QStringList Instantane(TKWEDataBase* Base = nullptr)
     QStringList l;
     for (const char* sql : {"SELECT CPT_CODE, CPT_LIB FROM COMPTE ORDER BY CPT_CODE", "SELECT ECR_CODE, ECR_LIB FROM ECRITURE ORDER BY ECR_CODE",
                             "SELECT CPT_CODE, TIER_RS FROM TIERS ORDER BY CPT_CODE", "SELECT LET_CODE, LET_LIB FROM LETTRE ORDER BY LET_CODE",
-                            "SELECT UT_CODE, UT_MDP FROM UTILISATEUR"})
+                            "SELECT UTI_CODE FROM UTILISATEUR"})
         l << kwecompta::LignesDossier(QString::fromLatin1(sql), Base);
     return l;
 }
