@@ -704,6 +704,53 @@ TKWEDAL* TKWEReferenceParLigne::MoteurDe(TKWEDataSet& KWEDataSet)
     return KWEDataSet.DataBase() ? KWEDataSet.DataBase()->Moteur() : nullptr;
 }
 
+bool TKWEReferenceParLigne::PlageDeCles(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire,
+                                        const TStringList& ValeurClesPrimaires, qint64& Debut, qint64& Fin)
+{
+    const int n = ValeurClesPrimaires.Count();
+    if (n < 2 || ChampsClePrimaire.contains(QLatin1Char(';')))
+        return false;
+    const TField* f = KWEDataSet.FindField(ChampsClePrimaire.trimmed());
+    if (!f)
+        return false;
+    switch (f->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint:
+    case ftAutoInc: break;
+    default: return false;
+    }
+    // Each key text is the number followed by the separator.
+    const auto nombre = [&](int i, qint64& v) {
+        const QString& t = ValeurClesPrimaires[i];
+        if (!t.endsWith(KSepCle) || t.size() == KSepCle.size())
+            return false;
+        bool ok = false;
+        v = QStringView(t).left(t.size() - KSepCle.size()).toLongLong(&ok);
+        return ok;
+    };
+    qint64 premier = 0, precedent = 0;
+    if (!nombre(0, premier))
+        return false;
+    precedent = premier;
+    int sens = 0;
+    for (int i = 1; i < n; ++i) {
+        qint64 v = 0;
+        if (!nombre(i, v) || v == precedent)
+            return false;
+        const int s = v > precedent ? 1 : -1;
+        if (sens != 0 && s != sens)
+            return false;
+        sens = s;
+        precedent = v;
+    }
+    Debut = std::min(premier, precedent);
+    Fin = std::max(premier, precedent);
+    // Twice the keys at most (computed without overflow).
+    return quint64(Fin) - quint64(Debut) < quint64(2) * quint64(n);
+}
+
 const std::vector<const TField*>& TKWETable::ChampsCle()
 {
     if (FChampsCle.empty() || FChampsCleDe != FChampsClePrimaire) {
@@ -913,8 +960,12 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
                     trouvee = i;
                     break;
                 }
-        if (trouvee == liste.size())
+        if (trouvee == liste.size()) {
+            // A row of a range read whole that the batch did not ask for.
+            if (parLigne && parLigne->LignesHorsLot)
+                return;
             throw TKWEDALException(QStringLiteral("Données incorrectes renvoyées par le moteur  !"));
+        }
         const TBookmark enreg = liste[trouvee].Enreg;
         colonnes.clear();
         for (size_t k = 0; k < FColonnesCompletees.size(); ++k) {
