@@ -918,6 +918,14 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     std::vector<TField*> champsCleRef;
     for (const QString& c : NomsChampsCle())
         champsCleRef.push_back(ref.FieldByName(c));
+    // Key fields of the same types here and in the reference: equal stored values give equal key
+    // texts, so that the record expected next is recognised by its values without a text.
+    std::vector<int> colonnesCle;
+    for (const TField* f : ChampsCle())
+        colonnesCle.push_back(f->FieldNo() - 1);
+    bool parValeurs = colonnesCle.size() == champsCleRef.size();
+    for (size_t k = 0; parValeurs && k < colonnesCle.size(); ++k)
+        parValeurs = champsCleRef[k]->DataType() == ChampsCle()[k]->DataType();
     std::vector<TField*> sources;
     for (const TColonneCompletee& c : FColonnesCompletees)
         sources.push_back(ref.Fields()[c.Reference]);
@@ -933,33 +941,44 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     std::vector<std::pair<int, TFieldValue>> colonnes;
     colonnes.reserve(FColonnesCompletees.size());
     // The reference's current row into the record of its key.
+    const auto memesValeurs = [&](size_t i) {
+        if (!parValeurs || i >= liste.size() || liste[i].Completee)
+            return false;
+        for (size_t k = 0; k < colonnesCle.size(); ++k)
+            if (!(champsCleRef[k]->GetData() == RecordValue(liste[i].Enreg, colonnesCle[k])))
+                return false;
+        return true;
+    };
     const auto completer = [&] {
-        cle.resize(0);
-        for (TField* f : champsCleRef) {
-            AjouterTexteCle(cle, f, f->GetData());
-            cle += KSepCle;
-        }
         // Each record once: a record completed is not looked for again.
         const auto attendue = [&](size_t i) { return i < liste.size() && !liste[i].Completee && liste[i].Cle == cle; };
-        size_t trouvee = liste.size();
-        if (attendue(suivante))
-            trouvee = suivante;
-        else if (suivante >= 2 && attendue(suivante - 2))
-            trouvee = suivante - 2;
-        else if (indexee) {
-            for (auto i = std::lower_bound(ordre.begin(), ordre.end(), cle,
-                                           [&liste](size_t a, const QString& c) { return liste[a].Cle < c; });
-                 i != ordre.end() && liste[*i].Cle == cle; ++i)
-                if (attendue(*i)) {
-                    trouvee = *i;
-                    break;
-                }
-        } else
+        // The record expected next, by its values; else by the row's key text.
+        const auto chercher = [&]() -> size_t {
+            if (memesValeurs(suivante))
+                return suivante;
+            cle.resize(0);
+            for (TField* f : champsCleRef) {
+                AjouterTexteCle(cle, f, f->GetData());
+                cle += KSepCle;
+            }
+            if (attendue(suivante))
+                return suivante;
+            if (suivante >= 2 && attendue(suivante - 2))
+                return suivante - 2;
+            if (indexee) {
+                for (auto i = std::lower_bound(ordre.begin(), ordre.end(), cle,
+                                               [&liste](size_t a, const QString& c) { return liste[a].Cle < c; });
+                     i != ordre.end() && liste[*i].Cle == cle; ++i)
+                    if (attendue(*i))
+                        return *i;
+                return liste.size();
+            }
             for (size_t i = 0; i < liste.size(); ++i)
-                if (attendue(i)) {
-                    trouvee = i;
-                    break;
-                }
+                if (attendue(i))
+                    return i;
+            return liste.size();
+        };
+        const size_t trouvee = chercher();
         if (trouvee == liste.size()) {
             // A row of a range read whole that the batch did not ask for.
             if (parLigne && parLigne->LignesHorsLot)
