@@ -885,13 +885,45 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
         if (pos >= 0 && pos < total)
             FSuiteDuLot = ViewRecordAt(pos);
     }
+    bool trie = false;
     const auto trier = [&] {
         ordre.resize(liste.size());
         for (size_t i = 0; i < ordre.size(); ++i)
             ordre[i] = i;
         std::stable_sort(ordre.begin(), ordre.end(), [&liste](size_t a, size_t b) { return liste[a].Cle < liste[b].Cle; });
+        trie = true;
     };
-    if (indexee) {
+    // Records of a key of one integer field whose values strictly increase or decrease along the
+    // batch (a walk through the key's order) hold each key text once: the sorted list is only
+    // made if a row is not the one expected.
+    const auto clesEntieresOrdonnees = [&] {
+        if (ChampsCle().size() != 1)
+            return false;
+        switch (ChampsCle()[0]->DataType()) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftLargeint:
+        case ftAutoInc: break;
+        default: return false;
+        }
+        const int colonne = ChampsCle()[0]->FieldNo() - 1;
+        int sens = 0;
+        const int64_t* precedente = nullptr;
+        for (const TDemande& d : liste) {
+            const int64_t* v = std::get_if<int64_t>(&RecordValue(d.Enreg, colonne));
+            if (!v)
+                return false;
+            if (precedente) {
+                if (*v == *precedente || (sens != 0 && (*v > *precedente ? 1 : -1) != sens))
+                    return false;
+                sens = *v > *precedente ? 1 : -1;
+            }
+            precedente = v;
+        }
+        return true;
+    };
+    if (indexee && !clesEntieresOrdonnees()) {
         // Each key once: the first record of a key text is the one asked for.
         trier();
         bool double_ = false;
@@ -966,6 +998,8 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
             if (suivante >= 2 && attendue(suivante - 2))
                 return suivante - 2;
             if (indexee) {
+                if (!trie)
+                    trier();
                 for (auto i = std::lower_bound(ordre.begin(), ordre.end(), cle,
                                                [&liste](size_t a, const QString& c) { return liste[a].Cle < c; });
                      i != ordre.end() && liste[*i].Cle == cle; ++i)
