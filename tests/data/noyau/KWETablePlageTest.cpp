@@ -307,11 +307,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Text keys whose order depends on case and accents are read by lists of keys, each row with its
 // own values, in both directions.
-class ParcoursCleTexte : public ::testing::TestWithParam<Moteur> {};
+struct CasMoteur {
+    std::string Nom;
+    Moteur M;
+};
+KWE_CAS_NOMME(CasMoteur, Nom)
+
+class ParcoursCleTexte : public ::testing::TestWithParam<CasMoteur> {};
 
 TEST_P(ParcoursCleTexte, ChaqueLigneRecoitSesValeurs)
 {
-    Base b(GetParam());
+    Base b(GetParam().M);
     QStringList codes;
     for (int i = 0; i < 120; ++i)
         codes << QStringLiteral("%1%2").arg(QStringList{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("b"),
@@ -341,9 +347,8 @@ TEST_P(ParcoursCleTexte, ChaqueLigneRecoitSesValeurs)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Moteurs, ParcoursCleTexte, ::testing::Values(Moteur::Jet, Moteur::SQLite),
-                         [](const ::testing::TestParamInfo<Moteur>& i) {
-                             return std::string(i.param == Moteur::Jet ? "Jet" : "SQLite");
-                         });
+INSTANTIATE_TEST_SUITE_P(Moteurs, ParcoursCleTexte,
+                         ::testing::Values(CasMoteur{"Jet", Moteur::Jet}, CasMoteur{"SQLite", Moteur::SQLite}),
+                         [](const ::testing::TestParamInfo<CasMoteur>& i) { return i.param.Nom; });
 
 }   // namespace kwetableplage
