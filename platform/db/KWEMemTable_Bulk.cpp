@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <type_traits>
 #include <utility>
 
 using namespace kwememtable;
@@ -321,15 +322,9 @@ void TMemTree::FillSorted(const std::vector<int64_t>& ids)
         return;
     // Every node first, so that a failed allocation leaves the tree empty and leaks nothing.
     std::vector<TNodePtr> nodes(n);
-    size_t made = 0;
-    try {
-        for (; made < n; ++made)
-            nodes[made] = s_node_allocator.allocate(1);
-    } catch (...) {
-        for (size_t k = 0; k < made; ++k)
-            s_node_allocator.deallocate(nodes[k], 1);
-        throw;
-    }
+    using TNode = std::remove_pointer_t<TNodePtr>;
+    static_assert(sizeof(TNode) <= TReserveNoeuds::KNoeudMax && alignof(TNode) <= TReserveNoeuds::KPas);
+    TReserveNoeuds::Processus().Prendre(sizeof(TNode), n, reinterpret_cast<void**>(nodes.data()));
     for (size_t k = 0; k < n; ++k)
         new (const_cast<void*>(static_cast<const void*>(&nodes[k]->m_value))) int64_t(ids[k]);
     // Split at the middle, sizes of sibling subtrees differ by one at most: the levels above
@@ -344,6 +339,35 @@ void TMemTree::FillSorted(const std::vector<int64_t>& ids)
     m_p_head->m_p_left = nodes.front();
     m_p_head->m_p_right = nodes.back();
     m_size = n;
+}
+
+void TMemTree::clear()
+{
+    if (m_size == 0)
+        return;
+    // Every node gathered by a walk of the tree in its order, then given back at once, the last
+    // first: a tree built whole lies in its order in memory, and the next build taking these
+    // nodes again finds them in the same order, side by side.
+    std::vector<TNodePtr> nodes;
+    nodes.reserve(m_size);
+    std::vector<TNodePtr> pile;
+    for (TNodePtr p = m_p_head->m_p_parent; p || !pile.empty();) {
+        if (p) {
+            pile.push_back(p);
+            p = p->m_p_left;
+            continue;
+        }
+        p = pile.back();
+        pile.pop_back();
+        nodes.push_back(p);
+        p = p->m_p_right;
+    }
+    std::reverse(nodes.begin(), nodes.end());
+    TReserveNoeuds::Processus().Rendre(sizeof(*nodes[0]), reinterpret_cast<void* const*>(nodes.data()), nodes.size());
+    m_p_head->m_p_parent = nullptr;
+    m_p_head->m_p_left = m_p_head;
+    m_p_head->m_p_right = m_p_head;
+    m_size = 0;
 }
 
 void TMemTree::Insert(int64_t id)
