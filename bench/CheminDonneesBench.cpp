@@ -1,14 +1,14 @@
 // Benchmark of the data path on the SQLite engine and on the Jet stand-in, with a table of 100,000
 // rows of 10 columns: a table dataset filled by Append / Post in one transaction block, a table
-// opened in full and read row by row (every field), a table opened in part (the key only) alone
-// and then read row by row, a full open alone, and a grouped SUM query. Beside them, in the same
-// run, the raw sqlite3 bounds: prepared inserts in one transaction into a table of the same
-// shape, a plain SELECT of every column (each value read by its type), a SELECT of the key
-// column, the reads a partial load makes (the key column, then the rows by batches of 50 keys on
-// one prepared statement; and the key column, then the rows of a reader walking on, by ranges of
-// the key that double from 50 to 800 rows, as the engines fetch them for dense integer keys), and
-// the same grouped SUM. Three rounds in one process: prints each figure's best round beside the
-// best bound, and their ratio. Process CPU time; never fails on a time.
+// opened in full and read row by row (every field), a table opened in part (the key only) alone and
+// then read row by row, opened in part and closed at once, a full open alone, and a grouped SUM
+// query. Beside them, in the same run, the raw sqlite3 bounds: prepared inserts in one transaction
+// into a table of the same shape, a plain SELECT of every column (each value read by its type), a
+// SELECT of the key column, the reads a partial load makes (the key column, then the rows by
+// batches of 50 keys on one prepared statement; and the key column, then the rows of a reader
+// walking on, by ranges of the key that double from 50 to 800 rows, as the engines fetch them for
+// dense integer keys), and the same grouped SUM. Three rounds in one process: prints each figure's
+// best round beside the best bound, and their ratio. Process CPU time; never fails on a time.
 #include "core/U_KWEDemarrage.h"
 #include "data/jet/U_KWEBddJet.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -67,7 +67,7 @@ struct TBornes {
 };
 
 struct TMesures {
-    TMeilleur Remplissage, CompleteEtLecture, Complete, Partielle, PartielleEtLecture, Somme;
+    TMeilleur Remplissage, CompleteEtLecture, Complete, Partielle, PartielleEtLecture, PartielleEtFermeture, Somme;
 };
 
 // Raw prepared inserts of the rows in one transaction into table W, emptied first (not timed).
@@ -310,6 +310,10 @@ void Mesurer(TKWEDataBase& Base, TMesures& m, const QString& Seule)
             LireTout(*t);
         }
         m.PartielleEtLecture.Garder(Maintenant() - t0);
+        // Opened in part and closed at once: the keys loaded, then freed.
+        const double t1 = Maintenant();
+        Ouvrir(Base, "T", mcPartiel).reset();
+        m.PartielleEtFermeture.Garder(Maintenant() - t1);
     }
     if (faire("somme")) {
         const double t0 = Maintenant();
@@ -350,6 +354,7 @@ void Afficher(const char* Moteur, const TMesures& m, const TBornes& b)
     Ligne("requête SUM groupée", m.Somme.Ms, "même requête", b.Somme.Ms, 3);
     Ligne("mcComplet ouverture seule", m.Complete.Ms, "SELECT de tout", b.LectureComplete.Ms, 0);
     Ligne("mcPartiel ouverture seule", m.Partielle.Ms, "SELECT de la clé", b.LectureCle.Ms, 0);
+    Ligne("mcPartiel ouverture + fermeture", m.PartielleEtFermeture.Ms, "SELECT de la clé", b.LectureCle.Ms, 0);
     if (m.Complete.Ms < KNonMesure && m.Partielle.Ms < KNonMesure)
         std::printf("  mcPartiel x%.1f plus rapide que mcComplet (visé x5 : %s)\n", m.Complete.Ms / m.Partielle.Ms,
                     m.Complete.Ms >= 5 * m.Partielle.Ms ? "oui" : "non");
