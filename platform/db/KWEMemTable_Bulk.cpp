@@ -325,15 +325,13 @@ void TMemTree::FillSorted(const std::vector<int64_t>& ids)
     using TNode = std::remove_pointer_t<TNodePtr>;
     static_assert(sizeof(TNode) <= TReserveNoeuds::KNoeudMax && alignof(TNode) <= TReserveNoeuds::KPas);
     TReserveNoeuds::Processus().Prendre(sizeof(TNode), n, reinterpret_cast<void**>(nodes.data()));
-    for (size_t k = 0; k < n; ++k)
-        new (const_cast<void*>(static_cast<const void*>(&nodes[k]->m_value))) int64_t(ids[k]);
     // Split at the middle, sizes of sibling subtrees differ by one at most: the levels above
     // floor(log2(n + 1)) are full and black, the nodes of the last, partial level red; every
     // path from the root to a leaf then crosses the same number of black nodes.
     size_t blackDepth = 0;
     while ((size_t(2) << blackDepth) - 1 <= n)
         ++blackDepth;
-    TNodePtr root = Link(nodes.data(), n, 0, blackDepth);
+    TNodePtr root = Link(nodes.data(), ids.data(), n, 0, blackDepth);
     root->m_p_parent = m_p_head;
     m_p_head->m_p_parent = root;
     m_p_head->m_p_left = nodes.front();
@@ -418,14 +416,16 @@ void TMemTree::RebalanceAfterInsert(TNodePtr node)
     m_p_head->m_p_parent->m_red = false;
 }
 
-TMemTree::TNodePtr TMemTree::Link(TNodePtr* nodes, size_t count, size_t depth, size_t blackDepth)
+TMemTree::TNodePtr TMemTree::Link(TNodePtr* nodes, const int64_t* ids, size_t count, size_t depth, size_t blackDepth)
 {
     if (count == 0)
         return nullptr;
     const size_t mid = count / 2;
     TNodePtr p = nodes[mid];
-    p->m_p_left = Link(nodes, mid, depth + 1, blackDepth);
-    p->m_p_right = Link(nodes + mid + 1, count - mid - 1, depth + 1, blackDepth);
+    // Each node written once: its id, its links, its colour and its count.
+    new (const_cast<void*>(static_cast<const void*>(&p->m_value))) int64_t(ids[mid]);
+    p->m_p_left = Link(nodes, ids, mid, depth + 1, blackDepth);
+    p->m_p_right = Link(nodes + mid + 1, ids + mid + 1, count - mid - 1, depth + 1, blackDepth);
     if (p->m_p_left)
         p->m_p_left->m_p_parent = p;
     if (p->m_p_right)
