@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ostream>
 
 // Named: the tests of a folder are compiled together.
 namespace kwetablecles {
@@ -52,6 +53,7 @@ const char* const KTables[] = {
 enum class Moteur { Jet, SQLite };
 
 const char* NomMoteur(Moteur M) { return M == Moteur::Jet ? "Jet" : "SQLite"; }
+void PrintTo(Moteur M, std::ostream* Os) { *Os << NomMoteur(M); }
 
 // A base of the engine with the tables above, empty.
 class Base {
