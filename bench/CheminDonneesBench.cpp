@@ -1,12 +1,14 @@
 // Benchmark of the data path on the SQLite engine and on the Jet stand-in, with a table of 100,000
 // rows of 10 columns: a table dataset filled by Append / Post in one transaction block, a table
-// opened in full and read row by row (every field), a table opened in part (the key only) alone
-// and then read row by row, a full open alone, and a grouped SUM query. Beside them, in the same
-// run, the raw sqlite3 bounds: prepared inserts in one transaction into a table of the same
-// shape, a plain SELECT of every column (each value read by its type), a SELECT of the key
-// column, the reads a partial load makes (the key column, then the rows by batches of 50 keys on
-// one prepared statement, as the engines fetch them), and the same grouped SUM. Three rounds in one process: prints each figure's best round
-// beside the best bound, and their ratio. Process CPU time; never fails on a time.
+// opened in full and read row by row (every field), a table opened in part (the key only) alone and
+// then read row by row, opened in part and closed at once, a full open alone, and a grouped SUM
+// query. Beside them, in the same run, the raw sqlite3 bounds: prepared inserts in one transaction
+// into a table of the same shape, a plain SELECT of every column (each value read by its type), a
+// SELECT of the key column, the reads a partial load makes (the key column, then the rows by
+// batches of 50 keys on one prepared statement; and the key column, then the rows of a reader
+// walking on, by ranges of the key that double from 50 to 800 rows, as the engines fetch them for
+// dense integer keys), and the same grouped SUM. Three rounds in one process: prints each figure's
+// best round beside the best bound, and their ratio. Process CPU time; never fails on a time.
 #include "core/U_KWEDemarrage.h"
 #include "data/jet/U_KWEBddJet.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -61,11 +63,11 @@ struct TMeilleur {
 };
 
 struct TBornes {
-    TMeilleur Insertion, LectureComplete, LectureCle, LectureParLots, Somme;
+    TMeilleur Insertion, LectureComplete, LectureCle, LectureParLots, LectureParPlages, Somme;
 };
 
 struct TMesures {
-    TMeilleur Remplissage, CompleteEtLecture, Complete, Partielle, PartielleEtLecture, Somme;
+    TMeilleur Remplissage, CompleteEtLecture, Complete, Partielle, PartielleEtLecture, PartielleEtFermeture, Somme;
 };
 
 // Raw prepared inserts of the rows in one transaction into table W, emptied first (not timed).
@@ -167,12 +169,46 @@ double LireParLotsBrut(sqlite3* b)
     return Maintenant() - t0;
 }
 
+// The reads of a partial load walked to the end on dense integer keys: the key column, then the
+// rows by ranges of the key ("ID>=? AND ID<=?", prepared once) of 50 rows, then twice as many up
+// to 800, every value read by its type.
+double LireParPlagesBrut(sqlite3* b)
+{
+    const double t0 = Maintenant();
+    std::vector<qint64> cles;
+    {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(b, "SELECT ID FROM T ORDER BY ID", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            cles.push_back(sqlite3_column_int64(s, 0));
+        sqlite3_finalize(s);
+    }
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(b, "SELECT * FROM T WHERE ID>=? AND ID<=? ORDER BY ID", -1, &s, nullptr);
+    qint64 controle = 0;
+    const int colonnes = sqlite3_column_count(s);
+    size_t lot = 50;
+    for (size_t debut = 0; debut < cles.size(); debut += lot, lot = std::min<size_t>(lot * 2, 800)) {
+        const size_t fin = std::min(cles.size(), debut + lot) - 1;
+        sqlite3_bind_int64(s, 1, cles[debut]);
+        sqlite3_bind_int64(s, 2, cles[fin]);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            controle += LireLigneBrute(s, colonnes);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    if (controle == 0)
+        std::printf("  (lecture par plages vide)\n");
+    return Maintenant() - t0;
+}
+
 void Bornes(sqlite3* b, TBornes& r)
 {
     r.Insertion.Garder(InsererBrut(b));
     r.LectureComplete.Garder(LireBrut(b, "SELECT * FROM T"));
     r.LectureCle.Garder(LireBrut(b, "SELECT ID FROM T"));
     r.LectureParLots.Garder(LireParLotsBrut(b));
+    r.LectureParPlages.Garder(LireParPlagesBrut(b));
     r.Somme.Garder(LireBrut(b, "SELECT G, SUM(M) FROM T GROUP BY G"));
 }
 
@@ -274,6 +310,10 @@ void Mesurer(TKWEDataBase& Base, TMesures& m, const QString& Seule)
             LireTout(*t);
         }
         m.PartielleEtLecture.Garder(Maintenant() - t0);
+        // Opened in part and closed at once: the keys loaded, then freed.
+        const double t1 = Maintenant();
+        Ouvrir(Base, "T", mcPartiel).reset();
+        m.PartielleEtFermeture.Garder(Maintenant() - t1);
     }
     if (faire("somme")) {
         const double t0 = Maintenant();
@@ -310,9 +350,11 @@ void Afficher(const char* Moteur, const TMesures& m, const TBornes& b)
     Ligne("mcComplet ouverture + lecture", m.CompleteEtLecture.Ms, "SELECT de tout", b.LectureComplete.Ms, 3);
     Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", b.LectureComplete.Ms, 3);
     Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "clé puis lots de 50", b.LectureParLots.Ms, 3);
+    Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "clé puis plages 50 à 800", b.LectureParPlages.Ms, 3);
     Ligne("requête SUM groupée", m.Somme.Ms, "même requête", b.Somme.Ms, 3);
     Ligne("mcComplet ouverture seule", m.Complete.Ms, "SELECT de tout", b.LectureComplete.Ms, 0);
     Ligne("mcPartiel ouverture seule", m.Partielle.Ms, "SELECT de la clé", b.LectureCle.Ms, 0);
+    Ligne("mcPartiel ouverture + fermeture", m.PartielleEtFermeture.Ms, "SELECT de la clé", b.LectureCle.Ms, 0);
     if (m.Complete.Ms < KNonMesure && m.Partielle.Ms < KNonMesure)
         std::printf("  mcPartiel x%.1f plus rapide que mcComplet (visé x5 : %s)\n", m.Complete.Ms / m.Partielle.Ms,
                     m.Complete.Ms >= 5 * m.Partielle.Ms ? "oui" : "non");

@@ -1082,6 +1082,10 @@ public:
     QString Table;
     QStringList Cles;
     std::unique_ptr<TJetCommande> Commande;   // Requete prepared once, on its connection
+    // With a key of one field: the rows of a range of keys (":PDEBUT" to ":PFIN"), in the key's
+    // order, prepared on first use (empty otherwise).
+    QString RequetePlage;
+    std::unique_ptr<TJetCommande> CommandePlage;
     QString NomTable(bool) const override { return Table; }
 };
 
@@ -1109,6 +1113,12 @@ std::unique_ptr<TDataSet> TKWEMoteurJet::ObtenirDataSetReference(TKWEDataSet& KW
                    + groupes.join(QStringLiteral(" OR "));
     // Rewritten once: the statement is run for every batch of keys.
     AdapterRequete(ref->Requete);
+    if (ref->Cles.size() == 1) {
+        const QString c = NomChampMotReserve(ref->Cles[0]);
+        ref->RequetePlage = ConstruireRequeteSelect(KWEDataSet, QString(), false)
+                            + QStringLiteral(" WHERE %1 >= :PDEBUT AND %1 <= :PFIN ORDER BY %1").arg(c);
+        AdapterRequete(ref->RequetePlage);
+    }
     return ref;
 }
 
@@ -1208,7 +1218,13 @@ void TKWEMoteurJet::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TD
         }
         return parametres;
     };
-    const QVariantList parametres = parametresDe(0);
+    // Given one at a time, the keys of a dense walk are read as one range of the key, the rows
+    // not asked for passed over by the reader; the others by lists of keys.
+    qint64 debutPlage = 0, finPlage = 0;
+    const bool plage = Ligne && !ref->RequetePlage.isEmpty()
+                       && TKWEReferenceParLigne::PlageDeCles(KWEDataSet, ChampsClePrimaire, ValeurClesPrimaires,
+                                                             debutPlage, finPlage);
+    const QVariantList parametres = plage ? QVariantList{QVariant(debutPlage), QVariant(finPlage)} : parametresDe(0);
     // The rows given one at a time go through the reference left open, with its fields; a
     // failure of their reader is its own.
     if (ref->Active() && !Ligne)
@@ -1223,11 +1239,20 @@ void TKWEMoteurJet::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TD
         }
     };
     ref->EnAlimentation = true;
+    ref->LignesHorsLot = plage;
     try {
         TJetBase& base = Base();
         if (!ref->Commande || ref->Commande->Base() != &base)
             ref->Commande = std::make_unique<TJetCommande>(FBase, ref->Requete);
-        if (Ligne) {
+        if (plage) {
+            // One run of the range's statement, the rows in the key's order.
+            if (!ref->CommandePlage || ref->CommandePlage->Base() != &base)
+                ref->CommandePlage = std::make_unique<TJetCommande>(FBase, ref->RequetePlage);
+            TJetLecture lecture(*ref->CommandePlage, parametres);
+            AjouterLignesJet(
+                *ref, lecture.Entete().Colonnes, [&] { return lecture.Suivante(); },
+                [&](TField& f, int i) { AffecterCelluleJet(f, lecture, i); }, &ligne);
+        } else if (Ligne) {
             // Each row read on the prepared statement goes into the open reference's fields; the
             // keys past the statement's are read by its next runs, all in one read of the base.
             std::optional<TJetLectureGroupee> groupee;
@@ -1259,13 +1284,15 @@ void TKWEMoteurJet::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TD
             TransfererEnregistrements(ref->Commande->LireDansLOrdre(parametres), *ref, true, ref->Requete);
     } catch (const std::exception&) {
         ref->EnAlimentation = false;
+        ref->LignesHorsLot = false;
         if (duLecteur)
             std::rethrow_exception(duLecteur);
-        KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + ref->Requete);
+        KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + (plage ? ref->RequetePlage : ref->Requete));
         throw TKWEDALException(QStringLiteral("Une erreur est survenue lors de la récupération des données de la table \"%1\" !")
                                    .arg(KWEDataSet.NomTable(false)));
     }
     ref->EnAlimentation = false;
+    ref->LignesHorsLot = false;
     if (!Ligne && ref->Active())
         ref->First();
 }

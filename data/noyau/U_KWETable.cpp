@@ -704,6 +704,53 @@ TKWEDAL* TKWEReferenceParLigne::MoteurDe(TKWEDataSet& KWEDataSet)
     return KWEDataSet.DataBase() ? KWEDataSet.DataBase()->Moteur() : nullptr;
 }
 
+bool TKWEReferenceParLigne::PlageDeCles(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire,
+                                        const TStringList& ValeurClesPrimaires, qint64& Debut, qint64& Fin)
+{
+    const int n = ValeurClesPrimaires.Count();
+    if (n < 2 || ChampsClePrimaire.contains(QLatin1Char(';')))
+        return false;
+    const TField* f = KWEDataSet.FindField(ChampsClePrimaire.trimmed());
+    if (!f)
+        return false;
+    switch (f->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint:
+    case ftAutoInc: break;
+    default: return false;
+    }
+    // Each key text is the number followed by the separator.
+    const auto nombre = [&](int i, qint64& v) {
+        const QString& t = ValeurClesPrimaires[i];
+        if (!t.endsWith(KSepCle) || t.size() == KSepCle.size())
+            return false;
+        bool ok = false;
+        v = QStringView(t).left(t.size() - KSepCle.size()).toLongLong(&ok);
+        return ok;
+    };
+    qint64 premier = 0, precedent = 0;
+    if (!nombre(0, premier))
+        return false;
+    precedent = premier;
+    int sens = 0;
+    for (int i = 1; i < n; ++i) {
+        qint64 v = 0;
+        if (!nombre(i, v) || v == precedent)
+            return false;
+        const int s = v > precedent ? 1 : -1;
+        if (sens != 0 && s != sens)
+            return false;
+        sens = s;
+        precedent = v;
+    }
+    Debut = std::min(premier, precedent);
+    Fin = std::max(premier, precedent);
+    // Twice the keys at most (computed without overflow).
+    return quint64(Fin) - quint64(Debut) < quint64(2) * quint64(n);
+}
+
 const std::vector<const TField*>& TKWETable::ChampsCle()
 {
     if (FChampsCle.empty() || FChampsCleDe != FChampsClePrimaire) {
@@ -838,13 +885,45 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
         if (pos >= 0 && pos < total)
             FSuiteDuLot = ViewRecordAt(pos);
     }
+    bool trie = false;
     const auto trier = [&] {
         ordre.resize(liste.size());
         for (size_t i = 0; i < ordre.size(); ++i)
             ordre[i] = i;
         std::stable_sort(ordre.begin(), ordre.end(), [&liste](size_t a, size_t b) { return liste[a].Cle < liste[b].Cle; });
+        trie = true;
     };
-    if (indexee) {
+    // Records of a key of one integer field whose values strictly increase or decrease along the
+    // batch (a walk through the key's order) hold each key text once: the sorted list is only
+    // made if a row is not the one expected.
+    const auto clesEntieresOrdonnees = [&] {
+        if (ChampsCle().size() != 1)
+            return false;
+        switch (ChampsCle()[0]->DataType()) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftLargeint:
+        case ftAutoInc: break;
+        default: return false;
+        }
+        const int colonne = ChampsCle()[0]->FieldNo() - 1;
+        int sens = 0;
+        const int64_t* precedente = nullptr;
+        for (const TDemande& d : liste) {
+            const int64_t* v = std::get_if<int64_t>(&RecordValue(d.Enreg, colonne));
+            if (!v)
+                return false;
+            if (precedente) {
+                if (*v == *precedente || (sens != 0 && (*v > *precedente ? 1 : -1) != sens))
+                    return false;
+                sens = *v > *precedente ? 1 : -1;
+            }
+            precedente = v;
+        }
+        return true;
+    };
+    if (indexee && !clesEntieresOrdonnees()) {
         // Each key once: the first record of a key text is the one asked for.
         trier();
         bool double_ = false;
@@ -871,6 +950,14 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     std::vector<TField*> champsCleRef;
     for (const QString& c : NomsChampsCle())
         champsCleRef.push_back(ref.FieldByName(c));
+    // Key fields of the same types here and in the reference: equal stored values give equal key
+    // texts, so that the record expected next is recognised by its values without a text.
+    std::vector<int> colonnesCle;
+    for (const TField* f : ChampsCle())
+        colonnesCle.push_back(f->FieldNo() - 1);
+    bool parValeurs = colonnesCle.size() == champsCleRef.size();
+    for (size_t k = 0; parValeurs && k < colonnesCle.size(); ++k)
+        parValeurs = champsCleRef[k]->DataType() == ChampsCle()[k]->DataType();
     std::vector<TField*> sources;
     for (const TColonneCompletee& c : FColonnesCompletees)
         sources.push_back(ref.Fields()[c.Reference]);
@@ -886,35 +973,52 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     std::vector<std::pair<int, TFieldValue>> colonnes;
     colonnes.reserve(FColonnesCompletees.size());
     // The reference's current row into the record of its key.
+    const auto memesValeurs = [&](size_t i) {
+        if (!parValeurs || i >= liste.size() || liste[i].Completee)
+            return false;
+        for (size_t k = 0; k < colonnesCle.size(); ++k)
+            if (!(champsCleRef[k]->GetData() == RecordValue(liste[i].Enreg, colonnesCle[k])))
+                return false;
+        return true;
+    };
     const auto completer = [&] {
-        cle.resize(0);
-        for (TField* f : champsCleRef) {
-            AjouterTexteCle(cle, f, f->GetData());
-            cle += KSepCle;
-        }
         // Each record once: a record completed is not looked for again.
         const auto attendue = [&](size_t i) { return i < liste.size() && !liste[i].Completee && liste[i].Cle == cle; };
-        size_t trouvee = liste.size();
-        if (attendue(suivante))
-            trouvee = suivante;
-        else if (suivante >= 2 && attendue(suivante - 2))
-            trouvee = suivante - 2;
-        else if (indexee) {
-            for (auto i = std::lower_bound(ordre.begin(), ordre.end(), cle,
-                                           [&liste](size_t a, const QString& c) { return liste[a].Cle < c; });
-                 i != ordre.end() && liste[*i].Cle == cle; ++i)
-                if (attendue(*i)) {
-                    trouvee = *i;
-                    break;
-                }
-        } else
+        // The record expected next, by its values; else by the row's key text.
+        const auto chercher = [&]() -> size_t {
+            if (memesValeurs(suivante))
+                return suivante;
+            cle.resize(0);
+            for (TField* f : champsCleRef) {
+                AjouterTexteCle(cle, f, f->GetData());
+                cle += KSepCle;
+            }
+            if (attendue(suivante))
+                return suivante;
+            if (suivante >= 2 && attendue(suivante - 2))
+                return suivante - 2;
+            if (indexee) {
+                if (!trie)
+                    trier();
+                for (auto i = std::lower_bound(ordre.begin(), ordre.end(), cle,
+                                               [&liste](size_t a, const QString& c) { return liste[a].Cle < c; });
+                     i != ordre.end() && liste[*i].Cle == cle; ++i)
+                    if (attendue(*i))
+                        return *i;
+                return liste.size();
+            }
             for (size_t i = 0; i < liste.size(); ++i)
-                if (attendue(i)) {
-                    trouvee = i;
-                    break;
-                }
-        if (trouvee == liste.size())
+                if (attendue(i))
+                    return i;
+            return liste.size();
+        };
+        const size_t trouvee = chercher();
+        if (trouvee == liste.size()) {
+            // A row of a range read whole that the batch did not ask for.
+            if (parLigne && parLigne->LignesHorsLot)
+                return;
             throw TKWEDALException(QStringLiteral("Données incorrectes renvoyées par le moteur  !"));
+        }
         const TBookmark enreg = liste[trouvee].Enreg;
         colonnes.clear();
         for (size_t k = 0; k < FColonnesCompletees.size(); ++k) {

@@ -42,6 +42,16 @@ public:
     virtual ~TKWEReferenceParLigne() = default;
     virtual void LireParLigne(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire,
                               const TStringList& ValeurClesPrimaires, const std::function<void()>& Ligne) = 0;
+    // The keys of a batch as one range [Debut, Fin] of the table's key, when the engine may read
+    // the batch as that range instead of by lists of keys: a key of one integer field, at least
+    // two keys, every one a number, in strictly increasing or decreasing order, and a range
+    // holding at most twice as many values as the batch has keys (a reader walking on through a
+    // table whose keys are dense). False otherwise.
+    static bool PlageDeCles(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire,
+                            const TStringList& ValeurClesPrimaires, qint64& Debut, qint64& Fin);
+    // Set by the engine while it gives the rows of such a range: rows of keys the batch did not
+    // ask for (completed before, added by another connection) come too, and are passed over.
+    bool LignesHorsLot = false;
 
 protected:
     // The engine of the dataset's database (null without one).

@@ -1407,6 +1407,8 @@ namespace {
 class TRequeteReference : public TKWEDataSet, public TKWEReferenceParLigneDe<TKWEMoteurSQLite> {
 public:
     QString Requete;
+    // With a key of one field: the rows of a range of keys, in the key's order (empty otherwise).
+    QString RequetePlage;
     QString Table;
     QString NomTable(bool) const override { return Table; }
 };
@@ -1427,6 +1429,12 @@ std::unique_ptr<TDataSet> TKWEMoteurSQLite::ObtenirDataSetReference(TKWEDataSet&
     ref->SetDataBase(KWEDataSet.DataBase());
     ref->Requete = ConstruireRequeteSelect(KWEDataSet, QString(), false) + QStringLiteral(" WHERE ") + groupes.join(QStringLiteral(" OR "));
     AdapterRequete(ref->Requete);
+    if (cles.size() == 1) {
+        const QString c = cles[0].trimmed();
+        ref->RequetePlage = ConstruireRequeteSelect(KWEDataSet, QString(), false)
+                            + QStringLiteral(" WHERE %1>=? AND %1<=? ORDER BY %1").arg(c);
+        AdapterRequete(ref->RequetePlage);
+    }
     return ref;
 }
 
@@ -1445,11 +1453,18 @@ void TKWEMoteurSQLite::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet,
     if (!ref || (Ligne && !ref->Active()))
         throw TKWEDALException(QStringLiteral("Requête de référence absente !"));
     const QStringList cles = ChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    // Given one at a time, the keys of a dense walk are read as one range of the key, the rows
+    // not asked for passed over by the reader; the others by lists of keys.
+    qint64 debut = 0, fin = 0;
+    const bool plage = Ligne && !ref->RequetePlage.isEmpty()
+                       && TKWEReferenceParLigne::PlageDeCles(KWEDataSet, ChampsClePrimaire, ValeurClesPrimaires, debut, fin);
     // Given one at a time, the rows of more keys than the statement takes come from its runs on
     // each following group of keys.
-    const int nbCles = Ligne ? std::max(ValeurClesPrimaires.Count(), NbEnregLecture) : NbEnregLecture;
+    const int nbCles = plage ? 0 : Ligne ? std::max(ValeurClesPrimaires.Count(), NbEnregLecture) : NbEnregLecture;
     const int nbLots = (nbCles + NbEnregLecture - 1) / NbEnregLecture;
     std::vector<Variant> valeurs(size_t(cles.size()) * size_t(nbLots) * size_t(NbEnregLecture));
+    if (plage)
+        valeurs = {Variant(debut), Variant(fin)};
     std::vector<TField*> champs;   // the key fields
     for (const QString& c : cles)
         champs.push_back(KWEDataSet.FindField(c.trimmed()));
@@ -1478,6 +1493,7 @@ void TKWEMoteurSQLite::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet,
     if (ref->Active() && !Ligne)
         ref->Close();
     ref->EnAlimentation = true;
+    ref->LignesHorsLot = plage;
     try {
         std::lock_guard<std::recursive_mutex> l(FSCTransactionSQLiteEnCours);
         // The runs of the statement read the base once, in one read transaction (none is opened
@@ -1487,7 +1503,7 @@ void TKWEMoteurSQLite::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet,
         if (lecture && sqlite3_exec(connexion, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
             throw ESQLite(QString::fromUtf8(sqlite3_errmsg(connexion)));
         try {
-            RemplirDepuisRequete(*ref, ref->Requete, true, &valeurs, true, Ligne);
+            RemplirDepuisRequete(*ref, plage ? ref->RequetePlage : ref->Requete, true, &valeurs, true, Ligne);
         } catch (...) {
             if (lecture && !sqlite3_get_autocommit(connexion))
                 sqlite3_exec(connexion, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1499,14 +1515,17 @@ void TKWEMoteurSQLite::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet,
             sqlite3_exec(connexion, "ROLLBACK", nullptr, nullptr, nullptr);
     } catch (const ESQLite&) {
         ref->EnAlimentation = false;
-        KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + ref->Requete);
+        ref->LignesHorsLot = false;
+        KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + (plage ? ref->RequetePlage : ref->Requete));
         throw TKWEDALException(QStringLiteral("Une erreur est survenue lors de la récupération des données de la table \"%1\" !")
                                    .arg(KWEDataSet.NomTable(false)));
     } catch (...) {
         ref->EnAlimentation = false;
+        ref->LignesHorsLot = false;
         throw;
     }
     ref->EnAlimentation = false;
+    ref->LignesHorsLot = false;
 }
 
 // ---- Registration ----

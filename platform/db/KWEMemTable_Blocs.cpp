@@ -1,5 +1,6 @@
 // The reserve of large blocks of the in-memory tables (see KWEMemTable_Blocs.h).
 #include "platform/db/KWEMemTable_Blocs.h"
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <sys/mman.h>
@@ -103,4 +104,117 @@ void* TReserveMorceaux::Allouer(size_t taille)
 void TReserveMorceaux::Liberer(void* morceau, size_t taille)
 {
     munmap(morceau, taille);
+}
+
+// ---- Nodes of the index trees ----
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KWE_ASAN_NOEUDS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(KWE_ASAN_NOEUDS)
+#define KWE_ASAN_NOEUDS 1
+#endif
+#if defined(KWE_ASAN_NOEUDS)
+#include <sanitizer/asan_interface.h>
+#define KWE_NOEUD_EMPOISONNER(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define KWE_NOEUD_SOIGNER(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define KWE_NOEUD_EMPOISONNER(p, n) ((void)(p), (void)(n))
+#define KWE_NOEUD_SOIGNER(p, n) ((void)(p), (void)(n))
+#endif
+
+TReserveNoeuds::~TReserveNoeuds()
+{
+    std::lock_guard<std::mutex> verrou(FVerrou);
+    RendreMorceaux();
+}
+
+TReserveNoeuds& TReserveNoeuds::Processus()
+{
+    static TReserveNoeuds* const reserve = new TReserveNoeuds();
+    return *reserve;
+}
+
+void TReserveNoeuds::Prendre(size_t octets, size_t n, void** noeuds)
+{
+    if (!Servie(octets))
+        throw std::bad_alloc();
+    const size_t taille = (octets + KPas - 1) & ~(KPas - 1);
+    std::vector<void*>& libres = FLibres[taille / KPas - 1];
+    std::lock_guard<std::mutex> verrou(FVerrou);
+    // Room for every node of the class to come back: giving one back then never allocates.
+    const size_t place = libres.size() + FEnService + n;
+    if (libres.capacity() < place)
+        libres.reserve(std::max(place, 2 * libres.capacity()));
+    size_t pris = 0;
+    try {
+        for (; pris < n; ++pris) {
+            void* p = nullptr;
+            if (!libres.empty()) {
+                p = libres.back();
+                libres.pop_back();
+            } else {
+                if (FMorceaux.empty() || FUtilise + taille > TReserveMorceaux::KMorceau) {
+                    FMorceaux.reserve(FMorceaux.size() + 1);
+                    FMorceaux.push_back(TReserveMorceaux::Processus().Prendre(TReserveMorceaux::KMorceau));
+                    FUtilise = 0;
+                }
+                p = static_cast<char*>(FMorceaux.back()) + FUtilise;
+                FUtilise += taille;
+            }
+            KWE_NOEUD_SOIGNER(p, taille);
+            noeuds[pris] = p;
+        }
+    } catch (...) {
+        for (size_t k = 0; k < pris; ++k) {
+            KWE_NOEUD_EMPOISONNER(noeuds[k], taille);
+            libres.push_back(noeuds[k]);
+        }
+        if (FEnService == 0)
+            RendreMorceaux();
+        throw;
+    }
+    FEnService += n;
+}
+
+void TReserveNoeuds::Rendre(size_t octets, void* const* noeuds, size_t n)
+{
+    if (n == 0)
+        return;
+    const size_t taille = (octets + KPas - 1) & ~(KPas - 1);
+    std::vector<void*>& libres = FLibres[taille / KPas - 1];
+    std::lock_guard<std::mutex> verrou(FVerrou);
+    for (size_t k = 0; k < n; ++k) {
+        KWE_NOEUD_EMPOISONNER(noeuds[k], taille);
+        libres.push_back(noeuds[k]);   // within the room Prendre made
+    }
+    FEnService -= n;
+    if (FEnService == 0)
+        RendreMorceaux();
+}
+
+void TReserveNoeuds::RendreMorceaux()
+{
+    for (std::vector<void*>& libres : FLibres)
+        libres.clear();
+    for (void* m : FMorceaux) {
+        KWE_NOEUD_SOIGNER(m, TReserveMorceaux::KMorceau);
+        TReserveMorceaux::Processus().Rendre(m, TReserveMorceaux::KMorceau);
+    }
+    FMorceaux.clear();
+    FUtilise = 0;
+}
+
+size_t TReserveNoeuds::EnService() const
+{
+    std::lock_guard<std::mutex> verrou(FVerrou);
+    return FEnService;
+}
+
+size_t TReserveNoeuds::Morceaux() const
+{
+    std::lock_guard<std::mutex> verrou(FVerrou);
+    return FMorceaux.size();
 }

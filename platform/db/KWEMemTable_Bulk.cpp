@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <type_traits>
 #include <utility>
 
 using namespace kwememtable;
@@ -321,29 +322,50 @@ void TMemTree::FillSorted(const std::vector<int64_t>& ids)
         return;
     // Every node first, so that a failed allocation leaves the tree empty and leaks nothing.
     std::vector<TNodePtr> nodes(n);
-    size_t made = 0;
-    try {
-        for (; made < n; ++made)
-            nodes[made] = s_node_allocator.allocate(1);
-    } catch (...) {
-        for (size_t k = 0; k < made; ++k)
-            s_node_allocator.deallocate(nodes[k], 1);
-        throw;
-    }
-    for (size_t k = 0; k < n; ++k)
-        new (const_cast<void*>(static_cast<const void*>(&nodes[k]->m_value))) int64_t(ids[k]);
+    using TNode = std::remove_pointer_t<TNodePtr>;
+    static_assert(sizeof(TNode) <= TReserveNoeuds::KNoeudMax && alignof(TNode) <= TReserveNoeuds::KPas);
+    TReserveNoeuds::Processus().Prendre(sizeof(TNode), n, reinterpret_cast<void**>(nodes.data()));
     // Split at the middle, sizes of sibling subtrees differ by one at most: the levels above
     // floor(log2(n + 1)) are full and black, the nodes of the last, partial level red; every
     // path from the root to a leaf then crosses the same number of black nodes.
     size_t blackDepth = 0;
     while ((size_t(2) << blackDepth) - 1 <= n)
         ++blackDepth;
-    TNodePtr root = Link(nodes.data(), n, 0, blackDepth);
+    TNodePtr root = Link(nodes.data(), ids.data(), n, 0, blackDepth);
     root->m_p_parent = m_p_head;
     m_p_head->m_p_parent = root;
     m_p_head->m_p_left = nodes.front();
     m_p_head->m_p_right = nodes.back();
     m_size = n;
+}
+
+void TMemTree::clear()
+{
+    if (m_size == 0)
+        return;
+    // Every node gathered by a walk of the tree in its order, then given back at once, the last
+    // first: a tree built whole lies in its order in memory, and the next build taking these
+    // nodes again finds them in the same order, side by side.
+    std::vector<TNodePtr> nodes;
+    nodes.reserve(m_size);
+    std::vector<TNodePtr> pile;
+    for (TNodePtr p = m_p_head->m_p_parent; p || !pile.empty();) {
+        if (p) {
+            pile.push_back(p);
+            p = p->m_p_left;
+            continue;
+        }
+        p = pile.back();
+        pile.pop_back();
+        nodes.push_back(p);
+        p = p->m_p_right;
+    }
+    std::reverse(nodes.begin(), nodes.end());
+    TReserveNoeuds::Processus().Rendre(sizeof(*nodes[0]), reinterpret_cast<void* const*>(nodes.data()), nodes.size());
+    m_p_head->m_p_parent = nullptr;
+    m_p_head->m_p_left = m_p_head;
+    m_p_head->m_p_right = m_p_head;
+    m_size = 0;
 }
 
 void TMemTree::Insert(int64_t id)
@@ -394,14 +416,16 @@ void TMemTree::RebalanceAfterInsert(TNodePtr node)
     m_p_head->m_p_parent->m_red = false;
 }
 
-TMemTree::TNodePtr TMemTree::Link(TNodePtr* nodes, size_t count, size_t depth, size_t blackDepth)
+TMemTree::TNodePtr TMemTree::Link(TNodePtr* nodes, const int64_t* ids, size_t count, size_t depth, size_t blackDepth)
 {
     if (count == 0)
         return nullptr;
     const size_t mid = count / 2;
     TNodePtr p = nodes[mid];
-    p->m_p_left = Link(nodes, mid, depth + 1, blackDepth);
-    p->m_p_right = Link(nodes + mid + 1, count - mid - 1, depth + 1, blackDepth);
+    // Each node written once: its id, its links, its colour and its count.
+    new (const_cast<void*>(static_cast<const void*>(&p->m_value))) int64_t(ids[mid]);
+    p->m_p_left = Link(nodes, ids, mid, depth + 1, blackDepth);
+    p->m_p_right = Link(nodes + mid + 1, ids + mid + 1, count - mid - 1, depth + 1, blackDepth);
     if (p->m_p_left)
         p->m_p_left->m_p_parent = p;
     if (p->m_p_right)

@@ -136,14 +136,20 @@ struct TIndexCmp {
 };
 
 using TTree = __gnu_pbds::tree<int64_t, __gnu_pbds::null_type, TIndexCmp, __gnu_pbds::rb_tree_tag,
-                               __gnu_pbds::tree_order_statistics_node_update>;
+                               __gnu_pbds::tree_order_statistics_node_update, TAllocateurNoeuds<char>>;
 
 // The index tree, with a whole build from ids already in its order: the nodes are linked at once
 // into a balanced tree (O(n), no comparison, no rebalancing, each node's count set once) instead
-// of being inserted one by one.
+// of being inserted one by one. Its nodes come from TReserveNoeuds, a whole build's and a whole
+// clear's at once.
 class TMemTree : public TTree {
 public:
     using TTree::TTree;
+    TMemTree(const TMemTree&) = delete;
+    TMemTree& operator=(const TMemTree&) = delete;
+    ~TMemTree() { clear(); }
+    // Empties the tree, its nodes given back in one go.
+    void clear();
     // Replaces the content by the ids, which must be strictly increasing in the tree's order.
     void FillSorted(const std::vector<int64_t>& ids);
     // Inserts an id not held. One that sorts after every id held (a record appended in the
@@ -153,7 +159,8 @@ public:
 
 private:
     using TNodePtr = decltype(m_p_head);
-    TNodePtr Link(TNodePtr* nodes, size_t count, size_t depth, size_t blackDepth);
+    // Links nodes[0, count) holding ids[0, count) into a balanced subtree; returns its root.
+    TNodePtr Link(TNodePtr* nodes, const int64_t* ids, size_t count, size_t depth, size_t blackDepth);
     // The red-black balance restored above a new red node (the tree's own insertion does the same).
     void RebalanceAfterInsert(TNodePtr node);
 };

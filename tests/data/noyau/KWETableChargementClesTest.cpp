@@ -1,0 +1,279 @@
+// A table read in part loads its keys first: on both file engines the records come in the order
+// of the key index (integers, texts in the French collation, a key of two fields), an empty table
+// and a table of one row open as such, two empty keys give the in-memory index's error, and
+// records edited, inserted and deleted after such an opening read back as written, from the
+// table and from the base.
+#include "data/noyau/U_KWETable.h"
+#include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEEtatDAL.h"
+#include "data/noyau/U_KWEQuery.h"
+#include "data/jet/U_KWEBddJet.h"
+#include "platform/jet/JetBase.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <ostream>
+
+// Named: the tests of a folder are compiled together.
+namespace kwetablecles {
+
+// ENT: an integer key; TXT: a text key; CMP: a key of two fields; DBL: an integer key declared
+// without NOT NULL.
+QByteArray Structure()
+{
+    return "#STRUCTURE VERSION: 1\r\n"
+           "ENT;ENT_ID;INTEGER;4;N;O;\r\n"
+           "ENT;ENT_LIB;VARCHAR;20;O;N;\r\n"
+           "TXT;TXT_CODE;VARCHAR;10;N;O;\r\n"
+           "TXT;TXT_LIB;VARCHAR;20;O;N;\r\n"
+           "CMP;CMP_A;INTEGER;4;N;O;\r\n"
+           "CMP;CMP_B;VARCHAR;10;N;O;\r\n"
+           "CMP;CMP_LIB;VARCHAR;20;O;N;\r\n"
+           "DBL;DBL_ID;INTEGER;4;O;O;\r\n"
+           "DBL;DBL_LIB;VARCHAR;20;O;N;\r\n"
+           "#INDEX\r\n"
+           "ENT;PrimaryKey;P;ENT_ID;A;\r\n"
+           "TXT;PrimaryKey;P;TXT_CODE;A;\r\n"
+           "CMP;PrimaryKey;P;CMP_A;A;CMP_B;A;\r\n"
+           "DBL;PrimaryKey;P;DBL_ID;A;\r\n"
+           "#TABLES\r\nENT\r\nTXT\r\nCMP\r\nDBL\r\n";
+}
+
+const char* const KTables[] = {
+    "CREATE TABLE ENT (ENT_ID LONG NOT NULL, ENT_LIB TEXT(20), CONSTRAINT PrimaryKey PRIMARY KEY (ENT_ID))",
+    "CREATE TABLE TXT (TXT_CODE TEXT(10) NOT NULL, TXT_LIB TEXT(20), CONSTRAINT PrimaryKey PRIMARY KEY (TXT_CODE))",
+    "CREATE TABLE CMP (CMP_A LONG NOT NULL, CMP_B TEXT(10) NOT NULL, CMP_LIB TEXT(20), "
+    "CONSTRAINT PrimaryKey PRIMARY KEY (CMP_A, CMP_B))",
+    "CREATE TABLE DBL (DBL_ID LONG, DBL_LIB TEXT(20), CONSTRAINT PrimaryKey PRIMARY KEY (DBL_ID))",
+};
+
+enum class Moteur { Jet, SQLite };
+
+const char* NomMoteur(Moteur M) { return M == Moteur::Jet ? "Jet" : "SQLite"; }
+void PrintTo(Moteur M, std::ostream* Os) { *Os << NomMoteur(M); }
+
+// A base of the engine with the tables above, empty.
+class Base {
+public:
+    explicit Base(Moteur M) : FMoteur(M)
+    {
+        TKWEEtatDAL::Instance().Demarrer();
+        kwetest::WriteFile(QDir(Dossier.path()).filePath(QStringLiteral("DB_CLES.STRUCT")), Structure());
+        if (M == Moteur::Jet) {
+            Fichier = QDir(Dossier.path()).filePath(QStringLiteral("D_CLES.MDB"));
+            KWEBddJet::CreerFichierBase(Fichier);
+        } else
+            Fichier = QDir(Dossier.path()).filePath(QStringLiteral("CLES.DB"));
+        Principale = std::make_unique<TKWEDataBase>();
+        Principale->SetName(QStringLiteral("DB_CLES"));
+        Principale->SetDatabaseName(QStringLiteral("DB_CLES"));
+        Principale->SetRepertoireStructure(Dossier.path());
+        Principale->SetNomFichierStruct(QStringLiteral("DB_CLES.STRUCT"));
+        Principale->CreerMoteur(M == Moteur::Jet ? tmkJet : tmkSQLite, Fichier);
+        Principale->Open();
+        for (const char* t : KTables)
+            Executer(QString::fromLatin1(t));
+    }
+    ~Base()
+    {
+        Principale.reset();
+        TKWEEtatDAL::Instance().Arreter();
+    }
+    void Executer(const QString& Sql) { KWEBdd::CreerRequete(Principale.get(), Sql, false)->ExecSQL(); }
+    std::unique_ptr<TKWETable> Ouvrir(const QString& Table, TKWEModeChargement Mode = mcPartiel)
+    {
+        auto t = std::make_unique<TKWETable>();
+        t->SetDataBase(Principale.get());
+        t->SetTableName(Table);
+        t->SetIndexName(QStringLiteral("PrimaryKey"));
+        t->SetModeChargement(Mode);
+        t->SetSauvEnCache(false);
+        t->Open();
+        return t;
+    }
+    // One text per row of the query, its columns joined by "|" (a null as "-").
+    QStringList Lignes(const QString& Sql)
+    {
+        auto q = KWEBdd::CreerRequete(Principale.get(), Sql);
+        QStringList l;
+        for (q->First(); !q->Eof(); q->Next()) {
+            QStringList c;
+            for (int i = 0; i < q->FieldCount(); ++i)
+                c << (q->Fields()[i]->IsNull() ? QStringLiteral("-") : q->Fields()[i]->AsString());
+            l << c.join(QLatin1Char('|'));
+        }
+        return l;
+    }
+
+    QTemporaryDir Dossier;
+    QString Fichier;
+    std::unique_ptr<TKWEDataBase> Principale;
+
+private:
+    Moteur FMoteur;
+};
+
+// The table's records from the first to the last, each as its fields joined by "|" (a null as
+// "-"): reading the fields not loaded completes the records.
+QStringList Enregistrements(TKWETable& T)
+{
+    QStringList l;
+    for (T.First(); !T.Eof(); T.Next()) {
+        QStringList c;
+        for (int i = 0; i < T.FieldCount(); ++i)
+            c << (T.Fields()[i]->IsNull() ? QStringLiteral("-") : T.Fields()[i]->AsString());
+        l << c.join(QLatin1Char('|'));
+    }
+    return l;
+}
+
+// ---- Order of the keys loaded ----
+
+struct CasOrdre {
+    std::string Nom;
+    Moteur M;
+    QString Table;
+    QStringList Insertions;   // the VALUES of each row, in the order the base receives them
+    QStringList Attendus;     // the records, in the order of the key
+};
+KWE_CAS_NOMME(CasOrdre, Nom)
+
+class OrdreDesCles : public ::testing::TestWithParam<CasOrdre> {};
+
+// The table read in part holds the rows in the key's order, each completed with its own values,
+// as the same table read in full does; going to the last row and back finds the same ends.
+TEST_P(OrdreDesCles, EnregistrementsDansLOrdreDeLaCle)
+{
+    const CasOrdre& c = GetParam();
+    Base b(c.M);
+    for (const QString& v : c.Insertions)
+        b.Executer(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(c.Table, v));
+    auto t = b.Ouvrir(c.Table);
+    EXPECT_EQ(t->RecordCount(), c.Attendus.size());
+    EXPECT_EQ(Enregistrements(*t), c.Attendus);
+    if (c.Attendus.isEmpty()) {
+        EXPECT_TRUE(t->Bof() && t->Eof());
+    } else {
+        t->Last();
+        EXPECT_EQ(t->Fields()[t->FieldCount() - 1]->AsString(), c.Attendus.last().section(QLatin1Char('|'), -1));
+    }
+    auto complete = b.Ouvrir(c.Table, mcComplet);
+    EXPECT_EQ(Enregistrements(*complete), c.Attendus);
+}
+
+std::vector<CasOrdre> CasOrdres()
+{
+    std::vector<CasOrdre> cas;
+    for (Moteur m : {Moteur::Jet, Moteur::SQLite}) {
+        const QString suffixe = QString::fromLatin1(NomMoteur(m));
+        const auto ajouter = [&](const char* nom, const char* table, QStringList ins, QStringList att) {
+            cas.push_back({std::string(nom) + suffixe.toStdString(), m, QString::fromLatin1(table), std::move(ins), std::move(att)});
+        };
+        ajouter("TableVide", "ENT", {}, {});
+        ajouter("UneLigne", "ENT", {QStringLiteral("42, 'quarante-deux'")}, {QStringLiteral("42|quarante-deux")});
+        ajouter("EntiersEnDesordre", "ENT",
+                {QStringLiteral("5, 'cinq'"), QStringLiteral("-3, 'moins trois'"), QStringLiteral("12, 'douze'"),
+                 QStringLiteral("0, 'zéro'")},
+                {QStringLiteral("-3|moins trois"), QStringLiteral("0|zéro"), QStringLiteral("5|cinq"), QStringLiteral("12|douze")});
+        // French collation: accents after the letter's plain form, lower case before upper case
+        // (Jet's text keys ignore case: "dupont" would repeat "Dupont" there).
+        QStringList textes{QStringLiteral("'Martin', 'm'"), QStringLiteral("'Dupont', 'D'"), QStringLiteral("'Émile', 'e'"),
+                           QStringLiteral("'Zoé', 'z'"), QStringLiteral("'abc', 'a'")};
+        QStringList ordre{QStringLiteral("abc|a"), QStringLiteral("Dupont|D"), QStringLiteral("Émile|e"),
+                          QStringLiteral("Martin|m"), QStringLiteral("Zoé|z")};
+        if (m == Moteur::SQLite) {
+            textes.insert(3, QStringLiteral("'dupont', 'd'"));
+            ordre.insert(1, QStringLiteral("dupont|d"));
+        }
+        ajouter("TextesEnCollationFrancaise", "TXT", textes, ordre);
+        ajouter("CleDeDeuxChamps", "CMP",
+                {QStringLiteral("2, 'b', 'deux b'"), QStringLiteral("1, 'z', 'un z'"), QStringLiteral("2, 'a', 'deux a'"),
+                 QStringLiteral("1, 'a', 'un a'")},
+                {QStringLiteral("1|a|un a"), QStringLiteral("1|z|un z"), QStringLiteral("2|a|deux a"), QStringLiteral("2|b|deux b")});
+    }
+    return cas;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, OrdreDesCles, ::testing::ValuesIn(CasOrdres()), kwetest::NomDuCas());
+
+// ---- Keys the base holds twice ----
+
+// Two empty keys, which the Jet stand-in takes in its key column, cannot both enter the unique
+// key index: the opening fails with the index's error; a plain query still reads every row.
+// (SQLite gives an empty integer key the next counter value.)
+TEST(ClesEnDouble, DeuxClesVidesRefuseesAvecLErreurDeLIndex)
+{
+    Base b(Moteur::Jet);
+    for (const char* v : {"NULL, 'a'", "3, 'b'", "NULL, 'c'"})
+        b.Executer(QStringLiteral("INSERT INTO DBL VALUES (%1)").arg(QString::fromUtf8(v)));
+    auto t = std::make_unique<TKWETable>();
+    t->SetDataBase(b.Principale.get());
+    t->SetTableName(QStringLiteral("DBL"));
+    t->SetIndexName(QStringLiteral("PrimaryKey"));
+    t->SetModeChargement(mcPartiel);
+    t->SetSauvEnCache(false);
+    QString message;
+    try {
+        t->Open();
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(message.contains(QStringLiteral("Valeur de clé en double dans l'index 'PrimaryKey'"))) << message.toStdString();
+    EXPECT_EQ(b.Lignes(QStringLiteral("SELECT DBL_LIB FROM DBL ORDER BY DBL_LIB")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+}
+
+// ---- Writing after the keys are loaded ----
+
+class EcritureApresChargement : public ::testing::TestWithParam<Moteur> {};
+
+// On 200 rows read in part: a row not yet completed edited, a row inserted, another deleted.
+// The table then reads every record as written, in the key's order, and so do the base and a new
+// opening.
+TEST_P(EcritureApresChargement, ModifieInsereSupprimePuisRelit)
+{
+    Base b(GetParam());
+    b.Principale->DebutBlocTransactionnel(false);
+    for (int i = 1; i <= 200; ++i)
+        b.Executer(QStringLiteral("INSERT INTO ENT VALUES (%1, 'L%1')").arg(i));
+    b.Principale->FinBlocTransactionnel();
+    QStringList attendus;
+    for (int i = 1; i <= 200; ++i)
+        attendus << QStringLiteral("%1|L%1").arg(i);
+
+    auto t = b.Ouvrir(QStringLiteral("ENT"));
+    ASSERT_TRUE(t->Locate(QStringLiteral("ENT_ID"), Variant(150), 0));
+    t->Edit();
+    t->FieldByName(QStringLiteral("ENT_LIB"))->SetAsString(QStringLiteral("modifiée"));
+    t->Post();
+    attendus[149] = QStringLiteral("150|modifiée");
+
+    t->Append();
+    t->FieldByName(QStringLiteral("ENT_ID"))->SetAsInteger(100);
+    EXPECT_THROW(t->Post(), std::exception);   // the key is held
+    t->Cancel();
+
+    t->Append();
+    t->FieldByName(QStringLiteral("ENT_ID"))->SetAsInteger(1000);
+    t->FieldByName(QStringLiteral("ENT_LIB"))->SetAsString(QStringLiteral("nouvelle"));
+    t->Post();
+    attendus << QStringLiteral("1000|nouvelle");
+
+    ASSERT_TRUE(t->Locate(QStringLiteral("ENT_ID"), Variant(3), 0));
+    t->Delete();
+    attendus.removeAt(2);
+
+    EXPECT_EQ(Enregistrements(*t), attendus);
+    QStringList base = b.Lignes(QStringLiteral("SELECT ENT_ID, ENT_LIB FROM ENT ORDER BY ENT_ID"));
+    EXPECT_EQ(base, attendus);
+    auto relue = b.Ouvrir(QStringLiteral("ENT"));
+    EXPECT_EQ(Enregistrements(*relue), attendus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, EcritureApresChargement, ::testing::Values(Moteur::Jet, Moteur::SQLite),
+                         [](const ::testing::TestParamInfo<Moteur>& i) { return std::string(NomMoteur(i.param)); });
+
+}   // namespace kwetablecles
