@@ -109,12 +109,12 @@ TDescriptionBase DescriptionDossierOuverture()
                                                          {QStringLiteral("JNL_DER_ANNEE"), 2025},
                                                          {QStringLiteral("JNL_DATE_BLOQ"), J(31, 1, 2024)}}));
     kwecompta::RemplacerTable(d, {QStringLiteral("ECRITURE"), QStringLiteral("the entries"), QStringLiteral("ECR_CODE"),
-                                  QStringLiteral("ECR_CODE:L ECR_NUM:L ECR_REF:T20")});
+                                  QStringLiteral("ECR_CODE:L ECR_REF:T20")});
     kwecompta::RemplacerTable(d, {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the entry lines"), QStringLiteral("LE_CODE"),
                                   QStringLiteral("LE_CODE:L ECR_CODE:L LE_ORDRE:L CPT_CODE:T13 LE_DATE:D LE_DEB_PIV:F LE_CRE_PIV:F "
                                                  "LE_LET:T5 LE_LET_PARTIEL:B LE_LETP1:B"),
                                   {QStringLiteral("ECR_CODE=ECR_CODE;LE_ORDRE"), QStringLiteral("CPT_CODE=CPT_CODE")}});
-    d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), 1}, {QStringLiteral("ECR_NUM"), 1}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), 1}}));
     d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_ECRITURE"),
                              {{QStringLiteral("LE_CODE"), 1}, {QStringLiteral("ECR_CODE"), 1}, {QStringLiteral("LE_ORDRE"), 1},
                               {QStringLiteral("CPT_CODE"), QStringLiteral("401000")}, {QStringLiteral("LE_LET"), QStringLiteral("AB")},
@@ -1302,6 +1302,17 @@ TEST_F(TableAbsente, EnModeMasqueLeDossierSOuvreNonValide)
 // too, the second try fails and the guard reports it, the rows left as they were.
 class ParametresEnDouble : public OuvertureDossierCompta {
 protected:
+    // The dossier file of that shape: PARAMETRE keyed on (CAB_CODE, DOS_CODE), PAR_CODE a plain number.
+    void SetUp() override
+    {
+        TDescriptionBase d = DescriptionDossierOuverture();
+        for (kwebases::TTableBase& t : d.Tables)
+            if (t.Nom == QStringLiteral("PARAMETRE")) {
+                t.Cle = QStringLiteral("CAB_CODE;DOS_CODE");
+                t.Colonnes.replace(QStringLiteral("PAR_CODE:A"), QStringLiteral("PAR_CODE:L"));
+            }
+        Construire(d);
+    }
     void Doubler(int ParCode)
     {
         {
