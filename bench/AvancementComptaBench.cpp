@@ -38,17 +38,16 @@ void Remplir(const QString& Fichier)
     s.Executer("DELETE FROM LIGNE_ECRITURE");
     s.Executer("DELETE FROM ECRITURE");
     const int origines[] = {0, 1, 3, 7};
-    sqlite3_stmt* e = s.Preparer("INSERT INTO ECRITURE (ECR_NUM, ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_REF, ECR_STATUT) "
-                                 "VALUES (?, ?, ?, ?, ?, 'P', ?)");
+    sqlite3_stmt* e = s.Preparer("INSERT INTO ECRITURE (ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_REF, ECR_STATUT) "
+                                 "VALUES (?, ?, ?, ?, 'P', ?)");
     for (int k = 0; k < KNbEcritures; ++k) {
         const int mois = 1 + (k / 4) % 12;
         const QByteArray jnl = QStringLiteral("J%1").arg(k / 48, 2, 10, QLatin1Char('0')).toLatin1();
         sqlite3_bind_int(e, 1, k + 1);
-        sqlite3_bind_int(e, 2, k + 1);
-        sqlite3_bind_int(e, 3, mois >= 7 ? 2023 : 2024);
-        sqlite3_bind_int(e, 4, mois);
-        sqlite3_bind_text(e, 5, jnl.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(e, 6, origines[k % 4]);
+        sqlite3_bind_int(e, 2, mois >= 7 ? 2023 : 2024);
+        sqlite3_bind_int(e, 3, mois);
+        sqlite3_bind_text(e, 4, jnl.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(e, 5, origines[k % 4]);
         sqlite3_step(e);
         sqlite3_reset(e);
     }

@@ -125,8 +125,8 @@ void Mesurer()
     const auto remplissage = THorloge::now();
     ExecuterDansBlocTransactionnel(*m->DatabaseD_COMPTA(), [&] {
         TKWERequeteRepetee entete(*m->DatabaseD_COMPTA(),
-                                  QStringLiteral("INSERT INTO ECRITURE (ECR_NUM, ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_REF) "
-                                                 "VALUES (:ECR_NUM, :ECR_CODE, :ECR_ANNEE, :ECR_MOIS, \"AC\", \"P\")"));
+                                  QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_REF) "
+                                                 "VALUES (:ECR_CODE, :ECR_ANNEE, :ECR_MOIS, \"AC\", \"P\")"));
         TKWERequeteRepetee ligne(*m->DatabaseD_COMPTA(),
                                  QStringLiteral("INSERT INTO LIGNE_ECRITURE (LE_CODE, ECR_CODE, LE_JOUR, CPT_CODE, LE_DEB_PIV, "
                                                 "LE_CRE_PIV) VALUES (:LE_CODE, :ECR_CODE, :LE_JOUR, :CPT_CODE, :LE_DEB_PIV, "
@@ -136,7 +136,6 @@ void Mesurer()
             int a, mo, j;
             DecodeDate(DateEcriture(e), a, mo, j);
             if (i % 10 == 0) {
-                entete.ParamByName(QStringLiteral("ECR_NUM")).SetAsInteger(e + 1);
                 entete.ParamByName(QStringLiteral("ECR_CODE")).SetAsInteger(e + 1);
                 entete.ParamByName(QStringLiteral("ECR_ANNEE")).SetAsInteger(a);
                 entete.ParamByName(QStringLiteral("ECR_MOIS")).SetAsInteger(mo);

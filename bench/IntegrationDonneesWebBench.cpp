@@ -84,7 +84,7 @@ void DossierBanc(TDescriptionBase& d, int Operations)
     kwerecup::AnalytiqueEtComptesLocaux(d, 1);
     kwecompta::RemplacerTable(
         d, {QStringLiteral("ECRITURE"), QStringLiteral("the entries"), QStringLiteral("ECR_CODE"),
-            QStringLiteral("ECR_CODE:A ECR_NUM:L ECR_COL_BLOQUE:T10 ECR_DATE_VAL:D ECR_COL_VAL:T10 ECR_EXT:B ") + QLatin1String(kweintegration::KColonnesEcriture)});
+            QStringLiteral("ECR_CODE:A ECR_COL_BLOQUE:T10 ECR_DATE_VAL:D ECR_COL_VAL:T10 ECR_EXT:B ") + QLatin1String(kweintegration::KColonnesEcriture)});
     kwecompta::RemplacerTable(d, {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the lines"), QStringLiteral("LE_CODE"),
                                   QStringLiteral("LE_CODE:A LE_DEB_PIV:C LE_CRE_PIV:C TVA_CODE:T16 LE_GED:T32 LE_LET:T5 LE_LETP1:L LE_DATE:D ")
                                       + QLatin1String(kweintegration::KColonnesLigne),

@@ -48,11 +48,11 @@ kwebases::TDescriptionBase DossierBench(int Comptes)
 {
     kwebases::TDescriptionBase d;
     d.Nom = QStringLiteral("D_COMPTA");
-    d.Tables = {{QStringLiteral("BALANCE"), QString(), QStringLiteral("CPT_CODE"), QStringLiteral("CPT_CODE:T13 CYC_CODE:T1 BAL_DEB_N:F")},
-                {QStringLiteral("PARAMETRE_COMPTA"), QString(), QStringLiteral("DOS_CODE"), QStringLiteral("DOS_CODE:T10 PAR_VER_CYCLE:L")}};
+    d.Tables = kwebases::TablesLivrees(d.Nom, {QStringLiteral("BALANCE"), QStringLiteral("PARAMETRE")});
     for (int i = 0; i < Comptes; ++i)
         d.Lignes.push_back({QStringLiteral("BALANCE"), {{QStringLiteral("CPT_CODE"), CompteBench(i)}, {QStringLiteral("BAL_DEB_N"), 1.5}}});
-    d.Lignes.push_back({QStringLiteral("PARAMETRE_COMPTA"), {{QStringLiteral("DOS_CODE"), QStringLiteral("D1")}, {QStringLiteral("PAR_VER_CYCLE"), 1}}});
+    d.Lignes.push_back({QStringLiteral("PARAMETRE"), {{QStringLiteral("CAB_CODE"), QStringLiteral("01")}, {QStringLiteral("DOS_CODE"), QStringLiteral("D1")},
+                                                     {QStringLiteral("PAR_VER_CYCLE"), 1}}});
     return d;
 }
 
@@ -60,11 +60,8 @@ kwebases::TDescriptionBase CabinetBench(const std::vector<std::pair<QString, QSt
 {
     kwebases::TDescriptionBase d;
     d.Nom = QStringLiteral("C_COMPTA");
-    d.Tables = {{QStringLiteral("RACINE_CYCLE"), QString(), QStringLiteral("CYC_CODE;RC_RACINE"), QStringLiteral("RC_RACINE:T13 CYC_CODE:T1"),
-                 {QStringLiteral("RAC_CODE=RC_RACINE")}},
-                {QStringLiteral("CYCLE"), QString(), QStringLiteral("CYC_CODE"), QStringLiteral("CYC_CODE:T1 CYC_AUTRES:B")},
-                {QStringLiteral("CYCLE_ORI"), QString(), QStringLiteral("ORI_CODE;CYC_CODE"), QStringLiteral("ORI_CODE:L CYC_CODE:T1")},
-                {QStringLiteral("PARAMETRAGE"), QString(), QStringLiteral("PAR_CODE"), QStringLiteral("PAR_CODE:L PAR_VER_CYCLE:L")}};
+    d.Tables = kwebases::TablesLivrees(d.Nom, {QStringLiteral("RACINE_CYCLE"), QStringLiteral("CYCLE"), QStringLiteral("CYCLE_ORI"),
+                                               QStringLiteral("PARAMETRAGE")});
     for (const auto& [racine, cycle] : Racines)
         d.Lignes.push_back({QStringLiteral("RACINE_CYCLE"), {{QStringLiteral("RC_RACINE"), racine}, {QStringLiteral("CYC_CODE"), cycle}}});
     for (const QChar c : KCycles)
@@ -144,6 +141,8 @@ int main(int argc, char** argv)
         {
             TDataModuleBDDCompta* m = DataModuleBDDCompta();
             compta.Lier(*m->DatabaseD_COMPTA());
+            // The settings table of a file base, as the dossier's opening names it.
+            m->TablePARAMETRE()->SetTableName(QStringLiteral("PARAMETRE"));
             cabinet.Lier(*m->DatabaseC_COMPTA());
             m->AffectationORICycles();
             const auto debut = HorlogeCycles::now();

@@ -29,7 +29,9 @@
 
 namespace {
 
-constexpr int KRubriques = 5000, KLignes = 20000, KPlans = 4;
+// The sizes measured; a first argument N divides the rubriques and update lines by N (a quick run).
+int KRubriques = 5000, KLignes = 20000;
+constexpr int KPlans = 4;
 
 using THorloge = std::chrono::steady_clock;
 double Ms(THorloge::time_point Debut) { return std::chrono::duration<double, std::milli>(THorloge::now() - Debut).count(); }
@@ -251,6 +253,11 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1) {
+        const int diviseur = std::max(1, std::atoi(argv[1]));
+        KRubriques = std::max(1, KRubriques / diviseur);
+        KLignes = std::max(1, KLignes / diviseur);
+    }
     kwebases::TDescriptionBase commun = kwepaie::DescriptionPaieCommun();
     commun.Lignes.push_back({QStringLiteral("VERSION_SOCIALE"), {{QStringLiteral("VER_NUM"), 1}}});
     // The labels go through the fixture: their text key uses the Jet collation.

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mysql.h>
@@ -35,8 +36,10 @@
 
 namespace {
 
-constexpr int KRubriques = 5000, KLignesParRubrique = 12, KPersonnelles = 500, KEtablissements = 1000, KInfos = 100000,
-              KLignesGrille = 20000;
+// The sizes measured; a first argument N divides them by N (a quick run), the lines of a rubrique
+// excepted.
+int KRubriques = 5000, KPersonnelles = 500, KEtablissements = 1000, KInfos = 100000, KLignesGrille = 20000;
+constexpr int KLignesParRubrique = 12;
 
 using THorloge = std::chrono::steady_clock;
 double Ms(THorloge::time_point Debut) { return std::chrono::duration<double, std::milli>(THorloge::now() - Debut).count(); }
@@ -206,6 +209,11 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1) {
+        const int diviseur = std::max(1, std::atoi(argv[1]));
+        for (int* taille : {&KRubriques, &KPersonnelles, &KEtablissements, &KInfos, &KLignesGrille})
+            *taille = std::max(1, *taille / diviseur);
+    }
     kwepaie::TBancModulePaie banc;
     kwepaie::TBancModulePaie::DeclarerModulePaie();
     InitialiserPaie();

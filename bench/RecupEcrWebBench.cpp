@@ -10,6 +10,7 @@
 #include "tests/accounting_closing/BancRecupEcrWeb.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -132,9 +133,23 @@ int main(int argc, char** argv)
     kwerecup::TBancRecup banc(*serveur);
     Remplir(banc.Copie(), ecritures, releves);
     const QString schema = banc.Copie().Lignes(QStringLiteral("SELECT DATABASE()")).value(0);
+    // The review window is closed as soon as it shows (its loading runs an event loop of its own
+    // behind a waiting window first), and a message over it is printed and closed: the bench never
+    // waits for a user.
+    QTimer fermeture;
+    fermeture.setInterval(5);
+    QObject::connect(&fermeture, &QTimer::timeout, [] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* revue = qobject_cast<TFormRecupEcrWeb*>(w)) {
+            revue->close();
+        } else if (auto* boite = qobject_cast<QMessageBox*>(w)) {
+            std::printf("  message closed: %s\n", qPrintable(boite->text()));
+            boite->close();
+        }
+    });
+    fermeture.start();
     for (int p = 0; p < passes; ++p) {
         TFormRecupEcrWeb fenetre;
-        QTimer::singleShot(0, &fenetre, [&fenetre] { fenetre.close(); });
         auto debut = Horloge::now();
         fenetre.AfficherFeuille();
         const double window = Secondes(debut);

@@ -37,11 +37,15 @@ using kwebases::TDescriptionBase;
 using kwebases::TLigneBase;
 using kwebases::TTableBase;
 
+// The columns of Colonnes that the table Table of d lacks added to it (a table taken from the
+// delivered descriptions already holds them).
 inline void AjouterColonnes(TDescriptionBase& d, const QString& Table, const QString& Colonnes)
 {
     for (TTableBase& t : d.Tables)
         if (t.Nom == Table)
-            t.Colonnes += QLatin1Char(' ') + Colonnes;
+            for (const QString& c : Colonnes.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                if (!TableAColonne(t, NomColonne(c)))
+                    t.Colonnes += QLatin1Char(' ') + c;
 }
 
 inline void RemplacerTable(TDescriptionBase& d, TTableBase Table)
@@ -231,7 +235,7 @@ inline TDescriptionBase DescriptionComptaDossierBalance()
     // What the period balance reads besides: the entry headers (year, month, journal, reference)
     // and their history, the monthly archive movements, the accounts' collective, assimilated
     // account and review grouping, the journals' nature.
-    AjouterColonnes(d, QStringLiteral("ECRITURE"), QStringLiteral("ECR_CODE:L ECR_ANNEE:L ECR_MOIS:L JNL_CODE:T4"));
+    AjouterColonnes(d, QStringLiteral("ECRITURE"), QStringLiteral("ECR_ANNEE:L ECR_MOIS:L JNL_CODE:T4"));
     d.Tables.push_back({QStringLiteral("HISTO_ECRITURE"), QStringLiteral("the history of the entry headers"),
                         QStringLiteral("HE_CODE"), QStringLiteral("HE_CODE:L HE_ANNEE:L HE_MOIS:L JNL_CODE:T4")});
     AjouterColonnes(d, QStringLiteral("ARCHIVAGE"), QStringLiteral("ARC_DEB:F ARC_CRE:F"));

@@ -60,7 +60,7 @@ inline TDescriptionBase DescriptionCopieEnLigneEcritures()
                 {QStringLiteral("analytique"), QStringLiteral("the online analytic lines"), QStringLiteral("ana_code"),
                  QStringLiteral("ana_code:A le_code:L ana_n1:T20 ana_n2:T20 ana_n3:T20 ana_deb_org:F ana_cre_org:F "
                                 "ana_deb_piv:F ana_cre_piv:F ana_qte:F")}};
-    return d;
+    return kwebases::AvecTablesLivrees(d, QStringLiteral("D_BRIVOLA"));
 }
 
 }  // namespace kwecompta

@@ -151,14 +151,15 @@ private:
 };
 
 // The dossier bench with the online copy of D_COMPTA on the private MariaDB, bound to the
-// module's online base; closed with the object. The copy's tables get the indexes of the delivered
-// description of the online copy (installation/bases/D_BRIVOLA.base).
+// module's online base; closed with the object. The copy is the delivered online copy
+// (installation/bases/D_BRIVOLA.base: its tables, columns, keys and indexes) holding the rows of
+// Description; a table or column of Description that the delivered copy lacks fails the test.
 class TCopieEnLigne {
 public:
     TCopieEnLigne(const TBancCompta& Banc, const kwetest::TServeurMariaDB& Serveur, TDescriptionBase Description)
     {
         Description.Nom = QStringLiteral("D_COMPTA_WEB");
-        kwebases::AjouterIndexLivres(Description, QStringLiteral("D_BRIVOLA"));
+        Description = kwebases::DescriptionLivreeAvecLignes(QStringLiteral("D_BRIVOLA"), Description);
         FCopie = std::make_unique<kwebases::TBaseConstruite>(Description, kwebases::TMoteurBase::MariaDB, Banc.Racine(), Serveur);
         FCopie->Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
     }

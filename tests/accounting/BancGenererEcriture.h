@@ -103,7 +103,7 @@ inline TDescriptionBase DescriptionCopieGenEcr()
         d.Lignes.push_back(Ligne(QStringLiteral("compte"), {{QStringLiteral("cpt_code"), QString::fromLatin1(c)},
                                                             {QStringLiteral("cpt_lib"), QString::fromLatin1(c)},
                                                             {QStringLiteral("cpt_act"), QStringLiteral("N")}}));
-    return d;
+    return kwebases::AvecTablesLivrees(d, QStringLiteral("D_BRIVOLA"));
 }
 
 // The open dossier's year set for the direct builder's tests: its bounds in euros, the final

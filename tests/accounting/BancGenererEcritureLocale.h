@@ -115,7 +115,7 @@ inline TDescriptionBase DescriptionCopieEnLigneSynchro()
         {QStringLiteral("analytique"), QStringLiteral("the online analytic lines"), QStringLiteral("ana_code"),
          QStringLiteral("ana_code:A le_code:L ana_n1:T20 ana_n2:T20 ana_n3:T20 ana_deb_org:F ana_cre_org:F "
                         "ana_deb_piv:F ana_cre_piv:F ana_qte:F ana_qte2:F")}};
-    return d;
+    return kwebases::AvecTablesLivrees(d, QStringLiteral("D_BRIVOLA"));
 }
 
 }  // namespace kwecompta

@@ -77,7 +77,7 @@ inline TDescriptionBase DescriptionCopieLettrage()
                  QStringLiteral("CPT_CODE:T13 CPT_DER_LET:T4")}};
     d.Lignes = {Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QStringLiteral("411000")},
                                                  {QStringLiteral("CPT_DER_LET"), QStringLiteral("Z")}})};
-    return d;
+    return kwebases::AvecTablesLivrees(d, QStringLiteral("D_BRIVOLA"));
 }
 
 // "LET partial late date" of a line: "A 0 1 15/02/2024"; "-" for an empty code or no date.

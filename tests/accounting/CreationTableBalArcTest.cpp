@@ -84,8 +84,8 @@ protected:
         int a, m, j;
         DecodeDate(D, a, m, j);
         ++FNb;
-        ExecuterSQLDossier(QStringLiteral("INSERT INTO ECRITURE (ECR_NUM, ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_REF) VALUES "
-                                "(%1, %1, %2, %3, \"AC\", \"%4\")")
+        ExecuterSQLDossier(QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_REF) VALUES "
+                                "(%1, %2, %3, \"AC\", \"%4\")")
                      .arg(FNb)
                      .arg(a)
                      .arg(m)

@@ -81,8 +81,8 @@ protected:
         int annee, mois, jour;
         DecodeDate(D, annee, mois, jour);
         ++FNbLignes;
-        Executer(QStringLiteral("INSERT INTO ECRITURE (ECR_NUM, ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_REF) "
-                                "VALUES (%1, %1, %2, %3, \"AC\", \"P%1\")")
+        Executer(QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_REF) "
+                                "VALUES (%1, %2, %3, \"AC\", \"P%1\")")
                      .arg(FNbLignes)
                      .arg(annee)
                      .arg(mois));
@@ -264,7 +264,7 @@ TEST_F(CreerBalanceFixture, LesRevisionsDefaitesRemettentLesVisasPuisSontVidees)
                             "WHERE CPT_CODE = \"121000\" OR CPT_CODE = \"601000\""));
     Executer(QStringLiteral("INSERT INTO COMPTE_DEREVISE (CPT_CODE, CD_N, CD_NP1) VALUES (\"121000\", TRUE, FALSE)"));
     Executer(QStringLiteral("INSERT INTO COMPTE_DEREVISE (CPT_CODE, CD_N, CD_NP1) VALUES (\"601000\", FALSE, TRUE)"));
-    Executer(QStringLiteral("INSERT INTO ECRITURE (ECR_NUM, ECR_REF) VALUES (1000, \"SIMU_1\")"));
+    Executer(QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_REF) VALUES (1000, \"SIMU_1\")"));
     KWEBdd::RafraichirTables({DataModuleBDDCompta()->TableCOMPTE_DEREVISE()});
 
     DataModuleBDDCompta()->CreerBalance();

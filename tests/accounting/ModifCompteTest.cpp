@@ -767,7 +767,7 @@ TDescriptionBase DescriptionCopieRenumerotation()
 {
     TDescriptionBase d = DescriptionCopie(true);
     for (const TTableBase& t : DescriptionCopieEnLigneSynchro().Tables)
-        if (t.Nom == QStringLiteral("ecriture"))
+        if (t.Nom.compare(QStringLiteral("ecriture"), Qt::CaseInsensitive) == 0)
             d.Tables.push_back(t);
     return d;
 }

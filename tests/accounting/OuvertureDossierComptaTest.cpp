@@ -109,12 +109,12 @@ TDescriptionBase DescriptionDossierOuverture()
                                                          {QStringLiteral("JNL_DER_ANNEE"), 2025},
                                                          {QStringLiteral("JNL_DATE_BLOQ"), J(31, 1, 2024)}}));
     kwecompta::RemplacerTable(d, {QStringLiteral("ECRITURE"), QStringLiteral("the entries"), QStringLiteral("ECR_CODE"),
-                                  QStringLiteral("ECR_CODE:L ECR_NUM:L ECR_REF:T20")});
+                                  QStringLiteral("ECR_CODE:L ECR_REF:T20")});
     kwecompta::RemplacerTable(d, {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the entry lines"), QStringLiteral("LE_CODE"),
                                   QStringLiteral("LE_CODE:L ECR_CODE:L LE_ORDRE:L CPT_CODE:T13 LE_DATE:D LE_DEB_PIV:F LE_CRE_PIV:F "
                                                  "LE_LET:T5 LE_LET_PARTIEL:B LE_LETP1:B"),
                                   {QStringLiteral("ECR_CODE=ECR_CODE;LE_ORDRE"), QStringLiteral("CPT_CODE=CPT_CODE")}});
-    d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), 1}, {QStringLiteral("ECR_NUM"), 1}}));
+    d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), 1}}));
     d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_ECRITURE"),
                              {{QStringLiteral("LE_CODE"), 1}, {QStringLiteral("ECR_CODE"), 1}, {QStringLiteral("LE_ORDRE"), 1},
                               {QStringLiteral("CPT_CODE"), QStringLiteral("401000")}, {QStringLiteral("LE_LET"), QStringLiteral("AB")},
@@ -567,14 +567,8 @@ protected:
         OuvertureDossierCompta::SetUp();
         TDescriptionBase copie;
         copie.Nom = QStringLiteral("SELVO");
-        copie.Tables = {
-            {QStringLiteral("FONCTION"), QStringLiteral("the functions of the web copy"), QStringLiteral("FONC_CODE"),
-             QStringLiteral("FONC_CODE:T4")},
-            {QStringLiteral("WUSER_DROIT"), QStringLiteral("the web users' rights"), QStringLiteral("WUSER_ID;WUSERDRT_CODE"),
-             QStringLiteral("WUSER_ID:L WUSERDRT_CODE:T4 WUSERDRT_I_TYPE:L")},
-            {QStringLiteral("PARAMETRE"), QStringLiteral("the web flag"), QStringLiteral("PAR_CODE"),
-             QStringLiteral("PAR_CODE:L PAR_BRIVOLA:L")},
-        };
+        copie.Tables = kwebases::TablesLivrees(QStringLiteral("D_BRIVOLA"), {QStringLiteral("FONCTION"), QStringLiteral("WUSER_DROIT"),
+                                                                              QStringLiteral("PARAMETRE")});
         for (const char* f : {"CCCC", "TGED", "RSUP"})
             copie.Lignes.push_back(Ligne(QStringLiteral("FONCTION"), {{QStringLiteral("FONC_CODE"), QString::fromLatin1(f)}}));
         // User 5: one right of type 1; user 6: a right of type 2 only.
@@ -1017,20 +1011,9 @@ protected:
         TDescriptionBase copie;
         copie.Nom = QStringLiteral("D_BRIVOLA");
         copie.Schema = QStringLiteral("d_d1");
-        copie.Tables = {
-            {QStringLiteral("PARAMETRE"), QStringLiteral("the web flag"), QStringLiteral("PAR_CODE"),
-             QStringLiteral("PAR_CODE:L PAR_BRIVOLA:L PAR_MODE_PUBLICATION_SELVO:L")},
-            {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the lettering of the copy"), QStringLiteral("LE_CODE_MDB"),
-             QStringLiteral("LE_CODE_MDB:L LE_LET:T5 LE_LET_PARTIEL:L LE_LETP1:L")},
-            {QStringLiteral("FONCTION"), QStringLiteral("the functions of the copy"), QStringLiteral("FONC_CODE"),
-             QStringLiteral("FONC_CODE:T4")},
-            {QStringLiteral("WUSER_DROIT"), QStringLiteral("the web users' rights"), QStringLiteral("WUSER_ID;WUSERDRT_CODE"),
-             QStringLiteral("WUSER_ID:L WUSERDRT_CODE:T4 WUSERDRT_I_TYPE:L")},
-            {QStringLiteral("ECRITURE"), QStringLiteral("the web entries, none waiting"), QStringLiteral("ECR_CODE"),
-             QStringLiteral("ECR_CODE:L ECR_CODE_MDB:L")},
-            {QStringLiteral("TACHE"), QStringLiteral("the client tasks, none"), QStringLiteral("TA_CODE"),
-             QStringLiteral("TA_CODE:L ECR_CODE:L TA_TERMINE:L TA_SUJET:T64 TA_NOTE:M")},
-        };
+        copie.Tables = kwebases::TablesLivrees(copie.Nom, {QStringLiteral("PARAMETRE"), QStringLiteral("LIGNE_ECRITURE"),
+                                                           QStringLiteral("FONCTION"), QStringLiteral("WUSER_DROIT"),
+                                                           QStringLiteral("ECRITURE"), QStringLiteral("TACHE")});
         copie.Lignes = {Ligne(QStringLiteral("PARAMETRE"), {{QStringLiteral("PAR_CODE"), 1}, {QStringLiteral("PAR_BRIVOLA"), 1},
                                                             {QStringLiteral("PAR_MODE_PUBLICATION_SELVO"), 0}}),
                         Ligne(QStringLiteral("LIGNE_ECRITURE"), {{QStringLiteral("LE_CODE_MDB"), 1}, {QStringLiteral("LE_LET"), QStringLiteral("AB")},
@@ -1302,6 +1285,17 @@ TEST_F(TableAbsente, EnModeMasqueLeDossierSOuvreNonValide)
 // too, the second try fails and the guard reports it, the rows left as they were.
 class ParametresEnDouble : public OuvertureDossierCompta {
 protected:
+    // The dossier file of that shape: PARAMETRE keyed on (CAB_CODE, DOS_CODE), PAR_CODE a plain number.
+    void SetUp() override
+    {
+        TDescriptionBase d = DescriptionDossierOuverture();
+        for (kwebases::TTableBase& t : d.Tables)
+            if (t.Nom == QStringLiteral("PARAMETRE")) {
+                t.Cle = QStringLiteral("CAB_CODE;DOS_CODE");
+                t.Colonnes.replace(QStringLiteral("PAR_CODE:A"), QStringLiteral("PAR_CODE:L"));
+            }
+        Construire(d);
+    }
     void Doubler(int ParCode)
     {
         {

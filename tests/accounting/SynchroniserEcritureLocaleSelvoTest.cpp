@@ -505,9 +505,10 @@ TEST_F(SynchroSelvo, LettrageDUnDossierPublieEnThread)
     EXPECT_EQ(EtatLettrage(ligne), QStringLiteral("A Faux 20/06/2022"));
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_code_mdb = %1").arg(ligne)),
               QStringList{QStringLiteral("1")});
-    // The new line carries its letter online too, and the account inserted by the run its last code.
+    // The new line carries its letter online too (the copy's flag a Boolean, as the dossier's), and
+    // the account inserted by the run its last code.
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT le_let, le_let_partiel FROM ligne_ecriture WHERE le_code_mdb = %1").arg(ligne)),
-              QStringList{QStringLiteral("A 0")});
+              QStringList{QStringLiteral("A Faux")});
     EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_der_let FROM compte WHERE cpt_code = 'F0001'")), QStringList{QStringLiteral("A")});
 }
 

@@ -201,8 +201,8 @@ public:
     void Ecriture(int Code, const char* Jnl, int Annee, int Mois, int Statut, const char* Verif, bool Validee,
                   std::initializer_list<TLigneTest> Lignes)
     {
-        ExecuterDossier(QStringLiteral("INSERT INTO ECRITURE (ECR_NUM, ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_REF, ECR_STATUT, ECR_VERIF, "
-                                       "ECR_DATE_VAL) VALUES (%1, %1, %2, %3, \"%4\", \"P\", %5, \"%6\", %7)")
+        ExecuterDossier(QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_REF, ECR_STATUT, ECR_VERIF, "
+                                       "ECR_DATE_VAL) VALUES (%1, %2, %3, \"%4\", \"P\", %5, \"%6\", %7)")
                             .arg(Code)
                             .arg(Annee)
                             .arg(Mois)

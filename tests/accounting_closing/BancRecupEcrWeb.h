@@ -126,7 +126,7 @@ inline void EcrituresLocales(TDescriptionBase& d)
     d.Lignes.push_back(Ligne(QStringLiteral("COMPTE"), {{QStringLiteral("CPT_CODE"), QStringLiteral("51200000")},
                                                         {QStringLiteral("CPT_LIB"), QStringLiteral("Banque")}, {QStringLiteral("CPT_COL"), false}}));
     kwecompta::RemplacerTable(d, {QStringLiteral("ECRITURE"), QStringLiteral("the local entries"), QStringLiteral("ECR_CODE"),
-                                  QStringLiteral("ECR_CODE:L ECR_NUM:L ECR_ANNEE:L ECR_MOIS:L JNL_CODE:T4 ECR_COL_BLOQUE:T10 ECR_DATE_VAL:D "
+                                  QStringLiteral("ECR_CODE:L ECR_ANNEE:L ECR_MOIS:L JNL_CODE:T4 ECR_COL_BLOQUE:T10 ECR_DATE_VAL:D "
                                                  "ECR_COL_VAL:T10 ECR_GED:T32 ECR_EXT:B")});
     kwecompta::RemplacerTable(d, {QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("the local entry lines"), QStringLiteral("LE_CODE"),
                                   QStringLiteral("LE_CODE:L ECR_CODE:L LE_JOUR:L LE_ORDRE:L LE_LIB:T50 LE_DEB_PIV:C LE_CRE_PIV:C CPT_CODE:T13 "
@@ -134,7 +134,7 @@ inline void EcrituresLocales(TDescriptionBase& d)
     for (const auto& [code, mois, jnl, col, val] : std::vector<std::tuple<int, int, const char*, const char*, QVariant>>{
              {101, 3, "AC", "", QVariant()}, {102, 1, "AC", "", QVariant()}, {103, 4, "AC", "JM", QVariant()},
              {104, 4, "VT", "", QVariant(J(2, 5, 2024))}}) {
-        d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), code}, {QStringLiteral("ECR_NUM"), code},
+        d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), code},
                                                               {QStringLiteral("ECR_ANNEE"), 2024}, {QStringLiteral("ECR_MOIS"), mois},
                                                               {QStringLiteral("JNL_CODE"), QString::fromLatin1(jnl)},
                                                               {QStringLiteral("ECR_COL_BLOQUE"), QString::fromLatin1(col)},

@@ -24,9 +24,7 @@ namespace {
 
 kwebases::TDescriptionBase DescriptionComptaDossierSecurite()
 {
-    kwebases::TDescriptionBase d = kwebases::DescriptionComptaDossier();
-    kwebases::AjouterSecuriteParametre(d);
-    return d;
+    return kwebases::DescriptionComptaDossier();
 }
 
 kwebases::TDescriptionBase DescriptionCommunSecurite()

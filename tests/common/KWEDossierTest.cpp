@@ -272,9 +272,10 @@ protected:
     {
         KWEDossierBases::SetUp();
         KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"), QStringLiteral("UPDATE DOSSIER SET DOS_APPLI = \"C\" WHERE DOS_CODE = \"P1\""));
-        for (const char* t : {"KWE_BANQUE", "MODULE_DECLARATIF_TVA"})
-            KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMPTA"),
-                                QStringLiteral("INSERT INTO %1 (CAB_CODE, DOS_CODE) VALUES (\"01\", \"P1\")").arg(QLatin1String(t)));
+        KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMPTA"),
+                            QStringLiteral("INSERT INTO KWE_BANQUE (KWE_CODE, CAB_CODE, DOS_CODE) VALUES (2, \"01\", \"P1\")"));
+        KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMPTA"),
+                            QStringLiteral("INSERT INTO MODULE_DECLARATIF_TVA (CAB_CODE, DOS_CODE) VALUES (\"01\", \"P1\")"));
         FCompta.Etat = [] {
             QStringList lignes;
             for (const char* t : {"KWE_BANQUE", "MODULE_DECLARATIF_TVA"})
@@ -312,7 +313,7 @@ TEST_F(SupprimerComptaPaieDossier, UneRequeteQuiEchoueFermeQuandMeme)
 TEST_F(SupprimerComptaPaieDossier, SansModuleDeComptabiliteRienNEstSupprime)
 {
     KWEBdd::ExecuterSQL(QStringLiteral("DB_C_COMMUN"),
-                        QStringLiteral("INSERT INTO BANQUE (CAB_CODE, DOS_CODE, BQE_CODE) VALUES (\"01\", \"P1\", 1)"));
+                        QStringLiteral("INSERT INTO BANQUE (CAB_CODE, DOS_CODE, BQE_CODE) VALUES (\"01\", \"P1\", 3)"));
     DefinirModulesDonneesDossier(TModulesDonneesDossier());
     EXPECT_THROW(KWEDossier::Supprimer(QStringLiteral("01"), QStringLiteral("P1")), EKWEException);
     EXPECT_EQ(FCompta.Etat(), QStringLiteral("1/1"));

@@ -735,9 +735,10 @@ TEST_F(LiaisonBaseFixture, LaCopieWebDuDossierEstLieeOuverteEtMiseANiveau)
 {
     KWE_EXIGER_MARIADB(serveur);
     const QString code = QStringLiteral("P%1").arg(QCoreApplication::applicationPid());
-    kwebases::TDescriptionBase d = kwebases::DescriptionTemp();
+    kwebases::TDescriptionBase d;
     d.Nom = QStringLiteral("D_BRIVOLA");
     d.Schema = QStringLiteral("d_") + code.toLower();
+    d.Tables = kwebases::TablesLivrees(d.Nom, {QStringLiteral("VERSION")});
     kwebases::TBaseConstruite construite(d, kwebases::TMoteurBase::MariaDB, FRepBase, serveur);
     TDataModuleBDDCommun* m = DataModuleBDDCommun();
     m->EnregDossier().DOS_CODE = code;
@@ -789,12 +790,11 @@ TEST_P(LibelleSurLaCopieWeb, TelQueSaisiEtRienDAutre)
     KWE_EXIGER_MARIADB(serveur);
     const QString lib = GetParam().Libelle;
     const QString code = QStringLiteral("L%1").arg(QCoreApplication::applicationPid());
-    kwebases::TDescriptionBase d = kwebases::DescriptionTemp();
+    kwebases::TDescriptionBase d;
     d.Nom = QStringLiteral("D_BRIVOLA");
     d.Schema = QStringLiteral("d_") + code.toLower();
-    d.Tables.push_back({QStringLiteral("compte"), QStringLiteral("the online accounts"), QStringLiteral("cpt_code"),
-                        QStringLiteral("cpt_code:T13 cpt_lib:T50")});
-    d.Lignes.push_back({QStringLiteral("compte"), {{QStringLiteral("cpt_code"), QStringLiteral("512000")},
+    d.Tables = kwebases::TablesLivrees(d.Nom, {QStringLiteral("VERSION"), QStringLiteral("COMPTE")});
+    d.Lignes.push_back({QStringLiteral("COMPTE"), {{QStringLiteral("cpt_code"), QStringLiteral("512000")},
                                                    {QStringLiteral("cpt_lib"), QStringLiteral("Banque")}}});
     kwebases::TBaseConstruite construite(d, kwebases::TMoteurBase::MariaDB, FRepBase, serveur);
     TDataModuleBDDCommun* m = DataModuleBDDCommun();

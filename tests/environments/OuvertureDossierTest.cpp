@@ -121,7 +121,6 @@ protected:
         FCommun->Lier(*DataModuleBDDCommun()->DatabaseC_COMMUN());
         DataModuleBDDCommun()->InitialiserCabinet(QStringLiteral("01"));
         kwebases::TDescriptionBase compta = kwebases::DescriptionComptaDossier();
-        kwebases::AjouterSecuriteParametre(compta);
         // The row probe of the password copy reads PAR_CODE.
         for (kwebases::TTableBase& t : compta.Tables)
             if (t.Nom == QStringLiteral("PARAMETRE"))

@@ -120,11 +120,13 @@ TEST(MasquesNomDocumentPaniereCopieWeb, JournalDeLaCopieWebDonneSonMasqueDeDate)
     const auto executer = [brute](const QString& Sql) {
         EXPECT_EQ(mysql_query(brute, Sql.toUtf8().constData()), 0) << Sql.toStdString() << ": " << mysql_error(brute);
     };
+    // The dossier's own spelling of the date mask goes: the web copy has only the step's columns.
+    executer(QStringLiteral("ALTER TABLE JOURNAL DROP COLUMN JNL_MASQ_DATE"));
     QString colonneDate;
     for (const TColonnesAjouteesDossierWeb& t : KColonnesAjouteesDossierWeb)
         if (QLatin1String(t.Table) == QLatin1String("JOURNAL"))
             for (const char* c : t.Colonnes) {
-                executer(QStringLiteral("ALTER TABLE JOURNAL ADD ") + QString::fromUtf8(c));
+                executer(QStringLiteral("ALTER TABLE JOURNAL ADD COLUMN IF NOT EXISTS ") + QString::fromUtf8(c));
                 const QString nom = QString::fromUtf8(c).section(QLatin1Char(' '), 0, 0);
                 if (nom.contains(QLatin1String("DATE")))
                     colonneDate = nom;
@@ -138,13 +140,17 @@ TEST(MasquesNomDocumentPaniereCopieWeb, JournalDeLaCopieWebDonneSonMasqueDeDate)
     EXPECT_EQ(nom, QStringLiteral("AC_125_20240305"));
 }
 
-// The same spelling on a dossier base of the Jet stand-in.
+// The same spelling on a dossier base of the Jet stand-in whose JOURNAL has only the web copy's
+// spelling of the date mask.
 TEST(MasquesNomDocumentPaniereCopieWeb, ColonneDeLaCopieWebSurUneBaseJet)
 {
     kwebases::TDescriptionBase d = kwebases::DescriptionComptaDossier();
     for (kwebases::TTableBase& t : d.Tables)
-        if (t.Nom == QStringLiteral("JOURNAL"))
-            t.Colonnes += QStringLiteral(" JNL_MASQ_PIECE:T128 JNL_MSQ_DATE:T20");
+        if (t.Nom == QStringLiteral("JOURNAL")) {
+            QStringList colonnes = t.Colonnes.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            colonnes.removeIf([](const QString& c) { return NomColonne(c) == QLatin1String("JNL_MASQ_DATE"); });
+            t.Colonnes = colonnes.join(QLatin1Char(' '));
+        }
     for (kwebases::TLigneBase& l : d.Lignes)
         if (l.Table == QStringLiteral("JOURNAL") && l.Valeurs[0].second.toString() == QStringLiteral("AC")) {
             l.Valeurs.emplace_back(QStringLiteral("JNL_MASQ_PIECE"), QStringLiteral("[JNL]-[DATE]"));
