@@ -24,7 +24,7 @@ TEST(IntegrationDonneesWebRevue, LaFenetreDeRevueMontreLesTextesDeRelanceCochesE
                                      QStringLiteral("CREATE TABLE LETTRE (LET_CODE LONG, LET_TXT_HAUT MEMO, LET_TXT_BAS MEMO, LET_LIB TEXT(50))"));
     kwecompta::TBancCompta::Executer(banc.Banc().Banc().BaseDossier(),
                                      QStringLiteral("INSERT INTO LETTRE VALUES (1, \"Madame,\", \"Cordialement\", \"Relance 1\")"));
-    banc.Copie().Brut(QStringLiteral("INSERT INTO LETTRE VALUES (1, 'Madame,', 'Bien à vous', 'Relance 1')"));
+    banc.Copie().Brut(QStringLiteral("INSERT INTO LETTRE (LET_CODE, LET_TXT_HAUT, LET_TXT_BAS, LET_LIB) VALUES (1, 'Madame,', 'Bien à vous', 'Relance 1')"));
     const QStringList journal = banc.Copie().Lignes(QStringLiteral("SELECT SE_CODE FROM SYNCHRO_ENREG ORDER BY SE_CODE"));
     kwecompta::TRepondeurSuite repondeur({QStringLiteral("Oui")});
     bool coche = false, vue = false;

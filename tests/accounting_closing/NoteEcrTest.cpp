@@ -226,7 +226,8 @@ TEST_F(NoteEcr, ReleveAvecLignesNonAffecteesCopieEnLigneEtEnvoyeParMail)
                                      "FROM KWE_BANQUE_INFO ORDER BY KWE_LI_CODE")),
               (QStringList{QStringLiteral("Virement \"ACME\" l'été|cplt 1|01/03/2024|P1|1|7|120,5|0|VIR"),
                            QStringLiteral("Prélèvement EDF|cplt 2|02/03/2024|P2|2|7|0|64,12|VIR")}));
-    EXPECT_EQ(EnLigne(QStringLiteral("SELECT * FROM KWE_BANQUE_RELEVE")),
+    EXPECT_EQ(EnLigne(QStringLiteral("SELECT KWE_CODE, BQR_ETAB, BQR_GUICHET, BQR_IBAN, BQR_SWIFT, BQR_CPT, BQR_RIB "
+                                     "FROM KWE_BANQUE_RELEVE")),
               QStringList{QStringLiteral("7|10907|00001|FR7610907000010123456789042|CCBPFRPPLYO|01234567890|42")});
     EXPECT_EQ(client.Arguments(), (QStringList{QStringLiteral("--utf8"), QStringLiteral("--subject"),
                                                QStringLiteral("2 lignes de relevés bancaires non affectées"), QStringLiteral("--body"),
