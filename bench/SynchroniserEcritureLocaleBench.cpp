@@ -12,7 +12,7 @@
 // project does a list of lines at a time). The dossier has the schema's index of the analytic rows
 // by line, met by both. The server's counters say how many statements the run sent and how many
 // of them went prepared. Prints the figures; never fails on a time.
-// With "arriere" first, the backlog instead (server needed for the copy): entries of 2 lines, 2
+// With "arriere" first, the backlog instead (server needed for the copy): entries of 4 lines, 2
 // due dates and 3 analytic lines written into the dossier (file, then server) while the copy is
 // away, all noted owed, then sent to a fresh copy, each in a transaction of the copy and cleared
 // in the dossier by its code, with the owed table's index and without it (as dossiers made it
@@ -577,7 +577,7 @@ int CompterDues(TKWEDataBase& Dossier)
 // The copy a send goes to: a fresh schema of its own (the bound's too).
 kwebases::TDescriptionBase CopieArriere()
 {
-    kwebases::TDescriptionBase d = DescriptionCopieEnLigneSynchro();
+    kwebases::TDescriptionBase d = kwecompta::DescriptionCopieEnLigneSynchro();
     d.Schema.clear();
     return d;
 }
@@ -653,7 +653,7 @@ void Arriere(const char* Titre, kwebases::TMoteurBase Moteur, const kwetest::TSe
     {
         const int ecritures = NbEcritures, lignes = NbLignesParEcriture;
         NbEcritures = N;
-        NbLignesParEcriture = 2;
+        NbLignesParEcriture = 4;
         TGenererEcritureLocale g(tmgeMultiEcriture);
         g.SetMethodeErreurEcriture([](TErreurEcriture& e) { e = eeOk; });
         Construire(g);

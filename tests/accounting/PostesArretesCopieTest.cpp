@@ -19,6 +19,7 @@
 #include "data/noyau/U_KWETable.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
+#include "platform/jet/DAO.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
@@ -653,6 +654,14 @@ TEST_P(ArriereDuesTue, LeResteDuPuisCopieEgaleAuDossierSansDoublon)
     // The copy comes back: the dossier is published to it, its backlog owed.
     ASSERT_NO_FATAL_FAILURE(Publier(DescriptionCopieGenEcr(), FBanc->DossierCompta(), serveur));
     PreparerEcrituresDuesEnLigne(*Dossier());
+    // Made on first use with its index: each entry sent is cleared without reading the table.
+    if (c.Moteur == TMoteurBase::Jet) {
+        const TDAOTableDef t = TDAODBEngine::OpenDatabase(FBanc->BaseDossier().Fichier())->TableDef(QStringLiteral("SYNCHRONISATION_WEB"));
+        ASSERT_EQ(t.Indexes.size(), 1u);
+        EXPECT_EQ(t.Indexes[0].Fields, QStringList{QStringLiteral("SW_ECR_CODE")});
+    } else {
+        EXPECT_TRUE(KWEBdd::ExisteIndex(Dossier(), QStringLiteral("SYNCHRONISATION_WEB"), QStringLiteral("SW_ECR_CODE")));
+    }
     NoterEcrituresDuesEnLigne(*Dossier(), codes);
     NoterBalancesDuesEnLigne(*Dossier(), {QStringLiteral("401100"), QStringLiteral("607000")});
     TKWEDataBase* copie = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
