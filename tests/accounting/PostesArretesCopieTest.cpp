@@ -1,9 +1,10 @@
 // The dossier and its online copy at the edges of a unit of work, on a dossier of the Jet stand-in
 // and on a dossier of the private MariaDB: a reversal whose process is killed at each step of its
-// commit, a synchronisation run whose copy refuses its k-th row write (k over the whole run), and
-// a balance rebuild of a published dossier killed at each of its steps. In every case the balance
-// equals the lines account by account, every entry is whole or absent, and the copy equals the
-// dossier row by row once what it is owed is sent. scripts/postes-arretes-copie.sh repeats them.
+// commit, a synchronisation run whose copy refuses its k-th row write (k over the whole run), a
+// balance rebuild of a published dossier killed at each of its steps, and the send of a backlog of
+// owed entries killed at an entry's copy commit or its clearing. In every case the balance equals
+// the lines account by account, every entry is whole or absent, and the copy equals the dossier
+// row by row once what it is owed is sent. scripts/postes-arretes-copie.sh repeats them.
 #include "BancGenererEcriture.h"
 #include "ConstructeurLignes.h"
 #include "accounting/donnees/D_BDDCompta.h"
