@@ -574,11 +574,13 @@ int CompterDues(TKWEDataBase& Dossier)
     return q->Fields()[0]->AsInteger();
 }
 
-// The copy a send goes to: a fresh schema of its own (the bound's too).
+// The copy a send goes to: a fresh schema of its own (the bound's too), read by the indexes the
+// delivered copy has (an entry's lines, a line's due dates and analytic rows).
 kwebases::TDescriptionBase CopieArriere()
 {
     kwebases::TDescriptionBase d = kwecompta::DescriptionCopieEnLigneSynchro();
     d.Schema.clear();
+    kwebases::AjouterIndexLivres(d, QStringLiteral("D_BRIVOLA"));
     return d;
 }
 
