@@ -640,7 +640,10 @@ double BrutArriere(const kwetest::TServeurMariaDB& Serveur, const QString& Schem
 void Arriere(const char* Titre, kwebases::TMoteurBase Moteur, const kwetest::TServeurMariaDB& Serveur, int N)
 {
     using namespace kwecompta;
-    TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierBench(), Moteur,
+    // The dossier read by the indexes of the delivered one (an entry's lines, a line's due dates).
+    kwebases::TDescriptionBase d = DossierBench();
+    kwebases::AjouterIndexLivres(d, QStringLiteral("D_COMPTA"));
+    TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), d, Moteur,
                      Moteur == kwebases::TMoteurBase::MariaDB ? std::optional(Serveur) : std::nullopt);
     banc.OuvrirDossierCompta();
     DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
