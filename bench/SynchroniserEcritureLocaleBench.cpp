@@ -12,12 +12,22 @@
 // project does a list of lines at a time). The dossier has the schema's index of the analytic rows
 // by line, met by both. The server's counters say how many statements the run sent and how many
 // of them went prepared. Prints the figures; never fails on a time.
+// With "arriere" first, the backlog instead (server needed for the copy): entries of 4 lines, 2
+// due dates and 3 analytic lines written into the dossier (file, then server) while the copy is
+// away, all noted owed, then sent to a fresh copy, each in a transaction of the copy and cleared
+// in the dossier by its code, with the owed table's index and without it (as dossiers made it
+// before); beside them the raw bound doing the same commits: per entry one transaction of the copy
+// inserting its header and lines bound, and one committed indexed DELETE in the dossier.
 // Usage: SynchroniserEcritureLocaleBench [entries] [lines per entry]
+//        SynchroniserEcritureLocaleBench arriere [backlog sizes...]   (default 1000 10000)
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 #include "common/D_BDDCommun.h"
+#include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
 #include "MariaDBBrut.h"
@@ -26,6 +36,8 @@
 #include "tests/fixtures/ServeurMariaDB.h"
 
 #include <optional>
+#include <set>
+#include <string_view>
 
 #include <QApplication>
 #include <QDateTime>
@@ -506,6 +518,200 @@ void Passe(const char* Titre, kwebases::TMoteurBase Moteur, std::optional<kwetes
     std::printf("  %s: ratio %.1f (aim: 3 or less)\n", Titre, brut > 0 ? synchro / brut : 0.0);
 }
 
+// ---- A backlog of owed entries ----
+
+// The entries, lines and owed codes of the dossier, read once for the raw bound.
+struct TArriereBrut {
+    struct TLigne {
+        int Code;
+        QString Compte;
+        double Debit, Credit;
+    };
+    struct TEcriture {
+        int Code;
+        QString Ref, Journal;
+        std::vector<TLigne> Lignes;
+    };
+    std::vector<TEcriture> Ecritures;
+};
+
+TArriereBrut LireArriere(TKWEDataBase& Dossier)
+{
+    TArriereBrut a;
+    std::map<int, size_t> rang;
+    for (auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT ECR_CODE, ECR_REF, JNL_CODE FROM ECRITURE ORDER BY ECR_CODE"));
+         !q->Eof(); q->Next()) {
+        rang[q->Fields()[0]->AsInteger()] = a.Ecritures.size();
+        a.Ecritures.push_back({q->Fields()[0]->AsInteger(), q->Fields()[1]->AsString(), q->Fields()[2]->AsString(), {}});
+    }
+    for (auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT LE_CODE, ECR_CODE, CPT_CODE, LE_DEB_PIV, LE_CRE_PIV FROM "
+                                                                "LIGNE_ECRITURE ORDER BY LE_CODE"));
+         !q->Eof(); q->Next())
+        a.Ecritures[rang.at(q->Fields()[1]->AsInteger())].Lignes.push_back(
+            {q->Fields()[0]->AsInteger(), q->Fields()[2]->AsString(), q->Fields()[3]->AsCurrency().ToDouble(),
+             q->Fields()[4]->AsCurrency().ToDouble()});
+    return a;
+}
+
+// The owed table as it is made now (with its index) or as dossiers made it before, all noted.
+void NoterArriere(TKWEDataBase& Dossier, const TArriereBrut& A, bool AvecIndex)
+{
+    if (KWEBdd::ExisteTable(&Dossier, QStringLiteral("SYNCHRONISATION_WEB")))
+        KWEBdd::ExecuterSQL(&Dossier, QStringLiteral("DROP TABLE SYNCHRONISATION_WEB"));
+    if (AvecIndex)
+        PreparerEcrituresDuesEnLigne(Dossier);
+    else
+        KWEBdd::ExecuterSQL(&Dossier, QStringLiteral("CREATE TABLE SYNCHRONISATION_WEB (SW_ECR_CODE INTEGER NOT NULL)"));
+    std::set<int> codes;
+    for (const auto& e : A.Ecritures)
+        codes.insert(e.Code);
+    NoterEcrituresDuesEnLigne(Dossier, codes);
+}
+
+int CompterDues(TKWEDataBase& Dossier)
+{
+    auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB"));
+    return q->Fields()[0]->AsInteger();
+}
+
+// The copy a send goes to: a fresh schema of its own (the bound's too), read by the indexes the
+// delivered copy has (an entry's lines, a line's due dates and analytic rows).
+kwebases::TDescriptionBase CopieArriere()
+{
+    kwebases::TDescriptionBase d = kwecompta::DescriptionCopieEnLigneSynchro();
+    d.Schema.clear();
+    kwebases::AjouterIndexLivres(d, QStringLiteral("D_BRIVOLA"));
+    return d;
+}
+
+// The raw bound: per entry, one transaction of the copy inserting its header then its lines, each
+// statement prepared once and run bound, then its code deleted from the dossier's indexed owed
+// table, committed on its own (sqlite3 on the file, the client library on the server).
+double BrutArriere(const kwetest::TServeurMariaDB& Serveur, const QString& SchemaCopie, kwebases::TMoteurBase Moteur,
+                   const kwebases::TBaseConstruite& Dossier, const TArriereBrut& A)
+{
+    using V = kwebench::TValeurBrute;
+    MYSQL* c = Connecter(Serveur, SchemaCopie);
+    MYSQL* d = Moteur == kwebases::TMoteurBase::MariaDB ? Connecter(Serveur, Dossier.Schema()) : nullptr;
+    if (!c || (Moteur == kwebases::TMoteurBase::MariaDB && !d))
+        return 0;
+    std::optional<kwebench::TSqlite> fichier;
+    sqlite3_stmt* effacerFichier = nullptr;
+    std::unique_ptr<kwebench::TInstructionBrute> effacerServeur;
+    if (d)
+        effacerServeur = std::make_unique<kwebench::TInstructionBrute>(d, QStringLiteral("DELETE FROM SYNCHRONISATION_WEB WHERE SW_ECR_CODE = ?"));
+    else {
+        fichier.emplace(Dossier.Fichier());
+        effacerFichier = fichier->Preparer("DELETE FROM SYNCHRONISATION_WEB WHERE SW_ECR_CODE = ?");
+    }
+    double s = 0;
+    {
+        kwebench::TInstructionBrute entete(c, QStringLiteral("INSERT INTO ecriture (ecr_code_mdb, ecr_ref, jnl_code) VALUES (?, ?, ?)"));
+        kwebench::TInstructionBrute ligne(c, QStringLiteral("INSERT INTO ligne_ecriture (le_code_mdb, ecr_code, cpt_code, le_deb_piv, "
+                                                            "le_cre_piv) VALUES (?, ?, ?, ?, ?)"));
+        const auto debut = THorloge::now();
+        for (const auto& e : A.Ecritures) {
+            Envoyer(c, QStringLiteral("START TRANSACTION"));
+            entete.Executer({V::Ent(e.Code), V::Txt(e.Ref), V::Txt(e.Journal)});
+            const long long enLigne = (long long)mysql_insert_id(c);
+            for (const auto& l : e.Lignes)
+                ligne.Executer({V::Ent(l.Code), V::Ent(enLigne), V::Txt(l.Compte), V::Dec(l.Debit), V::Dec(l.Credit)});
+            Envoyer(c, QStringLiteral("COMMIT"));
+            if (effacerServeur)
+                effacerServeur->Executer({V::Ent(e.Code)});
+            else {
+                sqlite3_bind_int(effacerFichier, 1, e.Code);
+                if (sqlite3_step(effacerFichier) != SQLITE_DONE)
+                    std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(fichier->Db));
+                sqlite3_reset(effacerFichier);
+            }
+        }
+        s = Secondes(debut);
+    }
+    if (effacerFichier)
+        sqlite3_finalize(effacerFichier);
+    effacerServeur.reset();
+    mysql_close(c);
+    if (d)
+        mysql_close(d);
+    return s;
+}
+
+void Arriere(const char* Titre, kwebases::TMoteurBase Moteur, const kwetest::TServeurMariaDB& Serveur, int N)
+{
+    using namespace kwecompta;
+    // The dossier read by the indexes of the delivered one (an entry's lines, a line's due dates).
+    kwebases::TDescriptionBase d = DossierBench();
+    kwebases::AjouterIndexLivres(d, QStringLiteral("D_COMPTA"));
+    TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), d, Moteur,
+                     Moteur == kwebases::TMoteurBase::MariaDB ? std::optional(Serveur) : std::nullopt);
+    banc.OuvrirDossierCompta();
+    DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
+    DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
+    DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+    DataModuleBDDCompta()->OuvrirCommun(false);
+    for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
+                          DataModuleBDDCompta()->TableJOURNAL()})
+        if (!t->Active())
+            t->Open();
+    // The entries written while the copy is away (the dossier not published).
+    {
+        const int ecritures = NbEcritures, lignes = NbLignesParEcriture;
+        NbEcritures = N;
+        NbLignesParEcriture = 4;
+        TGenererEcritureLocale g(tmgeMultiEcriture);
+        g.SetMethodeErreurEcriture([](TErreurEcriture& e) { e = eeOk; });
+        Construire(g);
+        NbEcritures = ecritures;
+        NbLignesParEcriture = lignes;
+        TRemiseSynchroEcritureLocale r;
+        r.Asynchrone = true;
+        r.KbmMemTableEcriture = &g.TableEcritureLocale();
+        r.KbmMemTableLigneEcriture = &g.TableLigneEcritureLocale();
+        r.ListeBalance = &g.BalanceASynchro();
+        r.ListeEcheances = &g.EcheancesASynchro();
+        r.ListeAnalytique = &g.AnalytiqueASynchro();
+        r.SynchroniserSelvo = false;
+        TSynchroBench s(r, banc.BaseDossier());
+        s.Executer();
+        while (s.ObtenirAvancementSynchro().Etat == ttesEnCours) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        s.AttendreFin();
+    }
+    TKWEDataBase& dossier = *DataModuleBDDCompta()->DatabaseD_COMPTA();
+    const TArriereBrut arriere = LireArriere(dossier);
+    if (int(arriere.Ecritures.size()) != N)
+        throw std::runtime_error("the backlog's entries were not written");
+    double figures[2] = {0, 0};
+    for (const bool avecIndex : {true, false}) {
+        NoterArriere(dossier, arriere, avecIndex);
+        kwebases::TBaseConstruite copie(CopieArriere(), kwebases::TMoteurBase::MariaDB, banc.Racine(), Serveur);
+        auto enLigne = std::make_unique<TKWEDataBase>();
+        enLigne->SetName(QStringLiteral("DB_COPIE_ARRIERE"));
+        copie.Lier(*enLigne, enLigne->Name());
+        const auto debut = THorloge::now();
+        EnvoyerEcrituresDuesEnLigne(dossier, *enLigne);
+        figures[avecIndex ? 0 : 1] = Secondes(debut);
+        if (CompterDues(dossier) != 0)
+            throw std::runtime_error("entries stayed owed");
+        enLigne->Close();
+    }
+    NoterArriere(dossier, arriere, true);
+    kwebases::TBaseConstruite copieBrute(CopieArriere(), kwebases::TMoteurBase::MariaDB, banc.Racine(), Serveur);
+    const double brut = BrutArriere(Serveur, copieBrute.Schema(), Moteur, banc.BaseDossier(), arriere);
+    if (CompterDues(dossier) != 0)
+        throw std::runtime_error("the raw bound left entries owed");
+    const auto parEcriture = [N](double s) { return s * 1000.0 / N; };
+    std::printf("  %s, backlog of %d entries sent: %.3f s (%.3f ms per entry); the owed table without its index: "
+                "%.3f s (%.3f ms per entry)\n",
+                Titre, N, figures[0], parEcriture(figures[0]), figures[1], parEcriture(figures[1]));
+    std::printf("  %s, backlog of %d: lower bound, the same commits raw (per entry one copy transaction of its header "
+                "and lines, one committed indexed DELETE): %.3f s (%.3f ms per entry); ratio %.1f\n",
+                Titre, N, brut, parEcriture(brut), brut > 0 ? figures[0] / brut : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -513,6 +719,29 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
+    if (argc > 1 && std::string_view(argv[1]) == "arriere") {
+        std::vector<int> tailles;
+        for (int i = 2; i < argc; ++i)
+            tailles.push_back(std::atoi(argv[i]));
+        if (tailles.empty())
+            tailles = {1000, 10000};
+        const auto serveur = kwetest::ServeurMariaDB();
+        if (!serveur) {
+            std::printf("  no MariaDB server (KWE_MARIADB_* unset): the backlog needs one for its copy\n");
+            return 0;
+        }
+        try {
+            std::printf("Backlog of entries owed to the online copy\n");
+            for (const int n : tailles) {
+                Arriere("Jet stand-in file", kwebases::TMoteurBase::Jet, *serveur, n);
+                Arriere("dossier on MariaDB", kwebases::TMoteurBase::MariaDB, *serveur, n);
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "failure: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
     if (argc > 1)
         NbEcritures = std::atoi(argv[1]);
     if (argc > 2)

@@ -2,7 +2,7 @@
 # The repeated runs of the tables of the dossier and its online copy at the edges of a unit of work
 # (CI runs each case once): a reversal killed at each step of its commit, a balance rebuild of a
 # published dossier killed at each of its steps, a synchronisation run whose copy refuses its k-th
-# row write; each on a dossier of the Jet stand-in and on one of a private MariaDB that the script
+# row write, the send of a backlog of owed entries killed at an entry's copy commit or clearing; each on a dossier of the Jet stand-in and on one of a private MariaDB that the script
 # starts, as ./test does. Each table is run ROUNDS times (20 by default), each round in a process of
 # its own under the sanitizers of ./test's build; a round holds when every case of the table passes.
 # Prints, per table, the rounds that held and the cases that failed; exits 1 when a round did not hold.
@@ -14,6 +14,7 @@ tables=(
   "Arrets/ExtourneTuee.*"
   "Arrets/ReconstructionPubliee.*"
   "Refus/RefusDeLaCopie.*"
+  "Arrets/ArriereDuesTue.*"
 )
 [ $# -gt 0 ] && tables=("$@")
 statut=0

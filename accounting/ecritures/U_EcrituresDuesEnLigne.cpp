@@ -20,6 +20,7 @@ namespace {
 
 const QString KTableDues = QStringLiteral("SYNCHRONISATION_WEB");
 const QString KTableBalancesDues = QStringLiteral("SYNCHRONISATION_WEB_BALANCE");
+const QString KIndexDues = QStringLiteral("SW_ECR_CODE");
 
 std::unique_ptr<TKWEQuery> Lire(TKWEDataBase& Base, const QString& Sql, int Code)
 {
@@ -196,11 +197,16 @@ void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, int EcrCod
 
 }  // namespace
 
+std::function<void(const QString& Etape, int EcrCode)> SurEtapeEcrituresDues;
+
 void PreparerEcrituresDuesEnLigne(TKWEDataBase& Dossier)
 {
     // Types every engine of the dossier reads alike (Jet SQL, SQLite, MySQL).
-    if (!KWEBdd::ExisteTable(&Dossier, KTableDues))
+    if (!KWEBdd::ExisteTable(&Dossier, KTableDues)) {
         KWEBdd::ExecuterSQL(&Dossier, QStringLiteral("CREATE TABLE %1 (SW_ECR_CODE INTEGER NOT NULL)").arg(KTableDues));
+        // Each entry sent is cleared by its code: without the index each clearing reads the table.
+        KWEBdd::ExecuterSQL(&Dossier, QStringLiteral("CREATE INDEX %1 ON %2 (SW_ECR_CODE)").arg(KIndexDues, KTableDues));
+    }
     if (!KWEBdd::ExisteTable(&Dossier, KTableBalancesDues))
         KWEBdd::ExecuterSQL(&Dossier, QStringLiteral("CREATE TABLE %1 (SWB_CPT_CODE VARCHAR(50) NOT NULL)").arg(KTableBalancesDues));
 }
@@ -313,7 +319,11 @@ void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
         TTransactionBase transaction(EnLigne);
         EnvoyerEcritureDue(Dossier, EnLigne, code);
         transaction.Valider();
+        if (SurEtapeEcrituresDues)
+            SurEtapeEcrituresDues(QStringLiteral("Envoyee"), code);
         SolderEcritureDueEnLigne(Dossier, code);
+        if (SurEtapeEcrituresDues)
+            SurEtapeEcrituresDues(QStringLiteral("Soldee"), code);
     }
 }
 

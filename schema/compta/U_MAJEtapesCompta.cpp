@@ -8,6 +8,7 @@
 #include "schema/compta/U_MAJNotesComptes.h"
 #include "schema/compta/U_MAJFichiersCompta.h"
 #include "schema/compta/U_MAJFichiersCompta_Indices.h"
+#include "schema/compta/U_MAJIndexEcrituresDues.h"
 #include "schema/compta/U_MAJModelesCompta.h"
 #include "schema/compta/U_MAJRevisionCompta.h"
 
@@ -55,6 +56,7 @@ void ParcourirEtapesCompta(QStringList* Noms)
     DeclarerEtapeCompta<TMajControlePAR_MON_EX1>(Noms, "TMajControlePAR_MON_EX1");
     DeclarerEtapeCompta<TMajCorrectionKWEQueryBuilder>(Noms, "TMajCorrectionKWEQueryBuilder");
     DeclarerEtapeCompta<TMajNotesComptes>(Noms, "TMajNotesComptes");
+    DeclarerEtapeCompta<TMajIndexEcrituresDues>(Noms, "TMajIndexEcrituresDues");
     // Steps on the dossier's files: detail files, layouts, compaction, archive, menu files.
     DeclarerEtapeCompta<TMaj2036DET>(Noms, "TMaj2036DET");
     DeclarerEtapeCompta<TMaj2072DET>(Noms, "TMaj2072DET");

@@ -1,9 +1,10 @@
 // The dossier and its online copy at the edges of a unit of work, on a dossier of the Jet stand-in
 // and on a dossier of the private MariaDB: a reversal whose process is killed at each step of its
-// commit, a synchronisation run whose copy refuses its k-th row write (k over the whole run), and
-// a balance rebuild of a published dossier killed at each of its steps. In every case the balance
-// equals the lines account by account, every entry is whole or absent, and the copy equals the
-// dossier row by row once what it is owed is sent. scripts/postes-arretes-copie.sh repeats them.
+// commit, a synchronisation run whose copy refuses its k-th row write (k over the whole run), a
+// balance rebuild of a published dossier killed at each of its steps, and the send of a backlog of
+// owed entries killed at an entry's copy commit or its clearing. In every case the balance equals
+// the lines account by account, every entry is whole or absent, and the copy equals the dossier
+// row by row once what it is owed is sent. scripts/postes-arretes-copie.sh repeats them.
 #include "BancGenererEcriture.h"
 #include "ConstructeurLignes.h"
 #include "accounting/donnees/D_BDDCompta.h"
@@ -19,6 +20,7 @@
 #include "data/noyau/U_KWETable.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
+#include "platform/jet/DAO.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
@@ -30,6 +32,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
+#include <string_view>
 
 // A namespace of its own: the test files are compiled sixteen to a unit.
 namespace postes_arretes_copie {
@@ -589,5 +593,126 @@ std::vector<TCasRefusCopie> CasRefusCopie()
 }
 
 INSTANTIATE_TEST_SUITE_P(Refus, RefusDeLaCopie, ::testing::ValuesIn(CasRefusCopie()), kwetest::NomDuCas());
+
+// ---- A backlog of owed entries sent once the copy is back, killed half-way ----
+
+// The backlog of the fixture: KEcrituresArriere entries written while the copy could not be
+// reached, each noted owed with the balances of its two accounts.
+constexpr int KEcrituresArriere = 6;
+
+// Sends what the copy is owed and kills its process (SIGKILL) at the step KWE_POSTE_ARRET
+// ("Envoyee": the copy committed the entry, still owed; "Soldee": cleared) of the
+// KWE_POSTE_RANG-th owed entry.
+KWE_PROCESSUS_ENFANT(ArriereTue)
+{
+    try {
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr());
+        LierPosteEnfant();
+        const QString arret = qEnvironmentVariable("KWE_POSTE_ARRET");
+        const int rang = qEnvironmentVariableIntValue("KWE_POSTE_RANG");
+        int vues = 0;
+        SurEtapeEcrituresDues = [&](const QString& Etape, int) {
+            if (Etape == QLatin1String("Envoyee"))
+                ++vues;
+            if (Etape == arret && vues == rang)
+                ::raise(SIGKILL);
+        };
+        const bool envoye = EnvoyerEcrituresDuesEnLigne();
+        fprintf(stderr, "envoi : %d\n", int(envoye));
+    } catch (const std::exception& e) {
+        fprintf(stderr, "échec : %s\n", e.what());
+        return 1;
+    }
+    return 2;   // the step was never reached
+}
+
+struct TCasArriere {
+    const char* Nom;
+    TMoteurBase Moteur;
+    const char* Etape;   // empty: sent in this process, to its end
+    int Rang;            // the owed entry at whose step the process is killed
+};
+KWE_CAS_NOMME(TCasArriere, Nom)
+
+class ArriereDuesTue : public PosteArrete, public ::testing::WithParamInterface<TCasArriere> {};
+
+// The entries written while the copy was away are owed; once it is back they are sent, each in
+// its own transaction of the copy and cleared right after. A process killed between the two
+// leaves that entry on the copy and still owed, the later ones owed and absent from the copy;
+// killed after a clearing, the entries up to it are sent and cleared. Sent again, every entry is
+// on the copy once, row by row as the dossier holds it, and nothing is owed any more.
+TEST_P(ArriereDuesTue, LeResteDuPuisCopieEgaleAuDossierSansDoublon)
+{
+    const TCasArriere& c = GetParam();
+    KWE_EXIGER_MARIADB(serveur);
+    Ouvrir(DescriptionDossierGenEcr(), c.Moteur,
+           c.Moteur == TMoteurBase::MariaDB ? std::optional<kwetest::TServeurMariaDB>(serveur) : std::nullopt);
+    std::set<int> codes;
+    for (int i = 1; i <= KEcrituresArriere; ++i)
+        codes.insert(Creer(QStringLiteral("A%1").arg(i), 10 * i));
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    ASSERT_EQ(int(codes.size()), KEcrituresArriere);
+    // The copy comes back: the dossier is published to it, its backlog owed.
+    ASSERT_NO_FATAL_FAILURE(Publier(DescriptionCopieGenEcr(), FBanc->DossierCompta(), serveur));
+    PreparerEcrituresDuesEnLigne(*Dossier());
+    // Made on first use with its index: each entry sent is cleared without reading the table.
+    if (c.Moteur == TMoteurBase::Jet) {
+        const TDAOTableDef t = TDAODBEngine::OpenDatabase(FBanc->BaseDossier().Fichier())->TableDef(QStringLiteral("SYNCHRONISATION_WEB"));
+        ASSERT_EQ(t.Indexes.size(), 1u);
+        EXPECT_EQ(t.Indexes[0].Fields, QStringList{QStringLiteral("SW_ECR_CODE")});
+    } else {
+        EXPECT_TRUE(KWEBdd::ExisteIndex(Dossier(), QStringLiteral("SYNCHRONISATION_WEB"), QStringLiteral("SW_ECR_CODE")));
+    }
+    NoterEcrituresDuesEnLigne(*Dossier(), codes);
+    NoterBalancesDuesEnLigne(*Dossier(), {QStringLiteral("401100"), QStringLiteral("607000")});
+    TKWEDataBase* copie = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
+    EXPECT_EQ(Rangees(copie, QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("0")});
+
+    const std::vector<int> ordre(codes.begin(), codes.end());
+    if (*c.Etape) {
+        qputenv("KWE_POSTE_RANG", QByteArray::number(c.Rang));
+        const TFinEnfant f = LancerEnfant("ArriereTue", *FBanc, QString::fromLatin1(c.Etape), FCopie->Schema());
+        qunsetenv("KWE_POSTE_RANG");
+        ASSERT_TRUE(f.Fini);
+        ASSERT_EQ(f.Statut, QProcess::CrashExit) << f.Sortie;
+        // Owed: from the killed entry on when its clearing was lost, after it otherwise.
+        const int premierDu = std::string_view(c.Etape) == "Envoyee" ? c.Rang : c.Rang + 1;
+        QStringList dues, envoyees;
+        for (int i = 1; i <= KEcrituresArriere; ++i) {
+            if (i >= premierDu)
+                dues << QString::number(ordre[size_t(i - 1)]);
+            if (i <= c.Rang)
+                envoyees << QString::number(ordre[size_t(i - 1)]);
+        }
+        EXPECT_EQ(Rangees(Dossier(), QStringLiteral("SELECT SW_ECR_CODE FROM SYNCHRONISATION_WEB ORDER BY SW_ECR_CODE")), dues);
+        EXPECT_EQ(Rangees(copie, QStringLiteral("SELECT ecr_code_mdb FROM ecriture ORDER BY ecr_code_mdb")), envoyees);
+        EXPECT_EQ(Rangees(copie, QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture")),
+                  QStringList{QString::number(2 * c.Rang)});
+    }
+    EXPECT_TRUE(EnvoyerEcrituresDuesEnLigne());
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    ExpectEcrituresEntieres(Dossier());
+    ExpectBalanceEgaleAuxLignes(Dossier());
+    ExpectCopieEgaleAuDossier(Dossier(), copie);
+    EXPECT_EQ(Rangees(copie, QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT ecr_code_mdb) FROM ecriture")),
+              QStringList{QStringLiteral("%1 %1").arg(KEcrituresArriere)});
+    EXPECT_EQ(Rangees(copie, QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT le_code_mdb) FROM ligne_ecriture")),
+              QStringList{QStringLiteral("%1 %1").arg(2 * KEcrituresArriere)});
+    EXPECT_EQ(Rangees(Dossier(), QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(Rangees(Dossier(), QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB_BALANCE")),
+              QStringList{QStringLiteral("0")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrets, ArriereDuesTue,
+    ::testing::Values(TCasArriere{"Jet_SansArret", TMoteurBase::Jet, "", 0},
+                      TCasArriere{"Jet_TroisiemeEnvoyee", TMoteurBase::Jet, "Envoyee", 3},
+                      TCasArriere{"Jet_TroisiemeSoldee", TMoteurBase::Jet, "Soldee", 3},
+                      TCasArriere{"Jet_PremiereEnvoyee", TMoteurBase::Jet, "Envoyee", 1},
+                      TCasArriere{"MariaDB_SansArret", TMoteurBase::MariaDB, "", 0},
+                      TCasArriere{"MariaDB_TroisiemeEnvoyee", TMoteurBase::MariaDB, "Envoyee", 3},
+                      TCasArriere{"MariaDB_TroisiemeSoldee", TMoteurBase::MariaDB, "Soldee", 3},
+                      TCasArriere{"MariaDB_DerniereEnvoyee", TMoteurBase::MariaDB, "Envoyee", KEcrituresArriere}),
+    kwetest::NomDuCas());
 
 }   // namespace postes_arretes_copie
