@@ -580,7 +580,6 @@ kwebases::TDescriptionBase CopieArriere()
 {
     kwebases::TDescriptionBase d = kwecompta::DescriptionCopieEnLigneSynchro();
     d.Schema.clear();
-    kwebases::AjouterIndexLivres(d, QStringLiteral("D_BRIVOLA"));
     return d;
 }
 
