@@ -423,18 +423,28 @@ TMemTree::TNodePtr TMemTree::Link(TNodePtr* nodes, const int64_t* ids, size_t co
         return nullptr;
     const size_t mid = count / 2;
     TNodePtr p = nodes[mid];
+    const size_t right = count - mid - 1;
     // The left subtree first, then the node, then the right subtree: nodes are written in the
     // order they lie in memory, each once with its id, its links (the children's addresses known
-    // from the split alone), its colour and its count.
-    Link(nodes, ids, mid, depth + 1, blackDepth, p);
-    const size_t right = count - mid - 1;
-    new (const_cast<void*>(static_cast<const void*>(&p->m_value))) int64_t(ids[mid]);
-    p->m_p_left = mid ? nodes[mid / 2] : nullptr;
-    p->m_p_right = right ? nodes[mid + 1 + right / 2] : nullptr;
-    p->m_p_parent = parent;
-    p->m_red = depth >= blackDepth;
-    p->m_metadata = count;   // the order statistics: the size of the subtree
-    Link(nodes + mid + 1, ids + mid + 1, right, depth + 1, blackDepth, p);
+    // from the split alone), its colour and its count. A leaf is written here, without a call.
+    const auto ecrire = [blackDepth](TNodePtr n, int64_t id, TNodePtr gauche, TNodePtr droite, TNodePtr parent,
+                                     size_t profondeur, size_t taille) {
+        new (const_cast<void*>(static_cast<const void*>(&n->m_value))) int64_t(id);
+        n->m_p_left = gauche;
+        n->m_p_right = droite;
+        n->m_p_parent = parent;
+        n->m_red = profondeur >= blackDepth;
+        n->m_metadata = taille;   // the order statistics: the size of the subtree
+    };
+    if (mid == 1)
+        ecrire(nodes[0], ids[0], nullptr, nullptr, p, depth + 1, 1);
+    else if (mid > 1)
+        Link(nodes, ids, mid, depth + 1, blackDepth, p);
+    ecrire(p, ids[mid], mid ? nodes[mid / 2] : nullptr, right ? nodes[mid + 1 + right / 2] : nullptr, parent, depth, count);
+    if (right == 1)
+        ecrire(nodes[mid + 1], ids[mid + 1], nullptr, nullptr, p, depth + 1, 1);
+    else if (right > 1)
+        Link(nodes + mid + 1, ids + mid + 1, right, depth + 1, blackDepth, p);
     return p;
 }
 
