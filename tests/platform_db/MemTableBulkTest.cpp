@@ -287,16 +287,17 @@ TEST(MemTableBulk, ThousandsOfRecordsKeepTheirValuesThroughDeletesAndReuse)
 // row order is the only tree (built from the trees held) or named indexes are built with it
 // (built from every record's keys); the tree then takes further inserts and deletes.
 struct CasOrdreNaturel {
-    const char* nom;
-    bool indexNomme;   // a unique index on the code built along the row order
+    std::string Nom;
+    bool IndexNomme;   // a unique index on the code built along the row order
 };
+KWE_CAS_NOMME(CasOrdreNaturel, Nom)
 
 class MemTableBulkOrdreNaturel : public ::testing::TestWithParam<CasOrdreNaturel> {};
 
 TEST_P(MemTableBulkOrdreNaturel, NewRecordsFollowTheReshapedOrder)
 {
     auto t = CreerSalaries();
-    if (GetParam().indexNomme)
+    if (GetParam().IndexNomme)
         t->AddIndex("CODE", "SAL_CODE", ixPrimary | ixUnique);
     ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S003"), 0));
     t->Insert();   // before S003
@@ -324,7 +325,7 @@ TEST_P(MemTableBulkOrdreNaturel, NewRecordsFollowTheReshapedOrder)
     ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S001"), 0));
     t->Delete();
     EXPECT_EQ(Codes(*t), QStringLiteral("S002,S000,S003,S005,S006,S009,S007,S008"));
-    if (GetParam().indexNomme) {
+    if (GetParam().IndexNomme) {
         t->SetIndexName("CODE");
         EXPECT_EQ(Codes(*t), QStringLiteral("S000,S002,S003,S005,S006,S007,S008,S009"));
     }
@@ -333,4 +334,4 @@ TEST_P(MemTableBulkOrdreNaturel, NewRecordsFollowTheReshapedOrder)
 INSTANTIATE_TEST_SUITE_P(Cas, MemTableBulkOrdreNaturel,
                          ::testing::Values(CasOrdreNaturel{"OrdreDesLignesSeul", false},
                                            CasOrdreNaturel{"AvecIndexUnique", true}),
-                         [](const ::testing::TestParamInfo<CasOrdreNaturel>& i) { return std::string(i.param.nom); });
+                         kwetest::NomDuCas());
