@@ -331,8 +331,8 @@ void TMemTree::FillSorted(const std::vector<int64_t>& ids)
     size_t blackDepth = 0;
     while ((size_t(2) << blackDepth) - 1 <= n)
         ++blackDepth;
-    TNodePtr root = Link(nodes.data(), ids.data(), n, 0, blackDepth);
-    root->m_p_parent = m_p_head;
+    Link(nodes.data(), ids.data(), n, 0, blackDepth, m_p_head);
+    TNodePtr root = nodes[n / 2];
     m_p_head->m_p_parent = root;
     m_p_head->m_p_left = nodes.front();
     m_p_head->m_p_right = nodes.back();
@@ -416,22 +416,35 @@ void TMemTree::RebalanceAfterInsert(TNodePtr node)
     m_p_head->m_p_parent->m_red = false;
 }
 
-TMemTree::TNodePtr TMemTree::Link(TNodePtr* nodes, const int64_t* ids, size_t count, size_t depth, size_t blackDepth)
+TMemTree::TNodePtr TMemTree::Link(TNodePtr* nodes, const int64_t* ids, size_t count, size_t depth, size_t blackDepth,
+                                  TNodePtr parent)
 {
     if (count == 0)
         return nullptr;
     const size_t mid = count / 2;
     TNodePtr p = nodes[mid];
-    // Each node written once: its id, its links, its colour and its count.
-    new (const_cast<void*>(static_cast<const void*>(&p->m_value))) int64_t(ids[mid]);
-    p->m_p_left = Link(nodes, ids, mid, depth + 1, blackDepth);
-    p->m_p_right = Link(nodes + mid + 1, ids + mid + 1, count - mid - 1, depth + 1, blackDepth);
-    if (p->m_p_left)
-        p->m_p_left->m_p_parent = p;
-    if (p->m_p_right)
-        p->m_p_right->m_p_parent = p;
-    p->m_red = depth >= blackDepth;
-    p->m_metadata = count;   // the order statistics: the size of the subtree
+    const size_t right = count - mid - 1;
+    // The left subtree first, then the node, then the right subtree: nodes are written in the
+    // order they lie in memory, each once with its id, its links (the children's addresses known
+    // from the split alone), its colour and its count. A leaf is written here, without a call.
+    const auto ecrire = [blackDepth](TNodePtr n, int64_t id, TNodePtr gauche, TNodePtr droite, TNodePtr parent,
+                                     size_t profondeur, size_t taille) {
+        new (const_cast<void*>(static_cast<const void*>(&n->m_value))) int64_t(id);
+        n->m_p_left = gauche;
+        n->m_p_right = droite;
+        n->m_p_parent = parent;
+        n->m_red = profondeur >= blackDepth;
+        n->m_metadata = taille;   // the order statistics: the size of the subtree
+    };
+    if (mid == 1)
+        ecrire(nodes[0], ids[0], nullptr, nullptr, p, depth + 1, 1);
+    else if (mid > 1)
+        Link(nodes, ids, mid, depth + 1, blackDepth, p);
+    ecrire(p, ids[mid], mid ? nodes[mid / 2] : nullptr, right ? nodes[mid + 1 + right / 2] : nullptr, parent, depth, count);
+    if (right == 1)
+        ecrire(nodes[mid + 1], ids[mid + 1], nullptr, nullptr, p, depth + 1, 1);
+    else if (right > 1)
+        Link(nodes + mid + 1, ids + mid + 1, right, depth + 1, blackDepth, p);
     return p;
 }
 
@@ -488,6 +501,24 @@ void TKWEMemTable::FlushPending()
     autoInc.swap(s.PendingAutoInc);
     std::vector<TMemIndex*> indexes;
     s.AllIndexes(indexes, false, true);   // every tree built: the row order, the named indexes, a sort
+    if (indexes.size() == 1) {
+        // The row order alone: the pending records come after every other one (their natural
+        // orders were taken last), in the order they were stored, so the tree is the records
+        // it holds followed by them, with no key read.
+        TMemTree& tree = s.RowOrder->Tree;
+        const int64_t end = s.Base + int64_t(s.Records.size());
+        std::vector<int64_t> ids;
+        ids.reserve(tree.size() + size_t(end - first));
+        ids.assign(tree.begin(), tree.end());
+        for (int64_t id = first; id < end; ++id)
+            if (s.Rec(id))
+                ids.push_back(id);
+        tree.FillSorted(ids);
+        ++s.Generation;
+        if (s.Materialized)
+            RebuildView();
+        return;
+    }
     TKeyTable keys(s, indexes);
     std::vector<std::vector<uint32_t>> orders(indexes.size());
     // Stored one by one, the first record whose key another record stored before it has in a

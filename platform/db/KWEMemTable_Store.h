@@ -159,8 +159,9 @@ public:
 
 private:
     using TNodePtr = decltype(m_p_head);
-    // Links nodes[0, count) holding ids[0, count) into a balanced subtree; returns its root.
-    TNodePtr Link(TNodePtr* nodes, const int64_t* ids, size_t count, size_t depth, size_t blackDepth);
+    // Links nodes[0, count) holding ids[0, count) into a balanced subtree under parent; returns
+    // its root, nodes[count / 2].
+    TNodePtr Link(TNodePtr* nodes, const int64_t* ids, size_t count, size_t depth, size_t blackDepth, TNodePtr parent);
     // The red-black balance restored above a new red node (the tree's own insertion does the same).
     void RebalanceAfterInsert(TNodePtr node);
 };

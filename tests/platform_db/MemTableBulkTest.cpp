@@ -281,3 +281,57 @@ TEST(MemTableBulk, ThousandsOfRecordsKeepTheirValuesThroughDeletesAndReuse)
     ASSERT_TRUE(t->FindKey({Variant(QStringLiteral("D00001"))}));
     EXPECT_EQ(t->FieldByName("SAL_NOM")->AsString(), QStringLiteral("Après"));
 }
+
+// A bulk load after the natural order was reshaped (a record inserted before another, one
+// deleted): the new records follow every other one in the order they were stored, whether the
+// row order is the only tree (built from the trees held) or named indexes are built with it
+// (built from every record's keys); the tree then takes further inserts and deletes.
+struct CasOrdreNaturel {
+    std::string Nom;
+    bool IndexNomme;   // a unique index on the code built along the row order
+};
+KWE_CAS_NOMME(CasOrdreNaturel, Nom)
+
+class MemTableBulkOrdreNaturel : public ::testing::TestWithParam<CasOrdreNaturel> {};
+
+TEST_P(MemTableBulkOrdreNaturel, NewRecordsFollowTheReshapedOrder)
+{
+    auto t = CreerSalaries();
+    if (GetParam().IndexNomme)
+        t->AddIndex("CODE", "SAL_CODE", ixPrimary | ixUnique);
+    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S003"), 0));
+    t->Insert();   // before S003
+    t->FieldByName("SAL_CODE")->SetAsString(QStringLiteral("S000"));
+    t->Post();
+    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S004"), 0));
+    t->Delete();
+    EXPECT_EQ(Codes(*t), QStringLiteral("S001,S002,S000,S003,S005"));
+    t->BeginBulkLoad();
+    for (const char* code : {"S009", "S007", "S008"}) {
+        std::vector<TFieldValue> v = Valeurs(QString::fromLatin1(code), QStringLiteral("Lot"));
+        t->AppendRecord(v);
+    }
+    t->EndBulkLoad();
+    EXPECT_EQ(Codes(*t), QStringLiteral("S001,S002,S000,S003,S005,S009,S007,S008"));
+    // Positions read through the tree's counts, from both ends.
+    t->Last();
+    EXPECT_EQ(t->FieldByName("SAL_CODE")->AsString(), QStringLiteral("S008"));
+    EXPECT_EQ(t->RecNo(), 8);
+    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S009"), 0));
+    EXPECT_EQ(t->RecNo(), 6);
+    t->Insert();   // before S009, in the built tree
+    t->FieldByName("SAL_CODE")->SetAsString(QStringLiteral("S006"));
+    t->Post();
+    ASSERT_TRUE(t->Locate("SAL_CODE", Variant("S001"), 0));
+    t->Delete();
+    EXPECT_EQ(Codes(*t), QStringLiteral("S002,S000,S003,S005,S006,S009,S007,S008"));
+    if (GetParam().IndexNomme) {
+        t->SetIndexName("CODE");
+        EXPECT_EQ(Codes(*t), QStringLiteral("S000,S002,S003,S005,S006,S007,S008,S009"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, MemTableBulkOrdreNaturel,
+                         ::testing::Values(CasOrdreNaturel{"OrdreDesLignesSeul", false},
+                                           CasOrdreNaturel{"AvecIndexUnique", true}),
+                         kwetest::NomDuCas());

@@ -105,4 +105,69 @@ INSTANTIATE_TEST_SUITE_P(
                       CasArbre{"FinEtMilieuAlternes", 1001, 4}),
     kwetest::NomDuCas());
 
+// Each child's parent link is its parent (the root's is the tree's head).
+bool ParentsJustes(TNoeud n, TNoeud fin)
+{
+    if (n == fin)
+        return true;
+    for (TNoeud e : {n.get_l_child(), n.get_r_child()})
+        if (e != fin && e.m_p_nd->m_p_parent != n.m_p_nd)
+            return false;
+    return ParentsJustes(n.get_l_child(), fin) && ParentsJustes(n.get_r_child(), fin);
+}
+
+// A whole build of every size up to a few full levels and past them: a red-black tree (black
+// root, no red under red, equal black heights) whose counts, parent links, first and last nodes
+// and order are right; inserts at the front and removals then keep it so.
+TEST(ArbreIndex, ConstructionEntiereEquilibreeEtLiee)
+{
+    for (int n : [] {
+             std::vector<int> tailles;
+             for (int i = 0; i <= 70; ++i)
+                 tailles.push_back(i);
+             for (int i : {127, 128, 1000, 4097})
+                 tailles.push_back(i);
+             return tailles;
+         }()) {
+        ArbreOrdre a;
+        std::vector<int64_t> ids;
+        for (int i = 0; i < n; ++i) {
+            std::vector<TFieldValue> rien;
+            a.Store.AddRecord(rien)->Ordre = int64_t(i + 1) * 1024;
+            ids.push_back(a.Store.Base + int64_t(i));
+        }
+        a.Index.Tree.FillSorted(ids);
+        const auto verifier = [&](const std::vector<int64_t>& attendus) {
+            const TTree& arbre = a.Index.Tree;
+            ASSERT_EQ(arbre.size(), attendus.size()) << "n=" << n;
+            if (attendus.empty())
+                return;
+            size_t compte = 0;
+            EXPECT_FALSE(arbre.node_begin().m_p_nd->m_red) << "n=" << n;
+            EXPECT_GT(HauteurNoire(arbre.node_begin(), arbre.node_end(), false, compte), 0) << "n=" << n;
+            EXPECT_EQ(compte, attendus.size()) << "n=" << n;
+            EXPECT_TRUE(ParentsJustes(arbre.node_begin(), arbre.node_end())) << "n=" << n;
+            EXPECT_EQ(*arbre.begin(), attendus.front()) << "n=" << n;
+            EXPECT_EQ(*std::prev(arbre.end()), attendus.back()) << "n=" << n;
+            EXPECT_TRUE(std::equal(arbre.begin(), arbre.end(), attendus.begin(), attendus.end())) << "n=" << n;
+            for (size_t k = 0; k < attendus.size(); ++k)
+                ASSERT_EQ(*arbre.find_by_order(k), attendus[k]) << "n=" << n << " rang " << k;
+        };
+        verifier(ids);
+        std::vector<int64_t> attendus = ids;
+        for (int k = 0; k < 3; ++k) {
+            std::vector<TFieldValue> rien;
+            a.Store.AddRecord(rien)->Ordre = -int64_t(k + 1);
+            const int64_t id = a.Store.Base + int64_t(a.Store.Records.size()) - 1;
+            a.Index.Tree.Insert(id);
+            attendus.insert(attendus.begin(), id);
+            if (attendus.size() > 2) {
+                a.Index.Tree.erase(attendus[attendus.size() / 2]);
+                attendus.erase(attendus.begin() + std::ptrdiff_t(attendus.size() / 2));
+            }
+        }
+        verifier(attendus);
+    }
+}
+
 }   // namespace
