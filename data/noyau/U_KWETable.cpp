@@ -60,6 +60,19 @@ void AjouterTexteCle(QString& Cle, const TField* F, const TFieldValue& V)
 
 // The completion's column types whose stored value reads back unchanged through the field's
 // value and its conversion: a value of the same column type is then taken over as it is.
+// A whole number, of any width.
+bool TypeEntier(TFieldType Type)
+{
+    switch (Type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftLargeint:
+    case ftAutoInc: return true;
+    default: return false;
+    }
+}
+
 bool TypeReprisTelQuel(TFieldType Type)
 {
     switch (Type) {
@@ -713,14 +726,8 @@ bool TKWEReferenceParLigne::PlageDeCles(TKWEDataSet& KWEDataSet, const QString& 
     const TField* f = KWEDataSet.FindField(ChampsClePrimaire.trimmed());
     if (!f)
         return false;
-    switch (f->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftLargeint:
-    case ftAutoInc: break;
-    default: return false;
-    }
+    if (!TypeEntier(f->DataType()))
+        return false;
     // Each key text is the number followed by the separator.
     const auto nombre = [&](int i, qint64& v) {
         const QString& t = ValeurClesPrimaires[i];
@@ -899,14 +906,8 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     const auto clesEntieresOrdonnees = [&] {
         if (ChampsCle().size() != 1)
             return false;
-        switch (ChampsCle()[0]->DataType()) {
-        case ftSmallint:
-        case ftInteger:
-        case ftWord:
-        case ftLargeint:
-        case ftAutoInc: break;
-        default: return false;
-        }
+        if (!TypeEntier(ChampsCle()[0]->DataType()))
+            return false;
         const int colonne = ChampsCle()[0]->FieldNo() - 1;
         int sens = 0;
         const int64_t* precedente = nullptr;
