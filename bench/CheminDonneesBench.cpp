@@ -16,6 +16,8 @@
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
+#include "installation/U_ConstructionBase.h"
+#include "installation/U_Installation.h"
 #include "platform/jet/JetBase.h"
 #include "platform/rtl/DateTime.h"
 #include <QCoreApplication>
@@ -360,9 +362,138 @@ void Afficher(const char* Moteur, const TMesures& m, const TBornes& b)
                     m.Complete.Ms >= 5 * m.Partielle.Ms ? "oui" : "non");
 }
 
+// ---- The entry lines as a dossier holds them ----
+// The table above has 10 columns; the tables a dossier opens in part (entries, entry lines) have
+// three or four times as many, which a full open copies and a partial open does not.
+
+const char* const KLignesEcriture = "LIGNE_ECRITURE";
+
+// Every column of the delivered table given a value of its type, the counter key numbered in order.
+void RemplirLarge(TKWEDataBase& Base, TKWETable& t, const QString& Cle)
+{
+    const TDateTime jour = EncodeDate(2024, 1, 1);
+    Base.DebutBlocTransactionnel(true);
+    for (int i = 0; i < KLignes; ++i) {
+        t.Append();
+        for (int c = 0; c < t.FieldCount(); ++c) {
+            TField* f = t.Fields()[c];
+            if (f->DataType() == ftAutoInc || f->FieldName() == Cle) {
+                f->SetAsInteger(i + 1);
+                continue;
+            }
+            switch (f->DataType()) {
+            case ftString:
+            case ftWideString: f->SetAsString(QStringLiteral("%1%2").arg(c).arg(i % 1000).left(std::max(1, f->Size()))); break;
+            case ftMemo:
+            case ftWideMemo: f->SetAsString(QStringLiteral("note %1").arg(i % 50)); break;
+            case ftFloat:
+            case ftCurrency:
+            case ftBCD: f->SetAsFloat((i % 1000) / 4.0); break;
+            case ftDate:
+            case ftDateTime: f->SetAsDateTime(jour + i % 365); break;
+            case ftBoolean: f->SetAsBoolean(i % 2 == 0); break;
+            default: f->SetAsInteger(i % 30000); break;
+            }
+        }
+        t.Post();
+    }
+    Base.FinBlocTransactionnel();
+}
+
+struct TMesuresLarges {
+    TMeilleur LectureComplete, LectureCle, Complete, CompleteEtLecture, Partielle, PartielleEtLecture;
+};
+
+void MesurerLarge(TKWEDataBase& Base, sqlite3* Brut, const QString& Cle, TMesuresLarges& m)
+{
+    const QByteArray tout = QByteArray("SELECT * FROM ") + KLignesEcriture;
+    const QByteArray cle = "SELECT " + Cle.toLatin1() + " FROM " + KLignesEcriture;
+    m.LectureComplete.Garder(LireBrut(Brut, tout.constData()));
+    m.LectureCle.Garder(LireBrut(Brut, cle.constData()));
+    for (const TKWEModeChargement mode : {mcComplet, mcPartiel}) {
+        TMeilleur& ouverture = mode == mcComplet ? m.Complete : m.Partielle;
+        TMeilleur& lecture = mode == mcComplet ? m.CompleteEtLecture : m.PartielleEtLecture;
+        const double t0 = Maintenant();
+        auto t = Ouvrir(Base, KLignesEcriture, mode);
+        ouverture.Garder(Maintenant() - t0);
+        LireTout(*t);
+        t.reset();
+        lecture.Garder(Maintenant() - t0);
+    }
+}
+
+void AfficherLarge(const char* Moteur, int Colonnes, const TMesuresLarges& m)
+{
+    std::printf("%s, %s livrée (%d lignes x %d colonnes), meilleur de %d tours\n", Moteur, KLignesEcriture, KLignes,
+                Colonnes, KTours);
+    Ligne("mcComplet ouverture + lecture", m.CompleteEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 3);
+    Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 3);
+    Ligne("mcComplet ouverture seule", m.Complete.Ms, "SELECT de tout", m.LectureComplete.Ms, 0);
+    Ligne("mcPartiel ouverture seule", m.Partielle.Ms, "SELECT de la clé", m.LectureCle.Ms, 0);
+    if (m.Complete.Ms < KNonMesure && m.Partielle.Ms < KNonMesure)
+        std::printf("  mcPartiel x%.1f plus rapide que mcComplet (visé x5 : %s)\n", m.Complete.Ms / m.Partielle.Ms,
+                    m.Complete.Ms >= 5 * m.Partielle.Ms ? "oui" : "non");
+}
+
+// The delivered entry lines' table, on SQLite and on the Jet stand-in, built and filled, then measured.
+void Large(const QString& Dossier, int Tours)
+{
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("LIGNES");
+    const TDescriptionBase livree = DescriptionLivree(QStringLiteral("D_COMPTA"));
+    d.Tables = {*livree.Table(QString::fromLatin1(KLignesEcriture))};
+    const QString cle = d.Tables[0].Cle;
+    const int colonnes = int(ColonnesDe(d.Tables[0]).size());
+    {
+        QFile f(Dossier + QStringLiteral("/DB_LIGNES.STRUCT"));
+        f.open(QIODevice::WriteOnly);
+        f.write(StructureBase(d));
+    }
+    const QStringList ddl = CreationJet(d.Tables[0]);
+    {
+        const QString fichier = Dossier + QStringLiteral("/LIGNES.DB");
+        auto base = KWEBdd::CreerConnexion(fichier, QStringLiteral("DB_LIGNES"), true, QString(), Dossier,
+                                           QStringLiteral("DB_LIGNES.STRUCT"), QString());
+        for (const QString& sql : ddl)
+            KWEBdd::CreerRequete(base.get(), sql, false)->ExecSQL();
+        {
+            auto t = Ouvrir(*base, KLignesEcriture, mcComplet);
+            RemplirLarge(*base, *t, cle);
+        }
+        sqlite3* brut = nullptr;
+        sqlite3_open(fichier.toUtf8().constData(), &brut);
+        TMesuresLarges m;
+        for (int tour = 0; tour < Tours; ++tour)
+            MesurerLarge(*base, brut, cle, m);
+        sqlite3_close(brut);
+        AfficherLarge("Moteur SQLite", colonnes, m);
+    }
+    {
+        const QString fichier = Dossier + QStringLiteral("/D_LIGNES.MDB");
+        KWEBddJet::CreerFichierBase(fichier);
+        auto jet = TJetBase::Ouvrir(fichier);
+        for (const QString& sql : ddl)
+            jet->Executer(sql);
+        auto base = std::make_unique<TKWEDataBase>();
+        base->SetName(QStringLiteral("DB_LIGNES"));
+        base->SetDatabaseName(QStringLiteral("DB_LIGNES"));
+        base->SetRepertoireStructure(Dossier);
+        base->CreerMoteur(tmkJet, fichier);
+        base->Open();
+        {
+            auto t = Ouvrir(*base, KLignesEcriture, mcComplet);
+            RemplirLarge(*base, *t, cle);
+        }
+        TMesuresLarges m;
+        for (int tour = 0; tour < Tours; ++tour)
+            MesurerLarge(*base, jet->Connexion(), cle, m);
+        AfficherLarge("Moteur Jet", colonnes, m);
+    }
+}
+
 }   // namespace
 
-// CheminDonneesBench [remplissage|complete|partielle|somme|complete-seule|partielle-seule]: with an
+// CheminDonneesBench [remplissage|complete|partielle|somme|complete-seule|partielle-seule|large]: with an
 // operation named, only that one runs (an open alone for the last two), ten rounds, without the
 // bounds (to profile it).
 int main(int argc, char** argv)
@@ -430,6 +561,8 @@ int main(int argc, char** argv)
         }
         Afficher("Moteur Jet", mesures, bornes);
     }
+    if (seule.isEmpty() || seule == QLatin1String("large"))
+        Large(dossier.path(), KTours);
     TKWEEtatDAL::Instance().Arreter();
     return 0;
 }
