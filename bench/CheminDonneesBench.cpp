@@ -436,7 +436,7 @@ void AfficherLarge(const char* Moteur, int Colonnes, const TMesuresLarges& m)
 }
 
 // The delivered entry lines' table, on SQLite and on the Jet stand-in, built and filled, then measured.
-void Large(const QString& Dossier, int Tours)
+void Large(const QString& Dossier, int Tours, bool OuverturePartielleSeule)
 {
     TDescriptionBase d;
     d.Nom = QStringLiteral("LIGNES");
@@ -464,7 +464,13 @@ void Large(const QString& Dossier, int Tours)
         sqlite3_open(fichier.toUtf8().constData(), &brut);
         TMesuresLarges m;
         for (int tour = 0; tour < Tours; ++tour)
-            MesurerLarge(*base, brut, cle, m);
+            if (OuverturePartielleSeule) {
+                const double t0 = Maintenant();
+                Ouvrir(*base, KLignesEcriture, mcPartiel).reset();
+                m.Partielle.Garder(Maintenant() - t0);
+            } else {
+                MesurerLarge(*base, brut, cle, m);
+            }
         sqlite3_close(brut);
         AfficherLarge("Moteur SQLite", colonnes, m);
     }
@@ -486,16 +492,23 @@ void Large(const QString& Dossier, int Tours)
         }
         TMesuresLarges m;
         for (int tour = 0; tour < Tours; ++tour)
-            MesurerLarge(*base, jet->Connexion(), cle, m);
+            if (OuverturePartielleSeule) {
+                const double t0 = Maintenant();
+                Ouvrir(*base, KLignesEcriture, mcPartiel).reset();
+                m.Partielle.Garder(Maintenant() - t0);
+            } else {
+                MesurerLarge(*base, jet->Connexion(), cle, m);
+            }
         AfficherLarge("Moteur Jet", colonnes, m);
     }
 }
 
 }   // namespace
 
-// CheminDonneesBench [remplissage|complete|partielle|somme|complete-seule|partielle-seule|large]: with an
-// operation named, only that one runs (an open alone for the last two), ten rounds, without the
-// bounds (to profile it).
+// CheminDonneesBench [remplissage|complete|partielle|somme|complete-seule|partielle-seule|large|
+// large-partielle-seule]: with an operation named, only that one runs (an open alone for
+// complete-seule, partielle-seule and large-partielle-seule), ten rounds, without the bounds (to
+// profile it).
 int main(int argc, char** argv)
 {
     InitialiserTasProcessus();
@@ -561,8 +574,9 @@ int main(int argc, char** argv)
         }
         Afficher("Moteur Jet", mesures, bornes);
     }
-    if (seule.isEmpty() || seule == QLatin1String("large"))
-        Large(dossier.path(), KTours);
+    if (seule.isEmpty() || seule == QLatin1String("large") || seule == QLatin1String("large-partielle-seule"))
+        Large(dossier.path(), seule.isEmpty() || seule == QLatin1String("large") ? KTours : 10,
+              seule == QLatin1String("large-partielle-seule"));
     TKWEEtatDAL::Instance().Arreter();
     return 0;
 }
