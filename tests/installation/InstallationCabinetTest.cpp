@@ -329,14 +329,14 @@ protected:
     {
         FServeur = Serveur;
         const qint64 pid = QCoreApplication::applicationPid();
-        FSpec.Hote = Serveur.Hote;
-        FSpec.Port = Serveur.Port;
-        FSpec.Administrateur = Serveur.Utilisateur;
-        FSpec.MotDePasse = Serveur.MotDePasse;
-        FSpec.Dossier = QStringLiteral("cs%1").arg(pid);
-        FSpec.CompteRestreint = QStringLiteral("kwe_d%1").arg(pid);
-        FSpec.Communs = true;
-        FSpec.CompteCommuns = QStringLiteral("kwe_c%1").arg(pid);
+        FDemandeServeur.Hote = Serveur.Hote;
+        FDemandeServeur.Port = Serveur.Port;
+        FDemandeServeur.Administrateur = Serveur.Utilisateur;
+        FDemandeServeur.MotDePasse = Serveur.MotDePasse;
+        FDemandeServeur.Dossier = QStringLiteral("cs%1").arg(pid);
+        FDemandeServeur.CompteRestreint = QStringLiteral("kwe_d%1").arg(pid);
+        FDemandeServeur.Communs = true;
+        FDemandeServeur.CompteCommuns = QStringLiteral("kwe_c%1").arg(pid);
         FAdmin.Hote = Serveur.Hote;
         FAdmin.Port = Serveur.Port;
         FAdmin.Utilisateur = Serveur.Utilisateur;
@@ -358,9 +358,9 @@ protected:
     }
     void Nettoyer()
     {
-        for (const QString& schema : {SchemaCommunsServeur(), QStringLiteral("compta_") + FSpec.Dossier, QStringLiteral("d_") + FSpec.Dossier})
+        for (const QString& schema : {SchemaCommunsServeur(), QStringLiteral("compta_") + FDemandeServeur.Dossier, QStringLiteral("d_") + FDemandeServeur.Dossier})
             FAdmin.Executer(QStringLiteral("DROP DATABASE IF EXISTS ") + schema);
-        for (const QString& compte : {FSpec.CompteCommuns, FSpec.CompteRestreint})
+        for (const QString& compte : {FDemandeServeur.CompteCommuns, FDemandeServeur.CompteRestreint})
             FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(compte));
     }
     QStringList Lignes(TMySQLConnexion& c, const QString& Sql)
@@ -374,19 +374,19 @@ protected:
     {
         return Lignes(FAdmin, QStringLiteral("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA WHERE SCHEMA_NAME IN ('%1', 'compta_%2', 'd_%2') "
                                              "ORDER BY 1")
-                                  .arg(SchemaCommunsServeur(), FSpec.Dossier));
+                                  .arg(SchemaCommunsServeur(), FDemandeServeur.Dossier));
     }
     QStringList Comptes()
     {
         return Lignes(FAdmin, QStringLiteral("SELECT User FROM mysql.user WHERE User IN (%1, %2) ORDER BY 1")
-                                  .arg(FAdmin.Litteral(FSpec.CompteCommuns), FAdmin.Litteral(FSpec.CompteRestreint)));
+                                  .arg(FAdmin.Litteral(FDemandeServeur.CompteCommuns), FAdmin.Litteral(FDemandeServeur.CompteRestreint)));
     }
     // The tables of the three schemas, and the firms the commons' schema holds.
     QString SchemasContenu()
     {
         QStringList l = Lignes(FAdmin, QStringLiteral("SELECT CONCAT(TABLE_SCHEMA, '.', TABLE_NAME) FROM information_schema.TABLES "
                                                       "WHERE TABLE_SCHEMA IN ('%1', 'compta_%2', 'd_%2') ORDER BY 1")
-                                           .arg(SchemaCommunsServeur(), FSpec.Dossier));
+                                           .arg(SchemaCommunsServeur(), FDemandeServeur.Dossier));
         if (l.contains(SchemaCommunsServeur() + QStringLiteral(".CABINET"), Qt::CaseInsensitive))
             l << Lignes(FAdmin, QStringLiteral("SELECT CAB_CODE FROM %1.CABINET ORDER BY 1").arg(SchemaCommunsServeur()));
         return l.join(QLatin1Char('\n'));
@@ -400,8 +400,8 @@ protected:
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(KWE_INSTALLER_CABINET),
                 QStringList{Racine(), QStringLiteral("--mariadb"), QStringLiteral("%1:%2").arg(FServeur.Hote).arg(FServeur.Port),
-                            QStringLiteral("--admin"), FServeur.Utilisateur, QStringLiteral("--dossier"), FSpec.Dossier,
-                            QStringLiteral("--compte"), FSpec.CompteRestreint}
+                            QStringLiteral("--admin"), FServeur.Utilisateur, QStringLiteral("--dossier"), FDemandeServeur.Dossier,
+                            QStringLiteral("--compte"), FDemandeServeur.CompteRestreint}
                     + Options);
         EXPECT_TRUE(p.waitForFinished(180000));
         Sortie = QString::fromUtf8(p.readAll());
@@ -409,7 +409,7 @@ protected:
     }
 
     kwetest::TServeurMariaDB FServeur;
-    TServeurInstallation FSpec;
+    TServeurInstallation FDemandeServeur;
     TMySQLConnexion FAdmin;
     QByteArray FRegistre;
 };
@@ -430,14 +430,14 @@ TEST_F(InstallationCommunsServeur, UnProgrammeOuvreLesCommunsQueLaCommandeAFaits
 
     // 1. The command.
     QString sortie;
-    ASSERT_EQ(Installer({QStringLiteral("--communs-sur-serveur"), QStringLiteral("--compte-communs"), FSpec.CompteCommuns}, sortie), 0)
+    ASSERT_EQ(Installer({QStringLiteral("--communs-sur-serveur"), QStringLiteral("--compte-communs"), FDemandeServeur.CompteCommuns}, sortie), 0)
         << sortie.toStdString();
     const TCompteRestreintMySQL compte = LireCompteRestreintMySQL(SchemaCommunsServeur());
-    ASSERT_EQ(compte.Utilisateur, FSpec.CompteCommuns);
+    ASSERT_EQ(compte.Utilisateur, FDemandeServeur.CompteCommuns);
     ASSERT_GE(compte.MotDePasse.size(), 20);
     for (const QString& ligne : {QStringLiteral("Schéma %1 créé sur le serveur %2.").arg(SchemaCommunsServeur(), adresse),
-                                 QStringLiteral("Schéma compta_%1 créé sur le serveur %2.").arg(FSpec.Dossier, adresse),
-                                 QStringLiteral("Compte restreint des communs %1 enregistré dans les réglages de l'utilisateur.").arg(FSpec.CompteCommuns),
+                                 QStringLiteral("Schéma compta_%1 créé sur le serveur %2.").arg(FDemandeServeur.Dossier, adresse),
+                                 QStringLiteral("Compte restreint des communs %1 enregistré dans les réglages de l'utilisateur.").arg(FDemandeServeur.CompteCommuns),
                                  QStringLiteral("Démarrage d'un programme : /FICHIERCONFIG=%1/installation.kwe").arg(QDir::cleanPath(Racine()))})
         EXPECT_TRUE(sortie.contains(ligne)) << ligne.toStdString() << "\n" << sortie.toStdString();
     EXPECT_FALSE(sortie.contains(compte.MotDePasse));
@@ -450,19 +450,19 @@ TEST_F(InstallationCommunsServeur, UnProgrammeOuvreLesCommunsQueLaCommandeAFaits
 
     // 2. The account: the rows of the commons' schema, nothing else.
     QStringList droits;
-    for (const QString& d : Lignes(FAdmin, QStringLiteral("SHOW GRANTS FOR '%1'@'%'").arg(FSpec.CompteCommuns)))
+    for (const QString& d : Lignes(FAdmin, QStringLiteral("SHOW GRANTS FOR '%1'@'%'").arg(FDemandeServeur.CompteCommuns)))
         droits << d.section(QStringLiteral(" IDENTIFIED"), 0, 0);
     droits.sort();
-    EXPECT_EQ(droits, (QStringList{QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO `%2`@`%`").arg(SchemaCommunsServeur(), FSpec.CompteCommuns),
-                                   QStringLiteral("GRANT USAGE ON *.* TO `%1`@`%`").arg(FSpec.CompteCommuns)}));
+    EXPECT_EQ(droits, (QStringList{QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO `%2`@`%`").arg(SchemaCommunsServeur(), FDemandeServeur.CompteCommuns),
+                                   QStringLiteral("GRANT USAGE ON *.* TO `%1`@`%`").arg(FDemandeServeur.CompteCommuns)}));
     TMySQLConnexion restreint;
     restreint.Hote = serveur.Hote;
     restreint.Port = serveur.Port;
     restreint.Utilisateur = compte.Utilisateur;
     restreint.MotDePasse = compte.MotDePasse;
     EXPECT_NO_THROW(restreint.Lire(QStringLiteral("SELECT COUNT(*) FROM %1.CABINET").arg(SchemaCommunsServeur())));
-    for (const QString& autre : {QStringLiteral("SELECT COUNT(*) FROM compta_%1.PARAMETRE").arg(FSpec.Dossier),
-                                 QStringLiteral("SELECT COUNT(*) FROM d_%1.LIGNE_ECRITURE").arg(FSpec.Dossier),
+    for (const QString& autre : {QStringLiteral("SELECT COUNT(*) FROM compta_%1.PARAMETRE").arg(FDemandeServeur.Dossier),
+                                 QStringLiteral("SELECT COUNT(*) FROM d_%1.LIGNE_ECRITURE").arg(FDemandeServeur.Dossier),
                                  QStringLiteral("SELECT COUNT(*) FROM mysql.user")})
         EXPECT_ANY_THROW(restreint.Lire(autre)) << autre.toStdString();
     EXPECT_ANY_THROW(restreint.Executer(QStringLiteral("CREATE DATABASE kwe_c_essai")));
@@ -522,7 +522,7 @@ TEST_F(InstallationCommunsServeur, UnProgrammeOuvreLesCommunsQueLaCommandeAFaits
     auto* mysql = dynamic_cast<TKWEMoteurMySQL*>(communs->Moteur());
     ASSERT_TRUE(mysql);
     EXPECT_EQ(mysql->NomBaseDeDonnees(), SchemaCommunsServeur());
-    EXPECT_EQ(mysql->NomUtilisateur(), FSpec.CompteCommuns);
+    EXPECT_EQ(mysql->NomUtilisateur(), FDemandeServeur.CompteCommuns);
     EXPECT_EQ(DataModuleBDDCommun()->EnregCabinet().CAB_CODE, QStringLiteral("01"));
     // The reference rows as the file installation writes them, read on the server.
     const TDescriptionBase livree = DescriptionLivree(QStringLiteral("C_COMMUN"));
@@ -589,7 +589,7 @@ TEST_F(InstallationCommunsServeur, UnProgrammeOuvreLesCommunsQueLaCommandeAFaits
     const auto avant = Empreinte(Racine());
     const QStringList tables = Lignes(FAdmin, QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1' ORDER BY 1")
                                                   .arg(SchemaCommunsServeur()));
-    ASSERT_EQ(Installer({QStringLiteral("--communs-sur-serveur"), QStringLiteral("--compte-communs"), FSpec.CompteCommuns}, sortie), 0)
+    ASSERT_EQ(Installer({QStringLiteral("--communs-sur-serveur"), QStringLiteral("--compte-communs"), FDemandeServeur.CompteCommuns}, sortie), 0)
         << sortie.toStdString();
     EXPECT_TRUE(sortie.contains(QStringLiteral("Installation déjà complète"))) << sortie.toStdString();
     EXPECT_EQ(Empreinte(Racine()), avant);
@@ -618,7 +618,7 @@ TEST_P(InstallationCommunsServeurRefusee, NeLaisseRienDeCePassage)
     ASSERT_TRUE(verrou.Pris());
     Preparer(serveur);
     const QByteArray nom(GetParam().Nom);
-    TServeurInstallation spec = FSpec;
+    TServeurInstallation demandeServeur = FDemandeServeur;
     QStringList schemasAvant, comptesAvant;
     QString parametreAutre;
     if (nom == "communs_d_une_autre_installation") {
@@ -628,23 +628,23 @@ TEST_P(InstallationCommunsServeurRefusee, NeLaisseRienDeCePassage)
         FAdmin.Executer(QStringLiteral("INSERT INTO %1.CABINET VALUES ('AUTRE')").arg(SchemaCommunsServeur()));
     } else if (nom == "communs_sans_compte_de_cet_utilisateur") {
         // This folder's installation, run by another user: this user's settings hold no account.
-        TInstallationCabinet(Racine()).Installer(spec);
+        TInstallationCabinet(Racine()).Installer(demandeServeur);
         EnregistrerCompteRestreintMySQL(SchemaCommunsServeur(), TCompteRestreintMySQL());
     } else if (nom == "compte_des_communs_deja_pris")
-        FAdmin.Executer(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY 'autre-installation'").arg(FSpec.CompteCommuns));
+        FAdmin.Executer(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY 'autre-installation'").arg(FDemandeServeur.CompteCommuns));
     else if (nom == "compte_du_dossier_deja_pris")
         // Another dossier's account: taking it over would cut that dossier off.
-        FAdmin.Executer(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY 'autre-dossier'").arg(FSpec.CompteRestreint));
+        FAdmin.Executer(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY 'autre-dossier'").arg(FDemandeServeur.CompteRestreint));
     else if (nom == "compte_des_communs_refuse_par_le_serveur")
-        spec.CompteCommuns = QStringLiteral("kwe'c");
+        demandeServeur.CompteCommuns = QStringLiteral("kwe'c");
     else if (nom == "un_seul_compte_pour_les_deux")
-        spec.CompteCommuns = spec.CompteRestreint;
+        demandeServeur.CompteCommuns = demandeServeur.CompteRestreint;
     schemasAvant = Schemas();
     comptesAvant = Comptes();
     const auto avant = Empreinte(Racine());
     const QString communsAvant = SchemasContenu();
     try {
-        TInstallationCabinet(Racine()).Installer(spec);
+        TInstallationCabinet(Racine()).Installer(demandeServeur);
         ADD_FAILURE() << "installed";
     } catch (const std::exception& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(GetParam().Raison))) << e.what();
@@ -658,7 +658,7 @@ TEST_P(InstallationCommunsServeurRefusee, NeLaisseRienDeCePassage)
     EXPECT_EQ(SchemasContenu(), communsAvant);
     if (nom != "communs_sans_compte_de_cet_utilisateur")
         EXPECT_FALSE(LireCompteRestreintMySQL(SchemaCommunsServeur()).Defini());
-    EXPECT_FALSE(LireCompteRestreintMySQL(QStringLiteral("compta_") + FSpec.Dossier).Defini() && nom != "communs_sans_compte_de_cet_utilisateur");
+    EXPECT_FALSE(LireCompteRestreintMySQL(QStringLiteral("compta_") + FDemandeServeur.Dossier).Defini() && nom != "communs_sans_compte_de_cet_utilisateur");
 }
 
 INSTANTIATE_TEST_SUITE_P(
