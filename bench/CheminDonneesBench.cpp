@@ -133,20 +133,25 @@ double LireBrut(sqlite3* b, const char* Sql)
     return Maintenant() - t0;
 }
 
+// The key column, as the statement gives it.
+std::vector<qint64> LireCles(sqlite3* b, const char* Sql)
+{
+    std::vector<qint64> cles;
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(b, Sql, -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        cles.push_back(sqlite3_column_int64(s, 0));
+    sqlite3_finalize(s);
+    return cles;
+}
+
 // The reads of a partial load: the key column, then the rows by batches of the engines' size
 // (50 keys a statement, "(ID=?) OR (ID=?) ...", prepared once), every value read by its type.
 double LireParLotsBrut(sqlite3* b)
 {
     constexpr int KLot = 50;
     const double t0 = Maintenant();
-    std::vector<qint64> cles;
-    {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(b, "SELECT ID FROM T", -1, &s, nullptr);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            cles.push_back(sqlite3_column_int64(s, 0));
-        sqlite3_finalize(s);
-    }
+    const std::vector<qint64> cles = LireCles(b, "SELECT ID FROM T");
     QByteArray sql = "SELECT * FROM T WHERE ";
     for (int n = 0; n < KLot; ++n)
         sql += n ? " OR (ID=?)" : "(ID=?)";
@@ -177,14 +182,7 @@ double LireParLotsBrut(sqlite3* b)
 double LireParPlagesBrut(sqlite3* b)
 {
     const double t0 = Maintenant();
-    std::vector<qint64> cles;
-    {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(b, "SELECT ID FROM T ORDER BY ID", -1, &s, nullptr);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            cles.push_back(sqlite3_column_int64(s, 0));
-        sqlite3_finalize(s);
-    }
+    const std::vector<qint64> cles = LireCles(b, "SELECT ID FROM T ORDER BY ID");
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(b, "SELECT * FROM T WHERE ID>=? AND ID<=? ORDER BY ID", -1, &s, nullptr);
     qint64 controle = 0;
@@ -362,6 +360,18 @@ void Afficher(const char* Moteur, const TMesures& m, const TBornes& b)
                     m.Complete.Ms >= 5 * m.Partielle.Ms ? "oui" : "non");
 }
 
+// A logical base on a file of the Jet stand-in, its structure file in Dossier.
+std::unique_ptr<TKWEDataBase> BaseJet(const QString& Fichier, const QString& Nom, const QString& Dossier)
+{
+    auto base = std::make_unique<TKWEDataBase>();
+    base->SetName(Nom);
+    base->SetDatabaseName(Nom);
+    base->SetRepertoireStructure(Dossier);
+    base->CreerMoteur(tmkJet, Fichier);
+    base->Open();
+    return base;
+}
+
 // ---- The entry lines as a dossier holds them ----
 // The table above has 10 columns; the tables a dossier opens in part (entries, entry lines) have
 // three or four times as many, which a full open copies and a partial open does not.
@@ -450,6 +460,18 @@ void Large(const QString& Dossier, int Tours, bool OuverturePartielleSeule)
         f.write(StructureBase(d));
     }
     const QStringList ddl = CreationJet(d.Tables[0]);
+    const auto mesurer = [&](TKWEDataBase& Base, sqlite3* Brut) {
+        TMesuresLarges m;
+        for (int tour = 0; tour < Tours; ++tour)
+            if (OuverturePartielleSeule) {
+                const double t0 = Maintenant();
+                Ouvrir(Base, KLignesEcriture, mcPartiel).reset();
+                m.Partielle.Garder(Maintenant() - t0);
+            } else {
+                MesurerLarge(Base, Brut, cle, m);
+            }
+        return m;
+    };
     {
         const QString fichier = Dossier + QStringLiteral("/LIGNES.DB");
         auto base = KWEBdd::CreerConnexion(fichier, QStringLiteral("DB_LIGNES"), true, QString(), Dossier,
@@ -462,15 +484,7 @@ void Large(const QString& Dossier, int Tours, bool OuverturePartielleSeule)
         }
         sqlite3* brut = nullptr;
         sqlite3_open(fichier.toUtf8().constData(), &brut);
-        TMesuresLarges m;
-        for (int tour = 0; tour < Tours; ++tour)
-            if (OuverturePartielleSeule) {
-                const double t0 = Maintenant();
-                Ouvrir(*base, KLignesEcriture, mcPartiel).reset();
-                m.Partielle.Garder(Maintenant() - t0);
-            } else {
-                MesurerLarge(*base, brut, cle, m);
-            }
+        const TMesuresLarges m = mesurer(*base, brut);
         sqlite3_close(brut);
         AfficherLarge("Moteur SQLite", colonnes, m);
     }
@@ -480,25 +494,12 @@ void Large(const QString& Dossier, int Tours, bool OuverturePartielleSeule)
         auto jet = TJetBase::Ouvrir(fichier);
         for (const QString& sql : ddl)
             jet->Executer(sql);
-        auto base = std::make_unique<TKWEDataBase>();
-        base->SetName(QStringLiteral("DB_LIGNES"));
-        base->SetDatabaseName(QStringLiteral("DB_LIGNES"));
-        base->SetRepertoireStructure(Dossier);
-        base->CreerMoteur(tmkJet, fichier);
-        base->Open();
+        auto base = BaseJet(fichier, QStringLiteral("DB_LIGNES"), Dossier);
         {
             auto t = Ouvrir(*base, KLignesEcriture, mcComplet);
             RemplirLarge(*base, *t, cle);
         }
-        TMesuresLarges m;
-        for (int tour = 0; tour < Tours; ++tour)
-            if (OuverturePartielleSeule) {
-                const double t0 = Maintenant();
-                Ouvrir(*base, KLignesEcriture, mcPartiel).reset();
-                m.Partielle.Garder(Maintenant() - t0);
-            } else {
-                MesurerLarge(*base, jet->Connexion(), cle, m);
-            }
+        const TMesuresLarges m = mesurer(*base, jet->Connexion());
         AfficherLarge("Moteur Jet", colonnes, m);
     }
 }
@@ -555,12 +556,7 @@ int main(int argc, char** argv)
         auto jet = TJetBase::Ouvrir(fichier);
         for (const QString& d : ddl)
             jet->Executer(d);
-        auto base = std::make_unique<TKWEDataBase>();
-        base->SetName(QStringLiteral("DB_BENCH"));
-        base->SetDatabaseName(QStringLiteral("DB_BENCH"));
-        base->SetRepertoireStructure(dossier.path());
-        base->CreerMoteur(tmkJet, fichier);
-        base->Open();
+        auto base = BaseJet(fichier, QStringLiteral("DB_BENCH"), dossier.path());
         {
             auto t = Ouvrir(*base, "T", mcComplet);
             Remplir(*base, *t);

@@ -417,11 +417,11 @@ double BrutMariaDB(const kwetest::TServeurMariaDB& Serveur, const QString& Schem
     return s;
 }
 
-void Passe(const char* Titre, kwebases::TMoteurBase Moteur, std::optional<kwetest::TServeurMariaDB> Serveur)
+// The bench's dossier opened for writing: its fiscal year, the commons, and the accounts,
+// collective accounts and journals the builder reads.
+void OuvrirDossierBench(kwecompta::TBancCompta& Banc)
 {
-    using namespace kwecompta;
-    TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierBench(), Moteur, Serveur);
-    banc.OuvrirDossierCompta();
+    Banc.OuvrirDossierCompta();
     DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
     DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
     DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
@@ -430,6 +430,13 @@ void Passe(const char* Titre, kwebases::TMoteurBase Moteur, std::optional<kwetes
                           DataModuleBDDCompta()->TableJOURNAL()})
         if (!t->Active())
             t->Open();
+}
+
+void Passe(const char* Titre, kwebases::TMoteurBase Moteur, std::optional<kwetest::TServeurMariaDB> Serveur)
+{
+    using namespace kwecompta;
+    TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierBench(), Moteur, Serveur);
+    OuvrirDossierBench(banc);
     // On the server, the dossier is published in real time to its online copy.
     std::optional<kwebases::TBaseConstruite> copie;
     if (Serveur) {
@@ -644,15 +651,7 @@ void Arriere(const char* Titre, kwebases::TMoteurBase Moteur, const kwetest::TSe
     kwebases::AjouterIndexLivres(d, QStringLiteral("D_COMPTA"));
     TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), d, Moteur,
                      Moteur == kwebases::TMoteurBase::MariaDB ? std::optional(Serveur) : std::nullopt);
-    banc.OuvrirDossierCompta();
-    DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
-    DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
-    DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
-    DataModuleBDDCompta()->OuvrirCommun(false);
-    for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
-                          DataModuleBDDCompta()->TableJOURNAL()})
-        if (!t->Active())
-            t->Open();
+    OuvrirDossierBench(banc);
     // The entries written while the copy is away (the dossier not published).
     {
         const int ecritures = NbEcritures, lignes = NbLignesParEcriture;
