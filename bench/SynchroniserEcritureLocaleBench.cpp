@@ -417,6 +417,21 @@ double BrutMariaDB(const kwetest::TServeurMariaDB& Serveur, const QString& Schem
     return s;
 }
 
+// What a run of the builder hands to the synchronisation: its entries, lines, balance movements,
+// due dates and analytic rows (and, with the copy, its online entries and lines).
+TRemiseSynchroEcritureLocale RemiseDe(TGenererEcritureLocale& Generateur, bool Selvo)
+{
+    TRemiseSynchroEcritureLocale r;
+    r.Asynchrone = true;
+    r.KbmMemTableEcriture = &Generateur.TableEcritureLocale();
+    r.KbmMemTableLigneEcriture = &Generateur.TableLigneEcritureLocale();
+    r.ListeBalance = &Generateur.BalanceASynchro();
+    r.ListeEcheances = &Generateur.EcheancesASynchro();
+    r.ListeAnalytique = &Generateur.AnalytiqueASynchro();
+    r.SynchroniserSelvo = Selvo;
+    return r;
+}
+
 // The bench's dossier opened for writing: its fiscal year, the commons, and the accounts,
 // collective accounts and journals the builder reads.
 void OuvrirDossierBench(kwecompta::TBancCompta& Banc)
@@ -458,14 +473,7 @@ void Passe(const char* Titre, kwebases::TMoteurBase Moteur, std::optional<kwetes
     e.LoadFromDataSet(g.TableEcritureLocale(), TKWEMemTableCopyTableOptions(mtcpoStructure));
     l.LoadFromDataSet(g.TableLigneEcritureLocale(), TKWEMemTableCopyTableOptions(mtcpoStructure));
 
-    TRemiseSynchroEcritureLocale r;
-    r.Asynchrone = true;
-    r.KbmMemTableEcriture = &g.TableEcritureLocale();
-    r.KbmMemTableLigneEcriture = &g.TableLigneEcritureLocale();
-    r.ListeBalance = &g.BalanceASynchro();
-    r.ListeEcheances = &g.EcheancesASynchro();
-    r.ListeAnalytique = &g.AnalytiqueASynchro();
-    r.SynchroniserSelvo = copie.has_value();
+    TRemiseSynchroEcritureLocale r = RemiseDe(g, copie.has_value());
     r.DictionnaireCompteSelvo = &g.CompteSelvo();
     r.ListeEcritureSelvo = &g.EcritureSelvoASynchro();
     r.ListeLigneEcritureSelvo = &g.LigneEcritureSelvoASynchro();
@@ -662,14 +670,7 @@ void Arriere(const char* Titre, kwebases::TMoteurBase Moteur, const kwetest::TSe
         Construire(g);
         NbEcritures = ecritures;
         NbLignesParEcriture = lignes;
-        TRemiseSynchroEcritureLocale r;
-        r.Asynchrone = true;
-        r.KbmMemTableEcriture = &g.TableEcritureLocale();
-        r.KbmMemTableLigneEcriture = &g.TableLigneEcritureLocale();
-        r.ListeBalance = &g.BalanceASynchro();
-        r.ListeEcheances = &g.EcheancesASynchro();
-        r.ListeAnalytique = &g.AnalytiqueASynchro();
-        r.SynchroniserSelvo = false;
+        const TRemiseSynchroEcritureLocale r = RemiseDe(g, false);
         TSynchroBench s(r, banc.BaseDossier());
         s.Executer();
         while (s.ObtenirAvancementSynchro().Etat == ttesEnCours) {
