@@ -29,14 +29,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
-// GCC says AddressSanitizer with __SANITIZE_ADDRESS__, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define KWE_SOUS_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KWE_SOUS_ASAN 1
-#endif
-#endif
+#include "platform/rtl/SousAsan.h"
 #if defined(KWE_SOUS_ASAN)
 // Provided by the AddressSanitizer runtime.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();

@@ -108,15 +108,8 @@ void TReserveMorceaux::Liberer(void* morceau, size_t taille)
 
 // ---- Nodes of the index trees ----
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KWE_ASAN_NOEUDS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(KWE_ASAN_NOEUDS)
-#define KWE_ASAN_NOEUDS 1
-#endif
-#if defined(KWE_ASAN_NOEUDS)
+#include "platform/rtl/SousAsan.h"
+#if defined(KWE_SOUS_ASAN)
 #include <sanitizer/asan_interface.h>
 #define KWE_NOEUD_EMPOISONNER(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define KWE_NOEUD_SOIGNER(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)

@@ -13,15 +13,8 @@
 #include <numeric>
 #include <set>
 #include <thread>
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KWE_ASAN_NOEUDS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(KWE_ASAN_NOEUDS)
-#define KWE_ASAN_NOEUDS 1
-#endif
-#if defined(KWE_ASAN_NOEUDS)
+#include "platform/rtl/SousAsan.h"
+#if defined(KWE_SOUS_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -98,7 +91,7 @@ TEST(ReserveNoeuds, RendusServentLaMemeClasse)
     EXPECT_EQ(reserve.EnService(), 0u);
 }
 
-#if defined(KWE_ASAN_NOEUDS)
+#if defined(KWE_SOUS_ASAN)
 // A node given back cannot be read until it is taken again.
 TEST(ReserveNoeuds, RenduEmpoisonne)
 {

@@ -9,6 +9,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/KWEMemTable_Blocs.h"
+#include "platform/rtl/SousAsan.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QFile>
@@ -34,14 +35,8 @@ size_t Resident()
 
 bool SousSanitizer()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KWE_SOUS_ASAN)
     return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#else
-    return false;
-#endif
 #else
     return false;
 #endif
