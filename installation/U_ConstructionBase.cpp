@@ -159,9 +159,18 @@ QString InsertionJet(const TLigneBase& l)
 QByteArray ScriptVersionBase(const TDescriptionBase& Description)
 {
     const QString section = SectionVersion(Description.Nom);
-    const QString texte = QStringLiteral("; Script de mise à jour de la base %1 (installation)\r\n%2=%3\r\n")
-                              .arg(Description.Nom, section)
-                              .arg(Description.VersionStructure);
+    QString texte = QStringLiteral("; Script de mise à jour de la base %1 (installation)\r\n%2=%3\r\n")
+                        .arg(Description.Nom, section)
+                        .arg(Description.VersionStructure);
+    // The update starts at the section after the base's stored version, which must be there: a
+    // base with steps gets one section for each version above the first, empty where none runs.
+    if (!Description.Etapes.empty())
+        for (int v = 2; v <= Description.VersionStructure; ++v) {
+            texte += QStringLiteral("#%1\r\n").arg(v);
+            for (const TEtapeVersion& e : Description.Etapes)
+                if (e.Version == v)
+                    texte += e.Commande + QStringLiteral("\r\n");
+        }
     return StringToAnsi(texte);
 }
 

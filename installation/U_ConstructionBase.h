@@ -23,10 +23,11 @@ QString CreationMariaDB(const TTableBase& t, bool MoteurExplicite = false);
 // The Jet-dialect insertion of a row, every value rendered as a literal by the data layer.
 QString InsertionJet(const TLigneBase& l);
 
-// The version script of a base at its description's version: the section's last version and no
-// section to run, so that the update finds its script and has nothing to do ("; " comment lines
-// first); Windows-1252, CR LF. The section is the update's name for the base (C_PLAQ for the
-// C_PLAQ... bases, D_PAIE for D_PAIE...).
+// The version script of a base at its description's version: the section's last version, then,
+// for a description with steps, a section "#v" for each version v from 2 to the last holding the
+// steps of v, so that a base stored at any older version from 1 on runs the steps above it and a
+// base at the last version runs nothing ("; " comment lines first); Windows-1252, CR LF. The
+// section is the update's name for the base (C_PLAQ for the C_PLAQ... bases, D_PAIE for D_PAIE...).
 QByteArray ScriptVersionBase(const TDescriptionBase& Description);
 // The data file "donnees.ver" of a fresh installation: no section (nothing to load).
 QByteArray DonneesVersionInstallation();

@@ -282,6 +282,20 @@ public:
                     if (nom.compare(col->Nom, Qt::CaseInsensitive) == 0)
                         Erreur(QStringLiteral("valeur de %1 donnée deux fois").arg(col->Nom));
                 rangee->Valeurs.emplace_back(col->Nom, Valeur(col->Genre, col->Taille, texte));
+            } else if (mot == QLatin1String("ETAPE")) {
+                Clore(table);
+                table = nullptr;
+                rangee = nullptr;
+                bool ok = false;
+                const int v = premier.toInt(&ok);
+                if (!ok || v < 2)
+                    Erreur(QStringLiteral("version d'étape invalide"));
+                // The commands the update engine runs, in upper case, each with its argument.
+                static const QRegularExpression commande(QStringLiteral("^(MAJ|CHG|SQL|DAO|FCT|EXE)=\\S"));
+                if (!commande.match(suite).hasMatch())
+                    Erreur(QStringLiteral("commande de script attendue"));
+                d.Etapes.push_back({v, suite});
+                FLignesEtapes << FLigne;
             } else
                 Erreur(QStringLiteral("directive \"%1\" inconnue").arg(mot.left(TailleNomMax)));
             // Rows and tables are kept in vectors that may move: the pointers follow the last one.
@@ -302,6 +316,12 @@ public:
         for (const TTableBase& t : d.Tables)
             if (t.Colonnes.isEmpty())
                 throw EGestion(QStringLiteral("Description de base \"%1\" : table %2 sans colonne").arg(FSource, t.Nom));
+        // A step brings a base to a version the description reaches.
+        for (qsizetype i = 0; i < qsizetype(d.Etapes.size()); ++i)
+            if (d.Etapes[i].Version > d.VersionStructure) {
+                FLigne = FLignesEtapes.value(i);
+                Erreur(QStringLiteral("étape de la version %1 au-delà de la version %2").arg(d.Etapes[i].Version).arg(d.VersionStructure));
+            }
         return d;
     }
 
@@ -310,6 +330,7 @@ private:
     qsizetype FLigne = 0;
     qsizetype FLigneCle = 0;
     QList<qsizetype> FLignesIndex;
+    QList<qsizetype> FLignesEtapes;
 };
 
 QString TexteValeur(const QVariant& v)
@@ -344,6 +365,10 @@ QByteArray EcrireDescriptionBase(const TDescriptionBase& d)
         for (const QString& i : t.AutresIndex)
             l << QStringLiteral("  INDEX %1 %2").arg(i.section(QLatin1Char('='), 0, 0), i.section(QLatin1Char('='), 1));
     }
+    if (!d.Etapes.empty())
+        l << QString();
+    for (const TEtapeVersion& e : d.Etapes)
+        l << QStringLiteral("ETAPE %1 %2").arg(e.Version).arg(e.Commande);
     for (const TLigneBase& r : d.Lignes) {
         l << QString() << QStringLiteral("LIGNE ") + r.Table;
         for (const auto& [c, v] : r.Valeurs)

@@ -17,6 +17,10 @@
 //   LIGNE VERSION                 a row of a table described above, and its values:
 //   VALEUR VER_NUM 240            integers, "." decimals, O/N Booleans, yyyy-mm-dd dates, texts as
 //                                 written to the end of the line (an absent column stays null)
+//   ETAPE 2 EXE=TMajIndex...      a line of the version script that brings a base of the version
+//                                 before to this one (2 to the base's VERSION): a command MAJ=,
+//                                 CHG=, SQL=, DAO=, FCT= or EXE= with its argument; a version's
+//                                 lines run in the order given
 #pragma once
 #include <QByteArray>
 #include <QChar>
@@ -41,12 +45,19 @@ struct TLigneBase {
     std::vector<std::pair<QString, QVariant>> Valeurs;
 };
 
+// A line of the version script and the version whose section holds it.
+struct TEtapeVersion {
+    int Version = 0;
+    QString Commande;   // "EXE=TMajIndexEcrituresDues"
+};
+
 struct TDescriptionBase {
     QString Nom;   // "C_COMMUN": logical name DB_C_COMMUN, structure file DB_C_COMMUN.STRUCT
     std::vector<TTableBase> Tables;
     std::vector<TLigneBase> Lignes;
     int VersionStructure = 1;   // the "#STRUCTURE VERSION" line of the structure file
     QString Schema = {};        // MariaDB: the schema's name when imposed
+    std::vector<TEtapeVersion> Etapes = {};   // what the version script runs on an older base
 
     QString NomLogique() const { return QStringLiteral("DB_") + Nom; }
     QString FichierStructure() const { return NomLogique() + QStringLiteral(".STRUCT"); }
@@ -73,7 +84,8 @@ void CompleterDescription(TDescriptionBase& d, const TDescriptionBase& Autre);
 // "Description de base "<source>", ligne <n> : <cause>" for a line it cannot take (unknown
 // directive, a name outside letters, digits and "_", a kind or size out of range, a table or
 // column described twice, a key, index or value naming an unknown column, a value that is not of
-// its column's kind, a row before any table), or "... : nom de base absent" without BASE.
+// its column's kind, a row before any table, a step outside 2 to the base's version or whose line
+// is no script command), or "... : nom de base absent" without BASE.
 TDescriptionBase LireDescriptionBase(const QByteArray& Texte, const QString& Source);
 
 // The text form of a description (what LireDescriptionBase reads back to the same description).

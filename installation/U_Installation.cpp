@@ -119,6 +119,19 @@ TDescriptionBase DescriptionCommunsServeur()
     return r;
 }
 
+TDescriptionBase DescriptionDossierServeur()
+{
+    TDescriptionBase d = DescriptionLivree(QStringLiteral("D_COMPTA"));
+    const QString version = KWEGestionBdd::ObtenirNomTableVersionAvecSuffixe(d.Nom);
+    for (TTableBase& t : d.Tables)
+        if (t.Nom.compare(QLatin1String("VERSION"), Qt::CaseInsensitive) == 0)
+            t.Nom = version;
+    for (TLigneBase& l : d.Lignes)
+        if (l.Table.compare(QLatin1String("VERSION"), Qt::CaseInsensitive) == 0)
+            l.Table = version;
+    return d;
+}
+
 std::vector<TInstallationCabinet::TFichierTexte>
 TInstallationCabinet::FichiersTexte(const std::optional<TServeurInstallation>& Serveur) const
 {
@@ -221,7 +234,7 @@ public:
             FSchemas << SchemaCommunsServeur();
         }
         if (FFaireDossier) {
-            ConstruireSchemaMariaDB(FAdmin, DescriptionLivree(QStringLiteral("D_COMPTA")), FSchemaDossier);
+            ConstruireSchemaMariaDB(FAdmin, DescriptionDossierServeur(), FSchemaDossier);
             FSchemas << FSchemaDossier;
             ConstruireSchemaMariaDB(FAdmin, DescriptionLivree(QStringLiteral("D_BRIVOLA")), FSchemaCopie);
             FSchemas << FSchemaCopie;

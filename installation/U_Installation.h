@@ -59,6 +59,9 @@ QString SchemaCommunsServeur();
 // both hold gets the columns it lacks; its rows are the first base's), each base's VERSION table
 // under its suffixed name (VERSION_COMMUN...), the rows as the file installation writes them.
 TDescriptionBase DescriptionCommunsServeur();
+// A dossier's accounting base as a schema of the server: the delivered D_COMPTA, its version in
+// the suffixed table VERSION_COMPTA, where the programs and the update read and write it there.
+TDescriptionBase DescriptionDossierServeur();
 
 class TInstallationCabinet {
 public:

@@ -28,6 +28,8 @@ const char* const KTexteValide = "# a small base\n"
                                  "TABLE COMPTEUR\n"
                                  "  CLE CPT_NUM\n"
                                  "  COLONNE CPT_NUM A\n"
+                                 "ETAPE 12 EXE=TMajEssai\n"
+                                 "ETAPE 3 SQL=UPDATE CABINET SET CAB_NB = 0\n"
                                  "LIGNE CABINET\n"
                                  "  VALEUR CAB_CODE 01\n"
                                  "  VALEUR CAB_RS  Cabinet Martin \n"
@@ -58,6 +60,12 @@ TEST(DescriptionBase, LitTablesColonnesIndexEtLignes)
     EXPECT_EQ(v[4].second, QVariant(true));
     EXPECT_EQ(v[5].second, QVariant(QDate(2024, 2, 29)));
     EXPECT_EQ(v[6].second, QVariant(QString()));
+    // The version script's lines, in the order given, each with its version.
+    ASSERT_EQ(d.Etapes.size(), 2u);
+    EXPECT_EQ(d.Etapes[0].Version, 12);
+    EXPECT_EQ(d.Etapes[0].Commande, QStringLiteral("EXE=TMajEssai"));
+    EXPECT_EQ(d.Etapes[1].Version, 3);
+    EXPECT_EQ(d.Etapes[1].Commande, QStringLiteral("SQL=UPDATE CABINET SET CAB_NB = 0"));
     // Written back and read again: the same description.
     const QByteArray texte = EcrireDescriptionBase(d);
     EXPECT_EQ(EcrireDescriptionBase(LireDescriptionBase(texte, QStringLiteral("relue"))), texte);
@@ -115,7 +123,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "Description de base \"x.base\", ligne 6 : valeur de A donnée deux fois"},
         CasRefus{"controle_dans_valeur", "BASE B\nTABLE T\nCOLONNE A M\nLIGNE T\nVALEUR A a\rb\n",
                  "Description de base \"x.base\", ligne 5 : caractère de contrôle dans une valeur"},
-        CasRefus{"table_sans_colonne", "BASE B\nTABLE T\n", "Description de base \"x.base\" : table T sans colonne"}),
+        CasRefus{"table_sans_colonne", "BASE B\nTABLE T\n", "Description de base \"x.base\" : table T sans colonne"},
+        CasRefus{"etape_de_la_version_1", "BASE B\nVERSION 2\nETAPE 1 EXE=TMaj\n",
+                 "Description de base \"x.base\", ligne 3 : version d'étape invalide"},
+        CasRefus{"etape_sans_commande", "BASE B\nVERSION 2\nETAPE 2 TMaj\n",
+                 "Description de base \"x.base\", ligne 3 : commande de script attendue"},
+        CasRefus{"etape_commande_minuscule", "BASE B\nVERSION 2\nETAPE 2 exe=TMaj\n",
+                 "Description de base \"x.base\", ligne 3 : commande de script attendue"},
+        CasRefus{"etape_sans_argument", "BASE B\nVERSION 2\nETAPE 2 EXE=\n",
+                 "Description de base \"x.base\", ligne 3 : commande de script attendue"},
+        CasRefus{"etape_au_dela_de_la_version", "BASE B\nVERSION 2\nETAPE 3 EXE=TMaj\nTABLE T\nCOLONNE A L\n",
+                 "Description de base \"x.base\", ligne 3 : étape de la version 3 au-delà de la version 2"},
+        CasRefus{"etape_sans_version_de_base", "BASE B\nETAPE 2 EXE=TMaj\n",
+                 "Description de base \"x.base\", ligne 2 : étape de la version 2 au-delà de la version 1"}),
     kwetest::NomDuCas());
 
 // Every delivered description reads, and the online copy holds what the web integration's reads

@@ -68,11 +68,13 @@ QStringList ManquesReleve(const QString& rep, int& bases)
             ++bases;
             const std::map<QString, QSet<QString>>& ref = livrees[livree];
             for (const TTableBase& t : d.Tables) {
-                // The settings table a server's dossier schema names PARAMETRE_COMPTA is the file
-                // base's PARAMETRE.
+                // The settings and version tables a server's dossier schema names PARAMETRE_COMPTA
+                // and VERSION_COMPTA are the file base's PARAMETRE and VERSION.
                 QString nom = t.Nom.toUpper();
                 if (livree == QLatin1String("D_COMPTA") && nom == QLatin1String("PARAMETRE_COMPTA"))
                     nom = QStringLiteral("PARAMETRE");
+                if (livree == QLatin1String("D_COMPTA") && nom == QLatin1String("VERSION_COMPTA"))
+                    nom = QStringLiteral("VERSION");
                 const auto r = ref.find(nom);
                 if (r == ref.end()) {
                     manques << QStringLiteral("%1 (%2) : table %3").arg(livree, d.Nom, t.Nom);
@@ -95,7 +97,7 @@ TEST(ReleveDescriptions, NommeCeQueLesDescriptionsNeDecriventPas)
     kwetest::WriteFile(rep.filePath(QStringLiteral("releve-1.txt")),
                        "BASE C_COMMUN\nTABLE CABINET\nCOLONNE CAB_CODE T10\nCOLONNE CAB_INVENTEE L\n#FIN\n"
                        "BASE D_PAIE2024\nTABLE TABLE_INVENTEE\nCOLONNE X L\n#FIN\n"
-                       "BASE D_COMPTA\nTABLE PARAMETRE_COMPTA\nCOLONNE PAR_CODE L\n#FIN\n"
+                       "BASE D_COMPTA\nTABLE PARAMETRE_COMPTA\nCOLONNE PAR_CODE L\nTABLE VERSION_COMPTA\nCOLONNE VER_NUM L\n#FIN\n"
                        "BASE D_COMPTA_WEB\nTABLE ligne_ecriture\nCOLONNE ecr_code L\n#FIN\n"
                        "BASE D_AUTRE\nTABLE T\nCOLONNE X L\n#FIN\n");
     int bases = 0;
