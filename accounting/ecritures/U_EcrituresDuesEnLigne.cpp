@@ -14,6 +14,8 @@
 
 #include <QStringList>
 #include <exception>
+#include <map>
+#include <memory>
 #include <set>
 
 namespace {
@@ -47,9 +49,9 @@ public:
     }
 
     // The copy's row whose ChampCle holds Cle is changed, else one is inserted; the copy's code
-    // (ChampCode) of the row comes back.
+    // (ChampCode) of the row comes back when CodeRendu (0 otherwise, for an inserted row).
     int Ecrire(TKWEQuery& Source, const QString& ChampCle, int Cle, const QString& ChampCode,
-               const std::map<QString, int>& Fixes = {})
+               const std::map<QString, int>& Fixes = {}, bool CodeRendu = true)
     {
         const QStringList colonnes = Colonnes(Source, Fixes, ChampCle);
         const int existant = Code(ChampCle, Cle, ChampCode);
@@ -69,7 +71,9 @@ public:
         Lier(q, colonnes, Source, Fixes);
         q.ParamByName(QStringLiteral("CLE_LOCALE")).SetAsInteger(Cle);
         q.Executer();
-        return existant ? existant : Code(ChampCle, Cle, ChampCode);
+        if (existant || !CodeRendu)
+            return existant;
+        return Code(ChampCle, Cle, ChampCode);
     }
 
     int Code(const QString& ChampCle, int Cle, const QString& ChampCode)
@@ -120,48 +124,76 @@ private:
     QStringList FColonnes;
 };
 
-// The entry rebuilt on the copy from what the dossier holds.
-void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, int EcrCode)
+// What a send writes on the copy, read once for all the entries it sends: the columns of each
+// table, and whether the copy holds due dates and analytic rows.
+struct TCopieEnLigne {
+    explicit TCopieEnLigne(TKWEDataBase& EnLigne)
+        : Ecritures(EnLigne, QStringLiteral("ECRITURE"),
+                    {QStringLiteral("ECR_CODE"), QStringLiteral("ECR_CODE_MDB"), QStringLiteral("ECR_CODE_TEMP"),
+                     QStringLiteral("ECR_THREADID")}),
+          Lignes(EnLigne, QStringLiteral("LIGNE_ECRITURE"),
+                 {QStringLiteral("LE_CODE"), QStringLiteral("LE_CODE_MDB"), QStringLiteral("ECR_CODE"), QStringLiteral("LE_CODE_TEMP"),
+                  QStringLiteral("LE_THREADID")}),
+          Comptes(EnLigne, QStringLiteral("COMPTE"), {})
+    {
+        if (KWEBdd::ExisteTable(&EnLigne, QStringLiteral("ECHEANCE")))
+            Echeances = std::make_unique<TRecopieEnLigne>(
+                EnLigne, QStringLiteral("ECHEANCE"),
+                QStringList{QStringLiteral("ECH_CODE"), QStringLiteral("ECH_CODE_MDB"), QStringLiteral("LE_CODE"),
+                            QStringLiteral("ECH_CODE_TEMP"), QStringLiteral("ECH_THREADID")});
+        if (KWEBdd::ExisteTable(&EnLigne, QStringLiteral("ANALYTIQUE")))
+            Analytique = std::make_unique<TRecopieEnLigne>(EnLigne, QStringLiteral("ANALYTIQUE"),
+                                                           QStringList{QStringLiteral("ANA_CODE"), QStringLiteral("LE_CODE")});
+    }
+    TRecopieEnLigne Ecritures, Lignes, Comptes;
+    std::unique_ptr<TRecopieEnLigne> Echeances, Analytique;
+};
+
+// The entry rebuilt on the copy from what the dossier holds: its header, then its lines, then the
+// due dates and the analytic rows of all its lines (each read in one statement), then its accounts.
+void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLigne& Copie, int EcrCode)
 {
     auto entete = Lire(dossier, QStringLiteral("SELECT * FROM ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
     if (entete->Eof())
         return;   // deleted since: its deletion has its own online side
-    TRecopieEnLigne ecritures(enLigne, QStringLiteral("ECRITURE"),
-                              {QStringLiteral("ECR_CODE"), QStringLiteral("ECR_CODE_MDB"), QStringLiteral("ECR_CODE_TEMP"),
-                               QStringLiteral("ECR_THREADID")});
-    const int ecrEnLigne = ecritures.Ecrire(*entete, QStringLiteral("ECR_CODE_MDB"), EcrCode, QStringLiteral("ECR_CODE"));
-    TRecopieEnLigne lignes(enLigne, QStringLiteral("LIGNE_ECRITURE"),
-                           {QStringLiteral("LE_CODE"), QStringLiteral("LE_CODE_MDB"), QStringLiteral("ECR_CODE"),
-                            QStringLiteral("LE_CODE_TEMP"), QStringLiteral("LE_THREADID")});
-    std::unique_ptr<TRecopieEnLigne> echeances, analytique;
-    if (KWEBdd::ExisteTable(&enLigne, QStringLiteral("ECHEANCE")))
-        echeances = std::make_unique<TRecopieEnLigne>(
-            enLigne, QStringLiteral("ECHEANCE"),
-            QStringList{QStringLiteral("ECH_CODE"), QStringLiteral("ECH_CODE_MDB"), QStringLiteral("LE_CODE"),
-                        QStringLiteral("ECH_CODE_TEMP"), QStringLiteral("ECH_THREADID")});
-    if (KWEBdd::ExisteTable(&enLigne, QStringLiteral("ANALYTIQUE")))
-        analytique = std::make_unique<TRecopieEnLigne>(enLigne, QStringLiteral("ANALYTIQUE"),
-                                                       QStringList{QStringLiteral("ANA_CODE"), QStringLiteral("LE_CODE")});
+    const int ecrEnLigne = Copie.Ecritures.Ecrire(*entete, QStringLiteral("ECR_CODE_MDB"), EcrCode, QStringLiteral("ECR_CODE"));
     std::set<QString> comptes;
     QStringList gardees;
+    // The copy's code of each line of the dossier.
+    std::map<int, int> lignesEnLigne;
     auto ligne = Lire(dossier, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
     for (; !ligne->Eof(); ligne->Next()) {
         const int leCode = ligne->FieldByName(QStringLiteral("LE_CODE"))->AsInteger();
         gardees << QString::number(leCode);
         comptes.insert(ligne->FieldByName(QStringLiteral("CPT_CODE"))->AsString());
-        const int leEnLigne = lignes.Ecrire(*ligne, QStringLiteral("LE_CODE_MDB"), leCode, QStringLiteral("LE_CODE"),
-                                            {{QStringLiteral("ECR_CODE"), ecrEnLigne}});
-        auto ech = Lire(dossier, QStringLiteral("SELECT * FROM ECHEANCE WHERE LE_CODE = :CODE"), leCode);
-        for (; echeances && !ech->Eof(); ech->Next())
-            echeances->Ecrire(*ech, QStringLiteral("ECH_CODE_MDB"), ech->FieldByName(QStringLiteral("ECH_CODE"))->AsInteger(),
-                             QStringLiteral("ECH_CODE"), {{QStringLiteral("LE_CODE"), leEnLigne}});
-        if (analytique) {
-            TKWERequeteRepetee effacer(enLigne, QStringLiteral("DELETE FROM ANALYTIQUE WHERE LE_CODE = :CODE"));
-            effacer.ParamByName(QStringLiteral("CODE")).SetAsInteger(leEnLigne);
-            effacer.Executer();
-            auto ana = Lire(dossier, QStringLiteral("SELECT * FROM ANALYTIQUE WHERE LE_CODE = :CODE"), leCode);
-            for (; !ana->Eof(); ana->Next())
-                analytique->Inserer(*ana, {{QStringLiteral("LE_CODE"), leEnLigne}});
+        lignesEnLigne[leCode] = Copie.Lignes.Ecrire(*ligne, QStringLiteral("LE_CODE_MDB"), leCode, QStringLiteral("LE_CODE"),
+                                                    {{QStringLiteral("ECR_CODE"), ecrEnLigne}});
+    }
+    ligne.reset();
+    // The rows of the entry's lines, the line of each given by its code in the dossier.
+    const QString deLaLigne = QStringLiteral(" WHERE LE_CODE IN (SELECT LE_CODE FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE)");
+    if (Copie.Echeances && !lignesEnLigne.empty()) {
+        auto ech = Lire(dossier, QStringLiteral("SELECT * FROM ECHEANCE") + deLaLigne, EcrCode);
+        for (; !ech->Eof(); ech->Next()) {
+            const auto l = lignesEnLigne.find(ech->FieldByName(QStringLiteral("LE_CODE"))->AsInteger());
+            if (l != lignesEnLigne.end())
+                Copie.Echeances->Ecrire(*ech, QStringLiteral("ECH_CODE_MDB"), ech->FieldByName(QStringLiteral("ECH_CODE"))->AsInteger(),
+                                        QStringLiteral("ECH_CODE"), {{QStringLiteral("LE_CODE"), l->second}}, false);
+        }
+    }
+    if (Copie.Analytique && !lignesEnLigne.empty()) {
+        // The copy's analytic rows of the lines are replaced by the dossier's.
+        QStringList codesEnLigne;
+        for (const auto& [leCode, leEnLigne] : lignesEnLigne)
+            codesEnLigne << QString::number(leEnLigne);
+        TKWERequeteRepetee effacer(enLigne, QStringLiteral("DELETE FROM ANALYTIQUE WHERE LE_CODE IN (%1)")
+                                                .arg(codesEnLigne.join(QStringLiteral(", "))));
+        effacer.Executer();
+        auto ana = Lire(dossier, QStringLiteral("SELECT * FROM ANALYTIQUE") + deLaLigne, EcrCode);
+        for (; !ana->Eof(); ana->Next()) {
+            const auto l = lignesEnLigne.find(ana->FieldByName(QStringLiteral("LE_CODE"))->AsInteger());
+            if (l != lignesEnLigne.end())
+                Copie.Analytique->Inserer(*ana, {{QStringLiteral("LE_CODE"), l->second}});
         }
     }
     // The copy's lines of the entry the dossier no longer holds go.
@@ -174,7 +206,6 @@ void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, int EcrCod
         q.Executer();
     }
     // The accounts: inserted when the copy has none, their last lettering code as the dossier's.
-    TRecopieEnLigne copieComptes(enLigne, QStringLiteral("COMPTE"), {});
     for (const QString& c : comptes) {
         auto compte = KWEBdd::CreerRequete(&dossier, QStringLiteral("SELECT * FROM COMPTE WHERE CPT_CODE = :CPT"), false);
         compte->ParamByName(QStringLiteral("CPT")).SetAsString(c);
@@ -185,8 +216,8 @@ void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, int EcrCod
         existe->ParamByName(QStringLiteral("CPT")).SetAsString(c);
         existe->Open();
         if (existe->Eof()) {
-            copieComptes.Inserer(*compte, {});
-        } else if (compte->FindField(QStringLiteral("CPT_DER_LET")) && copieComptes.AColonne(QStringLiteral("CPT_DER_LET"))) {
+            Copie.Comptes.Inserer(*compte, {});
+        } else if (compte->FindField(QStringLiteral("CPT_DER_LET")) && Copie.Comptes.AColonne(QStringLiteral("CPT_DER_LET"))) {
             TKWERequeteRepetee q(enLigne, QStringLiteral("UPDATE COMPTE SET CPT_DER_LET = :LET WHERE CPT_CODE = :CPT"));
             q.AffecterChamp(QStringLiteral("LET"), *compte->FindField(QStringLiteral("CPT_DER_LET")));
             q.ParamByName(QStringLiteral("CPT")).SetAsString(c);
@@ -314,10 +345,13 @@ void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
     std::set<int> dues;
     for (const QString& c : LireDues(Dossier, KTableDues, QStringLiteral("SW_ECR_CODE")))
         dues.insert(c.toInt());
+    if (dues.empty())
+        return;
+    TCopieEnLigne copie(EnLigne);
     for (const int code : dues) {
         // One entry at a time: what the copy committed is no longer owed.
         TTransactionBase transaction(EnLigne);
-        EnvoyerEcritureDue(Dossier, EnLigne, code);
+        EnvoyerEcritureDue(Dossier, EnLigne, copie, code);
         transaction.Valider();
         if (SurEtapeEcrituresDues)
             SurEtapeEcrituresDues(QStringLiteral("Envoyee"), code);
