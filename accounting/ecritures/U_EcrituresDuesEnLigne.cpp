@@ -16,6 +16,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <vector>
 #include <set>
 
 namespace {
@@ -49,14 +50,21 @@ public:
     }
 
     // The copy's row whose ChampCle holds Cle is changed, else one is inserted; the copy's code
-    // (ChampCode) of the row comes back when CodeRendu (0 otherwise, for an inserted row).
+    // (ChampCode) of the row comes back.
     int Ecrire(TKWEQuery& Source, const QString& ChampCle, int Cle, const QString& ChampCode,
-               const std::map<QString, int>& Fixes = {}, bool CodeRendu = true)
+               const std::map<QString, int>& Fixes = {})
+    {
+        const int existant = Code(ChampCle, Cle, ChampCode);
+        Ecrire(Source, ChampCle, Cle, existant, Fixes);
+        return existant ? existant : Code(ChampCle, Cle, ChampCode);
+    }
+
+    // The same with the copy's code of the row known: Existant, 0 when the copy has no such row.
+    void Ecrire(TKWEQuery& Source, const QString& ChampCle, int Cle, int Existant, const std::map<QString, int>& Fixes)
     {
         const QStringList colonnes = Colonnes(Source, Fixes, ChampCle);
-        const int existant = Code(ChampCle, Cle, ChampCode);
         QString sql;
-        if (existant) {
+        if (Existant) {
             QStringList affectations;
             for (const QString& c : colonnes)
                 affectations << c + QStringLiteral(" = :") + c;
@@ -71,9 +79,24 @@ public:
         Lier(q, colonnes, Source, Fixes);
         q.ParamByName(QStringLiteral("CLE_LOCALE")).SetAsInteger(Cle);
         q.Executer();
-        if (existant || !CodeRendu)
-            return existant;
-        return Code(ChampCle, Cle, ChampCode);
+    }
+
+    // The copy's codes (ChampCode) of its rows whose ChampCle is one of Cles, by key: one statement.
+    std::map<int, int> Codes(const QString& ChampCle, const std::vector<int>& Cles, const QString& ChampCode)
+    {
+        std::map<int, int> codes;
+        if (Cles.empty())
+            return codes;
+        QStringList liste;
+        for (const int c : Cles)
+            liste << QString::number(c);
+        auto q = KWEBdd::CreerRequete(&FEnLigne, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                                                     .arg(ChampCle, ChampCode, FTable, liste.join(QStringLiteral(", "))),
+                                      false);
+        q->Open();
+        for (; !q->Eof(); q->Next())
+            codes[q->Fields()[0]->AsInteger()] = q->Fields()[1]->AsInteger();
+        return codes;
     }
 
     int Code(const QString& ChampCle, int Cle, const QString& ChampCode)
@@ -149,8 +172,36 @@ struct TCopieEnLigne {
     std::unique_ptr<TRecopieEnLigne> Echeances, Analytique;
 };
 
+// The codes of a column (an integer) of the rows of a query, which is then back on its first row.
+std::vector<int> CodesLus(TKWEQuery& Q, const QString& Colonne)
+{
+    std::vector<int> codes;
+    for (; !Q.Eof(); Q.Next())
+        codes.push_back(Q.FieldByName(Colonne)->AsInteger());
+    Q.First();
+    return codes;
+}
+
+// The accounts of Codes, read from Base in one statement (their codes bound).
+std::unique_ptr<TKWEQuery> LireComptes(TKWEDataBase& Base, const QString& Colonnes, const std::set<QString>& Codes)
+{
+    QStringList marques;
+    for (std::size_t i = 0; i < Codes.size(); ++i)
+        marques << QStringLiteral(":CPT%1").arg(i);
+    auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("SELECT %1 FROM COMPTE WHERE CPT_CODE IN (%2)")
+                                             .arg(Colonnes, marques.join(QStringLiteral(", "))),
+                                  false);
+    int i = 0;
+    for (const QString& c : Codes)
+        q->ParamByName(QStringLiteral("CPT%1").arg(i++)).SetAsString(c);
+    q->Open();
+    return q;
+}
+
 // The entry rebuilt on the copy from what the dossier holds: its header, then its lines, then the
-// due dates and the analytic rows of all its lines (each read in one statement), then its accounts.
+// due dates and the analytic rows of all its lines, then its accounts. The rows the copy already
+// holds are found by their local codes a table at a time (one statement for all the entry's lines,
+// one for all its due dates), the codes the copy gives its new lines read back the same way.
 void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLigne& Copie, int EcrCode)
 {
     auto entete = Lire(dossier, QStringLiteral("SELECT * FROM ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
@@ -161,24 +212,40 @@ void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLi
     QStringList gardees;
     // The copy's code of each line of the dossier.
     std::map<int, int> lignesEnLigne;
-    auto ligne = Lire(dossier, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
-    for (; !ligne->Eof(); ligne->Next()) {
-        const int leCode = ligne->FieldByName(QStringLiteral("LE_CODE"))->AsInteger();
-        gardees << QString::number(leCode);
-        comptes.insert(ligne->FieldByName(QStringLiteral("CPT_CODE"))->AsString());
-        lignesEnLigne[leCode] = Copie.Lignes.Ecrire(*ligne, QStringLiteral("LE_CODE_MDB"), leCode, QStringLiteral("LE_CODE"),
-                                                    {{QStringLiteral("ECR_CODE"), ecrEnLigne}});
+    {
+        auto ligne = Lire(dossier, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
+        const std::map<int, int> existantes =
+            Copie.Lignes.Codes(QStringLiteral("LE_CODE_MDB"), CodesLus(*ligne, QStringLiteral("LE_CODE")), QStringLiteral("LE_CODE"));
+        std::vector<int> inserees;
+        for (; !ligne->Eof(); ligne->Next()) {
+            const int leCode = ligne->FieldByName(QStringLiteral("LE_CODE"))->AsInteger();
+            gardees << QString::number(leCode);
+            comptes.insert(ligne->FieldByName(QStringLiteral("CPT_CODE"))->AsString());
+            const auto e = existantes.find(leCode);
+            const int existant = e == existantes.end() ? 0 : e->second;
+            Copie.Lignes.Ecrire(*ligne, QStringLiteral("LE_CODE_MDB"), leCode, existant, {{QStringLiteral("ECR_CODE"), ecrEnLigne}});
+            if (existant)
+                lignesEnLigne[leCode] = existant;
+            else
+                inserees.push_back(leCode);
+        }
+        for (const auto& [leCode, leEnLigne] : Copie.Lignes.Codes(QStringLiteral("LE_CODE_MDB"), inserees, QStringLiteral("LE_CODE")))
+            lignesEnLigne[leCode] = leEnLigne;
     }
-    ligne.reset();
     // The rows of the entry's lines, the line of each given by its code in the dossier.
     const QString deLaLigne = QStringLiteral(" WHERE LE_CODE IN (SELECT LE_CODE FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE)");
     if (Copie.Echeances && !lignesEnLigne.empty()) {
         auto ech = Lire(dossier, QStringLiteral("SELECT * FROM ECHEANCE") + deLaLigne, EcrCode);
+        const std::map<int, int> existantes =
+            Copie.Echeances->Codes(QStringLiteral("ECH_CODE_MDB"), CodesLus(*ech, QStringLiteral("ECH_CODE")), QStringLiteral("ECH_CODE"));
         for (; !ech->Eof(); ech->Next()) {
             const auto l = lignesEnLigne.find(ech->FieldByName(QStringLiteral("LE_CODE"))->AsInteger());
-            if (l != lignesEnLigne.end())
-                Copie.Echeances->Ecrire(*ech, QStringLiteral("ECH_CODE_MDB"), ech->FieldByName(QStringLiteral("ECH_CODE"))->AsInteger(),
-                                        QStringLiteral("ECH_CODE"), {{QStringLiteral("LE_CODE"), l->second}}, false);
+            if (l == lignesEnLigne.end())
+                continue;
+            const int echCode = ech->FieldByName(QStringLiteral("ECH_CODE"))->AsInteger();
+            const auto e = existantes.find(echCode);
+            Copie.Echeances->Ecrire(*ech, QStringLiteral("ECH_CODE_MDB"), echCode, e == existantes.end() ? 0 : e->second,
+                                    {{QStringLiteral("LE_CODE"), l->second}});
         }
     }
     if (Copie.Analytique && !lignesEnLigne.empty()) {
@@ -206,18 +273,19 @@ void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLi
         q.Executer();
     }
     // The accounts: inserted when the copy has none, their last lettering code as the dossier's.
-    for (const QString& c : comptes) {
-        auto compte = KWEBdd::CreerRequete(&dossier, QStringLiteral("SELECT * FROM COMPTE WHERE CPT_CODE = :CPT"), false);
-        compte->ParamByName(QStringLiteral("CPT")).SetAsString(c);
-        compte->Open();
-        if (compte->Eof())
-            continue;
-        auto existe = KWEBdd::CreerRequete(&enLigne, QStringLiteral("SELECT CPT_CODE FROM COMPTE WHERE CPT_CODE = :CPT"), false);
-        existe->ParamByName(QStringLiteral("CPT")).SetAsString(c);
-        existe->Open();
-        if (existe->Eof()) {
+    // The copy's and the dossier's are each read in one statement; codes compare as the server
+    // compares them (blanks at the end and case aside).
+    if (comptes.empty())
+        return;
+    std::set<QString> presents;
+    for (auto q = LireComptes(enLigne, QStringLiteral("CPT_CODE"), comptes); !q->Eof(); q->Next())
+        presents.insert(q->Fields()[0]->AsString().trimmed().toUpper());
+    const bool lettrage = Copie.Comptes.AColonne(QStringLiteral("CPT_DER_LET"));
+    for (auto compte = LireComptes(dossier, QStringLiteral("*"), comptes); !compte->Eof(); compte->Next()) {
+        const QString c = compte->FieldByName(QStringLiteral("CPT_CODE"))->AsString();
+        if (!presents.count(c.trimmed().toUpper())) {
             Copie.Comptes.Inserer(*compte, {});
-        } else if (compte->FindField(QStringLiteral("CPT_DER_LET")) && Copie.Comptes.AColonne(QStringLiteral("CPT_DER_LET"))) {
+        } else if (lettrage && compte->FindField(QStringLiteral("CPT_DER_LET"))) {
             TKWERequeteRepetee q(enLigne, QStringLiteral("UPDATE COMPTE SET CPT_DER_LET = :LET WHERE CPT_CODE = :CPT"));
             q.AffecterChamp(QStringLiteral("LET"), *compte->FindField(QStringLiteral("CPT_DER_LET")));
             q.ParamByName(QStringLiteral("CPT")).SetAsString(c);
