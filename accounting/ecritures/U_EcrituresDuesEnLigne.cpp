@@ -253,9 +253,9 @@ void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLi
         QStringList codesEnLigne;
         for (const auto& [leCode, leEnLigne] : lignesEnLigne)
             codesEnLigne << QString::number(leEnLigne);
-        TKWERequeteRepetee effacer(enLigne, QStringLiteral("DELETE FROM ANALYTIQUE WHERE LE_CODE IN (%1)")
-                                                .arg(codesEnLigne.join(QStringLiteral(", "))));
-        effacer.Executer();
+        // A text of its own for each entry: sent as it stands rather than prepared for one run.
+        KWEBdd::ExecuterSQL(&enLigne, QStringLiteral("DELETE FROM ANALYTIQUE WHERE LE_CODE IN (%1)")
+                                          .arg(codesEnLigne.join(QStringLiteral(", "))));
         auto ana = Lire(dossier, QStringLiteral("SELECT * FROM ANALYTIQUE") + deLaLigne, EcrCode);
         for (; !ana->Eof(); ana->Next()) {
             const auto l = lignesEnLigne.find(ana->FieldByName(QStringLiteral("LE_CODE"))->AsInteger());
@@ -264,14 +264,11 @@ void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLi
         }
     }
     // The copy's lines of the entry the dossier no longer holds go.
-    {
-        TKWERequeteRepetee q(enLigne, QStringLiteral("DELETE FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE%1")
-                                          .arg(gardees.isEmpty() ? QString()
-                                                                 : QStringLiteral(" AND LE_CODE_MDB NOT IN (%1)")
-                                                                       .arg(gardees.join(QStringLiteral(", ")))));
-        q.ParamByName(QStringLiteral("CODE")).SetAsInteger(ecrEnLigne);
-        q.Executer();
-    }
+    KWEBdd::ExecuterSQL(&enLigne, QStringLiteral("DELETE FROM LIGNE_ECRITURE WHERE ECR_CODE = %1%2")
+                                      .arg(ecrEnLigne)
+                                      .arg(gardees.isEmpty() ? QString()
+                                                             : QStringLiteral(" AND LE_CODE_MDB NOT IN (%1)")
+                                                                   .arg(gardees.join(QStringLiteral(", ")))));
     // The accounts: inserted when the copy has none, their last lettering code as the dossier's.
     // The copy's and the dossier's are each read in one statement; codes compare as the server
     // compares them (blanks at the end and case aside).
