@@ -17,7 +17,9 @@
 // away, all noted owed, then sent to a fresh copy, each in a transaction of the copy and cleared
 // in the dossier by its code, with the owed table's index and without it (as dossiers made it
 // before); beside them the raw bound doing the same commits: per entry one transaction of the copy
-// inserting its header and lines bound, and one committed indexed DELETE in the dossier.
+// inserting its header and lines bound, and one committed indexed DELETE in the dossier. The
+// server's counters give the statements per entry of the send (the copy's; the dossier's too when
+// it is on the server).
 // Usage: SynchroniserEcritureLocaleBench [entries] [lines per entry]
 //        SynchroniserEcritureLocaleBench arriere [backlog sizes...]   (default 1000 10000)
 #include "accounting/donnees/D_BDDCompta.h"
@@ -684,15 +686,27 @@ void Arriere(const char* Titre, kwebases::TMoteurBase Moteur, const kwetest::TSe
     if (int(arriere.Ecritures.size()) != N)
         throw std::runtime_error("the backlog's entries were not written");
     double figures[2] = {0, 0};
+    // The statements the server received during the send with the index (the copy's, and the
+    // dossier's when it is on the server too), by kind.
+    TCompteursServeur envoyees;
     for (const bool avecIndex : {true, false}) {
         NoterArriere(dossier, arriere, avecIndex);
         kwebases::TBaseConstruite copie(CopieArriere(), kwebases::TMoteurBase::MariaDB, banc.Racine(), Serveur);
         auto enLigne = std::make_unique<TKWEDataBase>();
         enLigne->SetName(QStringLiteral("DB_COPIE_ARRIERE"));
         copie.Lier(*enLigne, enLigne->Name());
+        MYSQL* compteurs = avecIndex ? Connecter(Serveur, QString()) : nullptr;
+        const TCompteursServeur avant = compteurs ? TCompteursServeur::Lire(compteurs) : TCompteursServeur();
         const auto debut = THorloge::now();
         EnvoyerEcrituresDuesEnLigne(dossier, *enLigne);
         figures[avecIndex ? 0 : 1] = Secondes(debut);
+        if (compteurs) {
+            const TCompteursServeur apres = TCompteursServeur::Lire(compteurs);
+            envoyees = {apres.Preparees - avant.Preparees, apres.Executees - avant.Executees, apres.Recues - avant.Recues - 1,
+                        apres.Select - avant.Select, apres.Insert - avant.Insert, apres.Update - avant.Update,
+                        apres.Delete - avant.Delete};
+            mysql_close(compteurs);
+        }
         if (CompterDues(dossier) != 0)
             throw std::runtime_error("entries stayed owed");
         enLigne->Close();
@@ -706,6 +720,11 @@ void Arriere(const char* Titre, kwebases::TMoteurBase Moteur, const kwetest::TSe
     std::printf("  %s, backlog of %d entries sent: %.3f s (%.3f ms per entry); the owed table without its index: "
                 "%.3f s (%.3f ms per entry)\n",
                 Titre, N, figures[0], parEcriture(figures[0]), figures[1], parEcriture(figures[1]));
+    std::printf("  %s, backlog of %d: statements received by the server per entry (%s): %.1f, of which %.1f SELECT, "
+                "%.1f INSERT, %.1f UPDATE, %.1f DELETE; %.1f prepared\n",
+                Titre, N, Moteur == kwebases::TMoteurBase::MariaDB ? "the dossier's and the copy's" : "the copy's",
+                double(envoyees.Recues) / N, double(envoyees.Select) / N, double(envoyees.Insert) / N,
+                double(envoyees.Update) / N, double(envoyees.Delete) / N, double(envoyees.Preparees) / N);
     std::printf("  %s, backlog of %d: lower bound, the same commits raw (per entry one copy transaction of its header "
                 "and lines, one committed indexed DELETE): %.3f s (%.3f ms per entry); ratio %.1f\n",
                 Titre, N, brut, parEcriture(brut), brut > 0 ? figures[0] / brut : 0.0);
