@@ -163,6 +163,16 @@ void TKWEMemTable::SetShortRows(bool v)
     FStore->ShortRows = v;
 }
 
+const std::vector<int>& TKWEMemTable::PackedColumns() const
+{
+    return FStore->Pool.Packing();
+}
+
+void TKWEMemTable::SetPackedColumns(std::vector<int> columns)
+{
+    FStore->Pool.SetPacking(std::move(columns));
+}
+
 void TKWEMemTable::SetAutoIncMinValue(int64_t v)
 {
     FAutoIncMin = v;
