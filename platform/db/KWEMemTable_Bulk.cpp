@@ -50,8 +50,9 @@ bool TProjection::Fits(const std::vector<TFieldValue>& values) const
     for (size_t c = 0; c < values.size(); ++c)
         if (Kinds[c] != KSlot && values[c].index() != Kinds[c])
             return false;
+    // The kinds are those of the constants: integers (flags, counters) compare straight.
     for (size_t c : Fixed)
-        if (values[c] != Constants[c])
+        if (const int64_t* x = std::get_if<int64_t>(&values[c]); x ? *x != *std::get_if<int64_t>(&Constants[c]) : values[c] != Constants[c])
             return false;
     return true;
 }
@@ -564,6 +565,7 @@ void TKWEMemTable::EndBulkLoad()
 {
     if (FBulkLoadDepth == 0 || --FBulkLoadDepth > 0)
         return;
+    FStore->BulkRequired.clear();
     if (FStore->PendingFrom < 0)
         return;
     // The records stored before a refused one join the table even when it raises.
@@ -672,10 +674,22 @@ bool IdsInIndexOrder(const TStoreData& s, const TMemIndex& ix, std::vector<int64
         const TMemRecord* rec = s.Records[r];
         if (!rec)
             continue;
-        if (avant) {
-            if (rec->Ordre <= avant->Ordre)
-                return false;
-            const int c = ix.RowOrder ? -1 : ix.CompareRecords(*avant, *rec);
+        if (avant && rec->Ordre <= avant->Ordre)
+            return false;
+        if (avant && !ix.RowOrder) {
+            int c = 0;
+            for (const TKeyPart& p : ix.Parts) {
+                const TFieldValue& x = avant->Values[size_t(p.Column)];
+                const TFieldValue& y = rec->Values[size_t(p.Column)];
+                // An integer key (the usual counter) compares straight.
+                const int64_t* a = std::get_if<int64_t>(&x);
+                const int64_t* b = std::get_if<int64_t>(&y);
+                c = a && b ? (*a < *b ? -1 : *a > *b) : CompareValues(x, y, p.CaseIns);
+                if (c != 0) {
+                    c = p.Desc ? -c : c;
+                    break;
+                }
+            }
             if (c > 0 || (c == 0 && ix.Unique))
                 return false;
         }

@@ -379,6 +379,8 @@ struct TKWEMemTable::TStore : kwememtable::TStoreData {
     std::vector<TColumnCheck> Checks;
     std::vector<size_t> AutoIncColumns;
     bool ChecksBuilt = false;
+    // During a bulk load: whether each of Checks refuses a null (its field required), read once.
+    std::vector<uint8_t> BulkRequired;
 
     std::unique_ptr<kwememtable::TMemIndex> RowOrder;
     std::vector<std::unique_ptr<kwememtable::TMemIndex>> Named;   // one per IndexDefs entry
