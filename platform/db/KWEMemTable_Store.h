@@ -36,8 +36,9 @@ struct TProjection {
 // size() values; a plain row holds the first Stored() of them, the others being null: a record
 // whose trailing values are null takes no room for them. A packed row (a record of a table read
 // in part, TRecordPool::SetPacking) holds only the values of some columns, side by side, the
-// others being null; the slot before its values keeps its projection. A row that holds them all
-// is complete: only a complete row gives out its values by pointer or takes new ones.
+// others being read from its projection (null, or a value every such row has); the slot before
+// its values keeps the projection. A row that holds them all is complete: only a complete row
+// gives out its values by pointer or takes new ones.
 class TRecordValues {
 public:
     const TFieldValue& operator[](size_t i) const
@@ -123,8 +124,8 @@ public:
     // A record of `width` null values, order 0 and tag 0, its row complete; with `from`, its
     // values are taken from there instead (left moved from), and when at least half of them are
     // trailing nulls (any trailing null with `shortRow`) its row holds only those before them;
-    // with packing set, a record whose values outside the packed columns are all null gets a
-    // packed row when that takes less room.
+    // with packing set, a record whose values outside the packed columns are those a projection
+    // shares (see ProjectionFor) gets a packed row when that takes less room.
     TMemRecord* New(size_t width, std::vector<TFieldValue>* from = nullptr, bool shortRow = false);
     // The columns that New packs (none: no packed row). Kept by Clear.
     void SetPacking(std::vector<int> columns);
