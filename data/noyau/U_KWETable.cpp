@@ -567,9 +567,21 @@ void TKWETable::ChargerEnregistrements()
                 AjouterDansCache = CachePossible();
             break;
         case mcPartiel: {
-            // Each row sized to the columns loaded, widened when completed.
+            // Each row holds only the columns loaded, widened when completed.
             const bool courtes = ShortRows();
+            std::vector<int> colonnes = PackedColumns();
             SetShortRows(true);
+            {
+                std::vector<int> chargees;
+                for (const QString& nom : ListeChampsCharges)
+                    if (const TField* f = FindField(nom); f && f->FieldKind() == fkData && f->FieldNo() > 0)
+                        chargees.push_back(f->FieldNo() - 1);
+                SetPackedColumns(std::move(chargees));
+            }
+            const auto retablir = [&] {
+                SetShortRows(courtes);
+                SetPackedColumns(std::move(colonnes));
+            };
             try {
                 if (base->TableIndexEnCache(FTableName, idx))
                     ChargerDepuisCache(idx);
@@ -578,10 +590,10 @@ void TKWETable::ChargerEnregistrements()
                     AjouterDansCache = CachePossible();
                 }
             } catch (...) {
-                SetShortRows(courtes);
+                retablir();
                 throw;
             }
-            SetShortRows(courtes);
+            retablir();
             break;
         }
         case mcRecherche: break;

@@ -345,6 +345,8 @@ void TDataSet::SetActive(bool value)
         FFillCursor = NoBookmark;
         FFillStored = false;
         FFillDefaultsReady = false;
+        FFillRequiredReady = false;
+        FFillRequired.clear();
         SetState(dsInactive);
         FDeferredLoad = nullptr;
         InternalClose();
@@ -640,10 +642,26 @@ void TDataSet::Edit()
 
 void TDataSet::CheckRequiredFields()
 {
+    const auto requis = [](const TField* f) {
+        return f->FieldKind() == fkData && f->Required() && !f->ReadOnly() && f->DataType() != ftAutoInc;
+    };
+    // A fill posts many records with the same fields: the required ones are listed once.
+    if (FFillDepth > 0) {
+        if (!FFillRequiredReady) {
+            FFillRequired.clear();
+            for (int i = 0; i < FFields.Count(); ++i)
+                if (requis(FFields[i]))
+                    FFillRequired.push_back(FFields[i]);
+            FFillRequiredReady = true;
+        }
+        for (TField* f : FFillRequired)
+            if (IsNullValue(FEditBuffer[size_t(f->FValueIndex)]))
+                DatabaseError(QStringLiteral("Le champ '%1' doit avoir une valeur").arg(f->DisplayLabel()));
+        return;
+    }
     for (int i = 0; i < FFields.Count(); ++i) {
         TField* f = FFields[i];
-        if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly() && f->DataType() != ftAutoInc
-            && IsNullValue(FEditBuffer[size_t(f->FValueIndex)]))
+        if (requis(f) && IsNullValue(FEditBuffer[size_t(f->FValueIndex)]))
             DatabaseError(QStringLiteral("Le champ '%1' doit avoir une valeur").arg(f->DisplayLabel()));
     }
 }
@@ -737,6 +755,7 @@ void TDataSet::BeginFill()
         FFillCursor = NoBookmark;
         FFillStored = false;
         FFillDefaultsReady = false;
+        FFillRequiredReady = false;
     }
 }
 
@@ -750,6 +769,8 @@ void TDataSet::EndFill()
     FFillStored = false;
     FFillDefaultsReady = false;
     FFillDefaults.clear();
+    FFillRequiredReady = false;
+    FFillRequired.clear();
     FillEnded(last, stored);
 }
 

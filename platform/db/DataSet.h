@@ -338,6 +338,9 @@ private:
     // The default values of a new record, read once per fill and opening (column, value).
     std::vector<std::pair<int, TFieldValue>> FFillDefaults;
     bool FFillDefaultsReady = false;
+    // The required fields a post checks, listed once per fill.
+    std::vector<TField*> FFillRequired;
+    bool FFillRequiredReady = false;
     std::vector<TFieldValue> FCalcValues;
     // While reading another record (ReadRecordAt, filters), fields show it.
     const TFieldValue* FReadValues = nullptr;

@@ -163,6 +163,16 @@ void TKWEMemTable::SetShortRows(bool v)
     FStore->ShortRows = v;
 }
 
+const std::vector<int>& TKWEMemTable::PackedColumns() const
+{
+    return FStore->Pool.Packing();
+}
+
+void TKWEMemTable::SetPackedColumns(std::vector<int> columns)
+{
+    FStore->Pool.SetPacking(std::move(columns));
+}
+
 void TKWEMemTable::SetAutoIncMinValue(int64_t v)
 {
     FAutoIncMin = v;
@@ -193,6 +203,7 @@ void TKWEMemTable::InternalOpen()
     s.Checks.clear();
     s.AutoIncColumns.clear();
     s.ChecksBuilt = false;
+    s.BulkRequired.clear();
     ++s.Generation;
     FAutoIncMax = FAutoIncMin - 1;
     SyncIndexes();
@@ -216,6 +227,7 @@ void TKWEMemTable::InternalClose()
     s.Checks.clear();
     s.AutoIncColumns.clear();
     s.ChecksBuilt = false;
+    s.BulkRequired.clear();
     ++s.Generation;
 }
 
@@ -763,11 +775,21 @@ TBookmark TKWEMemTable::AppendRecord(std::vector<TFieldValue>& values)
 TBookmark TKWEMemTable::StoreNewRecord(std::vector<TFieldValue>& values)
 {
     const std::vector<TColumnCheck>& checks = ColumnChecks();
+    TStore& s = *FStore;
+    const auto requis = [](const TColumnCheck& c) { return c.Field->Required() && !c.Field->ReadOnly() && !c.AutoInc; };
+    // A bulk load stores many records with the same fields: which ones are required is read once.
+    const bool enLot = FBulkLoadDepth > 0;
+    if (enLot && s.BulkRequired.size() != checks.size()) {
+        s.BulkRequired.clear();
+        for (const TColumnCheck& c : checks)
+            s.BulkRequired.push_back(requis(c));
+    }
     // Everything that can refuse the values is checked before any of them is changed.
-    for (const TColumnCheck& c : checks) {
+    for (size_t k = 0; k < checks.size(); ++k) {
+        const TColumnCheck& c = checks[k];
         const TFieldValue& v = values[c.Column];
         if (IsNullValue(v)) {
-            if (c.Field->Required() && !c.Field->ReadOnly() && !c.AutoInc)
+            if (enLot ? s.BulkRequired[k] != 0 : requis(c))
                 DatabaseError(QStringLiteral("Le champ '%1' doit avoir une valeur").arg(c.Field->DisplayLabel()));
         } else if (v.index() != c.Kind) {
             DatabaseError(QStringLiteral("Type incorrect pour le champ '%1' : %2 attendu")

@@ -153,6 +153,12 @@ public:
     // again; its values read the same either way.
     bool ShortRows() const;
     void SetShortRows(bool v);
+    // While not empty (columns of data fields: FieldNo() - 1), a record appended whose other
+    // values are all null keeps only the values of these columns, side by side, when that takes
+    // less room than its row would (a table read in part: the key and index columns loaded).
+    // Such a record is widened when completed or posted again; its values read the same.
+    const std::vector<int>& PackedColumns() const;
+    void SetPackedColumns(std::vector<int> columns);
 
     // ---- Bulk loading ----
     // Appends one record from its stored values, one per data column (a field's column is

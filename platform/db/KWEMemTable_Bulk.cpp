@@ -27,11 +27,75 @@ TMemRecord* TRecordPool::New(size_t width, std::vector<TFieldValue>* from, bool 
             --tenus;
         if (shortRow || tenus * 2 <= width)
             stored = tenus;
+        if (!FPacking.empty() && FPacking.size() + 1 < stored)
+            if (const TProjection* p = ProjectionFor(*from); p && p->Columns.size() + 1 < stored)
+                return Carve(width, p->Columns.size() + 1, from, p);
     }
-    return Carve(width, stored, from);
+    return Carve(width, stored, from, nullptr);
 }
 
-TMemRecord* TRecordPool::Carve(size_t width, size_t stored, std::vector<TFieldValue>* from)
+void TRecordPool::SetPacking(std::vector<int> columns)
+{
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    FPacking = std::move(columns);
+    FCurrent = nullptr;
+    FMisfits = 0;
+}
+
+bool TProjection::Fits(const std::vector<TFieldValue>& values) const
+{
+    if (values.size() != Kinds.size())
+        return false;
+    for (size_t c = 0; c < values.size(); ++c)
+        if (Kinds[c] != KSlot && values[c].index() != Kinds[c])
+            return false;
+    // The kinds are those of the constants: integers (flags, counters) compare straight.
+    for (size_t c : Fixed)
+        if (const int64_t* x = std::get_if<int64_t>(&values[c]); x ? *x != *std::get_if<int64_t>(&Constants[c]) : values[c] != Constants[c])
+            return false;
+    return true;
+}
+
+// The rows of a fill share the values of the columns not loaded (null, or the fields' default
+// values): a projection learns them from a row, and holds them once for every row that has them.
+// A row that fits none gets a projection of its own, up to a few for a packing; then a plain row.
+const TProjection* TRecordPool::ProjectionFor(const std::vector<TFieldValue>& values)
+{
+    if (FCurrent && FCurrent->Fits(values))
+        return FCurrent;
+    for (size_t k = FProjections.size() - size_t(FMisfits); k < FProjections.size(); ++k)
+        if (FProjections[k].get() != FCurrent && FProjections[k]->Fits(values)) {
+            FCurrent = FProjections[k].get();
+            return FCurrent;
+        }
+    if (FMisfits >= KMisfitsMax)
+        return nullptr;
+    ++FMisfits;
+    auto p = std::make_unique<TProjection>();
+    const size_t width = values.size();
+    p->Slots.assign(width, -1);
+    p->Constants.resize(width);
+    for (int c : FPacking)
+        if (c >= 0 && size_t(c) < width) {
+            p->Slots[size_t(c)] = int32_t(p->Columns.size());
+            p->Columns.push_back(uint32_t(c));
+        }
+    p->Kinds.assign(width, TProjection::KSlot);
+    for (size_t c = 0; c < width; ++c)
+        if (p->Slots[c] < 0) {
+            p->Kinds[c] = uint8_t(values[c].index());
+            if (values[c].index() != 0) {
+                p->Constants[c] = values[c];
+                p->Fixed.push_back(c);
+            }
+        }
+    FCurrent = p.get();
+    FProjections.push_back(std::move(p));
+    return FCurrent;
+}
+
+TMemRecord* TRecordPool::Carve(size_t width, size_t stored, std::vector<TFieldValue>* from, const TProjection* packed)
 {
     if (stored >= FSeries.size())
         FSeries.resize(stored + 1);
@@ -42,8 +106,16 @@ TMemRecord* TRecordPool::Carve(size_t width, size_t stored, std::vector<TFieldVa
         r->Ordre = 0;
         r->Tag = 0;
         r->Values.FSize = uint32_t(width);
-        if (from)
+        if (packed) {
+            TFieldValue* valeurs = r->Values.FData;
+            valeurs[0] = int64_t(reinterpret_cast<intptr_t>(packed));
+            for (size_t slot = 0; slot < packed->Columns.size(); ++slot)
+                valeurs[slot + 1] = std::move((*from)[packed->Columns[slot]]);
+            r->Values.FData = valeurs + 1;
+            r->Values.FStored = uint32_t(packed->Columns.size()) | TRecordValues::KPacked;
+        } else if (from) {
             r->Values.Take(*from);
+        }
         return r;
     }
     if (serie.Block == SIZE_MAX || FBlocks[serie.Block].Used == FBlocks[serie.Block].Count) {
@@ -75,27 +147,42 @@ TMemRecord* TRecordPool::Carve(size_t width, size_t stored, std::vector<TFieldVa
     TFieldValue* valeurs = b.Values() + b.Used * stored;
     // Constructed once, straight from the values given when there are some: the block's memory
     // is written a single time.
-    if (from)
-        std::uninitialized_move_n(from->begin(), stored, valeurs);
-    else
-        std::uninitialized_value_construct_n(valeurs, stored);
-    r->Values.FData = valeurs;
     r->Values.FSize = uint32_t(width);
-    r->Values.FStored = uint32_t(stored);
+    if (packed) {
+        // The slot of the projection, then the values of its columns.
+        new (valeurs) TFieldValue(int64_t(reinterpret_cast<intptr_t>(packed)));
+        for (size_t slot = 0; slot < packed->Columns.size(); ++slot)
+            new (valeurs + slot + 1) TFieldValue(std::move((*from)[packed->Columns[slot]]));
+        r->Values.FData = valeurs + 1;
+        r->Values.FStored = uint32_t(packed->Columns.size()) | TRecordValues::KPacked;
+    } else {
+        if (from)
+            std::uninitialized_move_n(from->begin(), stored, valeurs);
+        else
+            std::uninitialized_value_construct_n(valeurs, stored);
+        r->Values.FData = valeurs;
+        r->Values.FStored = uint32_t(stored);
+    }
     ++b.Used;
     return r;
 }
 
 void TRecordPool::Release(TMemRecord* r)
 {
-    for (size_t i = 0; i < r->Values.FStored; ++i)
-        r->Values.FData[i] = TFieldValue();
-    FSeries[r->Values.FStored].Free.push_back(r);
+    TRecordValues& v = r->Values;
+    if (v.Packed()) {
+        // Back to the plain row it was carved as, the projection's slot included.
+        v.FData -= 1;
+        v.FStored = (v.FStored & ~TRecordValues::KPacked) + 1;
+    }
+    for (size_t i = 0; i < v.FStored; ++i)
+        v.FData[i] = TFieldValue();
+    FSeries[v.FStored].Free.push_back(r);
 }
 
 void TRecordPool::Reshape(TMemRecord* r, size_t width)
 {
-    TMemRecord* autre = Carve(width, width, nullptr);
+    TMemRecord* autre = Carve(width, width, nullptr, nullptr);
     std::swap(r->Values, autre->Values);
     Release(autre);
 }
@@ -104,8 +191,16 @@ void TRecordPool::Complete(TMemRecord* r)
 {
     if (r->Values.Complete())
         return;
-    TMemRecord* autre = Carve(r->Values.FSize, r->Values.FSize, nullptr);
-    std::move(r->Values.FData, r->Values.FData + r->Values.FStored, autre->Values.FData);
+    TMemRecord* autre = Carve(r->Values.FSize, r->Values.FSize, nullptr, nullptr);
+    if (r->Values.Packed()) {
+        const TProjection& p = r->Values.Projection();
+        for (size_t c : p.Fixed)
+            autre->Values.FData[c] = p.Constants[c];
+        for (size_t slot = 0; slot < p.Columns.size(); ++slot)
+            autre->Values.FData[p.Columns[slot]] = std::move(r->Values.FData[slot]);
+    } else {
+        std::move(r->Values.FData, r->Values.FData + r->Values.FStored, autre->Values.FData);
+    }
     std::swap(r->Values, autre->Values);
     Release(autre);
 }
@@ -124,6 +219,9 @@ void TRecordPool::Clear()
     }
     FBlocks.clear();
     FSeries.clear();
+    FProjections.clear();
+    FCurrent = nullptr;
+    FMisfits = 0;
     FSmall = 0;
     FChunks = 0;
 }
@@ -337,19 +435,24 @@ void TMemTree::FillSorted(const std::vector<int64_t>& ids)
     m_p_head->m_p_left = nodes.front();
     m_p_head->m_p_right = nodes.back();
     m_size = n;
+    FNodes = std::move(nodes);
 }
 
 void TMemTree::clear()
 {
     if (m_size == 0)
         return;
-    // Every node gathered by a walk of the tree in its order, then given back at once, the last
-    // first: a tree built whole lies in its order in memory, and the next build taking these
-    // nodes again finds them in the same order, side by side.
+    // Every node in the tree's order (the list of the whole build, or gathered by a walk), then
+    // given back at once, the last first: a tree built whole lies in its order in memory, and
+    // the next build taking these nodes again finds them in the same order, side by side.
     std::vector<TNodePtr> nodes;
-    nodes.reserve(m_size);
+    nodes.swap(FNodes);
+    if (nodes.size() != m_size) {
+        nodes.clear();
+        nodes.reserve(m_size);
+    }
     std::vector<TNodePtr> pile;
-    for (TNodePtr p = m_p_head->m_p_parent; p || !pile.empty();) {
+    for (TNodePtr p = nodes.empty() ? m_p_head->m_p_parent : nullptr; p || !pile.empty();) {
         if (p) {
             pile.push_back(p);
             p = p->m_p_left;
@@ -370,6 +473,7 @@ void TMemTree::clear()
 
 void TMemTree::Insert(int64_t id)
 {
+    FNodes.clear();
     if (m_size == 0 || !get_cmp_fn()(m_p_head->m_p_right->m_value, id)) {
         insert(id);
         return;
@@ -461,6 +565,7 @@ void TKWEMemTable::EndBulkLoad()
 {
     if (FBulkLoadDepth == 0 || --FBulkLoadDepth > 0)
         return;
+    FStore->BulkRequired.clear();
     if (FStore->PendingFrom < 0)
         return;
     // The records stored before a refused one join the table even when it raises.
@@ -555,11 +660,62 @@ void TKWEMemTable::FlushPending()
         throw EKWEMemTableDupKey(QStringLiteral("Valeur de clé en double dans l'index '%1'").arg(refusedBy->Name));
 }
 
-void TKWEMemTable::BuildIndexes(const std::vector<TMemIndex*>& indexes)
+namespace {
+
+// The live records' ids when they lie in the index's order as stored (rows read in key order:
+// natural order rising with the ids, and each key above the one before, or not below for an index
+// that is not unique), compared by the index itself; false otherwise.
+bool IdsInIndexOrder(const TStoreData& s, const TMemIndex& ix, std::vector<int64_t>& ids)
 {
-    if (indexes.empty())
+    ids.clear();
+    ids.reserve(size_t(s.Live));
+    const TMemRecord* avant = nullptr;
+    for (size_t r = 0; r < s.Records.size(); ++r) {
+        const TMemRecord* rec = s.Records[r];
+        if (!rec)
+            continue;
+        if (avant && rec->Ordre <= avant->Ordre)
+            return false;
+        if (avant && !ix.RowOrder) {
+            int c = 0;
+            for (const TKeyPart& p : ix.Parts) {
+                const TFieldValue& x = avant->Values[size_t(p.Column)];
+                const TFieldValue& y = rec->Values[size_t(p.Column)];
+                // An integer key (the usual counter) compares straight.
+                const int64_t* a = std::get_if<int64_t>(&x);
+                const int64_t* b = std::get_if<int64_t>(&y);
+                c = a && b ? (*a < *b ? -1 : *a > *b) : CompareValues(x, y, p.CaseIns);
+                if (c != 0) {
+                    c = p.Desc ? -c : c;
+                    break;
+                }
+            }
+            if (c > 0 || (c == 0 && ix.Unique))
+                return false;
+        }
+        ids.push_back(s.Base + int64_t(r));
+        avant = rec;
+    }
+    return true;
+}
+
+}   // namespace
+
+void TKWEMemTable::BuildIndexes(const std::vector<TMemIndex*>& toBuild)
+{
+    if (toBuild.empty())
         return;
     const TStore& s = *FStore;
+    // An index whose order is that of the records as stored takes their ids without a sort.
+    std::vector<TMemIndex*> indexes;
+    std::vector<int64_t> ids;
+    for (TMemIndex* ix : toBuild)
+        if (IdsInIndexOrder(s, *ix, ids))
+            ix->Tree.FillSorted(ids);
+        else
+            indexes.push_back(ix);
+    if (indexes.empty())
+        return;
     TKeyTable keys(s, indexes);
     std::vector<std::vector<uint32_t>> orders(indexes.size());
     for (size_t i = 0; i < indexes.size(); ++i) {

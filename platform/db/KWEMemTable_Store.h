@@ -7,6 +7,8 @@
 #include "platform/db/KWEMemTable_Blocs.h"
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
+#include <cstdint>
+#include <memory>
 
 namespace kwememtable {
 
@@ -16,21 +18,49 @@ constexpr int64_t KProbe = -2;
 // Read in place of the values a record does not hold.
 inline const TFieldValue KNullValue{};
 
+// Where the values of a packed row lie: a slot for each column it holds (-1: none), the column of
+// each slot, and the values of the columns without a slot (null but for the columns Fixed).
+// Shared by the packed rows of a table; owned by the pool.
+struct TProjection {
+    std::vector<int32_t> Slots;           // by column
+    std::vector<uint32_t> Columns;        // by slot
+    std::vector<TFieldValue> Constants;   // by column
+    std::vector<size_t> Fixed;            // columns without a slot whose constant is not null
+    static constexpr uint8_t KSlot = 0xFF;
+    std::vector<uint8_t> Kinds;           // by column: KSlot, or the kind of its constant
+    // Whether a row of these values reads the same packed with this projection.
+    bool Fits(const std::vector<TFieldValue>& values) const;
+};
+
 // The values of one record: a row of one of the store's blocks (see TRecordPool). A record has
-// size() values; a row holds the first Stored() of them, the others being null: a record whose
-// trailing values are null (one read in part, say) takes no room for them. A row that holds them
-// all is complete: only a complete row gives out its values by pointer or takes new ones.
+// size() values; a plain row holds the first Stored() of them, the others being null: a record
+// whose trailing values are null takes no room for them. A packed row (a record of a table read
+// in part, TRecordPool::SetPacking) holds only the values of some columns, side by side, the
+// others being read from its projection (null, or a value every such row has); the slot before
+// its values keeps the projection. A row that holds them all is complete: only a complete row
+// gives out its values by pointer or takes new ones.
 class TRecordValues {
 public:
-    const TFieldValue& operator[](size_t i) const { return i < FStored ? FData[i] : KNullValue; }
-    // Only within the values the row holds.
+    const TFieldValue& operator[](size_t i) const
+    {
+        if (FStored < KPacked)
+            return i < FStored ? FData[i] : KNullValue;
+        const TProjection& p = Projection();
+        if (i >= p.Slots.size())
+            return KNullValue;
+        const int32_t slot = p.Slots[i];
+        return slot >= 0 ? FData[slot] : p.Constants[i];
+    }
+    // Only within the values a plain row holds.
     TFieldValue& operator[](size_t i)
     {
-        Q_ASSERT(i < FStored);
+        Q_ASSERT(FStored < KPacked && i < FStored);
         return FData[i];
     }
     size_t size() const { return FSize; }
-    size_t Stored() const { return FStored; }
+    // Values the row holds.
+    size_t Stored() const { return FStored & ~KPacked; }
+    bool Packed() const { return FStored >= KPacked; }
     bool Complete() const { return FStored == FSize; }
     // The values of a complete row.
     const TFieldValue* data() const
@@ -40,20 +70,33 @@ public:
     }
     std::vector<TFieldValue> ToVector() const
     {
+        if (Packed()) {
+            const TProjection& p = Projection();
+            std::vector<TFieldValue> v(p.Constants);
+            for (size_t slot = 0; slot < p.Columns.size(); ++slot)
+                v[p.Columns[slot]] = FData[slot];
+            return v;
+        }
         std::vector<TFieldValue> v(FData, FData + FStored);
         v.resize(FSize);
         return v;
     }
-    // Takes the values the row holds (left moved from): the vector keeps its room for the next
-    // record.
+    // Takes the values a plain row holds (left moved from): the vector keeps its room for the
+    // next record.
     void Take(std::vector<TFieldValue>& values)
     {
+        Q_ASSERT(!Packed());
         for (size_t i = 0; i < FStored; ++i)
             FData[i] = std::move(values[i]);
     }
 
 private:
     friend class TRecordPool;
+    static constexpr uint32_t KPacked = 0x80000000u;   // in FStored: a packed row
+    const TProjection& Projection() const
+    {
+        return *reinterpret_cast<const TProjection*>(static_cast<intptr_t>(*std::get_if<int64_t>(FData - 1)));
+    }
     TFieldValue* FData = nullptr;
     uint32_t FSize = 0;     // 32 bits each: the header of a record stays 32 octets
     uint32_t FStored = 0;
@@ -80,13 +123,18 @@ public:
     TRecordPool& operator=(const TRecordPool&) = delete;
     // A record of `width` null values, order 0 and tag 0, its row complete; with `from`, its
     // values are taken from there instead (left moved from), and when at least half of them are
-    // trailing nulls (any trailing null with `shortRow`) its row holds only those before them.
+    // trailing nulls (any trailing null with `shortRow`) its row holds only those before them;
+    // with packing set, a record whose values outside the packed columns are those a projection
+    // shares (see ProjectionFor) gets a packed row when that takes less room.
     TMemRecord* New(size_t width, std::vector<TFieldValue>* from = nullptr, bool shortRow = false);
+    // The columns that New packs (none: no packed row). Kept by Clear.
+    void SetPacking(std::vector<int> columns);
+    const std::vector<int>& Packing() const { return FPacking; }
     // The record's values are cleared and its place kept for a later New.
     void Release(TMemRecord* r);
     // Gives the record a complete row of `width` null values instead of its own.
     void Reshape(TMemRecord* r, size_t width);
-    // Gives the record a complete row holding the same values.
+    // Gives the record a complete row holding the same values (a packed row's in their columns).
     void Complete(TMemRecord* r);
     void Clear();
     // Blocks taken from the reserve.
@@ -108,9 +156,18 @@ private:
         size_t Block = SIZE_MAX;
         std::vector<TMemRecord*> Free;
     };
-    // A record whose row holds `stored` values (of `width`), taken from `from` when given.
-    TMemRecord* Carve(size_t width, size_t stored, std::vector<TFieldValue>* from);
+    // A record whose row holds `stored` values (of `width`), taken from `from` when given; with
+    // `packed`, a packed row of its columns (`stored` counting the projection's slot).
+    TMemRecord* Carve(size_t width, size_t stored, std::vector<TFieldValue>* from, const TProjection* packed);
+    // A projection of the packed columns that the values fit (null: plain rows from now on).
+    const TProjection* ProjectionFor(const std::vector<TFieldValue>& values);
     static constexpr size_t KBlockMax = size_t(96) << 10;
+    static constexpr int KMisfitsMax = 8;
+    int FMisfits = 0;   // projections made since the packing was set: the last of FProjections
+    std::vector<int> FPacking;
+    // Every projection a packed row may point to, until Clear.
+    std::vector<std::unique_ptr<TProjection>> FProjections;
+    const TProjection* FCurrent = nullptr;
     std::vector<TBlock> FBlocks;
     size_t FSmall = 0;    // octets of the small blocks
     size_t FChunks = 0;
@@ -156,9 +213,20 @@ public:
     // tree's order) is linked after the last node with one comparison instead of a search from
     // the root.
     void Insert(int64_t id);
+    bool erase(int64_t id)
+    {
+        FNodes.clear();
+        return TTree::erase(id);
+    }
 
 private:
     using TNodePtr = decltype(m_p_head);
+    // Insertions go through Insert, which keeps FNodes right.
+    using TTree::insert;
+    // The nodes of a whole build in the tree's order, kept while no id is added or removed, so
+    // that clearing the tree gives them back without walking it (a walk costs a cache miss a
+    // node).
+    std::vector<TNodePtr> FNodes;
     // Links nodes[0, count) holding ids[0, count) into a balanced subtree under parent; returns
     // its root, nodes[count / 2].
     TNodePtr Link(TNodePtr* nodes, const int64_t* ids, size_t count, size_t depth, size_t blackDepth, TNodePtr parent);
@@ -312,6 +380,8 @@ struct TKWEMemTable::TStore : kwememtable::TStoreData {
     std::vector<TColumnCheck> Checks;
     std::vector<size_t> AutoIncColumns;
     bool ChecksBuilt = false;
+    // During a bulk load: whether each of Checks refuses a null (its field required), read once.
+    std::vector<uint8_t> BulkRequired;
 
     std::unique_ptr<kwememtable::TMemIndex> RowOrder;
     std::vector<std::unique_ptr<kwememtable::TMemIndex>> Named;   // one per IndexDefs entry

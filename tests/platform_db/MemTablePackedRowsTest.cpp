@@ -1,0 +1,313 @@
+// Records of a table read in part keep only the columns loaded, side by side (SetPackedColumns),
+// the columns not loaded being null or the fields' default values: every way of reading, changing,
+// ordering, filtering, copying and streaming them gives what the same rows stored whole give. Each
+// case runs one operation on the table and on a plain list of rows, then compares every stored
+// value, by field and by pointer; each case runs on the rows stored whole, then packed.
+#include "platform/db/KWEMemTable.h"
+#include "tests/fixtures/TestSupport.h"
+#include <QBuffer>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <tuple>
+
+namespace {
+
+using TLignesTassees = std::vector<std::vector<TFieldValue>>;
+
+const char* const KColonnesTassees[] = {"ID", "CODE", "NOM", "QTE", "TAUX", "ENTREE", "NOTE", "ETAT"};
+constexpr int KNbColonnesTassees = 8;
+// Loaded: the key and two index columns, one of them after columns that are not loaded.
+const std::vector<int> KColonnesChargees = {0, 1, 5};
+// A column that is not loaded but that every row read gets: the field's default value.
+constexpr int KColonneDefaut = 7;
+
+void DefinirTableTassee(TKWEMemTable& t)
+{
+    t.FieldDefs().Add("ID", ftInteger);
+    t.FieldDefs().Add("CODE", ftString, 10);
+    t.FieldDefs().Add("NOM", ftString, 20);
+    t.FieldDefs().Add("QTE", ftInteger);
+    t.FieldDefs().Add("TAUX", ftFloat);
+    t.FieldDefs().Add("ENTREE", ftDateTime);
+    t.FieldDefs().Add("NOTE", ftMemo);
+    t.FieldDefs().Add("ETAT", ftInteger);
+}
+
+TFieldValue ValeurTassee(int id, int colonne)
+{
+    switch (colonne) {
+    case 0: return int64_t(id);
+    case 1: return QStringLiteral("C%1").arg(id % 7);
+    case 2: return QStringLiteral("nom %1").arg(id);
+    case 3: return int64_t(id * 3 % 11);
+    case 4: return id / 4.0;
+    case 5: return 40000.0 + (id * 5 % 13) + 0.25;
+    case 6: return QStringLiteral("note\r\n%1").arg(id);
+    default: return int64_t(id % 3);
+    }
+}
+
+// A row as a read in part gives it: the loaded columns (CODE null for some rows), the default
+// value of ETAT, every other column null.
+std::vector<TFieldValue> LignePartielle(int id)
+{
+    std::vector<TFieldValue> v(KNbColonnesTassees);
+    for (int c : KColonnesChargees)
+        v[size_t(c)] = ValeurTassee(id, c);
+    if (id % 4 == 0)
+        v[1] = TFieldValue();
+    v[KColonneDefaut] = int64_t(0);
+    return v;
+}
+
+std::vector<TFieldValue> LigneComplete(int id)
+{
+    std::vector<TFieldValue> v(KNbColonnesTassees);
+    for (int c = 0; c < KNbColonnesTassees; ++c)
+        v[size_t(c)] = ValeurTassee(id, c);
+    return v;
+}
+
+// Rows read in part, a few complete ones among them (a table mixing both), one whose column not
+// loaded holds a value and one whose default column differs: these two are kept as plain rows.
+TLignesTassees LignesDeDepartTassees()
+{
+    TLignesTassees lignes;
+    for (int id = 1; id <= 14; ++id)
+        lignes.push_back(id == 6 || id == 11 ? LigneComplete(id) : LignePartielle(id));
+    lignes[2][2] = QStringLiteral("tenue");
+    lignes[8][KColonneDefaut] = int64_t(5);
+    return lignes;
+}
+
+// With `tassees`, the rows are loaded as a table read in part loads them.
+std::unique_ptr<TKWEMemTable> TableTassee(const TLignesTassees& lignes, bool tassees)
+{
+    auto t = std::make_unique<TKWEMemTable>();
+    DefinirTableTassee(*t);
+    t->Open();
+    if (tassees) {
+        t->SetShortRows(true);
+        t->SetPackedColumns(KColonnesChargees);
+    }
+    t->BeginBulkLoad();
+    for (std::vector<TFieldValue> v : lignes)
+        t->AppendRecord(v);
+    t->EndBulkLoad();
+    t->SetShortRows(false);
+    t->SetPackedColumns({});
+    t->First();
+    return t;
+}
+
+void AllerATassee(TKWEMemTable& t, int id)
+{
+    ASSERT_TRUE(t.Locate(QStringLiteral("ID"), Variant(id), 0)) << id;
+}
+
+size_t RangTassee(const TLignesTassees& m, int id)
+{
+    for (size_t r = 0; r < m.size(); ++r)
+        if (m[r][0] == TFieldValue(int64_t(id)))
+            return r;
+    ADD_FAILURE() << "ligne " << id << " absente du modèle";
+    return 0;
+}
+
+std::string TexteValeurTassee(const TFieldValue& v)
+{
+    switch (v.index()) {
+    case 0: return "<null>";
+    case 1: return "entier " + std::to_string(std::get<int64_t>(v));
+    case 2: return "réel " + std::to_string(std::get<double>(v));
+    case 3: return "texte " + std::get<QString>(v).toStdString();
+    default: return "octets " + std::get<QByteArray>(v).toHex().toStdString();
+    }
+}
+
+void VerifierTassee(TKWEMemTable& t, const TLignesTassees& attendu)
+{
+    ASSERT_EQ(t.RecordCount(), int(attendu.size()));
+    // By field first (the rows as stored), then by pointer (which widens them).
+    for (int r = 1; r <= t.RecordCount(); ++r)
+        t.ReadRecordAt(r, [&] {
+            for (int c = 0; c < KNbColonnesTassees; ++c)
+                EXPECT_EQ(TexteValeurTassee(t.FieldByName(QString::fromLatin1(KColonnesTassees[c]))->GetData()),
+                          TexteValeurTassee(attendu[size_t(r - 1)][size_t(c)]))
+                    << "ligne " << r << ", " << KColonnesTassees[c];
+        });
+    for (int r = 1; r <= t.RecordCount(); ++r) {
+        const TFieldValue* valeurs = t.RecordValuesAt(r);
+        ASSERT_NE(valeurs, nullptr);
+        for (int c = 0; c < KNbColonnesTassees; ++c)
+            EXPECT_EQ(TexteValeurTassee(valeurs[c]), TexteValeurTassee(attendu[size_t(r - 1)][size_t(c)]))
+                << "ligne " << r << ", " << KColonnesTassees[c] << " (pointeur)";
+    }
+}
+
+std::unique_ptr<TKWEMemTable> RechargerTassee(TKWEMemTable& source, TKWEMemTableStreamFormat format)
+{
+    QBuffer tampon;
+    tampon.open(QIODevice::ReadWrite);
+    source.SaveToStream(tampon, format);
+    tampon.seek(0);
+    auto copie = std::make_unique<TKWEMemTable>();
+    copie->LoadFromStream(tampon, format);
+    return copie;
+}
+
+// Sorts the model as an index over one column does: nulls first (last when descending), equal
+// keys in the natural order.
+void TrierModele(TLignesTassees& m, int colonne, bool descendant)
+{
+    std::stable_sort(m.begin(), m.end(), [&](const std::vector<TFieldValue>& a, const std::vector<TFieldValue>& b) {
+        const TFieldValue& x = a[size_t(colonne)];
+        const TFieldValue& y = b[size_t(colonne)];
+        if (x.index() == 0 || y.index() == 0)
+            return descendant ? (x.index() != 0 && y.index() == 0) : (x.index() == 0 && y.index() != 0);
+        return descendant ? y < x : x < y;
+    });
+}
+
+struct CasTasse {
+    const char* Nom;
+    std::function<void(std::unique_ptr<TKWEMemTable>&, TLignesTassees&)> Operation;
+};
+KWE_CAS_NOMME(CasTasse, Nom)
+
+const CasTasse KCasTasses[] = {
+    {"lecture", [](std::unique_ptr<TKWEMemTable>&, TLignesTassees&) {}},
+    {"completion_en_place",
+     [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees& m) {
+         // Columns that no index reads, as the completion of a read in part writes them.
+         for (int id : {1, 4, 6, 9}) {
+             AllerATassee(*t, id);
+             std::vector<std::pair<int, TFieldValue>> colonnes;
+             for (int c : {2, 3, 4, 6, 7})
+                 colonnes.emplace_back(c, ValeurTassee(id, c));
+             t->SetStoredValues(t->GetBookmark(), colonnes);
+             for (int c : {2, 3, 4, 6, 7})
+                 m[RangTassee(m, id)][size_t(c)] = ValeurTassee(id, c);
+         }
+     }},
+    {"completion_d_une_colonne_indexee",
+     [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees& m) {
+         t->AddIndex("IX_QTE", "QTE", 0);
+         t->SetIndexName("IX_QTE");
+         for (int id : {2, 5, 12}) {
+             AllerATassee(*t, id);
+             std::vector<std::pair<int, TFieldValue>> colonnes{{3, int64_t(100 - id)}, {6, ValeurTassee(id, 6)}};
+             t->SetStoredValues(t->GetBookmark(), colonnes);
+             m[RangTassee(m, id)][3] = int64_t(100 - id);
+             m[RangTassee(m, id)][6] = ValeurTassee(id, 6);
+         }
+         TrierModele(m, 3, false);
+     }},
+    {"edition_d_une_colonne_non_chargee",
+     [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees& m) {
+         AllerATassee(*t, 2);
+         t->Edit();
+         t->FieldByName("NOTE")->SetAsString(QStringLiteral("ajoutée"));
+         t->Post();
+         m[RangTassee(m, 2)][6] = QStringLiteral("ajoutée");
+     }},
+    {"edition_d_une_colonne_chargee",
+     [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees& m) {
+         AllerATassee(*t, 7);
+         t->Edit();
+         t->FieldByName("ENTREE")->Clear();
+         t->FieldByName("CODE")->SetAsString(QStringLiteral("X7"));
+         t->Post();
+         m[RangTassee(m, 7)][5] = TFieldValue();
+         m[RangTassee(m, 7)][1] = QStringLiteral("X7");
+     }},
+    {"suppressions_puis_ajouts",
+     [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees& m) {
+         // The places freed serve the rows appended after, complete ones and ones read in part.
+         for (int id : {1, 3, 5, 6}) {
+             AllerATassee(*t, id);
+             t->Delete();
+             m.erase(m.begin() + std::ptrdiff_t(RangTassee(m, id)));
+         }
+         for (int id : {101, 102, 103, 104, 105}) {
+             std::vector<TFieldValue> v = id % 2 ? LigneComplete(id) : LignePartielle(id);
+             m.push_back(v);
+             t->AppendRecord(v);
+         }
+     }},
+    {"index_sur_une_colonne_chargee",
+     [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees& m) {
+         t->AddIndex("IX_ENTREE", "ENTREE", 0);
+         t->SetIndexName("IX_ENTREE");
+         TrierModele(m, 5, false);
+     }},
+    {"index_sur_une_colonne_non_chargee",
+     [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees& m) {
+         t->AddIndex("IX_QTE", "QTE", ixDescending);
+         t->SetIndexName("IX_QTE");
+         TrierModele(m, 3, true);
+     }},
+    {"index_sur_la_colonne_par_defaut",
+     [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees& m) {
+         t->AddIndex("IX_ETAT", "ETAT", 0);
+         t->SetIndexName("IX_ETAT");
+         TrierModele(m, KColonneDefaut, false);
+     }},
+    {"filtre_sur_une_colonne_non_chargee",
+     [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees& m) {
+         t->SetFilter(QStringLiteral("ETAT = 0"));
+         t->SetFiltered(true);
+         std::erase_if(m, [](const std::vector<TFieldValue>& l) { return l[KColonneDefaut] != TFieldValue(int64_t(0)); });
+     }},
+    {"recherche_de_colonnes_nulles_et_non_nulles",
+     [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees& m) {
+         const auto premierNul = std::find_if(m.begin(), m.end(), [](const std::vector<TFieldValue>& l) { return l[1].index() == 0; });
+         EXPECT_TRUE(t->Locate(QStringLiteral("CODE"), Variant(), 0));
+         EXPECT_EQ(t->RecNo(), int(premierNul - m.begin()) + 1);
+         const auto premierTenu = std::find_if(m.begin(), m.end(), [](const std::vector<TFieldValue>& l) { return l[2].index() != 0; });
+         EXPECT_TRUE(t->Locate(QStringLiteral("NOM"), Variant(std::get<QString>((*premierTenu)[2])), 0));
+         EXPECT_EQ(t->RecNo(), int(premierTenu - m.begin()) + 1);
+     }},
+    {"flux_binaire", [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees&) { t = RechargerTassee(*t, sfBinary); }},
+    {"flux_csv", [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees&) { t = RechargerTassee(*t, sfCSV); }},
+    {"copie_vers_une_autre_table",
+     [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees&) {
+         auto copie = std::make_unique<TKWEMemTable>();
+         DefinirTableTassee(*copie);
+         copie->Open();
+         copie->LoadFromDataSet(*t, 0);
+         t = std::move(copie);
+     }},
+    {"vidage_puis_rechargement",
+     [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees& m) {
+         // The table emptied, then loaded again in part: the rows of the first load are gone.
+         t->EmptyTable();
+         t->SetPackedColumns(KColonnesChargees);
+         m.clear();
+         for (int id = 201; id <= 204; ++id) {
+             std::vector<TFieldValue> v = LignePartielle(id);
+             m.push_back(v);
+             t->AppendRecord(v);
+         }
+         t->SetPackedColumns({});
+     }},
+};
+
+class MemTablePackedRows : public ::testing::TestWithParam<std::tuple<CasTasse, bool>> {};
+
+TEST_P(MemTablePackedRows, GivesWhatCompleteRowsGive)
+{
+    auto table = TableTassee(LignesDeDepartTassees(), std::get<1>(GetParam()));
+    TLignesTassees attendu = LignesDeDepartTassees();
+    std::get<0>(GetParam()).Operation(table, attendu);
+    VerifierTassee(*table, attendu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, MemTablePackedRows, ::testing::Combine(::testing::ValuesIn(KCasTasses), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<CasTasse, bool>>& i) {
+                             return std::string(std::get<0>(i.param).Nom) + (std::get<1>(i.param) ? "_lignes_tassees" : "_lignes_entieres");
+                         });
+
+}   // namespace
