@@ -1492,6 +1492,10 @@ void TKWEMoteurSQLite::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet,
     // The rows given one at a time go through the reference left open, with its fields.
     if (ref->Active() && !Ligne)
         ref->Close();
+    // The reference's texts are trimmed by the rule of the dataset it completes, which trims
+    // them itself when it must.
+    ref->IgnorerTrimRight = KWEDataSet.IgnorerTrimRight;
+    ref->ListeChampsIgnorerTrimRight().Assign(KWEDataSet.ListeChampsIgnorerTrimRight());
     ref->EnAlimentation = true;
     ref->LignesHorsLot = plage;
     try {
