@@ -60,8 +60,8 @@ public:
     class TLigneBrute {
     public:
         virtual ~TLigneBrute() = default;
-        // The UTF-8 of the field's cell when the cell is a text and the field a text or a memo,
-        // which then stores it by its text conversion (cut to its size); false otherwise.
+        // When the cell is a text and the field a text or a memo: the UTF-8 of the text the field
+        // stores, before its text conversion cuts it to its size; false otherwise.
         virtual bool Utf8(int Champ, const char*& Texte, int& Octets) const = 0;
         // The value the field stores once the row is written into it, when writing it cannot
         // fail (Valeur null: only whether); false when the row must go through RemplirChamps.

@@ -389,7 +389,9 @@ INSTANTIATE_TEST_SUITE_P(Moteurs, ValeurEtrangere,
                                            CasEtranger{"JetCourtHorsPlage", Moteur::Jet, "VAL_PETIT", false, true},
                                            CasEtranger{"JetTexteDansUnEntier", Moteur::Jet, "VAL_QTE", true, false},
                                            CasEtranger{"JetTexteDansUnMontant", Moteur::Jet, "VAL_MONT", true, false},
-                                           CasEtranger{"SQLiteEntierHorsPlage", Moteur::SQLite, "VAL_QTE", false, true}),
+                                           CasEtranger{"SQLiteEntierHorsPlage", Moteur::SQLite, "VAL_QTE", false, true},
+                                           CasEtranger{"SQLiteTexteDansUnEntier", Moteur::SQLite, "VAL_QTE", true, true},
+                                           CasEtranger{"SQLiteTexteDansUnMontant", Moteur::SQLite, "VAL_MONT", true, true}),
                          [](const ::testing::TestParamInfo<CasEtranger>& i) { return i.param.Nom; });
 
 }   // namespace kwetablelignebrute
