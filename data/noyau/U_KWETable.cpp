@@ -1062,11 +1062,16 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
                 }
             } else if (c.Genre == TColonneCompletee::gcConversion && TypeNonTexte(sources[k]->DataType())) {
                 // The engine's value of a field that is not a text: its stored value as a variant.
+                // A value the field refuses goes through the reference's fields, which fail first
+                // on a value of another column that they refuse.
                 TFieldValue stockee;
                 if (l.Valeur(c.Reference, &stockee)) {
-                    v = Fields()[c.Champ]->ConvertVariant(IsNullValue(stockee) ? Variant::Null()
-                                                                               : sources[k]->StoredValueAsVariant(stockee));
-                    ok = true;
+                    try {
+                        v = Fields()[c.Champ]->ConvertVariant(IsNullValue(stockee) ? Variant::Null()
+                                                                                   : sources[k]->StoredValueAsVariant(stockee));
+                        ok = true;
+                    } catch (const std::exception&) {
+                    }
                 }
             }
             if (!ok)
