@@ -646,26 +646,27 @@ void DonnerLignesJet(TKWEDataSet& DS, TKWEReferenceParLigne& Ref, const QStringL
     TCompteursDeLaBase compteurs(DS);
     TLigneJet ligne(DS, Colonnes);
     DS.Append();
-    struct TFin {
-        TKWEDataSet& DS;
-        TKWEReferenceParLigne& Ref;
-        ~TFin()
-        {
-            Ref.LigneBrute = nullptr;
-            if (DS.State() == dsInsert)
-                DS.Cancel();
+    const auto finir = [&] {
+        Ref.LigneBrute = nullptr;
+        if (DS.State() == dsInsert)
+            DS.Cancel();
+    };
+    try {
+        while (suivante()) {
+            ligne.Lire(lecture());
+            Ref.LigneBrute = &ligne;
+            try {
+                ParLigne();
+            } catch (...) {
+                ErreurDeLecture = ligne.Erreur();
+                throw;
+            }
         }
-    } fin{DS, Ref};
-    while (suivante()) {
-        ligne.Lire(lecture());
-        Ref.LigneBrute = &ligne;
-        try {
-            ParLigne();
-        } catch (...) {
-            ErreurDeLecture = ligne.Erreur();
-            throw;
-        }
+    } catch (...) {
+        finir();
+        throw;
     }
+    finir();
 }
 }   // namespace
 
