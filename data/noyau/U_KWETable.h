@@ -31,7 +31,8 @@ private:
 // A reference dataset (TKWEDAL::ObtenirDataSetReference) whose engine can give the rows of a
 // batch of keys one at a time instead of storing them: once the reference has been filled and
 // left open, each row is written into its fields (the reference in insertion) while Ligne runs,
-// with the conversions of a fill, and none is kept. Engine errors are those of
+// with the conversions of a fill, or given cell by cell (LigneBrute), and none is kept. Engine
+// errors are those of
 // RecupererEnregistrements. Given one at a time, a batch may hold more keys than the engine's
 // statement (NbEnregLecture, up to KLotMaximal): the engine runs its statement again on the
 // following keys, inside one read of the base. The value these engines give for a text column
