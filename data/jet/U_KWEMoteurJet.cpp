@@ -12,6 +12,8 @@
 #include "platform/db/Params.h"
 #include "platform/db/SqlTokenizer.h"
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include "platform/jet/DAO.h"
 #include "platform/jet/GardeSQLite.h"
@@ -487,6 +489,184 @@ void AffecterCelluleJet(TField& F, const TJetLecture& L, int c)
         break;
     }
     AffecterValeur(F, L.Valeur(c));
+}
+
+// The current row of a reading, cell by cell, for a reader that takes the values straight from
+// it (TKWEReferenceParLigne::TLigneBrute): what AffecterCelluleJet would store, for the usual
+// pairs of storage class and field type whose writing cannot fail.
+class TLigneJet : public TKWEReferenceParLigne::TLigneBrute {
+public:
+    TLigneJet(TKWEDataSet& DS, const QStringList& Colonnes) : FDS(DS), FNoms(Colonnes)
+    {
+        FColonne.assign(size_t(DS.FieldCount()), -1);
+        for (const QString& nom : Colonnes) {
+            TField* f = DS.FindField(nom);
+            FChamps.push_back(f);
+            if (f && f->Index() >= 0 && f->Index() < DS.FieldCount() && FColonne[size_t(f->Index())] < 0)
+                FColonne[size_t(f->Index())] = int(FChamps.size()) - 1;
+        }
+    }
+    void Lire(const TJetLecture& L)
+    {
+        FLecture = &L;
+        FRemplie = false;
+    }
+    bool Utf8(int Champ, const char*& Texte, int& Octets) const override
+    {
+        const int c = Colonne(Champ);
+        if (c < 0 || FLecture->Genre(c) != TJetLecture::jgTexte)
+            return false;
+        switch (FChamps[size_t(c)]->DataType()) {
+        case ftString:
+        case ftWideString:
+        case ftMemo:
+        case ftWideMemo: break;
+        default: return false;
+        }
+        const QByteArrayView v = FLecture->TexteUtf8(c);
+        Texte = v.data();
+        Octets = int(v.size());
+        return true;
+    }
+    bool Valeur(int Champ, TFieldValue* Valeur) const override
+    {
+        if (Champ < 0 || size_t(Champ) >= FColonne.size())
+            return false;
+        const int c = FColonne[size_t(Champ)];
+        if (c < 0)
+            return !Valeur;   // nothing written into the field
+        const TField& f = *FChamps[size_t(c)];
+        const TFieldType type = f.DataType();
+        const auto garder = [Valeur](TFieldValue&& v) {
+            if (Valeur)
+                *Valeur = std::move(v);
+            return true;
+        };
+        switch (FLecture->Genre(c)) {
+        case TJetLecture::jgNul: return garder(TFieldValue());
+        case TJetLecture::jgEntier: {
+            const qint64 x = FLecture->Entier(c);
+            switch (type) {
+            case ftSmallint: return x >= -32768 && x <= 32767 && garder(int64_t(x));
+            case ftWord: return x >= 0 && x <= 65535 && garder(int64_t(x));
+            case ftInteger:
+            case ftAutoInc:
+                return x >= std::numeric_limits<int32_t>::min() && x <= std::numeric_limits<int32_t>::max()
+                       && garder(int64_t(x));
+            case ftLargeint: return garder(int64_t(x));
+            case ftBoolean: return garder(int64_t(x != 0 ? 1 : 0));
+            case ftFloat:
+            case ftDateTime: return garder(double(x));
+            case ftCurrency:
+            case ftBCD:
+                if (x < -KUnitesMax || x > KUnitesMax)
+                    return false;
+                return garder(Currency::FromInt64(x).Raw());
+            default: return false;
+            }
+        }
+        case TJetLecture::jgReel:
+            switch (type) {
+            case ftFloat:
+            case ftDateTime: return garder(FLecture->Reel(c));
+            case ftCurrency:
+            case ftBCD: {
+                // Well inside the range of an amount: its rounding cannot overflow.
+                const double d = FLecture->Reel(c);
+                if (!std::isfinite(d) || std::fabs(d) >= 9.0e14)
+                    return false;
+                return garder(Currency::FromDouble(d).Raw());
+            }
+            default: return false;
+            }
+        case TJetLecture::jgTexte:
+            switch (type) {
+            case ftString:
+            case ftWideString:
+            case ftMemo:
+            case ftWideMemo: {
+                if (!Valeur)
+                    return true;
+                QString t = FLecture->Texte(c);
+                if ((type == ftString || type == ftWideString) && f.Size() > 0 && t.size() > f.Size())
+                    t.truncate(f.Size());
+                return garder(std::move(t));
+            }
+            default: return false;
+            }
+        case TJetLecture::jgOctets: return false;
+        }
+        return false;
+    }
+    // As AjouterLignesJet writes each row.
+    void RemplirChamps() override
+    {
+        if (FRemplie)
+            return;
+        for (size_t i = 0; i < FChamps.size(); ++i) {
+            if (!FChamps[i])
+                continue;
+            try {
+                const bool lectureSeule = FChamps[i]->ReadOnly();
+                FChamps[i]->SetReadOnly(false);
+                AffecterCelluleJet(*FChamps[i], *FLecture, int(i));
+                FChamps[i]->SetReadOnly(lectureSeule);
+            } catch (const std::exception& e) {
+                FErreur = true;
+                FDS.Cancel();
+                throw TKWEDALException(QStringLiteral("Erreur de conversion pour le champ \"%1\"\r\n%2")
+                                           .arg(FNoms.value(int(i)), QString::fromUtf8(e.what())));
+            }
+        }
+        FRemplie = true;
+    }
+    // A conversion error of RemplirChamps: the read's failure, not its reader's.
+    bool Erreur() const { return FErreur; }
+
+private:
+    // Whole units of an amount that FromInt64 takes (about 922 thousand billion).
+    static constexpr qint64 KUnitesMax = std::numeric_limits<qint64>::max() / 10000;
+    int Colonne(int Champ) const { return Champ >= 0 && size_t(Champ) < FColonne.size() ? FColonne[size_t(Champ)] : -1; }
+    TKWEDataSet& FDS;
+    const QStringList FNoms;
+    std::vector<TField*> FChamps;   // by column of the reading
+    std::vector<int> FColonne;      // by field: its column (-1: none)
+    const TJetLecture* FLecture = nullptr;
+    bool FRemplie = false;
+    bool FErreur = false;
+};
+
+// The rows of a reading given one at a time to ParLigne through the reference's LigneBrute, the
+// reference's fields written only when the reader asks (RemplirChamps); one insertion shared by
+// the rows, cancelled at the end. lecture() is the reading of the current row.
+template <class FSuivante, class FLecture>
+void DonnerLignesJet(TKWEDataSet& DS, TKWEReferenceParLigne& Ref, const QStringList& Colonnes, FSuivante&& suivante,
+                     FLecture&& lecture, const std::function<void()>& ParLigne, bool& ErreurDeLecture)
+{
+    TCompteursDeLaBase compteurs(DS);
+    TLigneJet ligne(DS, Colonnes);
+    DS.Append();
+    const auto finir = [&] {
+        Ref.LigneBrute = nullptr;
+        if (DS.State() == dsInsert)
+            DS.Cancel();
+    };
+    try {
+        while (suivante()) {
+            ligne.Lire(lecture());
+            Ref.LigneBrute = &ligne;
+            try {
+                ParLigne();
+            } catch (...) {
+                ErreurDeLecture = ligne.Erreur();
+                throw;
+            }
+        }
+    } catch (...) {
+        finir();
+        throw;
+    }
+    finir();
 }
 }   // namespace
 
@@ -1230,6 +1410,7 @@ void TKWEMoteurJet::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TD
     if (ref->Active() && !Ligne)
         ref->Close();
     std::exception_ptr duLecteur;
+    bool erreurDeLecture = false;   // a conversion error of a row written on the reader's demand
     const std::function<void()> ligne = [&] {
         try {
             (*Ligne)();
@@ -1249,9 +1430,9 @@ void TKWEMoteurJet::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TD
             if (!ref->CommandePlage || ref->CommandePlage->Base() != &base)
                 ref->CommandePlage = std::make_unique<TJetCommande>(FBase, ref->RequetePlage);
             TJetLecture lecture(*ref->CommandePlage, parametres);
-            AjouterLignesJet(
-                *ref, lecture.Entete().Colonnes, [&] { return lecture.Suivante(); },
-                [&](TField& f, int i) { AffecterCelluleJet(f, lecture, i); }, &ligne);
+            DonnerLignesJet(
+                *ref, *ref, lecture.Entete().Colonnes, [&] { return lecture.Suivante(); },
+                [&]() -> const TJetLecture& { return lecture; }, ligne, erreurDeLecture);
         } else if (Ligne) {
             // Each row read on the prepared statement goes into the open reference's fields; the
             // keys past the statement's are read by its next runs, all in one read of the base.
@@ -1272,9 +1453,9 @@ void TKWEMoteurJet::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TD
                     lecture.emplace(*ref->Commande, parametresDe(debut));
                 }
             };
-            AjouterLignesJet(
-                *ref, lecture->Entete().Colonnes, suivante, [&](TField& f, int i) { AffecterCelluleJet(f, *lecture, i); },
-                &ligne);
+            DonnerLignesJet(
+                *ref, *ref, lecture->Entete().Colonnes, suivante, [&]() -> const TJetLecture& { return *lecture; }, ligne,
+                erreurDeLecture);
         } else if (ref->FieldCount() > 0) {
             // The reference has its fields: the rows go straight from the prepared statement,
             // whose columns were described once.
@@ -1285,7 +1466,7 @@ void TKWEMoteurJet::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TD
     } catch (const std::exception&) {
         ref->EnAlimentation = false;
         ref->LignesHorsLot = false;
-        if (duLecteur)
+        if (duLecteur && !erreurDeLecture)
             std::rethrow_exception(duLecteur);
         KWELog::Signaler(QStringLiteral("Erreur récupération d'enregistrements : ") + (plage ? ref->RequetePlage : ref->Requete));
         throw TKWEDALException(QStringLiteral("Une erreur est survenue lors de la récupération des données de la table \"%1\" !")

@@ -95,6 +95,22 @@ bool EstTypeTexte(TFieldType Type)
     return Type == ftString || Type == ftWideString || Type == ftMemo || Type == ftWideMemo;
 }
 
+// A number, an amount, a date or a Boolean: the engines give such a field's value as its stored
+// value made a variant (ObtenirValeurChamp), with no rule of their own.
+bool TypeNonTexte(TFieldType Type)
+{
+    switch (Type) {
+    case ftBoolean:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDate:
+    case ftTime:
+    case ftDateTime: return true;
+    default: return TypeEntier(Type);
+    }
+}
+
 // A text of a reference column into the completed field, as the engines of the references read
 // one row at a time give it (ObtenirValeurChamp) and the field's conversion then stores it: a
 // short text right-trimmed when asked (not a text of a single blank), cut to the field's size.
@@ -115,6 +131,26 @@ bool TexteRepris(const TFieldValue& Source, bool Rogner, int Taille, TFieldValue
     if (Taille > 0 && n > Taille)
         n = Taille;
     Valeur = n == t->size() ? *t : t->left(n);
+    return true;
+}
+
+// The same for a text given as the UTF-8 of the engine's cell, which a reference field of type
+// TypeSource and size TailleSource stores by its text conversion: without a cut to that size (the
+// UTF-8 is no longer than it), the trailing blanks and control characters, single octets in UTF-8,
+// are trimmed before the text is decoded. False when the source field would cut it.
+bool TexteUtf8Repris(const char* Texte, int Octets, TFieldType TypeSource, int TailleSource, bool Rogner, int Taille,
+                     TFieldValue& Valeur)
+{
+    if ((TypeSource == ftString || TypeSource == ftWideString) && TailleSource > 0 && Octets > TailleSource)
+        return false;
+    int n = Octets;
+    if (Rogner && !(n == 1 && Texte[0] == ' '))
+        while (n > 0 && static_cast<unsigned char>(Texte[n - 1]) <= ' ')
+            --n;
+    QString t = QString::fromUtf8(Texte, n);
+    if (Taille > 0 && t.size() > Taille)
+        t.truncate(Taille);
+    Valeur = std::move(t);
     return true;
 }
 
@@ -985,13 +1021,75 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     }
     std::vector<std::pair<int, TFieldValue>> colonnes;
     colonnes.reserve(FColonnesCompletees.size());
+    // A row given cell by cell (LigneBrute) is taken straight from the engine's row when each
+    // value it needs is one the reference's field would store without a check; otherwise it is
+    // written into the reference's fields and read from there. The key values are then read
+    // from the row, and the cells of the other columns only checked.
+    std::vector<int> champsCleBruts;
+    for (const TField* f : champsCleRef)
+        champsCleBruts.push_back(f ? f->Index() : -1);
+    std::vector<TFieldValue> clesBrutes(champsCleBruts.size());
+    std::vector<int> champsVerifies;
+    if (directe) {
+        std::vector<bool> lus(size_t(ref.FieldCount()), false);
+        for (const TColonneCompletee& c : FColonnesCompletees)
+            lus[size_t(c.Reference)] = true;
+        for (const int k : champsCleBruts)
+            if (k >= 0)
+                lus[size_t(k)] = true;
+        for (int i = 0; i < ref.FieldCount(); ++i)
+            if (!lus[size_t(i)])
+                champsVerifies.push_back(i);
+    }
+    bool brute = false;   // the key values of the current row are in clesBrutes
+    const auto valeurCle = [&](size_t k) -> const TFieldValue& { return brute ? clesBrutes[k] : champsCleRef[k]->GetData(); };
     // The reference's current row into the record of its key.
     const auto memesValeurs = [&](size_t i) {
         if (!parValeurs || i >= liste.size() || liste[i].Completee)
             return false;
         for (size_t k = 0; k < colonnesCle.size(); ++k)
-            if (!(champsCleRef[k]->GetData() == RecordValue(liste[i].Enreg, colonnesCle[k])))
+            if (!(valeurCle(k) == RecordValue(liste[i].Enreg, colonnesCle[k])))
                 return false;
+        return true;
+    };
+    // The values of the row's completed columns into colonnes, from the engine's row: false when
+    // one of them is not taken over as it is.
+    const auto valeursBrutes = [&](TKWEReferenceParLigne::TLigneBrute& l) {
+        colonnes.clear();
+        for (size_t k = 0; k < FColonnesCompletees.size(); ++k) {
+            const TColonneCompletee& c = FColonnesCompletees[k];
+            TFieldValue v;
+            bool ok = false;
+            if (c.Genre == TColonneCompletee::gcCopie) {
+                TFieldValue stockee;
+                ok = l.Valeur(c.Reference, &stockee) && ValeurRepriseTelleQuelle(sources[k]->DataType(), stockee, v);
+            } else if (c.Genre == TColonneCompletee::gcTexte) {
+                const char* texte = nullptr;
+                int octets = 0;
+                ok = l.Utf8(c.Reference, texte, octets)
+                     && TexteUtf8Repris(texte, octets, sources[k]->DataType(), sources[k]->Size(), c.Rogner, c.Taille, v);
+                if (!ok) {
+                    TFieldValue stockee;
+                    ok = l.Valeur(c.Reference, &stockee) && TexteRepris(stockee, c.Rogner, c.Taille, v);
+                }
+            } else if (c.Genre == TColonneCompletee::gcConversion && TypeNonTexte(sources[k]->DataType())) {
+                // The engine's value of a field that is not a text: its stored value as a variant.
+                // A value the field refuses goes through the reference's fields, which fail first
+                // on a value of another column that they refuse.
+                TFieldValue stockee;
+                if (l.Valeur(c.Reference, &stockee)) {
+                    try {
+                        v = Fields()[c.Champ]->ConvertVariant(IsNullValue(stockee) ? Variant::Null()
+                                                                                   : sources[k]->StoredValueAsVariant(stockee));
+                        ok = true;
+                    } catch (const std::exception&) {
+                    }
+                }
+            }
+            if (!ok)
+                return false;
+            colonnes.emplace_back(c.Colonne, std::move(v));
+        }
         return true;
     };
     const auto completer = [&] {
@@ -1002,8 +1100,8 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
             if (memesValeurs(suivante))
                 return suivante;
             cle.resize(0);
-            for (TField* f : champsCleRef) {
-                AjouterTexteCle(cle, f, f->GetData());
+            for (size_t k = 0; k < champsCleRef.size(); ++k) {
+                AjouterTexteCle(cle, champsCleRef[k], valeurCle(k));
                 cle += KSepCle;
             }
             if (attendue(suivante))
@@ -1025,14 +1123,43 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
                     return i;
             return liste.size();
         };
+        TKWEReferenceParLigne::TLigneBrute* l = directe ? parLigne->LigneBrute : nullptr;
+        brute = false;
+        if (l) {
+            brute = parValeurs;
+            for (size_t k = 0; brute && k < champsCleBruts.size(); ++k)
+                brute = l->Valeur(champsCleBruts[k], &clesBrutes[k]);
+            for (size_t k = 0; brute && k < champsVerifies.size(); ++k)
+                brute = l->Valeur(champsVerifies[k], nullptr);
+            if (!brute) {
+                l->RemplirChamps();
+                l = nullptr;
+            }
+        }
         const size_t trouvee = chercher();
         if (trouvee == liste.size()) {
+            // The row is written as a read whose rows go through the reference would, with its
+            // conversion errors.
+            if (l && !std::all_of(FColonnesCompletees.begin(), FColonnesCompletees.end(),
+                                  [l](const TColonneCompletee& c) { return l->Valeur(c.Reference, nullptr); }))
+                l->RemplirChamps();
             // A row of a range read whole that the batch did not ask for.
             if (parLigne && parLigne->LignesHorsLot)
                 return;
+            if (l)
+                l->RemplirChamps();
             throw TKWEDALException(QStringLiteral("Données incorrectes renvoyées par le moteur  !"));
         }
         const TBookmark enreg = liste[trouvee].Enreg;
+        if (l && valeursBrutes(*l)) {
+            SetStoredValues(enreg, colonnes);
+            SetRecordTag(enreg, 1);
+            liste[trouvee].Completee = true;
+            suivante = trouvee + 1;
+            return;
+        }
+        if (l)
+            l->RemplirChamps();
         colonnes.clear();
         for (size_t k = 0; k < FColonnesCompletees.size(); ++k) {
             const TColonneCompletee& c = FColonnesCompletees[k];

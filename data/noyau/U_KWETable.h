@@ -31,7 +31,8 @@ private:
 // A reference dataset (TKWEDAL::ObtenirDataSetReference) whose engine can give the rows of a
 // batch of keys one at a time instead of storing them: once the reference has been filled and
 // left open, each row is written into its fields (the reference in insertion) while Ligne runs,
-// with the conversions of a fill, and none is kept. Engine errors are those of
+// with the conversions of a fill, or given cell by cell (LigneBrute), and none is kept. Engine
+// errors are those of
 // RecupererEnregistrements. Given one at a time, a batch may hold more keys than the engine's
 // statement (NbEnregLecture, up to KLotMaximal): the engine runs its statement again on the
 // following keys, inside one read of the base. The value these engines give for a text column
@@ -52,6 +53,25 @@ public:
     // Set by the engine while it gives the rows of such a range: rows of keys the batch did not
     // ask for (completed before, added by another connection) come too, and are passed over.
     bool LignesHorsLot = false;
+    // The current row of the engine's statement, for an engine that gives it cell by cell while
+    // Ligne runs: the reference's fields then hold the row only once RemplirChamps has run, and a
+    // reader may instead take each value straight from the row. Fields are named by their index
+    // in the reference. Such an engine's value of a field that is not a text (ObtenirValeurChamp)
+    // is the field's Value().
+    class TLigneBrute {
+    public:
+        virtual ~TLigneBrute() = default;
+        // When the cell is a text and the field a text or a memo: the UTF-8 of the text the field
+        // stores, before its text conversion cuts it to its size; false otherwise.
+        virtual bool Utf8(int Champ, const char*& Texte, int& Octets) const = 0;
+        // The value the field stores once the row is written into it, when writing it cannot
+        // fail (Valeur null: only whether); false when the row must go through RemplirChamps.
+        virtual bool Valeur(int Champ, TFieldValue* Valeur) const = 0;
+        // Writes the row into the reference's fields, with the engine's conversion errors.
+        virtual void RemplirChamps() = 0;
+    };
+    // Set by such an engine while Ligne runs (null otherwise).
+    TLigneBrute* LigneBrute = nullptr;
 
 protected:
     // The engine of the dataset's database (null without one).

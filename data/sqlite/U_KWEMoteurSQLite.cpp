@@ -14,7 +14,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <cstring>
 #include <optional>
 #include <sqlite3.h>
@@ -357,6 +359,141 @@ void AffecterColonne(TKWEDAL& Moteur, TField& F, const TCellule& c, const TColon
                                                         : c.Texte());
 }
 
+// The current row of a statement, cell by cell, for a reader that takes the values straight from
+// it (TKWEReferenceParLigne::TLigneBrute): what AffecterColonne would store, for the usual pairs
+// of storage class and field type whose writing cannot fail. Remplir writes the row into the
+// fields (the fill's own writing, with its conversion errors).
+class TLigneSQLite : public TKWEReferenceParLigne::TLigneBrute {
+public:
+    TLigneSQLite(TKWEDataSet& DS, const std::vector<TColonneRemplieSQLite>& Colonnes, std::function<void()> Remplir)
+        : FColonnes(Colonnes), FRemplir(std::move(Remplir))
+    {
+        FColonne.assign(size_t(DS.FieldCount()), -1);
+        for (size_t i = 0; i < Colonnes.size(); ++i)
+            if (const TField* f = Colonnes[i].Champ; f && f->Index() >= 0 && f->Index() < DS.FieldCount()
+                                                    && FColonne[size_t(f->Index())] < 0)
+                FColonne[size_t(f->Index())] = int(i);
+    }
+    void Lire(sqlite3_stmt* Instruction)
+    {
+        FInstruction = Instruction;
+        FRemplie = false;
+    }
+    // The text a text field stores is the cell's, trimmed by the fill's rule (AffecterTexteSQLite);
+    // a memo's is the cell's (AttribuerTexteChamp).
+    bool Utf8(int Champ, const char*& Texte, int& Octets) const override
+    {
+        const int c = Colonne(Champ);
+        if (c < 0 || !(FColonnes[size_t(c)].Texte || EstMemo(*FColonnes[size_t(c)].Champ)))
+            return false;
+        const TCellule cellule(sqlite3_column_value(FInstruction, c));
+        if (cellule.Type() != SQLITE_TEXT)
+            return false;
+        const char* p = cellule.OctetsTexte();
+        if (!p)
+            return false;
+        int n = cellule.NbOctets();
+        if (FColonnes[size_t(c)].Rogner && !(n == 1 && p[0] == ' '))
+            while (n > 0 && static_cast<unsigned char>(p[n - 1]) <= ' ')
+                --n;
+        Texte = p;
+        Octets = n;
+        return true;
+    }
+    bool Valeur(int Champ, TFieldValue* Valeur) const override
+    {
+        if (Champ < 0 || size_t(Champ) >= FColonne.size())
+            return false;
+        const int c = FColonne[size_t(Champ)];
+        if (c < 0)
+            return !Valeur;   // nothing written into the field
+        const TColonneRemplieSQLite& colonne = FColonnes[size_t(c)];
+        const TField& f = *colonne.Champ;
+        const TCellule cellule(sqlite3_column_value(FInstruction, c));
+        const int type = cellule.Type();
+        const auto garder = [Valeur](TFieldValue&& v) {
+            if (Valeur)
+                *Valeur = std::move(v);
+            return true;
+        };
+        if (type == SQLITE_NULL)
+            return garder(TFieldValue());
+        if ((colonne.Texte || EstMemo(f)) && type == SQLITE_TEXT) {
+            if (!Valeur)
+                return true;
+            const char* texte = nullptr;
+            int octets = 0;
+            if (!Utf8(Champ, texte, octets))
+                return false;
+            // The text conversion of a text field cuts it to the field's size.
+            QString t = QString::fromUtf8(texte, octets);
+            if (!EstMemo(f) && f.Size() > 0 && t.size() > f.Size())
+                t.truncate(f.Size());
+            return garder(std::move(t));
+        }
+        const bool nombre = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+        switch (f.DataType()) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+        case ftLargeint: {
+            if (!nombre)
+                return false;
+            const qint64 x = cellule.Entier();
+            qint64 bas = std::numeric_limits<qint64>::min(), haut = std::numeric_limits<qint64>::max();
+            switch (f.DataType()) {
+            case ftSmallint: bas = -32768; haut = 32767; break;
+            case ftWord: bas = 0; haut = 65535; break;
+            case ftInteger:
+            case ftAutoInc:
+                bas = std::numeric_limits<int32_t>::min();
+                haut = std::numeric_limits<int32_t>::max();
+                break;
+            default: break;
+            }
+            return x >= bas && x <= haut && garder(int64_t(x));
+        }
+        case ftBoolean: return nombre && garder(int64_t(cellule.Entier() != 0 ? 1 : 0));
+        case ftFloat: return nombre && garder(cellule.Reel());
+        case ftCurrency:
+        case ftBCD: {
+            // Well inside the range of an amount: its conversion cannot overflow.
+            if (type == SQLITE_INTEGER) {
+                const qint64 x = cellule.Entier();
+                constexpr qint64 KUnitesMax = std::numeric_limits<qint64>::max() / 10000;
+                return x >= -KUnitesMax && x <= KUnitesMax && garder(Currency::FromInt64(x).Raw());
+            }
+            if (type != SQLITE_FLOAT)
+                return false;
+            const double d = cellule.Reel();
+            return std::isfinite(d) && std::fabs(d) < 9.0e14 && garder(Currency::FromDouble(d).Raw());
+        }
+        case ftDateTime: {
+            TDateTime d = 0;
+            return LireDate(cellule, d) && garder(double(d));
+        }
+        default: return false;
+        }
+    }
+    void RemplirChamps() override
+    {
+        if (FRemplie)
+            return;
+        FRemplir();
+        FRemplie = true;
+    }
+
+private:
+    static bool EstMemo(const TField& F) { return F.DataType() == ftMemo || F.DataType() == ftWideMemo; }
+    int Colonne(int Champ) const { return Champ >= 0 && size_t(Champ) < FColonne.size() ? FColonne[size_t(Champ)] : -1; }
+    const std::vector<TColonneRemplieSQLite>& FColonnes;
+    std::function<void()> FRemplir;
+    std::vector<int> FColonne;   // by field: its column (-1: none)
+    sqlite3_stmt* FInstruction = nullptr;
+    bool FRemplie = false;
+};
+
 bool EstCreationIndex(const QString& Requete)
 {
     const QString u = Requete.trimmed().toUpper();
@@ -697,16 +834,32 @@ void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString&
             }
     };
     if (ParLigne) {
-        // Given one at a time, the rows share one insertion, cancelled at the end.
+        // Given one at a time, the rows share one insertion, cancelled at the end. A reference
+        // whose reader takes the values straight from the statement has its fields written
+        // only when the reader asks.
+        auto* parLigne = lusEnAvance ? nullptr : dynamic_cast<TKWEReferenceParLigne*>(&DataSet);
+        int courante = 0;
+        std::optional<TLigneSQLite> brute;
+        if (parLigne)
+            brute.emplace(DataSet, colonnes, [&] { ecrireLigne(courante); });
         DataSet.Append();
         try {
             for (int l = 0; ligneSuivante(l); ++l) {
-                ecrireLigne(l);
+                courante = l;
+                if (brute) {
+                    brute->Lire(s.get());
+                    parLigne->LigneBrute = &*brute;
+                } else
+                    ecrireLigne(l);
                 (*ParLigne)();
+                if (parLigne)
+                    parLigne->LigneBrute = nullptr;
                 if (!lusEnAvance)
                     ligne = suivant();
             }
         } catch (...) {
+            if (parLigne)
+                parLigne->LigneBrute = nullptr;
             if (DataSet.State() == dsInsert)
                 DataSet.Cancel();
             throw;
@@ -1492,6 +1645,10 @@ void TKWEMoteurSQLite::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet,
     // The rows given one at a time go through the reference left open, with its fields.
     if (ref->Active() && !Ligne)
         ref->Close();
+    // The reference's texts are trimmed by the rule of the dataset it completes, which trims
+    // them itself when it must.
+    ref->IgnorerTrimRight = KWEDataSet.IgnorerTrimRight;
+    ref->ListeChampsIgnorerTrimRight().Assign(KWEDataSet.ListeChampsIgnorerTrimRight());
     ref->EnAlimentation = true;
     ref->LignesHorsLot = plage;
     try {

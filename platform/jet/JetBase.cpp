@@ -647,6 +647,13 @@ QString TJetLecture::Texte(int c) const
     return QString::fromUtf8(texte, sqlite3_value_bytes(v));
 }
 
+QByteArrayView TJetLecture::TexteUtf8(int c) const
+{
+    sqlite3_value* v = FValeurs[size_t(c)];
+    const auto* texte = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return QByteArrayView(texte, sqlite3_value_bytes(v));
+}
+
 QByteArray TJetLecture::Octets(int c) const
 {
     sqlite3_value* v = FValeurs[size_t(c)];

@@ -187,6 +187,8 @@ public:
     qint64 Entier(int c) const;
     double Reel(int c) const;
     QString Texte(int c) const;
+    // The UTF-8 of a text column, valid until the next step.
+    QByteArrayView TexteUtf8(int c) const;
     QByteArray Octets(int c) const;
     QVariant Valeur(int c) const;
     // Every row, as Lire gives them; only before the first Suivante.
