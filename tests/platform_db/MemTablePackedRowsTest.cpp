@@ -3,9 +3,8 @@
 // ordering, filtering, copying and streaming them gives what the same rows stored whole give. Each
 // case runs one operation on the table and on a plain list of rows, then compares every stored
 // value, by field and by pointer; each case runs on the rows stored whole, then packed.
-#include "platform/db/KWEMemTable.h"
 #include "tests/fixtures/TestSupport.h"
-#include <QBuffer>
+#include "tests/platform_db/MemTableModele.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
@@ -14,7 +13,9 @@
 
 namespace {
 
-using TLignesTassees = std::vector<std::vector<TFieldValue>>;
+using dbtest::AllerALigne;
+using dbtest::RangDansModele;
+using TLignesTassees = dbtest::TLignesModele;
 
 const char* const KColonnesTassees[] = {"ID", "CODE", "NOM", "QTE", "TAUX", "ENTREE", "NOTE", "ETAT"};
 constexpr int KNbColonnesTassees = 8;
@@ -102,62 +103,6 @@ std::unique_ptr<TKWEMemTable> TableTassee(const TLignesTassees& lignes, bool tas
     return t;
 }
 
-void AllerATassee(TKWEMemTable& t, int id)
-{
-    ASSERT_TRUE(t.Locate(QStringLiteral("ID"), Variant(id), 0)) << id;
-}
-
-size_t RangTassee(const TLignesTassees& m, int id)
-{
-    for (size_t r = 0; r < m.size(); ++r)
-        if (m[r][0] == TFieldValue(int64_t(id)))
-            return r;
-    ADD_FAILURE() << "ligne " << id << " absente du modèle";
-    return 0;
-}
-
-std::string TexteValeurTassee(const TFieldValue& v)
-{
-    switch (v.index()) {
-    case 0: return "<null>";
-    case 1: return "entier " + std::to_string(std::get<int64_t>(v));
-    case 2: return "réel " + std::to_string(std::get<double>(v));
-    case 3: return "texte " + std::get<QString>(v).toStdString();
-    default: return "octets " + std::get<QByteArray>(v).toHex().toStdString();
-    }
-}
-
-void VerifierTassee(TKWEMemTable& t, const TLignesTassees& attendu)
-{
-    ASSERT_EQ(t.RecordCount(), int(attendu.size()));
-    // By field first (the rows as stored), then by pointer (which widens them).
-    for (int r = 1; r <= t.RecordCount(); ++r)
-        t.ReadRecordAt(r, [&] {
-            for (int c = 0; c < KNbColonnesTassees; ++c)
-                EXPECT_EQ(TexteValeurTassee(t.FieldByName(QString::fromLatin1(KColonnesTassees[c]))->GetData()),
-                          TexteValeurTassee(attendu[size_t(r - 1)][size_t(c)]))
-                    << "ligne " << r << ", " << KColonnesTassees[c];
-        });
-    for (int r = 1; r <= t.RecordCount(); ++r) {
-        const TFieldValue* valeurs = t.RecordValuesAt(r);
-        ASSERT_NE(valeurs, nullptr);
-        for (int c = 0; c < KNbColonnesTassees; ++c)
-            EXPECT_EQ(TexteValeurTassee(valeurs[c]), TexteValeurTassee(attendu[size_t(r - 1)][size_t(c)]))
-                << "ligne " << r << ", " << KColonnesTassees[c] << " (pointeur)";
-    }
-}
-
-std::unique_ptr<TKWEMemTable> RechargerTassee(TKWEMemTable& source, TKWEMemTableStreamFormat format)
-{
-    QBuffer tampon;
-    tampon.open(QIODevice::ReadWrite);
-    source.SaveToStream(tampon, format);
-    tampon.seek(0);
-    auto copie = std::make_unique<TKWEMemTable>();
-    copie->LoadFromStream(tampon, format);
-    return copie;
-}
-
 // Sorts the model as an index over one column does: nulls first (last when descending), equal
 // keys in the natural order.
 void TrierModele(TLignesTassees& m, int colonne, bool descendant)
@@ -183,13 +128,13 @@ const CasTasse KCasTasses[] = {
      [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees& m) {
          // Columns that no index reads, as the completion of a read in part writes them.
          for (int id : {1, 4, 6, 9}) {
-             AllerATassee(*t, id);
+             AllerALigne(*t, id);
              std::vector<std::pair<int, TFieldValue>> colonnes;
              for (int c : {2, 3, 4, 6, 7})
                  colonnes.emplace_back(c, ValeurTassee(id, c));
              t->SetStoredValues(t->GetBookmark(), colonnes);
              for (int c : {2, 3, 4, 6, 7})
-                 m[RangTassee(m, id)][size_t(c)] = ValeurTassee(id, c);
+                 m[RangDansModele(m, id)][size_t(c)] = ValeurTassee(id, c);
          }
      }},
     {"completion_d_une_colonne_indexee",
@@ -197,39 +142,39 @@ const CasTasse KCasTasses[] = {
          t->AddIndex("IX_QTE", "QTE", 0);
          t->SetIndexName("IX_QTE");
          for (int id : {2, 5, 12}) {
-             AllerATassee(*t, id);
+             AllerALigne(*t, id);
              std::vector<std::pair<int, TFieldValue>> colonnes{{3, int64_t(100 - id)}, {6, ValeurTassee(id, 6)}};
              t->SetStoredValues(t->GetBookmark(), colonnes);
-             m[RangTassee(m, id)][3] = int64_t(100 - id);
-             m[RangTassee(m, id)][6] = ValeurTassee(id, 6);
+             m[RangDansModele(m, id)][3] = int64_t(100 - id);
+             m[RangDansModele(m, id)][6] = ValeurTassee(id, 6);
          }
          TrierModele(m, 3, false);
      }},
     {"edition_d_une_colonne_non_chargee",
      [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees& m) {
-         AllerATassee(*t, 2);
+         AllerALigne(*t, 2);
          t->Edit();
          t->FieldByName("NOTE")->SetAsString(QStringLiteral("ajoutée"));
          t->Post();
-         m[RangTassee(m, 2)][6] = QStringLiteral("ajoutée");
+         m[RangDansModele(m, 2)][6] = QStringLiteral("ajoutée");
      }},
     {"edition_d_une_colonne_chargee",
      [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees& m) {
-         AllerATassee(*t, 7);
+         AllerALigne(*t, 7);
          t->Edit();
          t->FieldByName("ENTREE")->Clear();
          t->FieldByName("CODE")->SetAsString(QStringLiteral("X7"));
          t->Post();
-         m[RangTassee(m, 7)][5] = TFieldValue();
-         m[RangTassee(m, 7)][1] = QStringLiteral("X7");
+         m[RangDansModele(m, 7)][5] = TFieldValue();
+         m[RangDansModele(m, 7)][1] = QStringLiteral("X7");
      }},
     {"suppressions_puis_ajouts",
      [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees& m) {
          // The places freed serve the rows appended after, complete ones and ones read in part.
          for (int id : {1, 3, 5, 6}) {
-             AllerATassee(*t, id);
+             AllerALigne(*t, id);
              t->Delete();
-             m.erase(m.begin() + std::ptrdiff_t(RangTassee(m, id)));
+             m.erase(m.begin() + std::ptrdiff_t(RangDansModele(m, id)));
          }
          for (int id : {101, 102, 103, 104, 105}) {
              std::vector<TFieldValue> v = id % 2 ? LigneComplete(id) : LignePartielle(id);
@@ -270,8 +215,8 @@ const CasTasse KCasTasses[] = {
          EXPECT_TRUE(t->Locate(QStringLiteral("NOM"), Variant(std::get<QString>((*premierTenu)[2])), 0));
          EXPECT_EQ(t->RecNo(), int(premierTenu - m.begin()) + 1);
      }},
-    {"flux_binaire", [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees&) { t = RechargerTassee(*t, sfBinary); }},
-    {"flux_csv", [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees&) { t = RechargerTassee(*t, sfCSV); }},
+    {"flux_binaire", [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees&) { t = dbtest::RechargerParFlux(*t, sfBinary); }},
+    {"flux_csv", [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees&) { t = dbtest::RechargerParFlux(*t, sfCSV); }},
     {"copie_vers_une_autre_table",
      [](std::unique_ptr<TKWEMemTable>& t, TLignesTassees&) {
          auto copie = std::make_unique<TKWEMemTable>();
@@ -302,7 +247,7 @@ TEST_P(MemTablePackedRows, GivesWhatCompleteRowsGive)
     auto table = TableTassee(LignesDeDepartTassees(), std::get<1>(GetParam()));
     TLignesTassees attendu = LignesDeDepartTassees();
     std::get<0>(GetParam()).Operation(table, attendu);
-    VerifierTassee(*table, attendu);
+    dbtest::VerifierContreModele(*table, attendu, KColonnesTassees);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cas, MemTablePackedRows, ::testing::Combine(::testing::ValuesIn(KCasTasses), ::testing::Bool()),

@@ -4,9 +4,8 @@
 // table and on a plain list of rows, then compares every stored value, by field and by pointer;
 // each case runs again on rows loaded as a table read in part loads them (no room for any
 // trailing null).
-#include "platform/db/KWEMemTable.h"
 #include "tests/fixtures/TestSupport.h"
-#include <QBuffer>
+#include "tests/platform_db/MemTableModele.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
@@ -15,7 +14,9 @@
 
 namespace {
 
-using TLignesFinNulle = std::vector<std::vector<TFieldValue>>;
+using dbtest::AllerALigne;
+using dbtest::RangDansModele;
+using TLignesFinNulle = dbtest::TLignesModele;
 
 const char* const KColonnesFinNulle[] = {"ID", "CODE", "NOM", "QTE", "TAUX", "ENTREE", "PHOTO", "NOTE"};
 constexpr int KNbColonnesFinNulle = 8;
@@ -96,64 +97,6 @@ TLignesFinNulle ModeleFinNulle()
     return m;
 }
 
-// Moves to the record whose ID is `id`.
-void AllerAFinNulle(TKWEMemTable& t, int id)
-{
-    ASSERT_TRUE(t.Locate(QStringLiteral("ID"), Variant(id), 0)) << id;
-}
-
-size_t RangFinNulle(const TLignesFinNulle& m, int id)
-{
-    for (size_t r = 0; r < m.size(); ++r)
-        if (m[r][0] == TFieldValue(int64_t(id)))
-            return r;
-    ADD_FAILURE() << "ligne " << id << " absente du modèle";
-    return 0;
-}
-
-std::string TexteValeurFinNulle(const TFieldValue& v)
-{
-    switch (v.index()) {
-    case 0: return "<null>";
-    case 1: return "entier " + std::to_string(std::get<int64_t>(v));
-    case 2: return "réel " + std::to_string(std::get<double>(v));
-    case 3: return "texte " + std::get<QString>(v).toStdString();
-    default: return "octets " + std::get<QByteArray>(v).toHex().toStdString();
-    }
-}
-
-void VerifierFinNulle(TKWEMemTable& t, const TLignesFinNulle& attendu)
-{
-    ASSERT_EQ(t.RecordCount(), int(attendu.size()));
-    for (int r = 1; r <= t.RecordCount(); ++r) {
-        const std::vector<TFieldValue>& ligne = attendu[size_t(r - 1)];
-        // By field, as a form or a report reads them.
-        t.ReadRecordAt(r, [&] {
-            for (int c = 0; c < KNbColonnesFinNulle; ++c)
-                EXPECT_EQ(TexteValeurFinNulle(t.FieldByName(QString::fromLatin1(KColonnesFinNulle[c]))->GetData()),
-                          TexteValeurFinNulle(ligne[size_t(c)]))
-                    << "ligne " << r << ", " << KColonnesFinNulle[c];
-        });
-        // By pointer, as loaders and copies read a whole record.
-        const TFieldValue* valeurs = t.RecordValuesAt(r);
-        ASSERT_NE(valeurs, nullptr);
-        for (int c = 0; c < KNbColonnesFinNulle; ++c)
-            EXPECT_EQ(TexteValeurFinNulle(valeurs[c]), TexteValeurFinNulle(ligne[size_t(c)]))
-                << "ligne " << r << ", " << KColonnesFinNulle[c] << " (pointeur)";
-    }
-}
-
-std::unique_ptr<TKWEMemTable> RechargerFinNulle(TKWEMemTable& source, TKWEMemTableStreamFormat format)
-{
-    QBuffer tampon;
-    tampon.open(QIODevice::ReadWrite);
-    source.SaveToStream(tampon, format);
-    tampon.seek(0);
-    auto copie = std::make_unique<TKWEMemTable>();
-    copie->LoadFromStream(tampon, format);
-    return copie;
-}
-
 struct CasFinNulle {
     const char* Nom;
     // Acts on the table (it may replace it) and on the rows it should then show.
@@ -165,19 +108,19 @@ const CasFinNulle KCasFinNulle[] = {
     {"lecture", [](std::unique_ptr<TKWEMemTable>&, TLignesFinNulle&) {}},
     {"edition_d_une_colonne_absente",
      [](std::unique_ptr<TKWEMemTable>& t, TLignesFinNulle& m) {
-         AllerAFinNulle(*t, 1);
+         AllerALigne(*t, 1);
          t->Edit();
          t->FieldByName("NOTE")->SetAsString(QStringLiteral("ajoutée"));
          t->Post();
-         m[RangFinNulle(m, 1)][7] = QStringLiteral("ajoutée");
+         m[RangDansModele(m, 1)][7] = QStringLiteral("ajoutée");
      }},
     {"edition_d_une_colonne_tenue",
      [](std::unique_ptr<TKWEMemTable>& t, TLignesFinNulle& m) {
-         AllerAFinNulle(*t, 4);
+         AllerALigne(*t, 4);
          t->Edit();
          t->FieldByName("CODE")->SetAsString(QStringLiteral("X4"));
          t->Post();
-         m[RangFinNulle(m, 4)][1] = QStringLiteral("X4");
+         m[RangDansModele(m, 4)][1] = QStringLiteral("X4");
      }},
     {"ecriture_directe_de_colonnes_absentes",
      [](std::unique_ptr<TKWEMemTable>& t, TLignesFinNulle& m) {
@@ -222,9 +165,9 @@ const CasFinNulle KCasFinNulle[] = {
      [](std::unique_ptr<TKWEMemTable>& t, TLignesFinNulle& m) {
          // Freed places of both lengths serve rows of the other length too.
          for (int id : {1, 2, 5}) {
-             AllerAFinNulle(*t, id);
+             AllerALigne(*t, id);
              t->Delete();
-             m.erase(m.begin() + std::ptrdiff_t(RangFinNulle(m, id)));
+             m.erase(m.begin() + std::ptrdiff_t(RangDansModele(m, id)));
          }
          for (auto [id, remplies] : {std::pair{101, 8}, {102, 2}, {103, 1}, {104, 8}}) {
              std::vector<TFieldValue> v = LigneFinNulle(id, remplies);
@@ -232,8 +175,8 @@ const CasFinNulle KCasFinNulle[] = {
              m.push_back(LigneFinNulle(id, remplies));
          }
      }},
-    {"flux_binaire", [](std::unique_ptr<TKWEMemTable>& t, TLignesFinNulle&) { t = RechargerFinNulle(*t, sfBinary); }},
-    {"flux_csv", [](std::unique_ptr<TKWEMemTable>& t, TLignesFinNulle&) { t = RechargerFinNulle(*t, sfCSV); }},
+    {"flux_binaire", [](std::unique_ptr<TKWEMemTable>& t, TLignesFinNulle&) { t = dbtest::RechargerParFlux(*t, sfBinary); }},
+    {"flux_csv", [](std::unique_ptr<TKWEMemTable>& t, TLignesFinNulle&) { t = dbtest::RechargerParFlux(*t, sfCSV); }},
     {"copie_vers_une_autre_table",
      [](std::unique_ptr<TKWEMemTable>& t, TLignesFinNulle&) {
          auto copie = std::make_unique<TKWEMemTable>();
@@ -251,7 +194,7 @@ TEST_P(MemTableTrailingNulls, GivesWhatCompleteRowsGive)
     auto table = TableFinNulle(LignesDeDepartFinNulle(), std::get<1>(GetParam()));
     TLignesFinNulle attendu = ModeleFinNulle();
     std::get<0>(GetParam()).Operation(table, attendu);
-    VerifierFinNulle(*table, attendu);
+    dbtest::VerifierContreModele(*table, attendu, KColonnesFinNulle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cas, MemTableTrailingNulls, ::testing::Combine(::testing::ValuesIn(KCasFinNulle), ::testing::Bool()),
