@@ -547,13 +547,11 @@ public:
         case TJetLecture::jgEntier: {
             const qint64 x = FLecture->Entier(c);
             switch (type) {
-            case ftSmallint: return x >= -32768 && x <= 32767 && garder(int64_t(x));
-            case ftWord: return x >= 0 && x <= 65535 && garder(int64_t(x));
+            case ftSmallint:
+            case ftWord:
             case ftInteger:
             case ftAutoInc:
-                return x >= std::numeric_limits<int32_t>::min() && x <= std::numeric_limits<int32_t>::max()
-                       && garder(int64_t(x));
-            case ftLargeint: return garder(int64_t(x));
+            case ftLargeint: return EntierTenuParType(type, x) && garder(int64_t(x));
             case ftBoolean: return garder(int64_t(x != 0 ? 1 : 0));
             case ftFloat:
             case ftDateTime: return garder(double(x));

@@ -172,24 +172,23 @@ bool ValeurRepriseTelleQuelle(TFieldType Type, const TFieldValue& Source, TField
     const int64_t* i = std::get_if<int64_t>(&Source);
     if (!i || Type == ftFloat || Type == ftDateTime)
         return false;
-    int64_t bas = std::numeric_limits<int64_t>::min(), haut = std::numeric_limits<int64_t>::max();
-    switch (Type) {
-    case ftBoolean: bas = 0; haut = 1; break;
-    case ftSmallint: bas = -32768; haut = 32767; break;
-    case ftWord: bas = 0; haut = 65535; break;
-    case ftInteger:
-    case ftAutoInc:
-        bas = std::numeric_limits<int32_t>::min();
-        haut = std::numeric_limits<int32_t>::max();
-        break;
-    default: break;
-    }
-    if (*i < bas || *i > haut)
+    if (Type == ftBoolean ? *i != 0 && *i != 1 : !EntierTenuParType(Type, *i))
         return false;
     Valeur = *i;
     return true;
 }
 }   // namespace
+
+bool EntierTenuParType(TFieldType Type, int64_t Valeur)
+{
+    switch (Type) {
+    case ftSmallint: return Valeur >= -32768 && Valeur <= 32767;
+    case ftWord: return Valeur >= 0 && Valeur <= 65535;
+    case ftInteger:
+    case ftAutoInc: return Valeur >= std::numeric_limits<int32_t>::min() && Valeur <= std::numeric_limits<int32_t>::max();
+    default: return true;
+    }
+}
 
 TKWETable::TKWETable()
 {

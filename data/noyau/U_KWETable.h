@@ -78,6 +78,10 @@ protected:
     static TKWEDAL* MoteurDe(TKWEDataSet& KWEDataSet);
 };
 
+// Whether a field of type Type holds the integer Valeur as it is: the smallint, word and integer
+// types hold their own range, every other type any value.
+bool EntierTenuParType(TFieldType Type, int64_t Valeur);
+
 // The same for the reference datasets of an engine of type TMoteur, whose
 // RecupererEnregistrementsParLigne reads the rows (the reference being this object).
 template <class TMoteur>

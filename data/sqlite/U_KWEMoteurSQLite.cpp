@@ -440,19 +440,8 @@ public:
         case ftLargeint: {
             if (!nombre)
                 return false;
-            const qint64 x = cellule.Entier();
-            qint64 bas = std::numeric_limits<qint64>::min(), haut = std::numeric_limits<qint64>::max();
-            switch (f.DataType()) {
-            case ftSmallint: bas = -32768; haut = 32767; break;
-            case ftWord: bas = 0; haut = 65535; break;
-            case ftInteger:
-            case ftAutoInc:
-                bas = std::numeric_limits<int32_t>::min();
-                haut = std::numeric_limits<int32_t>::max();
-                break;
-            default: break;
-            }
-            return x >= bas && x <= haut && garder(int64_t(x));
+            const int64_t x = cellule.Entier();
+            return EntierTenuParType(f.DataType(), x) && garder(x);
         }
         case ftBoolean: return nombre && garder(int64_t(cellule.Entier() != 0 ? 1 : 0));
         case ftFloat: return nombre && garder(cellule.Reel());
