@@ -87,19 +87,30 @@ TInstallationCabinet::TInstallationCabinet(const QString& Racine) : FRacine(QDir
 
 QString SchemaCommunsServeur() { return KWEGestionBddSQL::ObtenirNomSchema(QStringLiteral("C_COMMUN.MDB"), QString()); }
 
+namespace {
+// The delivered base Nom as a server schema holds it: its version table named after the base
+// (VERSION_COMPTA...), as the programs and the update read it where several bases share a schema.
+TDescriptionBase DescriptionVersionServeur(const QString& Nom)
+{
+    TDescriptionBase d = DescriptionLivree(Nom);
+    const QString version = KWEGestionBdd::ObtenirNomTableVersionAvecSuffixe(d.Nom);
+    for (TTableBase& t : d.Tables)
+        if (t.Nom.compare(QLatin1String("VERSION"), Qt::CaseInsensitive) == 0)
+            t.Nom = version;
+    for (TLigneBase& l : d.Lignes)
+        if (l.Table.compare(QLatin1String("VERSION"), Qt::CaseInsensitive) == 0)
+            l.Table = version;
+    return d;
+}
+}   // namespace
+
 TDescriptionBase DescriptionCommunsServeur()
 {
     TDescriptionBase r;
     for (const QString& nom : {QStringLiteral("C_COMMUN"), QStringLiteral("C_COMPTA"), QStringLiteral("C_PAIE")}) {
-        TDescriptionBase d = DescriptionLivree(nom);
         // Each base reads its version from its own table once the commons share one schema.
+        const TDescriptionBase d = DescriptionVersionServeur(nom);
         const QString version = KWEGestionBdd::ObtenirNomTableVersionAvecSuffixe(nom);
-        for (TTableBase& t : d.Tables)
-            if (t.Nom.compare(QLatin1String("VERSION"), Qt::CaseInsensitive) == 0)
-                t.Nom = version;
-        for (TLigneBase& l : d.Lignes)
-            if (l.Table.compare(QLatin1String("VERSION"), Qt::CaseInsensitive) == 0)
-                l.Table = version;
         if (r.Nom.isEmpty()) {
             r = d;
             r.Schema = SchemaCommunsServeur();
@@ -119,18 +130,7 @@ TDescriptionBase DescriptionCommunsServeur()
     return r;
 }
 
-TDescriptionBase DescriptionDossierServeur()
-{
-    TDescriptionBase d = DescriptionLivree(QStringLiteral("D_COMPTA"));
-    const QString version = KWEGestionBdd::ObtenirNomTableVersionAvecSuffixe(d.Nom);
-    for (TTableBase& t : d.Tables)
-        if (t.Nom.compare(QLatin1String("VERSION"), Qt::CaseInsensitive) == 0)
-            t.Nom = version;
-    for (TLigneBase& l : d.Lignes)
-        if (l.Table.compare(QLatin1String("VERSION"), Qt::CaseInsensitive) == 0)
-            l.Table = version;
-    return d;
-}
+TDescriptionBase DescriptionDossierServeur() { return DescriptionVersionServeur(QStringLiteral("D_COMPTA")); }
 
 std::vector<TInstallationCabinet::TFichierTexte>
 TInstallationCabinet::FichiersTexte(const std::optional<TServeurInstallation>& Serveur) const
