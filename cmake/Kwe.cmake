@@ -4,6 +4,15 @@
 # clang takes a precompiled header whatever further macros a unit defines, but refuses it when a
 # macro it holds has another value there: the builders define only the macros every user defines
 # alike (Qt Test's per-folder QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR are left out).
+# In the sanitized build, the test programs' and benchmarks' own units are compiled without line
+# tables (about a tenth of their compile time): a sanitizer's report still names their functions,
+# and keeps file and line in the libraries, where the code under test lies.
+function(kwe_sans_lignes cible)
+  if(KWE_SANITIZE)
+    target_compile_options(${cible} PRIVATE -g0)
+  endif()
+endfunction()
+
 function(kwe_precompile_partage cible)
   if(TARGET ${cible})
     return()
@@ -15,6 +24,7 @@ function(kwe_precompile_partage cible)
     target_compile_options(${cible} PRIVATE -O1)
   endif()
   if(cible STREQUAL "kwe_precompile_tests")
+    kwe_sans_lignes(${cible})
     target_link_libraries(${cible} PRIVATE Qt6::Widgets GTest::gtest)
     target_include_directories(${cible} PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
     target_compile_definitions(${cible} PRIVATE QT_TESTLIB_LIB)
@@ -105,6 +115,7 @@ function(kwe_tests name)
   endif()
   math(EXPR _cout "${K_COUT} / ${K_SHARDS}")
   add_executable(${name} ${_src} ${CMAKE_SOURCE_DIR}/tests/main.cpp)
+  kwe_sans_lignes(${name})
   target_link_libraries(${name} PRIVATE ${K_DEPS} kwe_testsupport GTest::gtest Qt6::Test)
   target_compile_definitions(${name} PRIVATE KWE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              KWE_TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output/${name}")
