@@ -4,12 +4,15 @@
 # clang takes a precompiled header whatever further macros a unit defines, but refuses it when a
 # macro it holds has another value there: the builders define only the macros every user defines
 # alike (Qt Test's per-folder QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR are left out).
-# In the sanitized build, the test programs' and benchmarks' own units are compiled without line
-# tables (about a tenth of their compile time): a sanitizer's report still names their functions,
-# and keeps file and line in the libraries, where the code under test lies.
-function(kwe_sans_lignes cible)
+# In the sanitized build, the test programs' and benchmarks' own units are compiled lighter: without
+# line tables (a sanitizer's report still names their functions), and without the undefined-
+# behaviour checks that instrument every member access and pointer step (vptr, alignment, null,
+# pointer-overflow), which at -O0 make up a quarter of such a unit's compile time. The libraries,
+# where the code under test lies, keep every check and their line tables; a null pointer followed
+# in a test still stops it, as AddressSanitizer's fault.
+function(kwe_unites_allegees cible)
   if(KWE_SANITIZE)
-    target_compile_options(${cible} PRIVATE -g0)
+    target_compile_options(${cible} PRIVATE -g0 -fno-sanitize=vptr,alignment,null,pointer-overflow)
   endif()
 endfunction()
 
@@ -24,7 +27,7 @@ function(kwe_precompile_partage cible)
     target_compile_options(${cible} PRIVATE -O1)
   endif()
   if(cible STREQUAL "kwe_precompile_tests")
-    kwe_sans_lignes(${cible})
+    kwe_unites_allegees(${cible})
     target_link_libraries(${cible} PRIVATE Qt6::Widgets GTest::gtest)
     target_include_directories(${cible} PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
     target_compile_definitions(${cible} PRIVATE QT_TESTLIB_LIB)
@@ -115,7 +118,7 @@ function(kwe_tests name)
   endif()
   math(EXPR _cout "${K_COUT} / ${K_SHARDS}")
   add_executable(${name} ${_src} ${CMAKE_SOURCE_DIR}/tests/main.cpp)
-  kwe_sans_lignes(${name})
+  kwe_unites_allegees(${name})
   target_link_libraries(${name} PRIVATE ${K_DEPS} kwe_testsupport GTest::gtest Qt6::Test)
   target_compile_definitions(${name} PRIVATE KWE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              KWE_TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output/${name}")

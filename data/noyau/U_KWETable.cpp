@@ -179,17 +179,6 @@ bool ValeurRepriseTelleQuelle(TFieldType Type, const TFieldValue& Source, TField
 }
 }   // namespace
 
-bool EntierTenuParType(TFieldType Type, int64_t Valeur)
-{
-    switch (Type) {
-    case ftSmallint: return Valeur >= -32768 && Valeur <= 32767;
-    case ftWord: return Valeur >= 0 && Valeur <= 65535;
-    case ftInteger:
-    case ftAutoInc: return Valeur >= std::numeric_limits<int32_t>::min() && Valeur <= std::numeric_limits<int32_t>::max();
-    default: return true;
-    }
-}
-
 TKWETable::TKWETable()
 {
     ChampsCharges.assign(KNbChampsMax, false);

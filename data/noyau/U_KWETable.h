@@ -8,7 +8,9 @@
 #include "data/noyau/U_KWEDataSet.h"
 #include "platform/rtl/StringList.h"
 #include <QString>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -80,7 +82,16 @@ protected:
 
 // Whether a field of type Type holds the integer Valeur as it is: the smallint, word and integer
 // types hold their own range, every other type any value.
-bool EntierTenuParType(TFieldType Type, int64_t Valeur);
+inline bool EntierTenuParType(TFieldType Type, int64_t Valeur)
+{
+    switch (Type) {
+    case ftSmallint: return Valeur >= -32768 && Valeur <= 32767;
+    case ftWord: return Valeur >= 0 && Valeur <= 65535;
+    case ftInteger:
+    case ftAutoInc: return Valeur >= std::numeric_limits<int32_t>::min() && Valeur <= std::numeric_limits<int32_t>::max();
+    default: return true;
+    }
+}
 
 // The same for the reference datasets of an engine of type TMoteur, whose
 // RecupererEnregistrementsParLigne reads the rows (the reference being this object).
