@@ -5,6 +5,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWETable.h"
+#include "tests/data/noyau/TableSurMoteur.h"
 #include "tests/fixtures/BasesCommunes.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
@@ -50,36 +51,12 @@ struct CasColonnesChargees {
 };
 KWE_CAS_NOMME(CasColonnesChargees, Nom)
 
-class TableColonnesChargees : public ::testing::TestWithParam<CasColonnesChargees> {
+class TableColonnesChargees : public kwetest::TTableSurMoteur<CasColonnesChargees> {
 protected:
-    void SetUp() override
-    {
-        TKWEEtatDAL::Instance().Demarrer();
-        if (GetParam().Moteur == TMoteurBase::MariaDB) {
-            KWE_EXIGER_MARIADB(serveur);
-            Construite = std::make_unique<kwebases::TBaseConstruite>(DescriptionColonnesChargees(), TMoteurBase::MariaDB,
-                                                                     Dossier.path(), serveur);
-        } else
-            Construite = std::make_unique<kwebases::TBaseConstruite>(DescriptionColonnesChargees(), GetParam().Moteur,
-                                                                     Dossier.path());
-        Base = Construite->Ouvrir();
-    }
-    void TearDown() override
-    {
-        Base.reset();
-        Construite.reset();
-        TKWEEtatDAL::Instance().Arreter();
-    }
+    kwebases::TDescriptionBase Description() const override { return DescriptionColonnesChargees(); }
     std::unique_ptr<TKWETable> OuvrirTable(TKWEModeChargement Mode)
     {
-        auto t = std::make_unique<TKWETable>();
-        t->SetDataBase(Base.get());
-        t->SetTableName(QStringLiteral("LIGNE"));
-        t->SetIndexName(QStringLiteral("PrimaryKey"));
-        t->SetModeChargement(Mode);
-        t->SetSauvEnCache(false);
-        t->Open();
-        return t;
+        return TTableSurMoteur::OuvrirTable(QStringLiteral("LIGNE"), Mode);
     }
     // The current row of `lue` against the row of the same key in `reference`, field by field.
     static void Comparer(TKWETable& lue, TKWETable& reference, int rang)
@@ -97,9 +74,6 @@ protected:
                 << p->AsString().toStdString() << "\", attendu \"" << c->AsString().toStdString() << "\"";
         }
     }
-    QTemporaryDir Dossier;
-    std::unique_ptr<kwebases::TBaseConstruite> Construite;
-    std::unique_ptr<TKWEDataBase> Base;
 };
 
 TEST_P(TableColonnesChargees, ChaqueLigneCommeALOuvertureCompleteDansLesDeuxSens)

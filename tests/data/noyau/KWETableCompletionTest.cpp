@@ -6,6 +6,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWETable.h"
+#include "tests/data/noyau/TableSurMoteur.h"
 #include "tests/fixtures/BasesCommunes.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
@@ -91,41 +92,13 @@ struct CasCompletionComparee {
 };
 KWE_CAS_NOMME(CasCompletionComparee, Nom)
 
-class TableCompletionComparee : public ::testing::TestWithParam<CasCompletionComparee> {
+class TableCompletionComparee : public kwetest::TTableSurMoteur<CasCompletionComparee> {
 protected:
-    void SetUp() override
-    {
-        TKWEEtatDAL::Instance().Demarrer();
-        if (GetParam().Moteur == TMoteurBase::MariaDB) {
-            KWE_EXIGER_MARIADB(serveur);
-            Construite = std::make_unique<kwebases::TBaseConstruite>(DescriptionCompletionComparee(), TMoteurBase::MariaDB,
-                                                                     Dossier.path(), serveur);
-        } else
-            Construite = std::make_unique<kwebases::TBaseConstruite>(DescriptionCompletionComparee(), GetParam().Moteur,
-                                                                     Dossier.path());
-        Base = Construite->Ouvrir();
-    }
-    void TearDown() override
-    {
-        Base.reset();
-        Construite.reset();
-        TKWEEtatDAL::Instance().Arreter();
-    }
+    kwebases::TDescriptionBase Description() const override { return DescriptionCompletionComparee(); }
     std::unique_ptr<TKWETable> OuvrirTable(TKWEModeChargement Mode)
     {
-        auto t = std::make_unique<TKWETable>();
-        t->SetDataBase(Base.get());
-        t->SetTableName(QString::fromLatin1(GetParam().Table));
-        t->SetIndexName(QStringLiteral("PrimaryKey"));
-        t->SetModeChargement(Mode);
-        t->SetSauvEnCache(false);
-        t->Open();
-        return t;
+        return TTableSurMoteur::OuvrirTable(QString::fromLatin1(GetParam().Table), Mode);
     }
-
-    QTemporaryDir Dossier;
-    std::unique_ptr<kwebases::TBaseConstruite> Construite;
-    std::unique_ptr<TKWEDataBase> Base;
 };
 
 TEST_P(TableCompletionComparee, ChaqueValeurEtSonTypeCommeALOuvertureComplete)
