@@ -15,6 +15,7 @@
 #include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "platform/jet/JetBase.h"
 #include "platform/rtl/DateTime.h"
+#include "tests/fixtures/BasesCommunes.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDir>
@@ -192,11 +193,9 @@ public:
     {
         auto b = std::make_unique<TKWEDataBase>();
         b->SetName(Nom);
-        b->SetDatabaseName(Nom);
-        b->SetRepertoireStructure(Dossier.path());
-        b->SetNomFichierStruct(QStringLiteral("DB_BRUT.STRUCT"));
-        b->CreerMoteur(FMoteur == Moteur::Jet ? tmkJet : tmkSQLite, Fichier);
-        b->Open();
+        kwebases::TBaseConstruite::LierBase(*b, Nom, Dossier.path(), QStringLiteral("DB_BRUT.STRUCT"),
+                                            FMoteur == Moteur::Jet ? kwebases::TMoteurBase::Jet : kwebases::TMoteurBase::SQLite,
+                                            Fichier, QString(), std::nullopt);
         return b;
     }
     static std::unique_ptr<TKWETable> Table(TKWEDataBase& Sur, TKWEModeChargement Mode, bool Rogner = true)

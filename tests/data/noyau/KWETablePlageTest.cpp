@@ -10,6 +10,7 @@
 #include "data/jet/U_KWEBddJet.h"
 #include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "platform/jet/JetBase.h"
+#include "tests/fixtures/BasesCommunes.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDir>
@@ -98,11 +99,9 @@ public:
     {
         auto b = std::make_unique<TKWEDataBase>();
         b->SetName(Nom);
-        b->SetDatabaseName(Nom);
-        b->SetRepertoireStructure(Dossier.path());
-        b->SetNomFichierStruct(QStringLiteral("DB_PLAGE.STRUCT"));
-        b->CreerMoteur(FMoteur == Moteur::Jet ? tmkJet : tmkSQLite, Fichier);
-        b->Open();
+        kwebases::TBaseConstruite::LierBase(*b, Nom, Dossier.path(), QStringLiteral("DB_PLAGE.STRUCT"),
+                                            FMoteur == Moteur::Jet ? kwebases::TMoteurBase::Jet : kwebases::TMoteurBase::SQLite,
+                                            Fichier, QString(), std::nullopt);
         return b;
     }
     void Executer(const QString& Sql, TKWEDataBase* Sur = nullptr)
