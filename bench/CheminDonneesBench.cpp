@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 #include <cstdio>
 #include <ctime>
@@ -507,15 +508,15 @@ void Large(const QString& Dossier, int Tours, bool OuverturePartielleSeule)
 }   // namespace
 
 // CheminDonneesBench [remplissage|complete|partielle|somme|complete-seule|partielle-seule|large|
-// large-partielle-seule]: with an operation named, only that one runs (an open alone for
-// complete-seule, partielle-seule and large-partielle-seule), ten rounds, without the bounds (to
-// profile it).
+// large-partielle-seule] [tours]: with an operation named, only that one runs (an open alone for
+// complete-seule, partielle-seule and large-partielle-seule), ten rounds or the number given,
+// without the bounds (to profile it).
 int main(int argc, char** argv)
 {
     InitialiserTasProcessus();
     QCoreApplication app(argc, argv);
     const QString seule = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    const int tours = seule.isEmpty() ? KTours : 10;
+    const int tours = seule.isEmpty() ? KTours : argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     TKWEEtatDAL::Instance().Demarrer();
     QTemporaryDir dossier;
     {
@@ -571,7 +572,7 @@ int main(int argc, char** argv)
         Afficher("Moteur Jet", mesures, bornes);
     }
     if (seule.isEmpty() || seule == QLatin1String("large") || seule == QLatin1String("large-partielle-seule"))
-        Large(dossier.path(), seule.isEmpty() || seule == QLatin1String("large") ? KTours : 10,
+        Large(dossier.path(), seule.isEmpty() || seule == QLatin1String("large") ? KTours : tours,
               seule == QLatin1String("large-partielle-seule"));
     TKWEEtatDAL::Instance().Arreter();
     return 0;

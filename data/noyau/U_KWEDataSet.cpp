@@ -213,6 +213,13 @@ void TKWEDataSet::DoOnNewRecord()
     ChampAutoIncForce = false;
 }
 
+void TKWEDataSet::FillStepsSkipped()
+{
+    VerifierFil("Post");
+    ChampAutoIncForce = false;
+    SuivreCompteurCharge();
+}
+
 void TKWEDataSet::DoBeforePost()
 {
     VerifierFil("Post");
@@ -220,6 +227,11 @@ void TKWEDataSet::DoBeforePost()
         TKWEMemTable::DoBeforePost();
         return;
     }
+    SuivreCompteurCharge();
+}
+
+void TKWEDataSet::SuivreCompteurCharge()
+{
     // While loading no event runs; the counter follows the loaded values.
     if (FChampAutoInc.isEmpty())
         return;

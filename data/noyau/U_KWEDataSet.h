@@ -148,6 +148,11 @@ protected:
     bool FillRecordAllowed() const override { return EnAlimentation && TKWEMemTable::FillRecordAllowed(); }
     // A value of a loaded row needs none of SetFieldData's bookkeeping of changed fields.
     bool FillRowQuiet() const override { return EnAlimentation && TKWEMemTable::FillRowQuiet(); }
+    // While loading, the steps of a row do nothing beyond their handlers but check the thread,
+    // clear the forced counter and follow the loaded counter values (FillStepsSkipped). A
+    // descendant that overrides a step answers for it here.
+    bool FillStepsIdle() const override { return EnAlimentation; }
+    void FillStepsSkipped() override;
     // A table drops its cached copy before a refresh.
     virtual void AvantRafraichissement() {}
     // Called once the dataset is bound to another database (SetDataBase, SetDatabaseName): what
@@ -167,6 +172,7 @@ protected:
     }
 
 private:
+    void SuivreCompteurCharge();
     void ReplacerMemosParWideMemos();
     void Lier(TKWEDataBase* Base) const;
     QString FClesDecoupees;

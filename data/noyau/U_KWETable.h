@@ -224,6 +224,7 @@ protected:
     void DoOnNewRecord() override;
     TBookmark InternalPost(bool Inserting, std::vector<TFieldValue>& Valeurs) override;
     bool FillRecordAllowed() const override;
+    void FillStepsSkipped() override;
     TBookmark InternalFillPost(std::vector<TFieldValue>& Valeurs) override;
     void InternalDelete() override;
     void DoRecordRead(TBookmark Enreg, TGetMode Mode) override;

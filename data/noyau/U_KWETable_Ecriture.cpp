@@ -495,6 +495,13 @@ bool TKWETable::FillRecordAllowed() const
     return FAjoutParLot ? TKWEMemTable::FillRecordAllowed() : TKWEDataSet::FillRecordAllowed();
 }
 
+void TKWETable::FillStepsSkipped()
+{
+    TKWEDataSet::FillStepsSkipped();
+    if (!FCompteurInsere.IsClear())
+        FCompteurInsere = Variant();
+}
+
 TBookmark TKWETable::InternalFillPost(std::vector<TFieldValue>& Valeurs)
 {
     // A fill from the base goes through the bulk load; a row of AjouterParLot is posted.

@@ -527,7 +527,14 @@ void TDataSet::UpdateRecord()
 
 void TDataSet::InternalInitRecord(std::vector<TFieldValue>& buffer)
 {
-    buffer.assign(size_t(FDataCount), TFieldValue());
+    // A buffer of the right size (a fill's, kept from record to record) is cleared in place.
+    if (buffer.size() == size_t(FDataCount)) {
+        for (TFieldValue& v : buffer)
+            if (v.index() != 0)
+                v = TFieldValue();
+    } else {
+        buffer.assign(size_t(FDataCount), TFieldValue());
+    }
     ApplyDefaultExpressions(buffer);
 }
 
@@ -765,6 +772,8 @@ void TDataSet::EndFill()
         return;
     const TBookmark last = FFillCursor;
     const bool stored = FFillStored;
+    if (!Editing())
+        FEditBuffer.clear();
     FFillCursor = NoBookmark;
     FFillStored = false;
     FFillDefaultsReady = false;
@@ -799,6 +808,12 @@ void TDataSet::FillEnded(TBookmark last, bool stored)
     DataEvent(deDataSetChange);
 }
 
+bool TDataSet::FillBareAllowed() const
+{
+    return !BeforeInsert && !AfterInsert && !OnNewRecord && !BeforeScroll && !AfterScroll && !BeforePost && !AfterPost
+        && !OnPostError && FCalcCount == 0 && FillRowQuiet() && FillStepsIdle();
+}
+
 void TDataSet::FillAppend()
 {
     // As BeginInsertAppend and EndInsertAppend, without the state change told to the data
@@ -806,6 +821,19 @@ void TDataSet::FillAppend()
     DataEvent(deCheckBrowseMode);
     if (!CanModify())
         DatabaseError(QStringLiteral("Impossible de modifier un ensemble de données en lecture seule"));
+    if (FillBareAllowed()) {
+        // Nothing would run around this record: it is only initialised here, then checked and
+        // stored by FillPost.
+        FInsertBefore = NoBookmark;
+        InternalInitRecord(FEditBuffer);
+        FState = dsInsert;
+        FFillRow = true;
+        FFillQuiet = true;
+        FFillBare = true;
+        FModified = false;
+        return;
+    }
+    FFillBare = false;
     DoBeforeInsert();
     DoBeforeScroll();
     FInsertBefore = NoBookmark;
@@ -837,6 +865,20 @@ bool TDataSet::FillRowQuiet() const
 void TDataSet::FillPost()
 {
     // As Post, without moving the cursor to the record nor telling the data sources of it.
+    if (FFillBare) {
+        FillStepsSkipped();
+        CheckRequiredFields();
+        // The buffer is kept for the fill's next record (cleared at the fill's end).
+        const TBookmark posted = InternalFillPost(FEditBuffer);
+        FModified = false;
+        FState = dsBrowse;
+        FFillRow = false;
+        FFillBare = false;
+        FFillStored = true;
+        if (posted != NoBookmark)
+            FFillCursor = posted;
+        return;
+    }
     UpdateRecord();
     DataEvent(deCheckBrowseMode);
     DoBeforePost();

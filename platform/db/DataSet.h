@@ -107,7 +107,9 @@ public:
     // required fields, OnPostError, AfterPost), but the cursor does not follow each posted record
     // and the data sources hear neither the state changes nor a dataset change per record: the
     // outer EndFill puts the cursor where the last Post would have left it and tells them once.
-    // A refused post leaves the record in insert state with its values, as Post does.
+    // A refused post leaves the record in insert state with its values, as Post does. When none
+    // of those steps would do anything (see FillStepsIdle), a record is only initialised, checked
+    // and stored.
     void BeginFill();
     void EndFill();
     bool Filling() const { return FFillDepth > 0; }
@@ -240,6 +242,15 @@ protected:
     // OnValidate or OnChange, or read-only, still takes its values through SetFieldData. A
     // dataset whose SetFieldData does more for such a record answers false.
     virtual bool FillRowQuiet() const;
+    // Filling: whether the steps run around a record of this fill (BeforeInsert, BeforeScroll,
+    // OnNewRecord, AfterInsert, AfterScroll, BeforePost, AfterPost) would do nothing beyond their
+    // handlers and FillStepsSkipped. When none of those handlers is set, no calculated field nor
+    // data source is there and OnPostError is empty, such a record is then only initialised,
+    // checked for its required fields and stored. A dataset whose steps do more answers false.
+    virtual bool FillStepsIdle() const { return false; }
+    // What the steps of a filled record do beyond their handlers, run in their stead when the
+    // record is posted, before its required fields are checked.
+    virtual void FillStepsSkipped() {}
     virtual TBookmark InternalFillPost(std::vector<TFieldValue>& values) { return InternalPost(true, values); }
     virtual void FillEnded(TBookmark last, bool stored);
     virtual void InternalRefresh() {}
@@ -310,6 +321,7 @@ private:
     void EndInsertAppend();
     void FillAppend();
     void FillPost();
+    bool FillBareAllowed() const;
     void ApplyDefaultExpressions(std::vector<TFieldValue>& buffer);
     void ComputeCalcInto(std::vector<TFieldValue>& calc);
     void NotifyFieldChange(TField* field);
@@ -333,6 +345,7 @@ private:
     int FFillDepth = 0;
     bool FFillRow = false;                // the record in insert state was appended by a fill
     bool FFillQuiet = false;              // ... and FillRowQuiet() held for it
+    bool FFillBare = false;               // ... and its steps are not run (FillStepsIdle)
     TBookmark FFillCursor = NoBookmark;   // where the fill's last Post leaves the cursor
     bool FFillStored = false;             // the fill stored a record
     // The default values of a new record, read once per fill and opening (column, value).
