@@ -531,7 +531,7 @@ void TDataSet::InternalInitRecord(std::vector<TFieldValue>& buffer)
     if (buffer.size() == size_t(FDataCount)) {
         for (TFieldValue& v : buffer)
             if (v.index() != 0)
-                v = TFieldValue();
+                v.emplace<0>();
     } else {
         buffer.assign(size_t(FDataCount), TFieldValue());
     }

@@ -47,8 +47,8 @@ bool TProjection::Fits(const std::vector<TFieldValue>& values) const
 {
     if (values.size() != Kinds.size())
         return false;
-    for (size_t c = 0; c < values.size(); ++c)
-        if (Kinds[c] != KSlot && values[c].index() != Kinds[c])
+    for (const uint32_t c : Others)
+        if (values[c].index() != Kinds[c])
             return false;
     // The kinds are those of the constants: integers (flags, counters) compare straight.
     for (size_t c : Fixed)
@@ -84,6 +84,7 @@ const TProjection* TRecordPool::ProjectionFor(const std::vector<TFieldValue>& va
     p->Kinds.assign(width, TProjection::KSlot);
     for (size_t c = 0; c < width; ++c)
         if (p->Slots[c] < 0) {
+            p->Others.push_back(uint32_t(c));
             p->Kinds[c] = uint8_t(values[c].index());
             if (values[c].index() != 0) {
                 p->Constants[c] = values[c];

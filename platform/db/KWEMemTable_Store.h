@@ -28,6 +28,7 @@ struct TProjection {
     std::vector<size_t> Fixed;            // columns without a slot whose constant is not null
     static constexpr uint8_t KSlot = 0xFF;
     std::vector<uint8_t> Kinds;           // by column: KSlot, or the kind of its constant
+    std::vector<uint32_t> Others;         // the columns without a slot
     // Whether a row of these values reads the same packed with this projection.
     bool Fits(const std::vector<TFieldValue>& values) const;
 };
