@@ -869,14 +869,7 @@ void TDataSet::FillPost()
         FillStepsSkipped();
         CheckRequiredFields();
         // The buffer is kept for the fill's next record (cleared at the fill's end).
-        const TBookmark posted = InternalFillPost(FEditBuffer);
-        FModified = false;
-        FState = dsBrowse;
-        FFillRow = false;
-        FFillBare = false;
-        FFillStored = true;
-        if (posted != NoBookmark)
-            FFillCursor = posted;
+        FillStored(InternalFillPost(FEditBuffer));
         return;
     }
     UpdateRecord();
@@ -892,13 +885,19 @@ void TDataSet::FillPost()
     else
         store();
     FEditBuffer.clear();
+    FillStored(posted);
+    DoAfterPost();
+}
+
+void TDataSet::FillStored(TBookmark posted)
+{
     FModified = false;
     FState = dsBrowse;
     FFillRow = false;
+    FFillBare = false;
     FFillStored = true;
     if (posted != NoBookmark)
         FFillCursor = posted;
-    DoAfterPost();
 }
 
 void TDataSet::Delete()

@@ -322,6 +322,8 @@ private:
     void FillAppend();
     void FillPost();
     bool FillBareAllowed() const;
+    // A fill's record is stored (posted: where the cursor goes after it): back to browsing.
+    void FillStored(TBookmark posted);
     void ApplyDefaultExpressions(std::vector<TFieldValue>& buffer);
     void ComputeCalcInto(std::vector<TFieldValue>& calc);
     void NotifyFieldChange(TField* field);
