@@ -11,6 +11,7 @@
 #include "data/jet/U_KWEBddJet.h"
 #include "platform/jet/JetBase.h"
 #include "tests/fixtures/TestSupport.h"
+#include "tests/data/noyau/TableSurMoteur.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -85,14 +86,7 @@ public:
     void Executer(const QString& Sql) { KWEBdd::CreerRequete(Principale.get(), Sql, false)->ExecSQL(); }
     std::unique_ptr<TKWETable> Ouvrir(const QString& Table, TKWEModeChargement Mode = mcPartiel)
     {
-        auto t = std::make_unique<TKWETable>();
-        t->SetDataBase(Principale.get());
-        t->SetTableName(Table);
-        t->SetIndexName(QStringLiteral("PrimaryKey"));
-        t->SetModeChargement(Mode);
-        t->SetSauvEnCache(false);
-        t->Open();
-        return t;
+        return kwetest::OuvrirTableHorsCache(*Principale, Table, Mode);
     }
     // One text per row of the query, its columns joined by "|" (a null as "-").
     QStringList Lignes(const QString& Sql)

@@ -12,6 +12,7 @@
 #include "platform/jet/JetBase.h"
 #include "tests/fixtures/BasesCommunes.h"
 #include "tests/fixtures/TestSupport.h"
+#include "tests/data/noyau/TableSurMoteur.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -122,14 +123,7 @@ public:
     }
     std::unique_ptr<TKWETable> Partielle(const QString& Table)
     {
-        auto t = std::make_unique<TKWETable>();
-        t->SetDataBase(Principale.get());
-        t->SetTableName(Table);
-        t->SetIndexName(QStringLiteral("PrimaryKey"));
-        t->SetModeChargement(mcPartiel);
-        t->SetSauvEnCache(false);
-        t->Open();
-        return t;
+        return kwetest::OuvrirTableHorsCache(*Principale, Table, mcPartiel);
     }
 
     QTemporaryDir Dossier;

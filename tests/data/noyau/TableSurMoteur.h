@@ -16,6 +16,19 @@
 
 namespace kwetest {
 
+// Table Nom of Base opened in Mode on its primary key, outside the table cache.
+inline std::unique_ptr<TKWETable> OuvrirTableHorsCache(TKWEDataBase& Base, const QString& Nom, TKWEModeChargement Mode)
+{
+    auto t = std::make_unique<TKWETable>();
+    t->SetDataBase(&Base);
+    t->SetTableName(Nom);
+    t->SetIndexName(QStringLiteral("PrimaryKey"));
+    t->SetModeChargement(Mode);
+    t->SetSauvEnCache(false);
+    t->Open();
+    return t;
+}
+
 template <class TCas>
 class TTableSurMoteur : public ::testing::TestWithParam<TCas> {
 protected:
@@ -41,14 +54,7 @@ protected:
     }
     std::unique_ptr<TKWETable> OuvrirTable(const QString& Nom, TKWEModeChargement Mode)
     {
-        auto t = std::make_unique<TKWETable>();
-        t->SetDataBase(Base.get());
-        t->SetTableName(Nom);
-        t->SetIndexName(QStringLiteral("PrimaryKey"));
-        t->SetModeChargement(Mode);
-        t->SetSauvEnCache(false);
-        t->Open();
-        return t;
+        return OuvrirTableHorsCache(*Base, Nom, Mode);
     }
 
     QTemporaryDir Dossier;
