@@ -821,26 +821,22 @@ void TDataSet::FillAppend()
     DataEvent(deCheckBrowseMode);
     if (!CanModify())
         DatabaseError(QStringLiteral("Impossible de modifier un ensemble de données en lecture seule"));
-    if (FillBareAllowed()) {
-        // Nothing would run around this record: it is only initialised here, then checked and
-        // stored by FillPost.
-        FInsertBefore = NoBookmark;
-        InternalInitRecord(FEditBuffer);
-        FState = dsInsert;
-        FFillRow = true;
-        FFillQuiet = true;
-        FFillBare = true;
-        FModified = false;
-        return;
+    // When nothing would run around this record, it is only initialised here, then checked and
+    // stored by FillPost.
+    FFillBare = FillBareAllowed();
+    if (!FFillBare) {
+        DoBeforeInsert();
+        DoBeforeScroll();
     }
-    FFillBare = false;
-    DoBeforeInsert();
-    DoBeforeScroll();
     FInsertBefore = NoBookmark;
     InternalInitRecord(FEditBuffer);
     FState = dsInsert;
     FFillRow = true;
-    FFillQuiet = false;
+    FFillQuiet = FFillBare;
+    if (FFillBare) {
+        FModified = false;
+        return;
+    }
     try {
         DoOnNewRecord();
     } catch (...) {
