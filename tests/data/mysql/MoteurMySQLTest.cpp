@@ -1179,9 +1179,9 @@ TEST_F(BaseMySQL, MotDePasseJamaisDansLeJournal)
 
 // ---- Statements from outside the firm on the dossier's restricted account ----
 
-// The statement runs on the account the installation made for the schema when one is recorded
-// (a connection of its own): the server itself keeps it inside the schema; without one, on the
-// engine's connection, where only the checks of its text stand between it and the server.
+// The statement runs on the account the installation made for the schema, recorded in the user's
+// settings (a connection of its own): the server itself keeps it inside the schema; without one
+// it is refused, never run on the engine's connection and its rights on every schema.
 struct CasCompteRestreint {
     const char* Nom;
     const char* Texte;   // "AUTRE" stands for another schema of the server
@@ -1192,10 +1192,10 @@ KWE_CAS_NOMME(CasCompteRestreint, Nom)
 
 const CasCompteRestreint kCasComptesRestreints[] = {
     {"CompteRestreint", "UPDATE CLIENT SET NOTE = LEFT(CURRENT_USER(), 5) WHERE CODE = 'R1'", true, "kwe_r"},
-    {"SansCompteLeCompteDuMoteur", "UPDATE CLIENT SET NOTE = LEFT(CURRENT_USER(), 5) WHERE CODE = 'R1'", false, "kwe_t"},
+    {"SansCompteRefusee", "UPDATE CLIENT SET NOTE = LEFT(CURRENT_USER(), 5) WHERE CODE = 'R1'", false, nullptr},
     {"SchemaDuDossier", "UPDATE CLIENT SET NOTE = (SELECT NOM FROM CLIENT WHERE CODE = 'R1') WHERE CODE = 'R1'", true, "restreint"},
     {"AutreSchemaRefuse", "UPDATE CLIENT SET NOTE = (SELECT NOM FROM AUTRE.CLIENT LIMIT 1) WHERE CODE = 'R1'", true, nullptr},
-    {"AutreSchemaSansCompte", "UPDATE CLIENT SET NOTE = (SELECT NOM FROM AUTRE.CLIENT LIMIT 1) WHERE CODE = 'R1'", false, "secret"},
+    {"AutreSchemaSansCompteRefuse", "UPDATE CLIENT SET NOTE = (SELECT NOM FROM AUTRE.CLIENT LIMIT 1) WHERE CODE = 'R1'", false, nullptr},
     {"SequenceDUnAutreSchemaRefusee", "UPDATE CLIENT SET NOTE = NEXT VALUE FOR AUTRE.SEQ WHERE CODE = 'R1'", true, nullptr},
     {"EcritureDansUnAutreSchemaRefusee", "DELETE FROM AUTRE.CLIENT", true, nullptr},
     {"InformationsDuServeurLimitees", "UPDATE CLIENT SET NOTE = (SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = 'mysql') "
@@ -1261,9 +1261,10 @@ TEST_P(CompteRestreintMySQL, LeServeurGardeLInstructionDansLeSchema)
     }
     EXPECT_EQ(execute, c.Note != nullptr);
     EXPECT_EQ(Lire("SELECT NOTE FROM CLIENT WHERE CODE = 'R1'"), QStringList{QString::fromUtf8(c.Note ? c.Note : "<null>")});
-    if (c.AvecCompte)
-        EXPECT_EQ(Lire("SELECT NOM FROM " + Autre + ".CLIENT") + Lire("SELECT NEXT_NOT_CACHED_VALUE FROM " + Autre + ".SEQ"), autreAvant);
-    // The session's time-out is put back on the connection the statement ran on.
+    EXPECT_EQ(Lire("SELECT NOM FROM " + Autre + ".CLIENT") + Lire("SELECT NEXT_NOT_CACHED_VALUE FROM " + Autre + ".SEQ"), autreAvant);
+    if (!c.AvecCompte)
+        return;
+    // The session's time-out and mode are put back on the connection the statement ran on.
     Moteur->ExecuterSousGarde(QStringLiteral("UPDATE CLIENT SET NOM = 'apres' WHERE CODE = 'R1'"), {}, 5000);
     EXPECT_EQ(Lire("SELECT NOM FROM CLIENT WHERE CODE = 'R1'"), QStringList{QStringLiteral("apres")});
 }
@@ -1286,7 +1287,8 @@ TEST_F(BaseMySQL, CompteRestreintSansAutreDroit)
         droits << l.section(QStringLiteral(" IDENTIFIED"), 0, 0);
     Brut(QStringLiteral("DROP USER '%1'@'%'").arg(nom));
     EXPECT_EQ(droits, (QStringList{QStringLiteral("GRANT USAGE ON *.* TO `%1`@`%`").arg(nom),
-                                   QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO `%2`@`%`").arg(Schema, nom)}));
+                                   QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO `%2`@`%`")
+                                       .arg(QString(Schema).replace(QStringLiteral("_"), QStringLiteral("\\_")), nom)}));
     for (const auto& [schema, utilisateur] : std::vector<std::pair<QString, QString>>{
              {Schema, QStringLiteral("a'b")}, {Schema, QString()}, {QStringLiteral("x`; DROP DATABASE y"), nom}, {Schema, QString(33, u'a')}})
         EXPECT_THROW(CreerCompteRestreintMySQL(admin, schema, {utilisateur, QStringLiteral("m")}), EMySQL);
