@@ -36,8 +36,9 @@ enum class TLectureSynchro { Jet, SQLite, MySQL };
 // operators, 64 function calls and 16 levels of parentheses: beyond, it is refused at once.
 bool ControlerInstructionSynchro(const QString& Base, const QString& Requete, QString& Motif);
 // The same check of the text an engine runs (TKWEDAL::TexteActionGarde), without the measures
-// of the text as written, which the translation may lengthen. Tables, when given, receives the
-// tables the statement names (upper case).
+// of the text as written, which the translation may lengthen; in MySQL's text, a function only
+// Jet knows (IIF, LEN, NZ, DATESERIAL, TIMESERIAL, DATEVALUE), which the translation left, is
+// refused too. Tables, when given, receives the tables the statement names (upper case).
 bool ControlerTexteMoteurSynchro(const QString& Texte, TLectureSynchro Lecture, QString& Motif,
                                  QStringList* Tables = nullptr);
 

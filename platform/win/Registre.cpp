@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -430,9 +431,9 @@ QString Win::FichierRuche(HKEY racine)
                                            : QStringLiteral("/registre-utilisateur.json"));
 }
 
-void Win::DefinirSignalementRegistre(TSignalementRegistre Signaler)
+Win::TSignalementRegistre Win::DefinirSignalementRegistre(TSignalementRegistre Signaler)
 {
-    GSignalement = Signaler;
+    return std::exchange(GSignalement, Signaler);
 }
 
 TRegistry::TRegistry() = default;

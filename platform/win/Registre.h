@@ -29,7 +29,8 @@ QString FichierRuche(HKEY racine);
 // which it otherwise takes for an empty hive: the program's log registers itself at start-up;
 // without one, Qt's warning output. Each file is reported once while it stays the same.
 using TSignalementRegistre = void (*)(const QString& Message);
-void DefinirSignalementRegistre(TSignalementRegistre Signaler);
+// Returns the one it replaces.
+TSignalementRegistre DefinirSignalementRegistre(TSignalementRegistre Signaler);
 }  // namespace Win
 
 class TRegistry {

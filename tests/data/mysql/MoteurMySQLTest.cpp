@@ -12,12 +12,15 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "data/sql/U_KWEValSQL.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <mysql.h>
@@ -1293,5 +1296,123 @@ TEST_F(BaseMySQL, CompteRestreintSansAutreDroit)
              {Schema, QStringLiteral("a'b")}, {Schema, QString()}, {QStringLiteral("x`; DROP DATABASE y"), nom}, {Schema, QString(33, u'a')}})
         EXPECT_THROW(CreerCompteRestreintMySQL(admin, schema, {utilisateur, QStringLiteral("m")}), EMySQL);
 }
+
+// An account whose grant reads its schema's name as a pattern (made before names were escaped),
+// or that holds a right on every schema, is refused where nothing may correct it (the commons'
+// binding); the dossier's connection limits a pattern to the schema of that exact name.
+TEST_F(BaseMySQL, CompteAuxDroitsTropLargesRefuseOuLimite)
+{
+    TMySQLConnexion admin;
+    admin.Hote = Serveur.Hote;
+    admin.Port = Serveur.Port;
+    admin.Utilisateur = Serveur.Utilisateur;
+    admin.MotDePasse = Serveur.MotDePasse;
+    const TCompteRestreintMySQL compte{QStringLiteral("kwe_l%1").arg(QCoreApplication::applicationPid()), QStringLiteral("m")};
+    const QString nom = QStringLiteral("'%1'@'%'").arg(compte.Utilisateur);
+    CreerCompteRestreintMySQL(admin, Schema, compte);
+    EXPECT_NO_THROW(VerifierDroitsCompteRestreintMySQL(Serveur.Hote, Serveur.Port, compte));
+    admin.Executer(QStringLiteral("REVOKE SELECT, INSERT, UPDATE, DELETE ON `%1`.* FROM %2").arg(NomSchemaDansDroit(Schema), nom));
+    admin.Executer(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO %2").arg(Schema, nom));
+    EXPECT_THROW(VerifierDroitsCompteRestreintMySQL(Serveur.Hote, Serveur.Port, compte), EMySQL);
+    {
+        TMySQLConnexion c;
+        c.Hote = Serveur.Hote;
+        c.Port = Serveur.Port;
+        c.Utilisateur = compte.Utilisateur;
+        c.MotDePasse = compte.MotDePasse;
+        const std::vector<TDroitTropLarge> larges = DroitsTropLargesMySQL(c);
+        ASSERT_EQ(larges.size(), 1u);
+        EXPECT_EQ(larges.front().Schema, Schema);
+        CorrigerDroitsMySQL(admin, larges);
+    }
+    EXPECT_NO_THROW(VerifierDroitsCompteRestreintMySQL(Serveur.Hote, Serveur.Port, compte));
+    QStringList droits;
+    for (const QString& l : Lire(QStringLiteral("SHOW GRANTS FOR %1").arg(nom)))
+        droits << l.section(QStringLiteral(" IDENTIFIED"), 0, 0);
+    droits.sort();
+    EXPECT_EQ(droits, (QStringList{QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO `%2`@`%`")
+                                       .arg(QString(Schema).replace(QStringLiteral("_"), QStringLiteral("\\_")), compte.Utilisateur),
+                                   QStringLiteral("GRANT USAGE ON *.* TO `%1`@`%`").arg(compte.Utilisateur)}));
+    admin.Executer(QStringLiteral("GRANT SELECT ON *.* TO %1").arg(nom));
+    EXPECT_THROW(VerifierDroitsCompteRestreintMySQL(Serveur.Hote, Serveur.Port, compte), EMySQL);
+    admin.Executer(QStringLiteral("DROP USER %1").arg(nom));
+}
+
+// The machine's shared file of the accounts: read only when it is a regular file that no other
+// user of the machine may read or write; the user's own account comes first. A file not read is
+// logged, never its content.
+struct CasFichierComptes {
+    const char* Nom;
+    void (*Preparer)(const QString& Fichier);
+    const char* Utilisateur;   // the account read for the schema
+    const char* Journal;       // what the log then holds (null: no line about the file)
+};
+KWE_CAS_NOMME(CasFichierComptes, Nom)
+
+const TCompteRestreintMySQL KComptePartage{QStringLiteral("kwe_p"), QStringLiteral("secret-p")};
+
+const CasFichierComptes kCasFichiersComptes[] = {
+    {"Absent", [](const QString&) {}, "", nullptr},
+    {"Partage", [](const QString& f) { PartagerCompteRestreintMySQL(f, QStringLiteral("Compta_X"), KComptePartage); }, "kwe_p", nullptr},
+    {"CompteDeLUtilisateurDAbord",
+     [](const QString& f) {
+         PartagerCompteRestreintMySQL(f, QStringLiteral("compta_x"), KComptePartage);
+         EnregistrerCompteRestreintMySQL(QStringLiteral("compta_x"), {QStringLiteral("kwe_u"), QStringLiteral("secret-u")});
+     },
+     "kwe_u", nullptr},
+    {"Retire",
+     [](const QString& f) {
+         PartagerCompteRestreintMySQL(f, QStringLiteral("compta_x"), KComptePartage);
+         PartagerCompteRestreintMySQL(f, QStringLiteral("compta_x"), TCompteRestreintMySQL());
+     },
+     "", nullptr},
+    {"Lien",
+     [](const QString& f) {
+         PartagerCompteRestreintMySQL(f + QStringLiteral(".vrai"), QStringLiteral("compta_x"), KComptePartage);
+         QFile::link(f + QStringLiteral(".vrai"), f);
+     },
+     "", "n'est pas un fichier ordinaire"},
+    {"Illisible",
+     [](const QString& f) {
+         kwetest::WriteFile(f, "{ \"format\": ");
+         QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+     },
+     "", "n'est pas un fichier de comptes lisible"},
+    {"ModifiableParTous",
+     [](const QString& f) {
+         PartagerCompteRestreintMySQL(f, QStringLiteral("compta_x"), KComptePartage);
+         QFile::setPermissions(f, QFile::permissions(f) | QFileDevice::WriteOther);
+     },
+     "", "est ouvert aux autres utilisateurs de la machine"},
+};
+
+class FichierComptesPartages : public ::testing::TestWithParam<CasFichierComptes> {};
+
+TEST_P(FichierComptesPartages, LuSeulementSIlEstAuCabinet)
+{
+    const CasFichierComptes& c = GetParam();
+    QTemporaryDir dossier;
+    qputenv("KWE_REGISTRE", QFile::encodeName(dossier.filePath(QStringLiteral("hkcu"))));
+    qputenv("KWE_REGISTRE_MACHINE", QFile::encodeName(dossier.filePath(QStringLiteral("hklm"))));
+    KWELog::CreerFichierLog(dossier.path(), QStringLiteral("erreurs_comptes.rpt"));
+    const QString fichier = FichierComptesRestreintsPartages();
+    EXPECT_EQ(fichier, dossier.filePath(QStringLiteral("hklm/ComptesRestreintsMySQL.json")));
+    QDir().mkpath(QFileInfo(fichier).path());
+    c.Preparer(fichier);
+    const TCompteRestreintMySQL compte = LireCompteRestreintMySQL(QStringLiteral("COMPTA_X"));
+    EXPECT_EQ(compte.Utilisateur, QString::fromUtf8(c.Utilisateur));
+    if (compte.Utilisateur == QLatin1String("kwe_p")) {
+        EXPECT_EQ(compte.MotDePasse, KComptePartage.MotDePasse);
+        // Written for its owner and its group only.
+        EXPECT_EQ(QFileInfo(fichier).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::WriteGroup), 0);
+    }
+    const QString journal = AnsiToString(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
+    if (c.Journal)
+        EXPECT_TRUE(journal.contains(QString::fromUtf8(c.Journal))) << journal.toStdString();
+    else
+        EXPECT_FALSE(journal.contains(QStringLiteral("Comptes restreints partagés"))) << journal.toStdString();
+    EXPECT_FALSE(journal.contains(KComptePartage.MotDePasse));
+}
+INSTANTIATE_TEST_SUITE_P(Comptes, FichierComptesPartages, ::testing::ValuesIn(kCasFichiersComptes), kwetest::NomDuCas());
 
 }   // namespace
