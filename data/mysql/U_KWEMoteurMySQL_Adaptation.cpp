@@ -115,7 +115,8 @@ void TKWEMoteurMySQL::RemplacerDateHeureSerial(QString& Requete)
             qint64 secondes = 0;
             if (d.size() == 3 && d[0] == QLatin1String("1899") && d[1] == QLatin1String("12") && d[2] == QLatin1String("30")
                 && SecondesHeure(h, secondes))
-                somme = Jet2MySQL::HeureSerial(secondes);
+                somme = secondes >= 0 && secondes < 86400 ? QStringLiteral("'0000-00-00 %1").arg(Heure(h).mid(1))
+                                                          : Jet2MySQL::HeureSerial(secondes);
             Requete = t.Slice(0, k) + somme + t.Slice(fin2 + 1, t.Count());
             change = true;
         }

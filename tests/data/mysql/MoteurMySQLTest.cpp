@@ -180,6 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "SELECT * FROM T WHERE D = TIMESTAMP(DATE('2024-1-31'), '8:30:0')"},
         CasReecriture{"DateNulleEtHeure", "UPDATE T SET D = DATESERIAL(1899,12,30) + TIMESERIAL(10,0,0)",
                       "UPDATE T SET D = '0000-00-00 10:0:0'"},
+        // Jet carries minutes into hours and hours into days; a time MySQL cannot read is Null.
+        CasReecriture{"DateNulleEtHeureAuDelaDUneJournee", "UPDATE T SET D = DATESERIAL(1899,12,30) + TIMESERIAL(30,0,0)",
+                      "UPDATE T SET D = '1899-12-31 6:0:0'"},
+        CasReecriture{"MinutesReportees", "UPDATE T SET D = DATESERIAL(2024,3,5) + TIMESERIAL(0,90,0)",
+                      "UPDATE T SET D = TIMESTAMP(DATE('2024-3-5'), '1:30:0')"},
         CasReecriture{"HeureCalculee", "UPDATE T SET D = DATESERIAL(2024,3,5) + TIMESERIAL(H+1,0,0)",
                       "UPDATE T SET D = TIMESTAMP(DATE('2024-3-5'), MAKETIME(H+1, 0, 0))"},
         CasReecriture{"SelectDateEtHeure", "SELECT * FROM [T] WHERE D = DATESERIAL(2024, 3, 5) + TIMESERIAL(10, 0, 0)",
