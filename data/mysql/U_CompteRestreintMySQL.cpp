@@ -194,38 +194,58 @@ QString NomSchemaDansDroit(const QString& Schema)
     return r;
 }
 
-std::vector<TDroitTropLarge> DroitsTropLargesMySQL(TMySQLConnexion& Compte)
+bool LireDroitTropLargeMySQL(const QString& Ligne, TDroitTropLarge& Droit)
 {
     // GRANT <rights> ON <schema>.<table> TO <account> [IDENTIFIED BY PASSWORD '...'] [WITH ...];
     // a role given ("GRANT `r` TO ...") names no schema.
     static const QRegularExpression ligne(QStringLiteral("^GRANT (.+?) ON (\\*|`(?:[^`]|``)*`)\\.(\\*|`(?:[^`]|``)*`) TO "
                                                          "(`(?:[^`]|``)*`@`(?:[^`]|``)*`)"));
+    const QRegularExpressionMatch m = ligne.match(Ligne);
+    if (!m.hasMatch())
+        return false;
+    TDroitTropLarge d{m.captured(1).trimmed(), QString(), m.captured(4)};
+    const QString schema = m.captured(2);
+    if (schema == u'*') {
+        if (d.Droits.compare(QLatin1String("USAGE"), Qt::CaseInsensitive) == 0)
+            return false;
+        Droit = d;
+        return true;
+    }
+    // Only a right on a whole schema reads its name as a pattern.
+    if (m.captured(3) != u'*')
+        return false;
+    d.Schema = schema.mid(1, schema.size() - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
+    bool large = false;
+    for (qsizetype i = 0; i < d.Schema.size() && !large; ++i) {
+        if (d.Schema[i] == u'\\')
+            ++i;
+        else
+            large = d.Schema[i] == u'_' || d.Schema[i] == u'%';
+    }
+    if (large)
+        Droit = d;
+    return large;
+}
+
+QString NomExactDuDroit(const QString& Schema)
+{
+    QString exact;
+    for (qsizetype i = 0; i < Schema.size(); ++i) {
+        if (Schema[i] == u'\\' && i + 1 < Schema.size())
+            ++i;
+        exact += Schema[i];
+    }
+    return exact;
+}
+
+std::vector<TDroitTropLarge> DroitsTropLargesMySQL(TMySQLConnexion& Compte)
+{
     std::vector<TDroitTropLarge> r;
     std::lock_guard<std::recursive_mutex> l(Compte.Section());
     auto q = Compte.Lire(QStringLiteral("SHOW GRANTS"));
     while (q->Suivant()) {
-        const QRegularExpressionMatch m = ligne.match(q->Texte(0));
-        if (!m.hasMatch())
-            continue;
-        TDroitTropLarge d{m.captured(1).trimmed(), QString(), m.captured(4)};
-        const QString schema = m.captured(2);
-        if (schema == u'*') {
-            if (d.Droits.compare(QLatin1String("USAGE"), Qt::CaseInsensitive) != 0)
-                r.push_back(d);
-            continue;
-        }
-        // Only a right on a whole schema reads its name as a pattern.
-        if (m.captured(3) != u'*')
-            continue;
-        d.Schema = schema.mid(1, schema.size() - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
-        bool large = false;
-        for (qsizetype i = 0; i < d.Schema.size() && !large; ++i) {
-            if (d.Schema[i] == u'\\')
-                ++i;
-            else
-                large = d.Schema[i] == u'_' || d.Schema[i] == u'%';
-        }
-        if (large)
+        TDroitTropLarge d;
+        if (LireDroitTropLargeMySQL(q->Texte(0), d))
             r.push_back(d);
     }
     return r;
@@ -237,17 +257,8 @@ void CorrigerDroitsMySQL(TMySQLConnexion& Admin, const std::vector<TDroitTropLar
     for (const TDroitTropLarge& d : Droits) {
         if (d.Global())
             continue;
-        // The name meant: every wildcard stands for itself (an escaped one already does).
-        QString exact;
-        for (qsizetype i = 0; i < d.Schema.size(); ++i) {
-            if (d.Schema[i] == u'\\' && i + 1 < d.Schema.size()) {
-                exact += d.Schema[++i];
-                continue;
-            }
-            exact += d.Schema[i];
-        }
         const QString motif = QStringLiteral("`%1`").arg(QString(d.Schema).replace(u'`', QStringLiteral("``")));
-        const QString nom = QStringLiteral("`%1`").arg(NomSchemaDansDroit(exact).replace(u'`', QStringLiteral("``")));
+        const QString nom = QStringLiteral("`%1`").arg(NomSchemaDansDroit(NomExactDuDroit(d.Schema)).replace(u'`', QStringLiteral("``")));
         Admin.Executer(QStringLiteral("GRANT %1 ON %2.* TO %3").arg(d.Droits, nom, d.Compte));
         Admin.Executer(QStringLiteral("REVOKE %1 ON %2.* FROM %3").arg(d.Droits, motif, d.Compte));
     }

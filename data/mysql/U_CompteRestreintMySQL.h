@@ -73,6 +73,12 @@ struct TDroitTropLarge {
     QString Compte;    // the account as the server writes it ('u'@'h' back-quoted)
     bool Global() const { return Schema.isEmpty(); }
 };
+// One line the server lists (SHOW GRANTS): true when it grants beyond the schema it names, Droit
+// then filled; false for any other line (an exact schema, a table, USAGE, a role, no grant).
+bool LireDroitTropLargeMySQL(const QString& Ligne, TDroitTropLarge& Droit);
+// The schema a grant's name stands for when each "_" and "%" stands for itself (an escaped one
+// already does): the name a correction grants.
+QString NomExactDuDroit(const QString& Schema);
 // The grants of the account a connection is logged in with that reach beyond the schemas they
 // name (never its password, which the list may hold). Raises what the server refuses (EMySQL).
 std::vector<TDroitTropLarge> DroitsTropLargesMySQL(TMySQLConnexion& Compte);

@@ -1343,6 +1343,45 @@ TEST_F(BaseMySQL, CompteAuxDroitsTropLargesRefuseOuLimite)
     admin.Executer(QStringLiteral("DROP USER %1").arg(nom));
 }
 
+// The lines the server lists of an account's grants: which reach beyond the schema they name.
+struct CasLigneDroit {
+    const char* Nom;
+    const char* Ligne;
+    const char* Schema;   // the pattern read, "*" for every schema; null: not beyond its schema
+};
+KWE_CAS_NOMME(CasLigneDroit, Nom)
+
+const CasLigneDroit kCasLignesDroits[] = {
+    {"NomEchappe", "GRANT SELECT, INSERT, UPDATE, DELETE ON `compta\\_a\\_b`.* TO `kwe_j1`@`%`", nullptr},
+    {"SoulignesNonEchappes", "GRANT SELECT, INSERT, UPDATE, DELETE ON `compta_a_b`.* TO `kwe_j1`@`%`", "compta_a_b"},
+    {"UnSeulNonEchappe", "GRANT SELECT ON `compta\\_a_b`.* TO `kwe_j1`@`%`", "compta\\_a_b"},
+    {"Pourcent", "GRANT SELECT ON `compta%`.* TO `kwe_j1`@`%`", "compta%"},
+    {"AccentGraveDouble", "GRANT SELECT ON `a``_b`.* TO `kwe_j1`@`%`", "a`_b"},
+    {"UneTable", "GRANT SELECT ON `compta_a_b`.`ECRITURE` TO `kwe_j1`@`%`", nullptr},
+    {"Usage", "GRANT USAGE ON *.* TO `kwe_j1`@`%` IDENTIFIED BY PASSWORD '*0123'", nullptr},
+    {"ToutesLesBases", "GRANT SELECT ON *.* TO `kwe_j1`@`%`", "*"},
+    {"Role", "GRANT `lecteurs` TO `kwe_j1`@`%`", nullptr},
+};
+
+class LigneDroitMySQL : public ::testing::TestWithParam<CasLigneDroit> {};
+
+TEST_P(LigneDroitMySQL, AuDelaDeSaBaseOuNon)
+{
+    const CasLigneDroit& c = GetParam();
+    TDroitTropLarge d;
+    ASSERT_EQ(LireDroitTropLargeMySQL(QString::fromUtf8(c.Ligne), d), c.Schema != nullptr);
+    if (!c.Schema)
+        return;
+    EXPECT_EQ(d.Global() ? QStringLiteral("*") : d.Schema, QString::fromUtf8(c.Schema));
+    EXPECT_EQ(d.Compte, QStringLiteral("`kwe_j1`@`%`"));
+    // The correction grants the exact name, which reads as no pattern.
+    if (!d.Global())
+        EXPECT_FALSE(LireDroitTropLargeMySQL(QStringLiteral("GRANT SELECT ON `%1`.* TO `u`@`%`")
+                                                 .arg(NomSchemaDansDroit(NomExactDuDroit(d.Schema)).replace(u'`', QStringLiteral("``"))),
+                                             d));
+}
+INSTANTIATE_TEST_SUITE_P(Comptes, LigneDroitMySQL, ::testing::ValuesIn(kCasLignesDroits), kwetest::NomDuCas());
+
 // The machine's shared file of the accounts: read only when it is a regular file that no other
 // user of the machine may read or write; the user's own account comes first. A file not read is
 // logged, never its content.
