@@ -6,6 +6,7 @@
 // from the command line nor printed. Status 0 when the installation is made or was already whole,
 // 1 when it is refused or fails (the reason on the error output), 2 for a refused command line.
 #include "core/U_EGestion.h"
+#include "data/mysql/U_CompteRestreintMySQL.h"
 #include "installation/U_Installation.h"
 #include "platform/rtl/Exception.h"
 
@@ -129,11 +130,16 @@ int main(int argc, char** argv)
                         static_cast<long long>(r.Crees.size()));
             for (const QString& schema : r.Schemas)
                 std::printf("Schéma %s créé sur le serveur %s:%d.\n", qPrintable(schema), qPrintable(serveur->Hote), serveur->Port);
+            const QString partage = FichierComptesRestreintsPartages();
             if (!r.CompteCommuns.isEmpty())
-                std::printf("Compte restreint des communs %s enregistré dans les réglages de l'utilisateur.\n",
-                            qPrintable(r.CompteCommuns));
+                std::printf("Compte restreint des communs %s enregistré dans les réglages de l'utilisateur et dans %s.\n",
+                            qPrintable(r.CompteCommuns), qPrintable(partage));
             if (!r.CompteRestreint.isEmpty())
-                std::printf("Compte restreint %s enregistré dans les réglages de l'utilisateur.\n", qPrintable(r.CompteRestreint));
+                std::printf("Compte restreint %s enregistré dans les réglages de l'utilisateur et dans %s.\n",
+                            qPrintable(r.CompteRestreint), qPrintable(partage));
+            if (!r.CompteCommuns.isEmpty() || !r.CompteRestreint.isEmpty())
+                std::printf("Ce fichier n'est lisible que par son propriétaire et le groupe de son dossier "
+                            "(donnez-lui celui des collaborateurs du cabinet).\n");
             std::printf("Démarrage d'un programme : /FICHIERCONFIG=%s\n", qPrintable(installation.FichierConfiguration()));
         }
         return 0;

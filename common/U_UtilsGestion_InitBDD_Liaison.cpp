@@ -463,6 +463,10 @@ void InitBDD(TKWEDataBase* Base, const QString& FichierDemande, bool MettreAJour
             const TKWEConnexionSysteme compte = CompteMySQLLiaison(alias, mysql->NomBaseDeDonnees());
             mysql->SetNomUtilisateur(compte.Login);
             mysql->SetMotDePasse(compte.Password);
+            // A restricted account whose grant reads its schema's name as a pattern reaches
+            // other schemas: not used.
+            if (compte.Login != CompteSystemeLiaison().Login)
+                VerifierDroitsCompteRestreintMySQL(mysql->Host(), mysql->Port(), {compte.Login, compte.Password});
         }
     }
 

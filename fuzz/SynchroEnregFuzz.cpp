@@ -6,6 +6,11 @@
 // SQLite reads and writes: every table it notes is on the list; the same again with each listed
 // table of the statement put off the list in turn (where the check still takes it). MySQL's text
 // of a statement taken names only tables of the list as the check reads it.
+// Oracle of the server's reading of adjacent literals: the text MySQL receives for a statement
+// taken (translated, its literals escaped) is read by a lexer of MySQL's own rules (backslash
+// escapes, doubled quotes, back-quoted names, "#", "-- " and "/* */" comments): no text literal
+// follows another with only blanks or comments between them, which the server would join into
+// one (a LIKE pattern of any length, a wildcard inside it).
 // Second oracle: every statement taken runs on the stand-in's base (a few rows in each table)
 // under the journal's guard, within its time and memory: its translations take less than a few
 // seconds, it ends (run, refused or stopped) within the guard's time and a margin (processor time
@@ -50,6 +55,68 @@ void PreparerBase()
                        .arg(i);
     if (sqlite3_exec(GBase, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         std::abort();
+}
+
+// Whether MySQL reads two text literals side by side in Texte (only blanks and comments between
+// them), which it joins into one. Written apart from the project's tokenizer, after the server's
+// lexer: "'" and '"' open a text where "\\" escapes the next character and a doubled quote
+// stands for one; "`" opens a name; "#" and "-- " open a comment to the end of the line, "/*" one
+// to "*/".
+bool LitterauxAccolesMySQL(const QString& Texte)
+{
+    const qsizetype n = Texte.size();
+    bool texteAvant = false;
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = Texte[i];
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c == u'#' || (c == u'-' && i + 1 < n && Texte[i + 1] == u'-' && (i + 2 == n || Texte[i + 2].isSpace()))) {
+            while (i < n && Texte[i] != u'\n')
+                ++i;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && Texte[i + 1] == u'*') {
+            const qsizetype fin = Texte.indexOf(QStringLiteral("*/"), i + 2);
+            i = fin < 0 ? n : fin + 2;
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            if (texteAvant)
+                return true;
+            ++i;
+            while (i < n) {
+                if (Texte[i] == u'\\') {
+                    i += 2;
+                } else if (Texte[i] == c) {
+                    if (i + 1 < n && Texte[i + 1] == c)
+                        i += 2;
+                    else
+                        break;
+                } else {
+                    ++i;
+                }
+            }
+            ++i;
+            texteAvant = true;
+            continue;
+        }
+        texteAvant = false;
+        if (c == u'`') {
+            ++i;
+            while (i < n) {
+                if (Texte[i] == u'`' && i + 1 < n && Texte[i + 1] == u'`')
+                    i += 2;
+                else if (Texte[i] == u'`')
+                    break;
+                else
+                    ++i;
+            }
+        }
+        ++i;
+    }
+    return false;
 }
 
 // The bounds of the second oracle.
@@ -149,10 +216,16 @@ void Oracle(const QString& Requete)
     }
     QString m;
     QStringList tables;
-    if (ControlerTexteMoteurSynchro(mysql, TLectureSynchro::MySQL, m, &tables))
-        for (const QString& t : tables)
-            if (!EstTableDossierSynchro(t))
-                std::abort();
+    if (!ControlerTexteMoteurSynchro(mysql, TLectureSynchro::MySQL, m, &tables))
+        return;
+    for (const QString& t : tables)
+        if (!EstTableDossierSynchro(t))
+            std::abort();
+    // What the server receives: never two texts it would join.
+    QString envoye = mysql;
+    Jet2MySQL::GererCaractereEchappement(envoye);
+    if (LitterauxAccolesMySQL(envoye))
+        std::abort();
 }
 
 } // namespace

@@ -187,7 +187,8 @@ void SupprimerSchemaInstallation(TMySQLConnexion& Admin, const QString& Schema)
 // and undone in reverse when the run fails.
 class TTravauxServeur {
 public:
-    explicit TTravauxServeur(const TServeurInstallation& Serveur) : FServeur(Serveur)
+    // Partage: the shared file of the accounts, for the firm's other collaborators.
+    TTravauxServeur(const TServeurInstallation& Serveur, const QString& Partage) : FServeur(Serveur), FPartage(Partage)
     {
         FAdmin.Hote = Serveur.Hote;
         FAdmin.Port = Serveur.Port;
@@ -255,13 +256,17 @@ public:
             const TCompteRestreintMySQL compte{FServeur.CompteRestreint, MotDePasseAleatoire()};
             FComptes << compte.Utilisateur;
             CreerCompteRestreintMySQL(FAdmin, FSchemaDossier, compte);
-            FAdmin.Executer(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO '%2'@'%'").arg(FSchemaCopie, compte.Utilisateur));
+            AccorderSchemaCompteRestreintMySQL(FAdmin, FSchemaCopie, compte.Utilisateur);
             enregistrements.emplace_back(FSchemaDossier, compte);
             enregistrements.emplace_back(FSchemaCopie, compte);
         }
+        // In the user's own settings, and in the machine's shared file for the firm's other
+        // collaborators.
+        FPartageNouveau = !QFileInfo(FPartage).exists() && !QFileInfo(FPartage).isSymLink();
         for (const auto& [schema, compte] : enregistrements) {
             FEnregistres << schema;
             EnregistrerCompteRestreintMySQL(schema, compte);
+            PartagerCompteRestreintMySQL(FPartage, schema, compte);
         }
         if (FFaireCommuns)
             Rapport.CompteCommuns = FServeur.CompteCommuns;
@@ -275,10 +280,16 @@ public:
         for (const QString& schema : FEnregistres)
             try {
                 EnregistrerCompteRestreintMySQL(schema, TCompteRestreintMySQL());
+                if (!FPartageNouveau)
+                    PartagerCompteRestreintMySQL(FPartage, schema, TCompteRestreintMySQL());
             } catch (const std::exception& e) {
                 KWELog::Signaler(QStringLiteral("Installation : le compte de %1 n'a pas pu être effacé des réglages (%2)")
                                      .arg(schema, QString::fromUtf8(e.what())));
             }
+        if (FPartageNouveau && !FEnregistres.isEmpty()) {
+            QFile::remove(FPartage);
+            QFile::remove(FPartage + QStringLiteral(".lock"));
+        }
         for (const QString& compte : FComptes)
             try {
                 FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS %1@'%'").arg(FAdmin.Litteral(compte)));
@@ -318,6 +329,8 @@ private:
     }
 
     const TServeurInstallation& FServeur;
+    const QString FPartage;
+    bool FPartageNouveau = false;
     TMySQLConnexion FAdmin;
     QString FSchemaDossier, FSchemaCopie;
     bool FFaireCommuns = false, FFaireDossier = false;
@@ -381,7 +394,7 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
     // The server's state, read before anything is made.
     std::optional<TTravauxServeur> serveur;
     if (Serveur) {
-        serveur.emplace(*Serveur);
+        serveur.emplace(*Serveur, FichierComptesRestreintsPartages());
         serveur->Examiner(complete);
     }
     if (complete && (!serveur || serveur->RienAFaire())) {

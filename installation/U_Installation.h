@@ -49,7 +49,8 @@ struct TRapportInstallation {
     bool DejaComplete = false;   // nothing was changed: the folder holds this installation whole
     QStringList Crees;           // files and schemas made
     QStringList Schemas;         // the schemas made on the server (also in Crees)
-    QString CompteRestreint;     // the restricted account made (recorded in the user's settings)
+    QString CompteRestreint;     // the restricted account made (recorded in the user's settings and
+                                 // the machine's shared file of accounts)
     QString CompteCommuns;       // the commons' restricted account made (the same)
 };
 

@@ -149,6 +149,14 @@ bool EstFonctionPermise(const QString& Mot)
     return mots.contains(Mot);
 }
 
+// The functions above that only Jet knows, which the translation for MySQL replaces.
+bool EstFonctionJetSeule(const QString& Mot)
+{
+    static const QSet<QString> mots{QStringLiteral("IIF"),        QStringLiteral("LEN"),        QStringLiteral("NZ"),
+                                    QStringLiteral("DATESERIAL"), QStringLiteral("TIMESERIAL"), QStringLiteral("DATEVALUE")};
+    return mots.contains(Mot);
+}
+
 // Words that name what the server knows of itself or reaches beyond the dossier.
 bool EstMotInterdit(const QString& Mot)
 {
@@ -288,6 +296,13 @@ bool TAnalyseSynchro::Jetons(QString& Motif)
         Motif = QStringLiteral("instruction vide");
         return false;
     }
+    // Two texts side by side, whatever blanks part them, are one text for MySQL ('%' 'a%b' is one
+    // LIKE pattern, as long as the statement allows): Jet has no such form.
+    for (qsizetype i = 1; i < Nb(); ++i)
+        if (Genre(i) == TSqlTokenKind::String && Genre(i - 1) == TSqlTokenKind::String) {
+            Motif = QStringLiteral("textes accolés non admis");
+            return false;
+        }
     return true;
 }
 
@@ -400,6 +415,12 @@ bool TAnalyseSynchro::Fonctions(QString& Motif)
             // S.F(...): a function of another schema, whatever its name.
             if (EstSigne(i - 1, u".")) {
                 Motif = QStringLiteral("fonction qualifiée \"%1\" non admise").arg(m);
+                return false;
+            }
+            // Jet's own functions MySQL does not know: the translation left them (a DATEVALUE of
+            // no literal it reads), and the server would refuse the row at every integration.
+            if (FLecture == TLectureSynchro::MySQL && EstFonctionJetSeule(m)) {
+                Motif = QStringLiteral("fonction %1 non traduite pour MySQL").arg(m);
                 return false;
             }
             // The Jet stand-in runs Jet's functions, and its "&" and "+", under names of its own.

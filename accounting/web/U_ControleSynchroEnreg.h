@@ -30,13 +30,15 @@ enum class TLectureSynchro { Jet, SQLite, MySQL };
 // qualified by a schema; a "." before a number or a name that starts with a digit; a sequence's
 // value (NEXT/PREVIOUS VALUE FOR, NEXTVAL, LASTVAL, SETVAL); a LIKE whose pattern is not one
 // literal of at most 64 characters with "*" or "%" at its ends only, or with ESCAPE; REGEXP,
-// RLIKE, GLOB, MATCH, SOUNDS; comments, a second statement, an open quote, control characters.
+// RLIKE, GLOB, MATCH, SOUNDS; comments, a second statement, an open quote, control characters;
+// two texts side by side, which MySQL reads as one.
 // As written, before any engine translates it, a statement holds at most 2,000 elements, 64
 // operators, 64 function calls and 16 levels of parentheses: beyond, it is refused at once.
 bool ControlerInstructionSynchro(const QString& Base, const QString& Requete, QString& Motif);
 // The same check of the text an engine runs (TKWEDAL::TexteActionGarde), without the measures
-// of the text as written, which the translation may lengthen. Tables, when given, receives the
-// tables the statement names (upper case).
+// of the text as written, which the translation may lengthen; in MySQL's text, a function only
+// Jet knows (IIF, LEN, NZ, DATESERIAL, TIMESERIAL, DATEVALUE), which the translation left, is
+// refused too. Tables, when given, receives the tables the statement names (upper case).
 bool ControlerTexteMoteurSynchro(const QString& Texte, TLectureSynchro Lecture, QString& Motif,
                                  QStringList* Tables = nullptr);
 

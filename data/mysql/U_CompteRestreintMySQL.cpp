@@ -3,14 +3,67 @@
 #include "core/U_KWELog.h"
 #include "core/U_KWERegistre.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
+#include "platform/rtl/FichierSur.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const QString KCleComptes = QStringLiteral("Software\\MERIL-TASKA\\Global\\ComptesRestreintsMySQL\\");
 const QString KValeurUtilisateur = QStringLiteral("Utilisateur");
 const QString KValeurMotDePasse = QStringLiteral("MotDePasse");
+// The rows of a schema, and no other right.
+const QString KDroitsLignes = QStringLiteral("SELECT, INSERT, UPDATE, DELETE");
+
+const QString KFormatComptes = QStringLiteral("comptes-restreints-mysql-1");
+
+// The accounts of the shared file, by schema. A missing file holds none. Erreur tells why nothing
+// was read: a link or anything but a regular file; when Confiance, a file others may read or
+// write (whose passwords are no longer the firm's alone); content that is not such a file.
+QJsonObject LireComptesPartages(const QString& Fichier, bool Confiance, QString& Erreur)
+{
+    Erreur.clear();
+    struct stat st {};
+    if (::lstat(QFile::encodeName(Fichier).constData(), &st) != 0) {
+        if (errno != ENOENT)
+            Erreur = QStringLiteral("\"%1\" : %2").arg(Fichier, TFichierSur::Cause(errno));
+        return {};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        Erreur = QStringLiteral("\"%1\" n'est pas un fichier ordinaire").arg(Fichier);
+        return {};
+    }
+    if (Confiance && (st.st_mode & S_IRWXO) != 0) {
+        Erreur = QStringLiteral("\"%1\" est ouvert aux autres utilisateurs de la machine (droits %2) : "
+                                "il doit n'être lisible que par son propriétaire et son groupe")
+                     .arg(Fichier, QString::number(st.st_mode & 0777, 8));
+        return {};
+    }
+    QByteArray octets;
+    int erreur = 0;
+    if (!TFichierSur::Lire(Fichier, octets, erreur)) {
+        Erreur = QStringLiteral("\"%1\" : %2").arg(Fichier, TFichierSur::Cause(erreur));
+        return {};
+    }
+    QJsonParseError e{};
+    const QJsonDocument doc = QJsonDocument::fromJson(octets, &e);
+    if (e.error != QJsonParseError::NoError || !doc.isObject() || doc.object().value(QStringLiteral("format")).toString() != KFormatComptes
+        || !doc.object().value(QStringLiteral("comptes")).isObject()) {
+        Erreur = QStringLiteral("\"%1\" n'est pas un fichier de comptes lisible").arg(Fichier);
+        return {};
+    }
+    return doc.object().value(QStringLiteral("comptes")).toObject();
+}
 
 bool NomPermis(const QString& Nom, int LongueurMax)
 {
@@ -42,7 +95,61 @@ TCompteRestreintMySQL LireCompteRestreintMySQL(const QString& Schema)
         KWELog::Signaler(QStringLiteral("Lecture du compte restreint de la base \"%1\" impossible : %2")
                              .arg(Schema, QString::fromUtf8(e.what())));
     }
-    return TCompteRestreintMySQL();
+    const QString partage = FichierComptesRestreintsPartages();
+    QString erreur;
+    const QJsonObject comptes = LireComptesPartages(partage, true, erreur);
+    if (!erreur.isEmpty())
+        KWELog::Signaler(QStringLiteral("Comptes restreints partagés non lus (base \"%1\") : %2").arg(Schema, erreur));
+    const QJsonObject c = comptes.value(Schema.trimmed().toLower()).toObject();
+    compte.Utilisateur = c.value(QStringLiteral("utilisateur")).toString().trimmed();
+    compte.MotDePasse = c.value(QStringLiteral("motDePasse")).toString();
+    return compte.Defini() ? compte : TCompteRestreintMySQL();
+}
+
+QString LieuxComptesRestreintsMySQL(const QString& Schema)
+{
+    return QStringLiteral("réglages de l'utilisateur, clé \"%1\", fichier partagé \"%2\"")
+        .arg(CleCompteRestreintMySQL(Schema), FichierComptesRestreintsPartages());
+}
+
+QString FichierComptesRestreintsPartages()
+{
+    return QFileInfo(Win::FichierRuche(HKEY_LOCAL_MACHINE)).absoluteDir().filePath(QStringLiteral("ComptesRestreintsMySQL.json"));
+}
+
+void PartagerCompteRestreintMySQL(const QString& Fichier, const QString& Schema, const TCompteRestreintMySQL& Compte)
+{
+    QDir().mkpath(QFileInfo(Fichier).absolutePath());
+    // One writer at a time, between processes.
+    const QByteArray nomVerrou = QFile::encodeName(Fichier) + ".lock";
+    const int verrou = ::open(nomVerrou.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (verrou < 0)
+        throw EMySQL(QStringLiteral("Verrou du fichier des comptes \"%1\" impossible : %2").arg(Fichier, TFichierSur::Cause(errno)));
+    struct TVerrou {
+        int Fd;
+        ~TVerrou() { ::close(Fd); }
+    } fermeture{verrou};
+    int r;
+    do {
+        r = ::flock(verrou, LOCK_EX);
+    } while (r != 0 && errno == EINTR);
+    QString erreur;
+    QJsonObject comptes = LireComptesPartages(Fichier, false, erreur);
+    if (!erreur.isEmpty())
+        throw EMySQL(QStringLiteral("Fichier des comptes non modifié : %1").arg(erreur));
+    const QString schema = Schema.trimmed().toLower();
+    if (Compte.Defini())
+        comptes.insert(schema, QJsonObject{{QStringLiteral("utilisateur"), Compte.Utilisateur},
+                                           {QStringLiteral("motDePasse"), Compte.MotDePasse}});
+    else
+        comptes.remove(schema);
+    const QJsonObject doc{{QStringLiteral("format"), KFormatComptes}, {QStringLiteral("comptes"), comptes}};
+    TFichierSur::EnregistrerOuLever(Fichier, QJsonDocument(doc).toJson(QJsonDocument::Indented), 0640);
+    // Its folder's group: the firm's collaborators, who share the installation.
+    struct stat dossier {};
+    if (::stat(QFile::encodeName(QFileInfo(Fichier).absolutePath()).constData(), &dossier) == 0
+        && ::lchown(QFile::encodeName(Fichier).constData(), uid_t(-1), dossier.st_gid) != 0)
+        KWELog::Signaler(QStringLiteral("Le fichier des comptes \"%1\" garde son groupe : %2").arg(Fichier, TFichierSur::Cause(errno)));
 }
 
 void EnregistrerCompteRestreintMySQL(const QString& Schema, const TCompteRestreintMySQL& Compte)
@@ -63,5 +170,122 @@ void CreerCompteRestreintMySQL(TMySQLConnexion& Admin, const QString& Schema, co
     Admin.Executer(QStringLiteral("DROP USER IF EXISTS ") + compte);
     // The password goes as a literal of the connection (never into a log).
     Admin.Executer(QStringLiteral("CREATE USER %1 IDENTIFIED BY %2").arg(compte, Admin.Litteral(Compte.MotDePasse)));
-    Admin.Executer(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO %2").arg(Schema, compte));
+    Admin.Executer(QStringLiteral("GRANT %1 ON `%2`.* TO %3").arg(KDroitsLignes, NomSchemaDansDroit(Schema), compte));
+}
+
+void AccorderSchemaCompteRestreintMySQL(TMySQLConnexion& Admin, const QString& Schema, const QString& Utilisateur)
+{
+    if (!NomPermis(Schema, 64))
+        throw EMySQL(QStringLiteral("Nom de base \"%1\" non admis pour un compte restreint !").arg(Schema));
+    if (!NomPermis(Utilisateur, 32))
+        throw EMySQL(QStringLiteral("Nom de compte \"%1\" non admis pour un compte restreint !").arg(Utilisateur));
+    std::lock_guard<std::recursive_mutex> l(Admin.Section());
+    Admin.Executer(QStringLiteral("GRANT %1 ON `%2`.* TO '%3'@'%'").arg(KDroitsLignes, NomSchemaDansDroit(Schema), Utilisateur));
+}
+
+QString NomSchemaDansDroit(const QString& Schema)
+{
+    QString r;
+    for (const QChar c : Schema) {
+        if (c == u'_' || c == u'%' || c == u'\\')
+            r += u'\\';
+        r += c;
+    }
+    return r;
+}
+
+bool LireDroitTropLargeMySQL(const QString& Ligne, TDroitTropLarge& Droit)
+{
+    // GRANT <rights> ON <schema>.<table> TO <account> [IDENTIFIED BY PASSWORD '...'] [WITH ...];
+    // a role given ("GRANT `r` TO ...") names no schema.
+    static const QRegularExpression ligne(QStringLiteral("^GRANT (.+?) ON (\\*|`(?:[^`]|``)*`)\\.(\\*|`(?:[^`]|``)*`) TO "
+                                                         "(`(?:[^`]|``)*`@`(?:[^`]|``)*`)"));
+    const QRegularExpressionMatch m = ligne.match(Ligne);
+    if (!m.hasMatch())
+        return false;
+    TDroitTropLarge d{m.captured(1).trimmed(), QString(), m.captured(4)};
+    const QString schema = m.captured(2);
+    if (schema == u'*') {
+        if (d.Droits.compare(QLatin1String("USAGE"), Qt::CaseInsensitive) == 0)
+            return false;
+        Droit = d;
+        return true;
+    }
+    // Only a right on a whole schema reads its name as a pattern.
+    if (m.captured(3) != u'*')
+        return false;
+    d.Schema = schema.mid(1, schema.size() - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
+    bool large = false;
+    for (qsizetype i = 0; i < d.Schema.size() && !large; ++i) {
+        if (d.Schema[i] == u'\\')
+            ++i;
+        else
+            large = d.Schema[i] == u'_' || d.Schema[i] == u'%';
+    }
+    if (large)
+        Droit = d;
+    return large;
+}
+
+QString NomExactDuDroit(const QString& Schema)
+{
+    QString exact;
+    for (qsizetype i = 0; i < Schema.size(); ++i) {
+        if (Schema[i] == u'\\' && i + 1 < Schema.size())
+            ++i;
+        exact += Schema[i];
+    }
+    return exact;
+}
+
+std::vector<TDroitTropLarge> DroitsTropLargesMySQL(TMySQLConnexion& Compte)
+{
+    std::vector<TDroitTropLarge> r;
+    std::lock_guard<std::recursive_mutex> l(Compte.Section());
+    auto q = Compte.Lire(QStringLiteral("SHOW GRANTS"));
+    while (q->Suivant()) {
+        TDroitTropLarge d;
+        if (LireDroitTropLargeMySQL(q->Texte(0), d))
+            r.push_back(d);
+    }
+    return r;
+}
+
+void CorrigerDroitsMySQL(TMySQLConnexion& Admin, const std::vector<TDroitTropLarge>& Droits)
+{
+    std::lock_guard<std::recursive_mutex> l(Admin.Section());
+    for (const TDroitTropLarge& d : Droits) {
+        if (d.Global())
+            continue;
+        const QString motif = QStringLiteral("`%1`").arg(QString(d.Schema).replace(u'`', QStringLiteral("``")));
+        const QString nom = QStringLiteral("`%1`").arg(NomSchemaDansDroit(NomExactDuDroit(d.Schema)).replace(u'`', QStringLiteral("``")));
+        Admin.Executer(QStringLiteral("GRANT %1 ON %2.* TO %3").arg(d.Droits, nom, d.Compte));
+        Admin.Executer(QStringLiteral("REVOKE %1 ON %2.* FROM %3").arg(d.Droits, motif, d.Compte));
+    }
+}
+
+QString TexteDroitsMySQL(const std::vector<TDroitTropLarge>& Droits)
+{
+    QStringList l;
+    for (const TDroitTropLarge& d : Droits)
+        l << QStringLiteral("%1 sur %2.*").arg(d.Droits, d.Global() ? QStringLiteral("*") : d.Schema);
+    return l.join(QStringLiteral("; "));
+}
+
+void VerifierDroitsCompteRestreintMySQL(const QString& Hote, int Port, const TCompteRestreintMySQL& Compte)
+{
+    TMySQLConnexion c;
+    c.Hote = Hote;
+    c.Port = Port == 0 ? 3306 : Port;
+    c.Utilisateur = Compte.Utilisateur;
+    c.MotDePasse = Compte.MotDePasse;
+    c.Connecter();
+    const std::vector<TDroitTropLarge> larges = DroitsTropLargesMySQL(c);
+    if (larges.empty())
+        return;
+    const QString msg = QStringLiteral("Le compte restreint \"%1\" a des droits au-delà de ses bases (%2) : il n'est pas utilisé. "
+                                       "Faites limiter ses droits à ses bases (\"_\" et \"%\" échappés dans leur nom).")
+                            .arg(Compte.Utilisateur, TexteDroitsMySQL(larges));
+    KWELog::Signaler(msg);
+    throw EMySQL(msg);
 }

@@ -402,38 +402,15 @@ int TKWEMoteurMySQL::ExecuterSousGarde(const QString& Texte, const QStringList& 
     // The text is in the Jet form of literals (TexteActionGarde): always escaped here.
     QString texte = Texte;
     Jet2MySQL::GererCaractereEchappement(texte);
-    // On the dossier's restricted account when the installation recorded one (a connection of
-    // its own), so that the server itself keeps the statement inside the schema; otherwise on the
-    // engine's connection. The session's own statement time-out, put back after the statement
-    // whatever happens.
-    const TCompteRestreintMySQL compte = LireCompteRestreintMySQL(FNomBaseDeDonnees);
-    std::unique_lock<std::recursive_mutex> verrou;
-    TMySQLConnexion* connexion = nullptr;
-    if (compte.Defini()) {
-        const int port = FPort == 0 ? 3306 : FPort;
-        if (!FConnexionGarde || FConnexionGarde->Utilisateur != compte.Utilisateur || FConnexionGarde->MotDePasse != compte.MotDePasse
-            || FConnexionGarde->Hote != FHost || FConnexionGarde->Port != port || FConnexionGarde->Schema != FNomBaseDeDonnees) {
-            FConnexionGarde = std::make_unique<TMySQLConnexion>();
-            FConnexionGarde->Hote = FHost;
-            FConnexionGarde->Port = port;
-            FConnexionGarde->Utilisateur = compte.Utilisateur;
-            FConnexionGarde->MotDePasse = compte.MotDePasse;
-            FConnexionGarde->Schema = FNomBaseDeDonnees;
-        }
-        verrou = std::unique_lock<std::recursive_mutex>(FConnexionGarde->Section());
-        FConnexionGarde->Connecter();
-        connexion = FConnexionGarde.get();
-    } else {
-        verrou = PrendreSection();
-        connexion = &Connexion();
-    }
-    TMySQLConnexion& c = *connexion;
-    QString avant, schema;
+    TMySQLConnexion& c = ConnexionGarde();
+    std::unique_lock<std::recursive_mutex> verrou(c.Section());
+    QString avant, mode, schema;
     {
-        auto r = c.Lire(QStringLiteral("SELECT @@SESSION.max_statement_time, DATABASE()"));
+        auto r = c.Lire(QStringLiteral("SELECT @@SESSION.max_statement_time, @@SESSION.sql_mode, DATABASE()"));
         if (r->Suivant()) {
             avant = r->EstNull(0) ? QStringLiteral("0") : r->Texte(0);
-            schema = r->EstNull(1) ? QString() : r->Texte(1);
+            mode = r->EstNull(1) ? QString() : r->Texte(1);
+            schema = r->EstNull(2) ? QString() : r->Texte(2);
         }
     }
     // Unqualified names must reach the dossier's own schema, never another one.
@@ -443,20 +420,84 @@ int TKWEMoteurMySQL::ExecuterSousGarde(const QString& Texte, const QStringList& 
     avant.toDouble(&ok);
     if (!ok)
         avant = QStringLiteral("0");
-    c.Executer(QStringLiteral("SET SESSION max_statement_time = %1").arg(QString::number(TimeOutMs / 1000.0, 'f', 3)));
+    // The session's own statement time-out, and its strict mode: a value the column cannot hold
+    // and a text read as a number that is none ('abc' + 1) fail the statement, as Jet refuses
+    // them, instead of being stored changed. Both put back after the statement whatever happens.
+    const QString modeAvant = c.Litteral(mode);
+    c.Executer(QStringLiteral("SET SESSION max_statement_time = %1, sql_mode = CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES')")
+                   .arg(QString::number(TimeOutMs / 1000.0, 'f', 3)));
     struct TRetour {
         TMySQLConnexion& C;
         const QString& Avant;
+        const QString& Mode;
         ~TRetour()
         {
             try {
-                C.Executer(QStringLiteral("SET SESSION max_statement_time = ") + Avant);
+                C.Executer(QStringLiteral("SET SESSION max_statement_time = %1, sql_mode = %2").arg(Avant, Mode));
             } catch (const std::exception& e) {
                 KWELog::Signaler(QString::fromUtf8(e.what()));
             }
         }
-    } retour{c, avant};
+    } retour{c, avant, modeAvant};
     return int(c.Executer(texte));
+}
+
+TMySQLConnexion& TKWEMoteurMySQL::ConnexionGarde()
+{
+    // Only on the dossier's restricted account (a connection of its own), so that the server
+    // itself keeps the statement inside the schema: never on the engine's connection, whose
+    // account has every right on every schema.
+    const TCompteRestreintMySQL compte = LireCompteRestreintMySQL(FNomBaseDeDonnees);
+    if (!compte.Defini())
+        throw TKWEDALException(QStringLiteral("Aucun compte restreint n'est enregistré pour la base \"%1\" (%2) : "
+                                              "instruction non exécutée.")
+                                   .arg(FNomBaseDeDonnees, LieuxComptesRestreintsMySQL(FNomBaseDeDonnees)));
+    const int port = FPort == 0 ? 3306 : FPort;
+    if (!FConnexionGarde || FConnexionGarde->Utilisateur != compte.Utilisateur || FConnexionGarde->MotDePasse != compte.MotDePasse
+        || FConnexionGarde->Hote != FHost || FConnexionGarde->Port != port || FConnexionGarde->Schema != FNomBaseDeDonnees) {
+        FConnexionGarde = std::make_unique<TMySQLConnexion>();
+        FConnexionGarde->Hote = FHost;
+        FConnexionGarde->Port = port;
+        FConnexionGarde->Utilisateur = compte.Utilisateur;
+        FConnexionGarde->MotDePasse = compte.MotDePasse;
+        FConnexionGarde->Schema = FNomBaseDeDonnees;
+        FDroitsGardeVus = false;
+    }
+    TMySQLConnexion& c = *FConnexionGarde;
+    std::lock_guard<std::recursive_mutex> verrou(c.Section());
+    c.Connecter();
+    if (FDroitsGardeVus)
+        return c;
+    // The account's grants, once per account: a grant on a schema's name with a wildcard (made
+    // before such names were escaped) reaches every schema the pattern matches. The engine's own
+    // account corrects it when it may; otherwise the account is not used.
+    std::vector<TDroitTropLarge> larges = DroitsTropLargesMySQL(c);
+    if (!larges.empty()) {
+        const QString avant = TexteDroitsMySQL(larges);
+        QString echec;
+        try {
+            auto section = PrendreSection();
+            CorrigerDroitsMySQL(Connexion(), larges);
+            // A session reads the rights of its schema when it starts.
+            c.Deconnecter();
+            c.Connecter();
+            larges = DroitsTropLargesMySQL(c);
+        } catch (const std::exception& e) {
+            echec = QString::fromUtf8(e.what());
+        }
+        if (!larges.empty()) {
+            const QString msg = QStringLiteral("Le compte restreint \"%1\" de la base \"%2\" a des droits au-delà de ses bases (%3)%4 : "
+                                               "instruction non exécutée.")
+                                    .arg(compte.Utilisateur, FNomBaseDeDonnees, TexteDroitsMySQL(larges),
+                                         echec.isEmpty() ? QString() : QStringLiteral(", non corrigés : ") + echec);
+            KWELog::Signaler(msg);
+            throw TKWEDALException(msg);
+        }
+        KWELog::Signaler(QStringLiteral("Droits du compte restreint \"%1\" de la base \"%2\" limités à ses bases : %3")
+                             .arg(compte.Utilisateur, FNomBaseDeDonnees, avant));
+    }
+    FDroitsGardeVus = true;
+    return c;
 }
 
 void TKWEMoteurMySQL::OublierStructure()

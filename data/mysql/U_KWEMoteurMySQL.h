@@ -260,6 +260,9 @@ private:
     // The connection object, connected, with its lock taken by the caller's guard.
     TMySQLConnexion& Connexion();
     std::unique_lock<std::recursive_mutex> PrendreSection();
+    // The connection of the dossier's restricted account, connected, its grants checked; raises
+    // when no account is recorded or its grants reach beyond its schemas.
+    TMySQLConnexion& ConnexionGarde();
     // Mirror step: the write sent to the synchronisation database's engine; a failure is
     // logged and remembered for FinBlocSynchronisation.
     void EtapeMiroir(const std::function<void(TKWEDAL&)>& Ecriture);
@@ -310,8 +313,10 @@ private:
     QStringList FErreursSynchronisation;    // mirror writes that failed in the open block
     // The second connection and its prepared statement (parameterised statements).
     std::unique_ptr<TMySQLConnexion> FConnexionCommande;
-    // The connection of the dossier's restricted account (ExecuterSousGarde), when one is set.
+    // The connection of the dossier's restricted account (ExecuterSousGarde), once one was read;
+    // whether that account's grants were read and found limited to their schemas.
     std::unique_ptr<TMySQLConnexion> FConnexionGarde;
+    bool FDroitsGardeVus = false;
     struct TCommande {
         st_mysql_stmt* Instruction = nullptr;
         QString Texte;                  // the text given, followed by CR LF

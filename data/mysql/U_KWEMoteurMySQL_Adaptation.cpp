@@ -9,6 +9,8 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/MemoTraduction.h"
 
+#include <cstdlib>
+
 namespace {
 
 bool EstEntier(const QString& Texte)
@@ -54,11 +56,25 @@ QStringList Arguments(const TSqlTokens& t, qsizetype Open, qsizetype Close)
     return args;
 }
 
-// The time of TIMESERIAL(h, m, s) as a MySQL time: a literal for three integers, else MAKETIME.
+// The seconds of TIMESERIAL(h, m, s) with three integers (Jet carries seconds into minutes and
+// minutes into hours); false for anything else.
+bool SecondesHeure(const QStringList& a, qint64& Secondes)
+{
+    if (!EstEntier(a[0]) || !EstEntier(a[1]) || !EstEntier(a[2]))
+        return false;
+    Secondes = qint64(a[0].trimmed().toInt()) * 3600 + qint64(a[1].trimmed().toInt()) * 60 + a[2].trimmed().toInt();
+    return true;
+}
+
+// The time of TIMESERIAL(h, m, s) as a MySQL time: a literal for three integers ("30:0:0" and
+// "-6:0:0" are times MySQL adds as they stand), else MAKETIME.
 QString Heure(const QStringList& a)
 {
-    if (EstEntier(a[0]) && EstEntier(a[1]) && EstEntier(a[2]))
-        return QStringLiteral("'%1:%2:%3'").arg(a[0].trimmed().toInt()).arg(a[1].trimmed().toInt()).arg(a[2].trimmed().toInt());
+    qint64 s = 0;
+    if (SecondesHeure(a, s)) {
+        const qint64 t = std::abs(s);
+        return QStringLiteral("'%1%2:%3:%4'").arg(s < 0 ? QStringLiteral("-") : QString()).arg(t / 3600).arg(t / 60 % 60).arg(t % 60);
+    }
     return QStringLiteral("MAKETIME(%1, %2, %3)").arg(a[0], a[1], a[2]);
 }
 
@@ -95,10 +111,12 @@ void TKWEMoteurMySQL::RemplacerDateHeureSerial(QString& Requete)
                 continue;
             const QStringList d = Arguments(t, debutDate + 1, finDate);
             QString somme = QStringLiteral("TIMESTAMP(%1, %2)").arg(t.Slice(debutDate, finDate + 1), Heure(h));
-            // The null date with a time: the server's zero date and that time.
+            // The null date with a time: that time from the server's zero date.
+            qint64 secondes = 0;
             if (d.size() == 3 && d[0] == QLatin1String("1899") && d[1] == QLatin1String("12") && d[2] == QLatin1String("30")
-                && Heure(h).startsWith(QLatin1Char('\'')))
-                somme = QStringLiteral("'0000-00-00 %1").arg(Heure(h).mid(1));
+                && SecondesHeure(h, secondes))
+                somme = secondes >= 0 && secondes < 86400 ? QStringLiteral("'0000-00-00 %1").arg(Heure(h).mid(1))
+                                                          : Jet2MySQL::HeureSerial(secondes);
             Requete = t.Slice(0, k) + somme + t.Slice(fin2 + 1, t.Count());
             change = true;
         }
@@ -164,7 +182,47 @@ QString TKWEMoteurMySQL::TexteActionGarde(const QString& Requete)
 {
     QString r = Requete;
     RemplacerDateHeureSerial(r);
-    Jet2MySQL::Transformer(r);
+    // Jet's "+" joins two texts: the columns' natures, from the tables the statement names.
+    QStringList tables;
+    {
+        const TSqlTokens t(r);
+        for (qsizetype k = 0; k < t.Count(); ++k) {
+            if (!(t.IsWord(k, u"UPDATE") || t.IsWord(k, u"FROM") || t.IsWord(k, u"JOIN") || t.IsWord(k, u"INTO")))
+                continue;
+            const qsizetype n = t.Next(k);
+            if (n >= t.Count() || (t[n].Kind != TSqlTokenKind::Word && t[n].Kind != TSqlTokenKind::QuotedName))
+                continue;
+            QString nom = t.TokenText(n).toString();
+            if (t[n].Kind == TSqlTokenKind::QuotedName)
+                nom = nom.mid(1, nom.size() - (t[n].Closed ? 2 : 1));
+            if (!tables.contains(nom, Qt::CaseInsensitive))
+                tables << nom;
+        }
+    }
+    Jet2MySQL::Transformer(r, [&](const QString& Colonne) {
+        TNatureColonne nature = TNatureColonne::Inconnue;
+        for (const QString& table : tables) {
+            TNatureColonne n = TNatureColonne::Inconnue;
+            switch (TypeStockage(table, Colonne)) {
+            case ftString:
+            case ftWideString:
+            case ftMemo:
+            case ftWideMemo: n = TNatureColonne::Texte; break;
+            case ftUnknown:
+            case ftBlob:
+            case ftGraphic:
+            case ftBytes:
+            case ftVarBytes:
+            case ftTypedBinary: continue;
+            default: n = TNatureColonne::Nombre; break;
+            }
+            // A name two tables give different natures is not known.
+            if (nature != TNatureColonne::Inconnue && nature != n)
+                return TNatureColonne::Inconnue;
+            nature = n;
+        }
+        return nature;
+    });
     return r;
 }
 

@@ -186,6 +186,7 @@ void KWEBdd::ExecuterSQL(TKWEDataBase* Base, const QString& Requete)
 {
     TKWEDAL* moteur = MoteurDe(Base);
     KWELog::Ecrire(QStringLiteral("ExecuterSQL (KWE)"), Base->DatabaseName() + QLatin1Char('|') + Requete);
+    KWEValSQL::VerifierSansCaractereNul(Requete);
     moteur->EnvoyerRequete(Requete);
 }
 

@@ -364,8 +364,11 @@ void TKWEQuery::ExecSQL()
     if (!base->Moteur())
         throw TKWEDALException(
             QStringLiteral("Aucun moteur est relié à la base de données \"%1\" !").arg(base->DatabaseName()));
+    // A text holding a NUL character is written by no engine, as its literals and bound values.
+    const QString texte = RequeteAvecParametres();
+    KWEValSQL::VerifierSansCaractereNul(texte);
     SupprimerCachesDesTables();
-    base->Moteur()->ExecuterSQL(*this, RequeteAvecParametres(), false, true, Synchrone, ForcerEnvoi);
+    base->Moteur()->ExecuterSQL(*this, texte, false, true, Synchrone, ForcerEnvoi);
 }
 
 int TKWEQuery::ExecSQLInsert(bool RenvoyerAutoInc)
@@ -378,8 +381,10 @@ int TKWEQuery::ExecSQLInsert(bool RenvoyerAutoInc)
     if (RenvoyerAutoInc && base->ObtenirChampAutoInc(NomTable(true)).isEmpty())
         throw TKWEDALException(QStringLiteral("La requête ne contient pas de champ auto incrémenté !"));
     TracerRequete(QStringLiteral("ExecSQLInsert"));
+    const QString texte = RequeteAvecParametres();
+    KWEValSQL::VerifierSansCaractereNul(texte);
     SupprimerCachesDesTables();
-    return base->Moteur()->ExecuterSQLInsert(*this, RequeteAvecParametres(), RenvoyerAutoInc);
+    return base->Moteur()->ExecuterSQLInsert(*this, texte, RenvoyerAutoInc);
 }
 
 // ---- Opening ----

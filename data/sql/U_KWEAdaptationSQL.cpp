@@ -1,12 +1,17 @@
 #include "data/sql/U_KWEAdaptationSQL.h"
 
 #include "platform/db/SqlTokenizer.h"
+#include "platform/jet/JetFonctions.h"
+#include "platform/jet/JetSql.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -58,19 +63,10 @@ bool IsInteger(const QString& s)
     return entier.match(s).hasMatch();
 }
 
-// Digits only (a part of a date).
-bool IsNumber(const QString& s)
-{
-    if (s.isEmpty() || s.size() > 4)
-        return false;
-    for (const QChar c : s)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
 const char* const MessageLike = "AdapterDeclarationLike: Caractère de fermeture pour la déclaration LIKE non trouvé !";
 const char* const MessageTimeSerial = "Utilisation d'opérateurs dans la fonction TimeSerial non géré !";
+// The hours a Jet time may carry: up to the year 9999.
+constexpr qint64 KHeuresMax = 24LL * 3'000'000;
 
 // A LIKE pattern literal in the target's wildcards.
 QString AdapterDeclarationLike(const TSqlTokens& t, qsizetype i, bool MoteurSQLite)
@@ -99,8 +95,13 @@ void RemplacerTimeSerial(QString& Requete)
         const QStringList a = close < 0 ? QStringList() : CallArguments(t, r, open, close);
         if (a.size() != 3 || !IsInteger(a[0]) || !IsInteger(a[1]) || !IsInteger(a[2]))
             throw Exception(QString::fromUtf8(MessageTimeSerial));
+        // Jet carries seconds into minutes, minutes into hours and hours into days.
+        bool ok[3] = {};
+        const qint64 h = a[0].toLongLong(&ok[0]), m = a[1].toLongLong(&ok[1]), sec = a[2].toLongLong(&ok[2]);
+        if (!ok[0] || !ok[1] || !ok[2] || std::abs(h) > KHeuresMax || std::abs(m) > 60 * KHeuresMax || std::abs(sec) > 3600 * KHeuresMax)
+            throw Exception(QStringLiteral("TimeSerial(%1, %2, %3) hors des dates admises !").arg(a[0], a[1], a[2]));
         Clear(r, k, close);
-        r[k] = QStringLiteral("'0-0-0 %1:%2:%3'").arg(a[0], a[1], a[2]);
+        r[k] = Jet2MySQL::HeureSerial(h * 3600 + m * 60 + sec);
         k = close;
     }
     Requete = r.Result();
@@ -220,7 +221,8 @@ struct TElementExpression {
 
 class TOperateursTexteMySQL {
 public:
-    explicit TOperateursTexteMySQL(const QString& Requete) : FJetons(Requete), FReecriture(FJetons), FLongueurMax(8 * Requete.size() + 4096)
+    TOperateursTexteMySQL(const QString& Requete, const TNaturesColonnes& Natures)
+        : FJetons(Requete), FReecriture(FJetons), FLongueurMax(8 * Requete.size() + 4096), FNatures(Natures)
     {
         FLongueur = Requete.size();
         std::vector<qsizetype> ouvertes;
@@ -291,11 +293,12 @@ private:
                     finir();
                     continue;
                 } else {
-                    e.Nature = mot == u"NULL" ? TNatureValeur::Nul : TNatureValeur::Inconnue;
                     e.Fin = Qualifie(k, A);
+                    e.Nature = mot == u"NULL" ? TNatureValeur::Nul : NatureColonne(e.Fin);
                 }
             } else if (j.Kind == TSqlTokenKind::QuotedName) {
                 e.Fin = Qualifie(k, A);
+                e.Nature = NatureColonne(e.Fin);
             } else if (j.Kind == TSqlTokenKind::String) {
                 e.Nature = EstNombreTexte(TSqlTokens::StringValue(texte)) ? TNatureValeur::TexteNumerique : TNatureValeur::Texte;
                 e.Litteral = j.Closed;
@@ -319,6 +322,22 @@ private:
         }
         finir();
         return items == 1 ? nature : TNatureValeur::Inconnue;
+    }
+
+    // The nature of the column whose name (its last part) is token k.
+    TNatureValeur NatureColonne(qsizetype k) const
+    {
+        if (!FNatures || (FJetons[k].Kind != TSqlTokenKind::Word && FJetons[k].Kind != TSqlTokenKind::QuotedName))
+            return TNatureValeur::Inconnue;
+        QString nom = FJetons.TokenText(k).toString();
+        if (FJetons[k].Kind == TSqlTokenKind::QuotedName)
+            nom = nom.mid(1, nom.size() - (FJetons[k].Closed ? 2 : 1));
+        switch (FNatures(nom.toUpper())) {
+        case TNatureColonne::Texte: return TNatureValeur::Texte;
+        case TNatureColonne::Nombre: return TNatureValeur::Nombre;
+        case TNatureColonne::Inconnue: break;
+        }
+        return TNatureValeur::Inconnue;
     }
 
     // A name and the ".name" parts after it: its last token.
@@ -439,6 +458,7 @@ private:
     std::vector<qsizetype> FFermante;
     qsizetype FLongueur = 0;
     const qsizetype FLongueurMax;
+    const TNaturesColonnes& FNatures;
     bool FChange = false;
 };
 
@@ -585,7 +605,7 @@ void KWEAdaptationSQL::RemplacerConditionLike(QString& Requete, bool MoteurSQLit
     Requete = r.Result();
 }
 
-void Jet2MySQL::Transformer(QString& Requete)
+void Jet2MySQL::Transformer(QString& Requete, const TNaturesColonnes& Natures)
 {
     QString s = Trim(Requete);
     if (s.isEmpty())
@@ -598,19 +618,88 @@ void Jet2MySQL::Transformer(QString& Requete)
     RemplacerConditionLike(s, false);
     RemplacerTopEnLimit(s);
     RemplacerLen(s);
-    RemplacerOperateursTexte(s);
+    RemplacerNz(s);
+    RemplacerOperateursTexte(s, Natures);
     RemplacerConditionNull(s);
     RemplacerBooleens(s);
     RemplacerDateSerial(s);
     RemplacerTimeSerial(s);
+    RemplacerDatesJet(s);
     Requete = s;
 }
 
-void Jet2MySQL::RemplacerOperateursTexte(QString& Requete)
+void Jet2MySQL::RemplacerOperateursTexte(QString& Requete, const TNaturesColonnes& Natures)
 {
     if (!Requete.contains(u'&') && !Requete.contains(u'+'))
         return;
-    Requete = TOperateursTexteMySQL(Requete).Traduire();
+    Requete = TOperateursTexteMySQL(Requete, Natures).Traduire();
+}
+
+void Jet2MySQL::RemplacerNz(QString& Requete)
+{
+    if (!Requete.contains(QLatin1String("NZ"), Qt::CaseInsensitive))
+        return;
+    const TSqlTokens t(Requete);
+    TSqlRewriter r(t);
+    // The innermost calls first: an outer call takes their text.
+    for (qsizetype k = t.Count() - 1; k >= 0; --k) {
+        if (!t.IsWord(k, u"NZ"))
+            continue;
+        const qsizetype open = CallParenthesis(t, k);
+        const qsizetype close = open < 0 ? -1 : t.ClosingParenthesis(open);
+        if (close < 0)
+            continue;
+        const QStringList a = CallArguments(t, r, open, close);
+        if (a.size() > 2 || a.front().isEmpty())
+            continue;
+        Clear(r, k, close);
+        r[k] = QStringLiteral("IFNULL(%1, %2)").arg(a[0], a.size() == 2 ? a[1] : QStringLiteral("''"));
+    }
+    Requete = r.Result();
+}
+
+void Jet2MySQL::RemplacerDatesJet(QString& Requete)
+{
+    if (!Requete.contains(u'#'))
+        return;
+    const TSqlTokens t(Requete);
+    TSqlRewriter r(t);
+    for (qsizetype k = 0; k < t.Count(); ++k) {
+        if (t[k].Kind != TSqlTokenKind::DateLiteral)
+            continue;
+        const QStringView texte = t.TokenText(k);
+        double jours = 0;
+        if (!t[k].Closed || !TJetSql::LireDateJet(texte.mid(1, texte.size() - 2).toString(), jours))
+            throw Exception(QStringLiteral("Date %1 incorrecte !").arg(texte.toString()));
+        // Days, and the time apart whatever the sign of the days (Jet's form of a date before the
+        // null date).
+        qint64 j = qint64(std::trunc(jours));
+        qint64 secondes = qRound64(std::fabs(jours - double(j)) * 86400.0);
+        if (secondes >= 86400) {
+            secondes -= 86400;
+            j += jours < 0 ? -1 : 1;
+        }
+        const QDate d = QDate(1899, 12, 30).addDays(j);
+        const QString heure = QStringLiteral("%1:%2:%3").arg(secondes / 3600).arg(secondes / 60 % 60).arg(secondes % 60);
+        if (j == 0)
+            r[k] = secondes == 0 ? QStringLiteral("DATE('0000-00-00')") : QStringLiteral("'0000-00-00 %1'").arg(heure);
+        else if (secondes == 0)
+            r[k] = QStringLiteral("DATE('%1')").arg(d.toString(QStringLiteral("yyyy-MM-dd")));
+        else
+            r[k] = QStringLiteral("TIMESTAMP('%1 %2')").arg(d.toString(QStringLiteral("yyyy-MM-dd")), heure);
+    }
+    Requete = r.Result();
+}
+
+QString Jet2MySQL::HeureSerial(qint64 Secondes)
+{
+    if (Secondes < 0)
+        throw Exception(QStringLiteral("TimeSerial d'une heure négative non géré !"));
+    const QString heure = QStringLiteral("%1:%2:%3").arg(Secondes / 3600 % 24).arg(Secondes / 60 % 60).arg(Secondes % 60);
+    if (Secondes < 86400)
+        return QStringLiteral("'0-0-0 %1'").arg(heure);
+    const QDate d = QDate(1899, 12, 30).addDays(Secondes / 86400);
+    return QStringLiteral("'%1-%2-%3 %4'").arg(d.year()).arg(d.month()).arg(d.day()).arg(heure);
 }
 
 void Jet2MySQL::GererCaractereEchappement(QString& Requete)
@@ -681,7 +770,7 @@ void Jet2MySQL::RetirerEtoileDelete(QString& Requete)
 
 void Jet2MySQL::RemplacerDateSerial(QString& Requete)
 {
-    // DATEVALUE('dd/mm/yyyy') -> DATESERIAL(yyyy,mm,dd)
+    // DATEVALUE('...') -> DATESERIAL(y,m,d): the date the Jet stand-in reads from the literal.
     {
         const TSqlTokens t(Requete);
         TSqlRewriter r(t);
@@ -692,30 +781,18 @@ void Jet2MySQL::RemplacerDateSerial(QString& Requete)
             const qsizetype close = open < 0 ? -1 : t.ClosingParenthesis(open);
             if (close < 0)
                 continue;
-            qsizetype texte = -1;
-            for (qsizetype q = open + 1; q < close; ++q) {
-                if (!IsString(t, q))
-                    continue;
-                if (t.TokenText(q).front() == u'"') {
-                    texte = q;
-                    break;
-                }
-                if (texte < 0)
-                    texte = q;
-            }
-            if (texte < 0)
+            // One literal, nothing else: any other content stays (the call, which MySQL does
+            // not know, then fails).
+            const qsizetype texte = t.Next(open);
+            if (!IsString(t, texte) || !t[texte].Closed || t.Next(texte) != close)
                 continue;
-            // Only a date's three numbers: any other content stays inside its literal (the
-            // call, which MySQL does not know, then fails).
-            QStringList jma = TSqlTokens::StringValue(t.TokenText(texte)).split(u'/');
-            if (jma.size() != 3 || !t[texte].Closed)
+            double jours = 0;
+            if (!LireDateTexteJet(TSqlTokens::StringValue(t.TokenText(texte)), jours) || !std::isfinite(jours)
+                || std::fabs(jours) > 3.0e6)
                 continue;
-            for (QString& partie : jma)
-                partie = partie.trimmed();
-            if (!IsNumber(jma[0]) || !IsNumber(jma[1]) || !IsNumber(jma[2]))
-                continue;
+            const QDate d = QDate(1899, 12, 30).addDays(qint64(std::trunc(jours)));
             Clear(r, k, close);
-            r[k] = QStringLiteral("DATESERIAL(%1,%2,%3)").arg(jma[2], jma[1], jma[0]);
+            r[k] = QStringLiteral("DATESERIAL(%1,%2,%3)").arg(d.year()).arg(d.month()).arg(d.day());
             k = close;
         }
         Requete = r.Result();

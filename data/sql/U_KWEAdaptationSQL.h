@@ -11,6 +11,12 @@
 // - keywords are found in any case and across line ends.
 #pragma once
 #include <QString>
+#include <functional>
+
+// What a column of the statement's tables is known to hold, for the rewriting of Jet's "+".
+enum class TNatureColonne { Inconnue, Texte, Nombre };
+// The nature of a column by its name (upper case, without qualification or quotes).
+using TNaturesColonnes = std::function<TNatureColonne(const QString& Colonne)>;
 
 class KWEAdaptationSQL {
 public:
@@ -38,19 +44,22 @@ class Jet2MySQL : public KWEAdaptationSQL {
 public:
     using KWEAdaptationSQL::RemplacerTopEnLimit;
     // The complete rewriting: trim and one final ";" dropped, IIF( to IF(, DELETE * FROM,
-    // brackets, LIKE, TOP, LEN( to LENGTH(, Jet's text operators, NULL tests, "= FALSE"/"= TRUE"
-    // to "= 0"/"= 1", DATEVALUE/DATESERIAL, TIMESERIAL. Raises Exception for the cases the rules
-    // refuse.
-    static void Transformer(QString& Requete);
+    // brackets, LIKE, TOP, LEN( to LENGTH(, NZ, Jet's text operators (Natures: as
+    // RemplacerOperateursTexte), NULL tests, "= FALSE"/"= TRUE" to "= 0"/"= 1",
+    // DATEVALUE/DATESERIAL, TIMESERIAL, Jet's date literals. Raises Exception for the cases the
+    // rules refuse.
+    static void Transformer(QString& Requete, const TNaturesColonnes& Natures);
+    static void Transformer(QString& Requete) { Transformer(Requete, TNaturesColonnes()); }
     // Jet's text operators, which MySQL reads as a bitwise AND and a sum of numbers: a & b & c
     // becomes CONCAT_WS('', a, b, c), where a Null operand counts as an empty text, inside
     // IF(COALESCE(a, b, c) IS NULL, NULL, ...) unless an operand is a literal (Null & Null is
     // Null); a + b between texts becomes CONCAT(a, b) (Null when either is Null): a sum of single
     // values none of which is a number, one at least a text that is no number (a literal, a text
-    // function, a group that joins texts) or all of them text literals. Other sums are left to
-    // MySQL. Raises Exception when the writing twice of nested operands would make the text grow
+    // function, a group that joins texts, a column Natures says holds texts) or all of them text
+    // literals. Other sums are left to MySQL. Raises Exception when the writing twice of nested operands would make the text grow
     // beyond eight times its length, or when the parentheses nest beyond 256 levels.
-    static void RemplacerOperateursTexte(QString& Requete);
+    static void RemplacerOperateursTexte(QString& Requete, const TNaturesColonnes& Natures);
+    static void RemplacerOperateursTexte(QString& Requete) { RemplacerOperateursTexte(Requete, TNaturesColonnes()); }
     // The content of every closed quoted literal written with MySQL's escapes: \' \" \\ \t \n \r \0.
     // The literal's value is kept: a doubled quote of the Jet text becomes one escaped quote.
     static void GererCaractereEchappement(QString& Requete);
@@ -60,11 +69,21 @@ public:
     static void DoublerBarresObliques(QString& Requete);
     // DELETE * FROM becomes DELETE  FROM (DELETE T.* FROM is kept).
     static void RetirerEtoileDelete(QString& Requete);
-    // DATEVALUE('dd/mm/yyyy') becomes DATESERIAL(yyyy,mm,dd) when the literal holds three numbers
-    // only (any other DATEVALUE is left as it is); DATESERIAL(y,m,d) with three integers
+    // DATEVALUE of one literal becomes the date the Jet stand-in reads from it (day, month, year;
+    // year, month, day; a time after it dropped) as DATESERIAL(y,m,d) (any other DATEVALUE is
+    // left as it is, which MySQL does not know); DATESERIAL(y,m,d) with three integers
     // becomes DATE('y-m-d') (1899,12,30: DATE('0000-00-00')), with other arguments
     // DATE(CONCAT(y, '-', m, '-', d)); MAX(DATESERIAL(...)) is wrapped in DATE(...).
     static void RemplacerDateSerial(QString& Requete);
+    // NZ(a) becomes IFNULL(a, '') and NZ(a, b) IFNULL(a, b), as the Jet stand-in gives them.
+    static void RemplacerNz(QString& Requete);
+    // Jet's date literals (#12/31/2024#, #2024-12-31 10:30#, #10:30#: month first) become
+    // DATE('2024-12-31'), TIMESTAMP('2024-12-31 10:30:00'), '0000-00-00 10:30:00' (the null date
+    // with a time); a literal that is no date raises Exception.
+    static void RemplacerDatesJet(QString& Requete);
+    // The MySQL date-time of a Jet time of Secondes from the null date: '0-0-0 h:m:s' within its
+    // day, 'yyyy-mm-dd hh:mm:ss' beyond. A negative time raises Exception.
+    static QString HeureSerial(qint64 Secondes);
     // Bracketed names become back-quoted names (a back-quote inside doubled; a bracket left open
     // runs to the end of the text): what a bracket holds always reaches the server as one name,
     // never as statement text.

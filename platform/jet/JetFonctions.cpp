@@ -103,35 +103,7 @@ bool LireDate(sqlite3_value* v, double& jours)
         jours = sqlite3_value_double(v);
         return true;
     }
-    if (type != SQLITE_TEXT)
-        return false;
-    static const QRegularExpression fr(
-        QStringLiteral("^\\s*(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2,4})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
-    static const QRegularExpression iso(
-        QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
-    const QString s = Texte(v);
-    int a, m, j;
-    QRegularExpressionMatch r = iso.match(s);
-    if (r.hasMatch()) {
-        a = r.captured(1).toInt();
-        m = r.captured(2).toInt();
-        j = r.captured(3).toInt();
-    } else if ((r = fr.match(s)).hasMatch()) {
-        j = r.captured(1).toInt();
-        m = r.captured(2).toInt();
-        a = r.captured(3).toInt();
-        if (r.captured(3).size() <= 2)
-            a += a < 30 ? 2000 : 1900;
-    } else {
-        bool ok = false;
-        jours = s.trimmed().toDouble(&ok);
-        return ok;
-    }
-    TDateTime d = 0, t = 0;
-    if (!TryEncodeDate(a, m, j, d) || !TryEncodeTime(r.captured(4).toInt(), r.captured(5).toInt(), r.captured(6).toInt(), 0, t))
-        return false;
-    jours = d >= 0 ? d + t : d - t;
-    return true;
+    return type == SQLITE_TEXT && LireDateTexteJet(Texte(v), jours);
 }
 
 bool LireNombre(sqlite3_value* v, double& x)
@@ -426,7 +398,12 @@ void Plus(sqlite3_context* c, int, sqlite3_value** a)
     double x = 0, y = 0;
     if (!LireNombre(a[0], x) || !LireNombre(a[1], y))
         return Erreur(c, "Type de données incompatible dans l'expression");
-    sqlite3_result_double(c, x + y);
+    // A whole sum is given as an integer: put into a text it reads "5", as Jet writes the number,
+    // not "5.0"; a column of numbers stores the same value.
+    const double somme = x + y;
+    if (std::isfinite(somme) && std::trunc(somme) == somme && std::fabs(somme) <= 9007199254740992.0)
+        return sqlite3_result_int64(c, static_cast<sqlite3_int64>(somme));
+    sqlite3_result_double(c, somme);
 }
 
 // ---- Dates ----
@@ -781,4 +758,34 @@ void EnregistrerFonctionsJet(sqlite3* Base)
                                 nullptr, nullptr);
     sqlite3_create_function(Base, "jet_sum", 1, f, nullptr, nullptr, SommePas, SommeFin);
     sqlite3_create_collation(Base, "JET", SQLITE_UTF8, nullptr, ComparerJet);
+}
+
+bool LireDateTexteJet(const QString& s, double& jours)
+{
+    static const QRegularExpression fr(
+        QStringLiteral("^\\s*(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2,4})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
+    static const QRegularExpression iso(
+        QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
+    int a, m, j;
+    QRegularExpressionMatch r = iso.match(s);
+    if (r.hasMatch()) {
+        a = r.captured(1).toInt();
+        m = r.captured(2).toInt();
+        j = r.captured(3).toInt();
+    } else if ((r = fr.match(s)).hasMatch()) {
+        j = r.captured(1).toInt();
+        m = r.captured(2).toInt();
+        a = r.captured(3).toInt();
+        if (r.captured(3).size() <= 2)
+            a += a < 30 ? 2000 : 1900;
+    } else {
+        bool ok = false;
+        jours = s.trimmed().toDouble(&ok);
+        return ok;
+    }
+    TDateTime d = 0, t = 0;
+    if (!TryEncodeDate(a, m, j, d) || !TryEncodeTime(r.captured(4).toInt(), r.captured(5).toInt(), r.captured(6).toInt(), 0, t))
+        return false;
+    jours = d >= 0 ? d + t : d - t;
+    return true;
 }

@@ -13,11 +13,17 @@
 // jet_ccur, jet_int, jet_cat ("&": Null is an empty text) and jet_plus ("+": texts joined,
 // numbers added); the aggregate jet_sum, exact to 1/10000 for amounts.
 #pragma once
+#include <QString>
 #include <QtGlobal>
 
 struct sqlite3;
 
 void EnregistrerFonctionsJet(sqlite3* Base);
+
+// A date text as the functions read it (jet_datevalue...): day, month, year (separated by "/",
+// "." or "-"; a year of two digits is 19xx from 30, 20xx below) or year-month-day, either with a
+// time after it; or a number of days. Jours: days since the null date, the time as a fraction.
+bool LireDateTexteJet(const QString& Texte, double& Jours);
 
 // The bounds of one statement that a guard runs on this thread (GardeSQLite.h), which no
 // progress handler reaches inside a call: the functions that loop over texts (like, jet_instr)

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -388,6 +389,34 @@ bool LireCle(HKEY racine, const QString& chemin, Noeud& cle)
     return true;
 }
 
+Win::TSignalementRegistre GSignalement = nullptr;
+
+// Reports a hive file that cannot be read, once for each state of the file.
+void SignalerRucheIllisible(HKEY racine, const QString& cle)
+{
+    static std::mutex verrou;
+    static std::map<QString, std::pair<qint64, qint64>> signales;   // file: size, modification (ns)
+    const QString fichier = Win::FichierRuche(racine);
+    struct stat st {};
+    const std::pair<qint64, qint64> etat =
+        ::stat(QFile::encodeName(fichier).constData(), &st) == 0 ? std::pair<qint64, qint64>(st.st_size, EnNs(st.st_mtim))
+                                                                 : std::pair<qint64, qint64>(-1, errno);
+    {
+        std::lock_guard<std::mutex> v(verrou);
+        const auto it = signales.find(fichier);
+        if (it != signales.end() && it->second == etat)
+            return;
+        signales[fichier] = etat;
+    }
+    const QString message = QStringLiteral("Réglages illisibles : le fichier \"%1\" n'est pas un fichier de réglages lisible "
+                                           "(clé \"%2\" non lue)")
+                                .arg(fichier, cle);
+    if (GSignalement)
+        GSignalement(message);
+    else
+        qWarning("%s", qUtf8Printable(message));
+}
+
 [[noreturn]] void Lever(const QString& modele, const QString& nom)
 {
     throw ERegistryException(modele.arg(nom));
@@ -400,6 +429,11 @@ QString Win::FichierRuche(HKEY racine)
     return DossierRuche(racine)
            + (racine == HKEY_LOCAL_MACHINE ? QStringLiteral("/registre-machine.json")
                                            : QStringLiteral("/registre-utilisateur.json"));
+}
+
+Win::TSignalementRegistre Win::DefinirSignalementRegistre(TSignalementRegistre Signaler)
+{
+    return std::exchange(GSignalement, Signaler);
 }
 
 TRegistry::TRegistry() = default;
@@ -447,8 +481,11 @@ bool TRegistry::OpenKeyReadOnly(const QString& cle)
 {
     const QString chemin = Resoudre(cle);
     Noeud n;
-    if (!LireCle(FRootKey, chemin, n))
+    if (!LireCle(FRootKey, chemin, n)) {
+        if (!LireRuchePartagee(FRootKey))
+            SignalerRucheIllisible(FRootKey, chemin);
         return false;
+    }
     FCheminCourant = chemin;
     FOuverte = true;
     FLectureSeule = true;

@@ -25,6 +25,12 @@ enum TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
 namespace Win {
 // The file that keeps a hive ("registre-utilisateur.json" / "registre-machine.json").
 QString FichierRuche(HKEY racine);
+// Where the registry reports a hive file it cannot read (not a hive, or no right to read it),
+// which it otherwise takes for an empty hive: the program's log registers itself at start-up;
+// without one, Qt's warning output. Each file is reported once while it stays the same.
+using TSignalementRegistre = void (*)(const QString& Message);
+// Returns the one it replaces.
+TSignalementRegistre DefinirSignalementRegistre(TSignalementRegistre Signaler);
 }  // namespace Win
 
 class TRegistry {
@@ -46,7 +52,8 @@ public:
     // A path beginning with "\" is taken from the root, otherwise from the open key.
     // False when the key is missing and canCreate is false, or the hive cannot be written.
     bool OpenKey(const QString& cle, bool canCreate);
-    // False when the key is missing; never creates anything.
+    // False when the key is missing, or its hive cannot be read (reported, see
+    // DefinirSignalementRegistre); never creates anything.
     bool OpenKeyReadOnly(const QString& cle);
     void CloseKey();
     bool CreateKey(const QString& cle);

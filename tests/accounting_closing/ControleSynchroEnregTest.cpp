@@ -140,6 +140,12 @@ const CasInstruction kCasInstructions[] = {
     {"MotifLikeEtoileAuMilieu", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_LIB LIKE '%a%a%b'", false},
     {"MotifLikeAvecEchappement", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_LIB LIKE 'a%' ESCAPE 'x'", false},
     {"ExpressionReguliere", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_LIB REGEXP '(a+)+b'", false},
+    // Texts side by side, which MySQL joins into one: a pattern of any length, an inner wildcard.
+    {"TextesAccolesApresLike", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_LIB LIKE '%' 'a%b'", false},
+    {"TextesAccolesSurDeuxLignesApresLike", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_LIB LIKE '*'\r\n\"aaaa\"\t'b'", false},
+    {"TextesAccolesDansUneValeur", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = 'a' 'b' WHERE ECR_CODE = 1", false},
+    {"TablesEntreGuillemetsAccolees", "DB_D_COMPTA", "DELETE FROM 'ECRITURE' 'E'", false},
+    {"TextesSeparesParUnOperateur", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = 'a' & 'b' WHERE ECR_LIB LIKE 'a*'", true},
     {"ParentheseDeTropImbriquee", "DB_D_COMPTA",
      "UPDATE ECRITURE SET ECR_CODE = (((((((((((((((((1))))))))))))))))) WHERE ECR_CODE = 1", false},
     {"SeizeNiveauxDeParentheses", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_CODE = ((((((((((((((((1)))))))))))))))) WHERE ECR_CODE = 1",
@@ -234,7 +240,7 @@ TEST_P(MesureInstructionSynchro, RefuseeAvantToutMoteurAuDelaDesBornes)
 INSTANTIATE_TEST_SUITE_P(Mesures, MesureInstructionSynchro, ::testing::ValuesIn(kCasMesures), kwetest::NomDuCas());
 
 // What the engines run of a statement taken as written is taken too, and names the same tables:
-// the Jet stand-in's SQLite text and MySQL's (where a Jet date would be read as a comment: refused).
+// the Jet stand-in's SQLite text and MySQL's (a Jet date there translated).
 TEST_P(ControleInstructionSynchro, LeTexteDesMoteursEstPrisAussi)
 {
     const CasInstruction& c = GetParam();
@@ -248,12 +254,8 @@ TEST_P(ControleInstructionSynchro, LeTexteDesMoteursEstPrisAussi)
     Jet2MySQL::Transformer(mysql);
     QStringList tablesMySQL;
     const bool prisMySQL = ControlerTexteMoteurSynchro(mysql, TLectureSynchro::MySQL, motif, &tablesMySQL);
-    if (requete.contains(QLatin1Char('#'))) {
-        EXPECT_FALSE(prisMySQL) << mysql.toStdString();
-    } else {
-        EXPECT_TRUE(prisMySQL) << mysql.toStdString() << " : " << motif.toStdString();
-        EXPECT_EQ(tablesMySQL, tables) << mysql.toStdString();
-    }
+    EXPECT_TRUE(prisMySQL) << mysql.toStdString() << " : " << motif.toStdString();
+    EXPECT_EQ(tablesMySQL, tables) << mysql.toStdString();
     QString sqlite;
     try {
         sqlite = TJetSql::VersSQLite(requete);

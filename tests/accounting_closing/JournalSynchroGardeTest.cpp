@@ -2,10 +2,15 @@
 // (ExecuterOperationSynchro) on a dossier whose base is a Jet stand-in file and on one whose base
 // is on the private MariaDB beside another dossier's schema: each is taken or refused as its row
 // says; one taken changes what it says and nothing else; one refused changes nothing, is
-// reported, and the other dossier's rows never change.
+// reported, and the other dossier's rows never change. On MariaDB a statement runs only on the
+// dossier's restricted account, which reaches no other schema, not even one whose name differs
+// only where the dossier's holds "_".
 #include "accounting/web/U_JournalSynchroWeb.h"
 #include "data/mysql/U_CompteRestreintMySQL.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
+#include "core/U_KWELog.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/win/Registre.h"
 
 #include "tests/accounting/BancFenetresComptes.h"
 #include "tests/fixtures/TestSupport.h"
@@ -29,7 +34,7 @@ TDescriptionBase DossierGarde(const QString& Nom = QStringLiteral("D_COMPTA"), i
     TDescriptionBase d = kwecompta::DescriptionComptaDossierCycles();
     d.Nom = Nom;
     kwecompta::RemplacerTable(d, {QStringLiteral("ECRITURE"), QStringLiteral("the entries"), QStringLiteral("ECR_CODE"),
-                                  QStringLiteral("ECR_CODE:L ECR_LIB:T50 JNL_CODE:T5")});
+                                  QStringLiteral("ECR_CODE:L ECR_LIB:T50 JNL_CODE:T5 ECR_DATE_SAI:D")});
     kwecompta::RemplacerTable(d, {QStringLiteral("TIERS"), QStringLiteral("the third parties"), QStringLiteral("CPT_CODE"),
                                   QStringLiteral("CPT_CODE:T13 TIER_RS:T50")});
     kwecompta::RemplacerTable(d, {QStringLiteral("LETTRE"), QStringLiteral("the letters"), QStringLiteral("LET_CODE"),
@@ -60,6 +65,74 @@ TDescriptionBase DossierGarde(const QString& Nom = QStringLiteral("D_COMPTA"), i
     }                                                                                                        \
     kwecompta::TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), dossier, (moteur), serveur);    \
     banc.OuvrirDossierCompta()
+
+// The dossier's restricted account on MariaDB, made with the test server's system account and
+// recorded in the user's own settings (a folder of the test's own) as the installation does;
+// dropped with the object. Enregistrer false: made, not recorded.
+class TCompteDossier {
+public:
+    TCompteDossier(const kwetest::TServeurMariaDB& Serveur, const QString& Schema, const QString& Registre, bool Enregistrer = true)
+        : FSchema(Schema)
+    {
+        FAdmin.Hote = Serveur.Hote;
+        FAdmin.Port = Serveur.Port;
+        FAdmin.Utilisateur = Serveur.Utilisateur;
+        FAdmin.MotDePasse = Serveur.MotDePasse;
+        FCompte.Utilisateur = QStringLiteral("kwe_j%1").arg(QCoreApplication::applicationPid());
+        FCompte.MotDePasse = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        CreerCompteRestreintMySQL(FAdmin, Schema, FCompte);
+        FRegistre = qgetenv("KWE_REGISTRE");
+        qputenv("KWE_REGISTRE", Registre.toLocal8Bit());
+        if (Enregistrer)
+            EnregistrerCompteRestreintMySQL(Schema, FCompte);
+    }
+    ~TCompteDossier()
+    {
+        try {
+            FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(FCompte.Utilisateur));
+        } catch (const std::exception&) {
+        }
+        if (FRegistre.isNull())
+            qunsetenv("KWE_REGISTRE");
+        else
+            qputenv("KWE_REGISTRE", FRegistre);
+    }
+    TCompteDossier(const TCompteDossier&) = delete;
+    TCompteDossier& operator=(const TCompteDossier&) = delete;
+
+    TMySQLConnexion& Admin() { return FAdmin; }
+    const TCompteRestreintMySQL& Compte() const { return FCompte; }
+    // The account's grant of the dossier's schema as the installation made it before schema
+    // names were escaped in grants: the name read as a pattern.
+    void DroitSansEchappement()
+    {
+        const QString droits = QStringLiteral("SELECT, INSERT, UPDATE, DELETE");
+        FAdmin.Executer(QStringLiteral("REVOKE %1 ON `%2`.* FROM '%3'@'%'").arg(droits, NomSchemaDansDroit(FSchema), FCompte.Utilisateur));
+        FAdmin.Executer(QStringLiteral("GRANT %1 ON `%2`.* TO '%3'@'%'").arg(droits, FSchema, FCompte.Utilisateur));
+    }
+    // The rows of ECRITURE in Schema as the account reads them; empty when it may not.
+    QString LireAvecLeCompte(const QString& Schema)
+    {
+        TMySQLConnexion c;
+        c.Hote = FAdmin.Hote;
+        c.Port = FAdmin.Port;
+        c.Utilisateur = FCompte.Utilisateur;
+        c.MotDePasse = FCompte.MotDePasse;
+        try {
+            c.Connecter();
+            auto r = c.Lire(QStringLiteral("SELECT COUNT(*) FROM `%1`.ECRITURE").arg(Schema));
+            return r->Suivant() ? r->Texte(0) : QString();
+        } catch (const std::exception&) {
+            return QString();
+        }
+    }
+
+private:
+    QString FSchema;
+    TMySQLConnexion FAdmin;
+    TCompteRestreintMySQL FCompte;
+    QByteArray FRegistre;
+};
 
 struct CasJournal {
     const char* Nom;
@@ -145,6 +218,11 @@ const CasJournal kCas[] = {
      nullptr},
     {"MotifLikeAPlusieursEtoiles", "UPDATE ECRITURE SET ECR_LIB = 'x' WHERE ECR_LIB LIKE '%a%a%a%a%b'", nullptr, nullptr},
     {"ExpressionReguliere", "UPDATE ECRITURE SET ECR_LIB = 'x' WHERE ECR_LIB REGEXP '(a+)+b'", nullptr, nullptr},
+    // Texts side by side, which MySQL joins into one: a LIKE pattern of any length, or with a
+    // wildcard inside it, and a value Jet has no form for.
+    {"TextesAccolesApresLike", "UPDATE ECRITURE SET ECR_LIB = 'x' WHERE ECR_LIB LIKE '%' 'ecriture 2'", nullptr, nullptr},
+    {"TextesAccolesEnMotifAEtoileInterieure", "UPDATE ECRITURE SET ECR_LIB = 'x' WHERE ECR_LIB LIKE '%' 'e%2'", nullptr, nullptr},
+    {"TextesAccolesDansUneValeur", "UPDATE ECRITURE SET ECR_LIB = 'a' 'b' WHERE ECR_CODE = 1", nullptr, nullptr},
     // Names of another schema: a sequence moved or read, a schema whose name is a table's, a
     // stored function of the other dossier.
     {"SequenceDUnAutreSchema", "UPDATE ECRITURE SET ECR_LIB = NEXT VALUE FOR VICTIME.SEQ_ECR WHERE ECR_CODE = 1", nullptr, nullptr},
@@ -168,7 +246,7 @@ class PlantationMariaDB {
 public:
     PlantationMariaDB(const kwetest::TServeurMariaDB& Serveur, kwebases::TBaseConstruite& Victime, const QString& SchemaDossier,
                       const QString& Registre)
-        : FVictime(Victime), FVerrou(QStringLiteral("ecriture"), Serveur.Port)
+        : FVictime(Victime), FVerrou(QStringLiteral("ecriture"), Serveur.Port), FCompte(Serveur, SchemaDossier, Registre)
     {
         FVictime.Brut(QStringLiteral("CREATE SEQUENCE SEQ_ECR START WITH 1 INCREMENT BY 1"));
         FVictime.Brut(QStringLiteral("CREATE FUNCTION CONCAT(a TEXT, b TEXT) RETURNS TEXT MODIFIES SQL DATA BEGIN "
@@ -177,29 +255,8 @@ public:
         FVictime.Brut(QStringLiteral("CREATE DATABASE ecriture"));
         FVictime.Brut(QStringLiteral("CREATE TABLE ecriture.`5x` (ECR_LIB VARCHAR(50))"));
         FVictime.Brut(QStringLiteral("INSERT INTO ecriture.`5x` VALUES ('ligne du schema ecriture')"));
-        FAdmin.Hote = Serveur.Hote;
-        FAdmin.Port = Serveur.Port;
-        FAdmin.Utilisateur = Serveur.Utilisateur;
-        FAdmin.MotDePasse = Serveur.MotDePasse;
-        FCompte.Utilisateur = QStringLiteral("kwe_j%1").arg(QCoreApplication::applicationPid());
-        FCompte.MotDePasse = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        CreerCompteRestreintMySQL(FAdmin, SchemaDossier, FCompte);
-        FRegistre = qgetenv("KWE_REGISTRE");
-        qputenv("KWE_REGISTRE", Registre.toLocal8Bit());
-        EnregistrerCompteRestreintMySQL(SchemaDossier, FCompte);
     }
-    ~PlantationMariaDB()
-    {
-        FVictime.Brut(QStringLiteral("DROP DATABASE IF EXISTS ecriture"));
-        try {
-            FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(FCompte.Utilisateur));
-        } catch (const std::exception&) {
-        }
-        if (FRegistre.isNull())
-            qunsetenv("KWE_REGISTRE");
-        else
-            qputenv("KWE_REGISTRE", FRegistre);
-    }
+    ~PlantationMariaDB() { FVictime.Brut(QStringLiteral("DROP DATABASE IF EXISTS ecriture")); }
     PlantationMariaDB(const PlantationMariaDB&) = delete;
     PlantationMariaDB& operator=(const PlantationMariaDB&) = delete;
 
@@ -213,9 +270,7 @@ public:
 private:
     kwebases::TBaseConstruite& FVictime;
     kwebases::TVerrouSchema FVerrou;
-    TMySQLConnexion FAdmin;
-    TCompteRestreintMySQL FCompte;
-    QByteArray FRegistre;
+    TCompteDossier FCompte;
 };
 
 using CasMoteurJournal = std::tuple<TMoteurBase, CasJournal>;
@@ -322,10 +377,17 @@ using CasMoteurTexte = std::tuple<TMoteurBase, CasTexte>;
 
 class JournalOperateursTexte : public ::testing::TestWithParam<CasMoteurTexte> {};
 
+// The dossier's restricted account on a MariaDB dossier (none on the stand-in). Declares compte.
+#define COMPTE_DU_DOSSIER()                                                                                 \
+    std::optional<TCompteDossier> compte;                                                                   \
+    if (serveur)                                                                                            \
+    compte.emplace(*serveur, banc.BaseDossier().Schema(), banc.Racine() + QStringLiteral("/hkcu"))
+
 TEST_P(JournalOperateursTexte, LeResultatDuSubstitutSurChaqueMoteur)
 {
     const auto& [moteur, c] = GetParam();
     BANC_DU_MOTEUR(moteur, DossierGarde());
+    COMPTE_DU_DOSSIER();
     QStringList refus;
     ASSERT_TRUE(ExecuterOperationSynchro({1, QStringLiteral("CSAI"), QStringLiteral("UPDATE ECRITURE SET ECR_LIB = NULL WHERE ECR_CODE = 2"),
                                           QStringLiteral("DB_D_COMPTA"), QString()},
@@ -347,6 +409,202 @@ INSTANTIATE_TEST_SUITE_P(Journal, JournalOperateursTexte,
                              return std::string(moteur) + "_" + std::get<1>(i.param).Nom;
                          });
 
+// Jet's expressions between columns, its functions and literals, as the stand-in gives them on
+// both engines: "+" joins two text columns, adds a number to a text of digits and refuses any
+// other text; NZ, DATEVALUE of a literal, a date between "#" and a TIMESERIAL beyond a day are
+// written as the stand-in reads them; what cannot be is refused and reported, never stored
+// changed.
+struct CasExpression {
+    const char* Nom;
+    const char* Requete;
+    const char* Lecture;
+    const char* Attendu;   // null: refused, nothing changes
+};
+KWE_CAS_NOMME(CasExpression, Nom)
+
+const CasExpression kCasExpressions[] = {
+    {"PlusEntreDeuxColonnesTexte", "UPDATE ECRITURE SET ECR_LIB = ECR_LIB + ECR_LIB WHERE ECR_CODE = 1",
+     "SELECT ECR_LIB FROM ECRITURE WHERE ECR_CODE = 1", "D_COMPTA ecriture 1D_COMPTA ecriture 1"},
+    {"PlusEntreCompteEtLibelle", "UPDATE COMPTE SET CPT_LIB = CPT_CODE + CPT_LIB WHERE CPT_CODE = '401000'",
+     "SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = '401000'", "401000Fournisseurs"},
+    {"PlusEntreColonneTexteEtColonneNombre", "UPDATE ECRITURE SET ECR_LIB = ECR_LIB + ECR_CODE WHERE ECR_CODE = 2", nullptr, nullptr},
+    {"PlusEntreCodeDeCompteEtUn", "UPDATE COMPTE SET CPT_LIB = CPT_CODE + 1 WHERE CPT_CODE = '401000'",
+     "SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = '401000'", "401001"},
+    {"PlusEntreNombreEtTexteDeChiffres", "UPDATE ECRITURE SET ECR_LIB = 2 + '3' WHERE ECR_CODE = 1",
+     "SELECT ECR_LIB FROM ECRITURE WHERE ECR_CODE = 1", "5"},
+    {"Nz", "UPDATE ECRITURE SET ECR_LIB = NZ(JNL_CODE, 'x') & '-' & NZ(NULL) & NZ(NULL, 'vide') WHERE ECR_CODE = 1",
+     "SELECT ECR_LIB FROM ECRITURE WHERE ECR_CODE = 1", "AC-vide"},
+    {"DateValueDUnLitteral", "UPDATE ECRITURE SET ECR_DATE_SAI = DATEVALUE('05.02.24') WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "05/02/2024"},
+    {"DateValueDUneColonne", "UPDATE ECRITURE SET ECR_DATE_SAI = DATEVALUE(ECR_LIB) WHERE ECR_CODE = 1", nullptr, nullptr},
+    {"DateEntreDieses", "UPDATE ECRITURE SET ECR_DATE_SAI = #02/05/2024 10:30# WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "05/02/2024 10:30:00"},
+    {"TimeSerialAuDelaDUneJournee", "UPDATE ECRITURE SET ECR_DATE_SAI = TIMESERIAL(30, 0, 0) WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "31/12/1899 06:00:00"},
+};
+
+using CasMoteurExpression = std::tuple<TMoteurBase, CasExpression>;
+
+class JournalExpressions : public ::testing::TestWithParam<CasMoteurExpression> {};
+
+TEST_P(JournalExpressions, CommeLeSubstitutOuRefusees)
+{
+    const auto& [moteur, c] = GetParam();
+    BANC_DU_MOTEUR(moteur, DossierGarde());
+    COMPTE_DU_DOSSIER();
+    const QStringList avant = Instantane();
+    QStringList refus;
+    const bool executee =
+        ExecuterOperationSynchro({3, QStringLiteral("CSAI"), QString::fromUtf8(c.Requete), QStringLiteral("DB_D_COMPTA"), QString()}, refus);
+    EXPECT_EQ(executee, c.Lecture != nullptr) << refus.join(QLatin1Char('\n')).toStdString();
+    if (c.Lecture) {
+        EXPECT_EQ(kwecompta::LignesDossier(QString::fromUtf8(c.Lecture)).join(QLatin1Char(';')), QString::fromUtf8(c.Attendu));
+    } else {
+        ASSERT_EQ(refus.size(), 1);
+        EXPECT_TRUE(refus.at(0).startsWith(QStringLiteral("Opération 3 (CSAI) non exécutée : "))) << refus.at(0).toStdString();
+        EXPECT_EQ(Instantane(), avant);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Journal, JournalExpressions,
+                         ::testing::Combine(::testing::Values(TMoteurBase::Jet, TMoteurBase::MariaDB), ::testing::ValuesIn(kCasExpressions)),
+                         [](const ::testing::TestParamInfo<CasMoteurExpression>& i) {
+                             const char* moteur = std::get<0>(i.param) == TMoteurBase::Jet ? "Jet" : "MariaDB";
+                             return std::string(moteur) + "_" + std::get<1>(i.param).Nom;
+                         });
+
+// A text holding a NUL character, sent as a statement through the query road, is refused on
+// every engine as its literals and bound values are: nothing is stored.
+class JournalCaractereNul : public ::testing::TestWithParam<TMoteurBase> {};
+
+TEST_P(JournalCaractereNul, RefuseParLaRequeteSurChaqueMoteur)
+{
+    BANC_DU_MOTEUR(GetParam(), DossierGarde());
+    const QStringList avant = Instantane();
+    const QString texte = QStringLiteral("UPDATE ECRITURE SET ECR_LIB = 'a") + QChar(u'\0') + QStringLiteral("b' WHERE ECR_CODE = 1");
+    EXPECT_THROW(KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(), texte, false)->ExecSQL(), std::exception);
+    EXPECT_THROW(KWEBdd::ExecuterSQL(DataModuleBDDCompta()->DatabaseD_COMPTA(), texte), std::exception);
+    EXPECT_EQ(Instantane(), avant);
+}
+INSTANTIATE_TEST_SUITE_P(Journal, JournalCaractereNul, ::testing::Values(TMoteurBase::Jet, TMoteurBase::MariaDB),
+                         [](const ::testing::TestParamInfo<TMoteurBase>& i) {
+                             return std::string(i.param == TMoteurBase::Jet ? "Jet" : "MariaDB");
+                         });
+
+// Where the statement runs on a MariaDB dossier: only on the dossier's restricted account, read
+// from the user's own settings or the machine's shared file, whose grants reach no schema
+// but its own, not even the one beside it whose name differs only where the dossier's holds "_".
+// Without such an account the statement is refused and reported (never run on the engine's
+// account, which has every right); a settings file that cannot be read, a shared file others may
+// read, and an older grant corrected are logged. The stand-in has no accounts: it takes the
+// statement whatever the settings hold.
+enum class TPreparationCompte { Enregistre, NonEnregistre, ReglagesIllisibles, Partage, PartageOuvertATous, DroitSansEchappement };
+
+struct CasCompte {
+    const char* Nom;
+    TPreparationCompte Preparation;
+    const char* RefusMariaDB;   // null: taken; else a part of the reason reported
+    const char* Journal;        // on MariaDB, a part of what the log then holds (null: nothing asked)
+};
+KWE_CAS_NOMME(CasCompte, Nom)
+
+const CasCompte kCasComptes[] = {
+    {"DossierAuSoulignePresDUnVoisinQuiNeDiffereQueLa", TPreparationCompte::Enregistre, nullptr, nullptr},
+    {"SansCompteEnregistre", TPreparationCompte::NonEnregistre, "Aucun compte restreint n'est enregistré pour la base", nullptr},
+    {"ReglagesDeLUtilisateurIllisibles", TPreparationCompte::ReglagesIllisibles, "Aucun compte restreint n'est enregistré pour la base",
+     "Réglages illisibles"},
+    {"CompteDuFichierPartage", TPreparationCompte::Partage, nullptr, nullptr},
+    {"FichierPartageOuvertATous", TPreparationCompte::PartageOuvertATous, "Aucun compte restreint n'est enregistré pour la base",
+     "est ouvert aux autres utilisateurs de la machine"},
+    {"AncienDroitSansEchappementLimite", TPreparationCompte::DroitSansEchappement, nullptr, "limités à ses bases"},
+};
+
+using CasMoteurCompte = std::tuple<TMoteurBase, CasCompte>;
+
+class JournalCompteRestreint : public ::testing::TestWithParam<CasMoteurCompte> {};
+
+TEST_P(JournalCompteRestreint, SeulementSurLeCompteDuDossier)
+{
+    const auto& [moteur, c] = GetParam();
+    BANC_DU_MOTEUR(moteur, DossierGarde());
+    KWELog::CreerFichierLog(banc.Racine(), QStringLiteral("erreurs_journal.rpt"));
+    // The other dossier: its schema's name is the dossier's with its last "_" changed.
+    const QString schema = banc.BaseDossier().Schema();
+    kwebases::TDescriptionBase descriptionVoisin = DossierGarde(QStringLiteral("D_VOISIN"));
+    if (moteur == TMoteurBase::MariaDB) {
+        ASSERT_TRUE(schema.contains(u'_')) << schema.toStdString();
+        descriptionVoisin.Schema = QString(schema).replace(schema.lastIndexOf(u'_'), 1, u'x');
+    }
+    kwebases::TBaseConstruite voisin(descriptionVoisin, moteur, banc.Racine(), serveur);
+    auto baseVoisin = voisin.Ouvrir(QStringLiteral("DB_D_VOISIN"));
+    const QStringList voisinAvant = Instantane(baseVoisin.get());
+
+    // The machine's settings folder, where the shared file of accounts lies.
+    const QByteArray machineAvant = qgetenv("KWE_REGISTRE_MACHINE");
+    qputenv("KWE_REGISTRE_MACHINE", QFile::encodeName(banc.Racine() + QStringLiteral("/hklm")));
+    struct TRetour {
+        QByteArray Avant;
+        ~TRetour()
+        {
+            if (Avant.isNull())
+                qunsetenv("KWE_REGISTRE_MACHINE");
+            else
+                qputenv("KWE_REGISTRE_MACHINE", Avant);
+        }
+    } retour{machineAvant};
+
+    const TPreparationCompte p = c.Preparation;
+    std::optional<TCompteDossier> compte;
+    if (serveur) {
+        const bool enregistre = p == TPreparationCompte::Enregistre || p == TPreparationCompte::ReglagesIllisibles
+                                || p == TPreparationCompte::DroitSansEchappement;
+        compte.emplace(*serveur, schema, banc.Racine() + QStringLiteral("/hkcu"), enregistre);
+        if (p == TPreparationCompte::Partage || p == TPreparationCompte::PartageOuvertATous) {
+            const QString partage = FichierComptesRestreintsPartages();
+            PartagerCompteRestreintMySQL(partage, schema, compte->Compte());
+            if (p == TPreparationCompte::PartageOuvertATous)
+                QFile::setPermissions(partage, QFile::permissions(partage) | QFileDevice::ReadOther);
+        }
+        if (p == TPreparationCompte::ReglagesIllisibles)
+            kwetest::WriteFile(Win::FichierRuche(HKEY_CURRENT_USER), "{ \"format\": \"registre-kwe-1\", \"racine\": ");
+        if (p == TPreparationCompte::DroitSansEchappement)
+            compte->DroitSansEchappement();
+    } else {
+        qputenv("KWE_REGISTRE", (banc.Racine() + QStringLiteral("/hkcu")).toLocal8Bit());
+        if (p == TPreparationCompte::ReglagesIllisibles)
+            kwetest::WriteFile(Win::FichierRuche(HKEY_CURRENT_USER), "{ pas des réglages");
+    }
+
+    const QStringList avant = Instantane();
+    QStringList refus;
+    const bool executee = ExecuterOperationSynchro(
+        {7, QStringLiteral("CSAI"), QStringLiteral("UPDATE ECRITURE SET ECR_LIB = 'vu' WHERE ECR_CODE = 1"), QStringLiteral("DB_D_COMPTA"), QString()},
+        refus);
+    const char* raison = moteur == TMoteurBase::MariaDB ? c.RefusMariaDB : nullptr;
+    EXPECT_EQ(executee, raison == nullptr) << refus.join(QLatin1Char('\n')).toStdString();
+    if (raison) {
+        ASSERT_EQ(refus.size(), 1);
+        EXPECT_TRUE(refus.at(0).startsWith(QStringLiteral("Opération 7 (CSAI) non exécutée : "))) << refus.at(0).toStdString();
+        EXPECT_TRUE(refus.at(0).contains(QString::fromUtf8(raison))) << refus.at(0).toStdString();
+        EXPECT_EQ(Instantane(), avant);
+    } else {
+        EXPECT_EQ(kwecompta::LignesDossier(QStringLiteral("SELECT ECR_LIB FROM ECRITURE WHERE ECR_CODE = 1")), QStringList{QStringLiteral("vu")});
+    }
+    EXPECT_EQ(Instantane(baseVoisin.get()), voisinAvant);
+    if (compte) {
+        // The account reads its dossier's rows, and none of the other dossier's.
+        EXPECT_EQ(compte->LireAvecLeCompte(schema), QStringLiteral("2"));
+        EXPECT_EQ(compte->LireAvecLeCompte(descriptionVoisin.Schema), QString());
+        if (c.Journal)
+            EXPECT_TRUE(AnsiToString(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).contains(QString::fromUtf8(c.Journal)));
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Journal, JournalCompteRestreint,
+                         ::testing::Combine(::testing::Values(TMoteurBase::Jet, TMoteurBase::MariaDB), ::testing::ValuesIn(kCasComptes)),
+                         [](const ::testing::TestParamInfo<CasMoteurCompte>& i) {
+                             const char* moteur = std::get<0>(i.param) == TMoteurBase::Jet ? "Jet" : "MariaDB";
+                             return std::string(moteur) + "_" + std::get<1>(i.param).Nom;
+                         });
+
 // A statement on the dossier's own tables that would hold the integration for minutes is
 // stopped at the journal's time-out, reported, and changes nothing.
 class JournalDelai : public ::testing::TestWithParam<TMoteurBase> {};
@@ -354,6 +612,7 @@ class JournalDelai : public ::testing::TestWithParam<TMoteurBase> {};
 TEST_P(JournalDelai, UneInstructionTropLongueEstArreteeEtSignalee)
 {
     BANC_DU_MOTEUR(GetParam(), DossierGarde(QStringLiteral("D_COMPTA"), 30));
+    COMPTE_DU_DOSSIER();
     const QStringList avant = Instantane();
     FixerDelaiInstructionSynchroMs(300);
     // 30 entries to the power 6: hundreds of millions of rows to go through.

@@ -212,13 +212,15 @@ TEST_F(InstallationCabinet, LaCommandeDitCeQuElleFait)
 #endif
 
 // On the run's server: the dossier's schema and its online copy, with the indexes the web
-// integration reads them by, and an account limited to the rows of those two schemas, recorded in
-// the user's own settings and nowhere in the installation.
+// integration reads them by, and an account limited to the rows of those two schemas (their names
+// escaped in its grants), recorded in the user's own settings and in the machine's shared file
+// that only its owner and group read, nowhere in the installation.
 TEST_F(InstallationCabinet, FaitSurLeServeurLesSchemasDuDossierEtUnCompteRestreint)
 {
     KWE_EXIGER_MARIADB(serveur);
-    const QByteArray registre = qgetenv("KWE_REGISTRE");
+    const QByteArray registre = qgetenv("KWE_REGISTRE"), machine = qgetenv("KWE_REGISTRE_MACHINE");
     qputenv("KWE_REGISTRE", QFile::encodeName(FDossier.filePath(QStringLiteral("hkcu"))));
+    qputenv("KWE_REGISTRE_MACHINE", QFile::encodeName(FDossier.filePath(QStringLiteral("hklm"))));
     const QString dossier = QStringLiteral("inst%1").arg(QCoreApplication::applicationPid());
     TServeurInstallation s;
     s.Hote = serveur.Hote;
@@ -267,8 +269,8 @@ TEST_F(InstallationCabinet, FaitSurLeServeurLesSchemasDuDossierEtUnCompteRestrei
         while (q->Suivant())
             droits << q->Texte(0).section(QStringLiteral(" IDENTIFIED"), 0, 0);
         droits.sort();
-        EXPECT_EQ(droits, (QStringList{QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `compta_%1`.* TO `%2`@`%`").arg(dossier, s.CompteRestreint),
-                                       QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `d_%1`.* TO `%2`@`%`").arg(dossier, s.CompteRestreint),
+        EXPECT_EQ(droits, (QStringList{QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `compta\\_%1`.* TO `%2`@`%`").arg(dossier, s.CompteRestreint),
+                                       QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `d\\_%1`.* TO `%2`@`%`").arg(dossier, s.CompteRestreint),
                                        QStringLiteral("GRANT USAGE ON *.* TO `%1`@`%`").arg(s.CompteRestreint)}));
         // Recorded for both schemas in the user's settings; its password in no file of the installation.
         const TCompteRestreintMySQL compte = LireCompteRestreintMySQL(QStringLiteral("compta_") + dossier);
@@ -277,6 +279,13 @@ TEST_F(InstallationCabinet, FaitSurLeServeurLesSchemasDuDossierEtUnCompteRestrei
         EXPECT_EQ(LireCompteRestreintMySQL(QStringLiteral("d_") + dossier).MotDePasse, compte.MotDePasse);
         for (const auto& [f, contenu] : Empreinte(Racine()))
             EXPECT_FALSE(contenu.first.contains(compte.MotDePasse.toUtf8())) << f.toStdString();
+        // The firm's other collaborators read it from the machine's shared file, which no other
+        // user of the machine may read.
+        const QString partage = FichierComptesRestreintsPartages();
+        EXPECT_EQ(QFileInfo(partage).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther), 0);
+        EnregistrerCompteRestreintMySQL(QStringLiteral("compta_") + dossier, TCompteRestreintMySQL());
+        EXPECT_EQ(LireCompteRestreintMySQL(QStringLiteral("compta_") + dossier).MotDePasse, compte.MotDePasse);
+        EnregistrerCompteRestreintMySQL(QStringLiteral("compta_") + dossier, compte);
         // The restricted account reads the copy and nothing of the server's own base.
         TMySQLConnexion restreint;
         restreint.Hote = s.Hote;
@@ -298,6 +307,10 @@ TEST_F(InstallationCabinet, FaitSurLeServeurLesSchemasDuDossierEtUnCompteRestrei
         qunsetenv("KWE_REGISTRE");
     else
         qputenv("KWE_REGISTRE", registre);
+    if (machine.isNull())
+        qunsetenv("KWE_REGISTRE_MACHINE");
+    else
+        qputenv("KWE_REGISTRE_MACHINE", machine);
 }
 
 // ---- The commons on the server ----
@@ -343,7 +356,9 @@ protected:
         FAdmin.MotDePasse = Serveur.MotDePasse;
         // The user's own settings of this test (the program started below reads the same).
         FRegistre = qgetenv("KWE_REGISTRE");
+        FRegistreMachine = qgetenv("KWE_REGISTRE_MACHINE");
         qputenv("KWE_REGISTRE", QFile::encodeName(Racine() + QStringLiteral("-hkcu")));
+        qputenv("KWE_REGISTRE_MACHINE", QFile::encodeName(Racine() + QStringLiteral("-hklm")));
         Nettoyer();
     }
     void TearDown() override
@@ -355,6 +370,10 @@ protected:
             qunsetenv("KWE_REGISTRE");
         else
             qputenv("KWE_REGISTRE", FRegistre);
+        if (FRegistreMachine.isNull())
+            qunsetenv("KWE_REGISTRE_MACHINE");
+        else
+            qputenv("KWE_REGISTRE_MACHINE", FRegistreMachine);
     }
     void Nettoyer()
     {
@@ -411,7 +430,7 @@ protected:
     kwetest::TServeurMariaDB FServeur;
     TServeurInstallation FDemandeServeur;
     TMySQLConnexion FAdmin;
-    QByteArray FRegistre;
+    QByteArray FRegistre, FRegistreMachine;
 };
 
 #ifdef KWE_INSTALLER_CABINET
@@ -437,7 +456,8 @@ TEST_F(InstallationCommunsServeur, UnProgrammeOuvreLesCommunsQueLaCommandeAFaits
     ASSERT_GE(compte.MotDePasse.size(), 20);
     for (const QString& ligne : {QStringLiteral("Schéma %1 créé sur le serveur %2.").arg(SchemaCommunsServeur(), adresse),
                                  QStringLiteral("Schéma compta_%1 créé sur le serveur %2.").arg(FDemandeServeur.Dossier, adresse),
-                                 QStringLiteral("Compte restreint des communs %1 enregistré dans les réglages de l'utilisateur.").arg(FDemandeServeur.CompteCommuns),
+                                 QStringLiteral("Compte restreint des communs %1 enregistré dans les réglages de l'utilisateur et dans %2.")
+                                     .arg(FDemandeServeur.CompteCommuns, FichierComptesRestreintsPartages()),
                                  QStringLiteral("Démarrage d'un programme : /FICHIERCONFIG=%1/installation.kwe").arg(QDir::cleanPath(Racine()))})
         EXPECT_TRUE(sortie.contains(ligne)) << ligne.toStdString() << "\n" << sortie.toStdString();
     EXPECT_FALSE(sortie.contains(compte.MotDePasse));
@@ -453,7 +473,8 @@ TEST_F(InstallationCommunsServeur, UnProgrammeOuvreLesCommunsQueLaCommandeAFaits
     for (const QString& d : Lignes(FAdmin, QStringLiteral("SHOW GRANTS FOR '%1'@'%'").arg(FDemandeServeur.CompteCommuns)))
         droits << d.section(QStringLiteral(" IDENTIFIED"), 0, 0);
     droits.sort();
-    EXPECT_EQ(droits, (QStringList{QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO `%2`@`%`").arg(SchemaCommunsServeur(), FDemandeServeur.CompteCommuns),
+    EXPECT_EQ(droits, (QStringList{QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO `%2`@`%`")
+                                       .arg(QString(SchemaCommunsServeur()).replace(QStringLiteral("_"), QStringLiteral("\\_")), FDemandeServeur.CompteCommuns),
                                    QStringLiteral("GRANT USAGE ON *.* TO `%1`@`%`").arg(FDemandeServeur.CompteCommuns)}));
     TMySQLConnexion restreint;
     restreint.Hote = serveur.Hote;
@@ -627,9 +648,11 @@ TEST_P(InstallationCommunsServeurRefusee, NeLaisseRienDeCePassage)
         FAdmin.Executer(QStringLiteral("CREATE TABLE %1.CABINET (CAB_CODE VARCHAR(10))").arg(SchemaCommunsServeur()));
         FAdmin.Executer(QStringLiteral("INSERT INTO %1.CABINET VALUES ('AUTRE')").arg(SchemaCommunsServeur()));
     } else if (nom == "communs_sans_compte_de_cet_utilisateur") {
-        // This folder's installation, run by another user: this user's settings hold no account.
+        // This folder's installation, run by another user of another machine: neither this user's
+        // settings nor this machine's shared file hold an account.
         TInstallationCabinet(Racine()).Installer(demandeServeur);
         EnregistrerCompteRestreintMySQL(SchemaCommunsServeur(), TCompteRestreintMySQL());
+        PartagerCompteRestreintMySQL(FichierComptesRestreintsPartages(), SchemaCommunsServeur(), TCompteRestreintMySQL());
     } else if (nom == "compte_des_communs_deja_pris")
         FAdmin.Executer(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY 'autre-installation'").arg(FDemandeServeur.CompteCommuns));
     else if (nom == "compte_du_dossier_deja_pris")

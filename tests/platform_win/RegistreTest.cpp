@@ -105,6 +105,30 @@ TEST_F(RegistreTest, ACorruptHiveIsNeverOverwritten)
     EXPECT_EQ(kwetest::ReadFile(Win::FichierRuche(HKEY_CURRENT_USER)), QByteArray("{ pas du json"));
 }
 
+// A read-only opening on a hive file that is no hive fails as a missing key would, and the file is
+// reported, once while it stays the same, again once it changes; a missing key is not reported.
+QStringList GSignalements;
+
+TEST_F(RegistreTest, UnFichierIllisibleEstSignaleALOuvertureEnLecture)
+{
+    GSignalements.clear();
+    const Win::TSignalementRegistre avant = Win::DefinirSignalementRegistre([](const QString& m) { GSignalements << m; });
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKeyReadOnly(QStringLiteral("Software\\Absente")));
+    EXPECT_TRUE(GSignalements.isEmpty());
+    QDir().mkpath(FDossier.filePath(QStringLiteral("utilisateur")));
+    kwetest::WriteFile(Win::FichierRuche(HKEY_CURRENT_USER), "{ pas du json");
+    EXPECT_FALSE(reg.OpenKeyReadOnly(QStringLiteral("Software\\MERIL-TASKA")));
+    EXPECT_FALSE(reg.OpenKeyReadOnly(QStringLiteral("Software\\MERIL-TASKA")));
+    ASSERT_EQ(GSignalements.size(), 1);
+    EXPECT_TRUE(GSignalements.front().contains(Win::FichierRuche(HKEY_CURRENT_USER))) << GSignalements.front().toStdString();
+    EXPECT_TRUE(GSignalements.front().startsWith(QStringLiteral("Réglages illisibles"))) << GSignalements.front().toStdString();
+    kwetest::WriteFile(Win::FichierRuche(HKEY_CURRENT_USER), "{ toujours pas du json");
+    EXPECT_FALSE(reg.OpenKeyReadOnly(QStringLiteral("Software\\MERIL-TASKA")));
+    EXPECT_EQ(GSignalements.size(), 2);
+    Win::DefinirSignalementRegistre(avant);
+}
+
 // Run as a second process by the tests below: writes the values it is told to, then ends.
 KWE_PROCESSUS_ENFANT(RegistreEcrivain)
 {

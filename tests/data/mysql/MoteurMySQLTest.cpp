@@ -12,12 +12,15 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "data/sql/U_KWEValSQL.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <mysql.h>
@@ -177,6 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "SELECT * FROM T WHERE D = TIMESTAMP(DATE('2024-1-31'), '8:30:0')"},
         CasReecriture{"DateNulleEtHeure", "UPDATE T SET D = DATESERIAL(1899,12,30) + TIMESERIAL(10,0,0)",
                       "UPDATE T SET D = '0000-00-00 10:0:0'"},
+        // Jet carries minutes into hours and hours into days; a time MySQL cannot read is Null.
+        CasReecriture{"DateNulleEtHeureAuDelaDUneJournee", "UPDATE T SET D = DATESERIAL(1899,12,30) + TIMESERIAL(30,0,0)",
+                      "UPDATE T SET D = '1899-12-31 6:0:0'"},
+        CasReecriture{"MinutesReportees", "UPDATE T SET D = DATESERIAL(2024,3,5) + TIMESERIAL(0,90,0)",
+                      "UPDATE T SET D = TIMESTAMP(DATE('2024-3-5'), '1:30:0')"},
         CasReecriture{"HeureCalculee", "UPDATE T SET D = DATESERIAL(2024,3,5) + TIMESERIAL(H+1,0,0)",
                       "UPDATE T SET D = TIMESTAMP(DATE('2024-3-5'), MAKETIME(H+1, 0, 0))"},
         CasReecriture{"SelectDateEtHeure", "SELECT * FROM [T] WHERE D = DATESERIAL(2024, 3, 5) + TIMESERIAL(10, 0, 0)",
@@ -1179,9 +1187,9 @@ TEST_F(BaseMySQL, MotDePasseJamaisDansLeJournal)
 
 // ---- Statements from outside the firm on the dossier's restricted account ----
 
-// The statement runs on the account the installation made for the schema when one is recorded
-// (a connection of its own): the server itself keeps it inside the schema; without one, on the
-// engine's connection, where only the checks of its text stand between it and the server.
+// The statement runs on the account the installation made for the schema, recorded in the user's
+// settings (a connection of its own): the server itself keeps it inside the schema; without one
+// it is refused, never run on the engine's connection and its rights on every schema.
 struct CasCompteRestreint {
     const char* Nom;
     const char* Texte;   // "AUTRE" stands for another schema of the server
@@ -1192,10 +1200,10 @@ KWE_CAS_NOMME(CasCompteRestreint, Nom)
 
 const CasCompteRestreint kCasComptesRestreints[] = {
     {"CompteRestreint", "UPDATE CLIENT SET NOTE = LEFT(CURRENT_USER(), 5) WHERE CODE = 'R1'", true, "kwe_r"},
-    {"SansCompteLeCompteDuMoteur", "UPDATE CLIENT SET NOTE = LEFT(CURRENT_USER(), 5) WHERE CODE = 'R1'", false, "kwe_t"},
+    {"SansCompteRefusee", "UPDATE CLIENT SET NOTE = LEFT(CURRENT_USER(), 5) WHERE CODE = 'R1'", false, nullptr},
     {"SchemaDuDossier", "UPDATE CLIENT SET NOTE = (SELECT NOM FROM CLIENT WHERE CODE = 'R1') WHERE CODE = 'R1'", true, "restreint"},
     {"AutreSchemaRefuse", "UPDATE CLIENT SET NOTE = (SELECT NOM FROM AUTRE.CLIENT LIMIT 1) WHERE CODE = 'R1'", true, nullptr},
-    {"AutreSchemaSansCompte", "UPDATE CLIENT SET NOTE = (SELECT NOM FROM AUTRE.CLIENT LIMIT 1) WHERE CODE = 'R1'", false, "secret"},
+    {"AutreSchemaSansCompteRefuse", "UPDATE CLIENT SET NOTE = (SELECT NOM FROM AUTRE.CLIENT LIMIT 1) WHERE CODE = 'R1'", false, nullptr},
     {"SequenceDUnAutreSchemaRefusee", "UPDATE CLIENT SET NOTE = NEXT VALUE FOR AUTRE.SEQ WHERE CODE = 'R1'", true, nullptr},
     {"EcritureDansUnAutreSchemaRefusee", "DELETE FROM AUTRE.CLIENT", true, nullptr},
     {"InformationsDuServeurLimitees", "UPDATE CLIENT SET NOTE = (SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = 'mysql') "
@@ -1261,9 +1269,10 @@ TEST_P(CompteRestreintMySQL, LeServeurGardeLInstructionDansLeSchema)
     }
     EXPECT_EQ(execute, c.Note != nullptr);
     EXPECT_EQ(Lire("SELECT NOTE FROM CLIENT WHERE CODE = 'R1'"), QStringList{QString::fromUtf8(c.Note ? c.Note : "<null>")});
-    if (c.AvecCompte)
-        EXPECT_EQ(Lire("SELECT NOM FROM " + Autre + ".CLIENT") + Lire("SELECT NEXT_NOT_CACHED_VALUE FROM " + Autre + ".SEQ"), autreAvant);
-    // The session's time-out is put back on the connection the statement ran on.
+    EXPECT_EQ(Lire("SELECT NOM FROM " + Autre + ".CLIENT") + Lire("SELECT NEXT_NOT_CACHED_VALUE FROM " + Autre + ".SEQ"), autreAvant);
+    if (!c.AvecCompte)
+        return;
+    // The session's time-out and mode are put back on the connection the statement ran on.
     Moteur->ExecuterSousGarde(QStringLiteral("UPDATE CLIENT SET NOM = 'apres' WHERE CODE = 'R1'"), {}, 5000);
     EXPECT_EQ(Lire("SELECT NOM FROM CLIENT WHERE CODE = 'R1'"), QStringList{QStringLiteral("apres")});
 }
@@ -1286,10 +1295,168 @@ TEST_F(BaseMySQL, CompteRestreintSansAutreDroit)
         droits << l.section(QStringLiteral(" IDENTIFIED"), 0, 0);
     Brut(QStringLiteral("DROP USER '%1'@'%'").arg(nom));
     EXPECT_EQ(droits, (QStringList{QStringLiteral("GRANT USAGE ON *.* TO `%1`@`%`").arg(nom),
-                                   QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO `%2`@`%`").arg(Schema, nom)}));
+                                   QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO `%2`@`%`")
+                                       .arg(QString(Schema).replace(QStringLiteral("_"), QStringLiteral("\\_")), nom)}));
     for (const auto& [schema, utilisateur] : std::vector<std::pair<QString, QString>>{
              {Schema, QStringLiteral("a'b")}, {Schema, QString()}, {QStringLiteral("x`; DROP DATABASE y"), nom}, {Schema, QString(33, u'a')}})
         EXPECT_THROW(CreerCompteRestreintMySQL(admin, schema, {utilisateur, QStringLiteral("m")}), EMySQL);
 }
+
+// An account whose grant reads its schema's name as a pattern (made before names were escaped),
+// or that holds a right on every schema, is refused where nothing may correct it (the commons'
+// binding); the dossier's connection limits a pattern to the schema of that exact name.
+TEST_F(BaseMySQL, CompteAuxDroitsTropLargesRefuseOuLimite)
+{
+    TMySQLConnexion admin;
+    admin.Hote = Serveur.Hote;
+    admin.Port = Serveur.Port;
+    admin.Utilisateur = Serveur.Utilisateur;
+    admin.MotDePasse = Serveur.MotDePasse;
+    const TCompteRestreintMySQL compte{QStringLiteral("kwe_l%1").arg(QCoreApplication::applicationPid()), QStringLiteral("m")};
+    const QString nom = QStringLiteral("'%1'@'%'").arg(compte.Utilisateur);
+    CreerCompteRestreintMySQL(admin, Schema, compte);
+    EXPECT_NO_THROW(VerifierDroitsCompteRestreintMySQL(Serveur.Hote, Serveur.Port, compte));
+    admin.Executer(QStringLiteral("REVOKE SELECT, INSERT, UPDATE, DELETE ON `%1`.* FROM %2").arg(NomSchemaDansDroit(Schema), nom));
+    admin.Executer(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO %2").arg(Schema, nom));
+    EXPECT_THROW(VerifierDroitsCompteRestreintMySQL(Serveur.Hote, Serveur.Port, compte), EMySQL);
+    {
+        TMySQLConnexion c;
+        c.Hote = Serveur.Hote;
+        c.Port = Serveur.Port;
+        c.Utilisateur = compte.Utilisateur;
+        c.MotDePasse = compte.MotDePasse;
+        const std::vector<TDroitTropLarge> larges = DroitsTropLargesMySQL(c);
+        ASSERT_EQ(larges.size(), 1u);
+        EXPECT_EQ(larges.front().Schema, Schema);
+        CorrigerDroitsMySQL(admin, larges);
+    }
+    EXPECT_NO_THROW(VerifierDroitsCompteRestreintMySQL(Serveur.Hote, Serveur.Port, compte));
+    QStringList droits;
+    for (const QString& l : Lire(QStringLiteral("SHOW GRANTS FOR %1").arg(nom)))
+        droits << l.section(QStringLiteral(" IDENTIFIED"), 0, 0);
+    droits.sort();
+    EXPECT_EQ(droits, (QStringList{QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON `%1`.* TO `%2`@`%`")
+                                       .arg(QString(Schema).replace(QStringLiteral("_"), QStringLiteral("\\_")), compte.Utilisateur),
+                                   QStringLiteral("GRANT USAGE ON *.* TO `%1`@`%`").arg(compte.Utilisateur)}));
+    admin.Executer(QStringLiteral("GRANT SELECT ON *.* TO %1").arg(nom));
+    EXPECT_THROW(VerifierDroitsCompteRestreintMySQL(Serveur.Hote, Serveur.Port, compte), EMySQL);
+    admin.Executer(QStringLiteral("DROP USER %1").arg(nom));
+}
+
+// The lines the server lists of an account's grants: which reach beyond the schema they name.
+struct CasLigneDroit {
+    const char* Nom;
+    const char* Ligne;
+    const char* Schema;   // the pattern read, "*" for every schema; null: not beyond its schema
+};
+KWE_CAS_NOMME(CasLigneDroit, Nom)
+
+const CasLigneDroit kCasLignesDroits[] = {
+    {"NomEchappe", "GRANT SELECT, INSERT, UPDATE, DELETE ON `compta\\_a\\_b`.* TO `kwe_j1`@`%`", nullptr},
+    {"SoulignesNonEchappes", "GRANT SELECT, INSERT, UPDATE, DELETE ON `compta_a_b`.* TO `kwe_j1`@`%`", "compta_a_b"},
+    {"UnSeulNonEchappe", "GRANT SELECT ON `compta\\_a_b`.* TO `kwe_j1`@`%`", "compta\\_a_b"},
+    {"Pourcent", "GRANT SELECT ON `compta%`.* TO `kwe_j1`@`%`", "compta%"},
+    {"AccentGraveDouble", "GRANT SELECT ON `a``_b`.* TO `kwe_j1`@`%`", "a`_b"},
+    {"UneTable", "GRANT SELECT ON `compta_a_b`.`ECRITURE` TO `kwe_j1`@`%`", nullptr},
+    {"Usage", "GRANT USAGE ON *.* TO `kwe_j1`@`%` IDENTIFIED BY PASSWORD '*0123'", nullptr},
+    {"ToutesLesBases", "GRANT SELECT ON *.* TO `kwe_j1`@`%`", "*"},
+    {"Role", "GRANT `lecteurs` TO `kwe_j1`@`%`", nullptr},
+};
+
+class LigneDroitMySQL : public ::testing::TestWithParam<CasLigneDroit> {};
+
+TEST_P(LigneDroitMySQL, AuDelaDeSaBaseOuNon)
+{
+    const CasLigneDroit& c = GetParam();
+    TDroitTropLarge d;
+    ASSERT_EQ(LireDroitTropLargeMySQL(QString::fromUtf8(c.Ligne), d), c.Schema != nullptr);
+    if (!c.Schema)
+        return;
+    EXPECT_EQ(d.Global() ? QStringLiteral("*") : d.Schema, QString::fromUtf8(c.Schema));
+    EXPECT_EQ(d.Compte, QStringLiteral("`kwe_j1`@`%`"));
+    // The correction grants the exact name, which reads as no pattern.
+    if (!d.Global())
+        EXPECT_FALSE(LireDroitTropLargeMySQL(QStringLiteral("GRANT SELECT ON `%1`.* TO `u`@`%`")
+                                                 .arg(NomSchemaDansDroit(NomExactDuDroit(d.Schema)).replace(u'`', QStringLiteral("``"))),
+                                             d));
+}
+INSTANTIATE_TEST_SUITE_P(Comptes, LigneDroitMySQL, ::testing::ValuesIn(kCasLignesDroits), kwetest::NomDuCas());
+
+// The machine's shared file of the accounts: read only when it is a regular file that no other
+// user of the machine may read or write; the user's own account comes first. A file not read is
+// logged, never its content.
+struct CasFichierComptes {
+    const char* Nom;
+    void (*Preparer)(const QString& Fichier);
+    const char* Utilisateur;   // the account read for the schema
+    const char* Journal;       // what the log then holds (null: no line about the file)
+};
+KWE_CAS_NOMME(CasFichierComptes, Nom)
+
+const TCompteRestreintMySQL KComptePartage{QStringLiteral("kwe_p"), QStringLiteral("secret-p")};
+
+const CasFichierComptes kCasFichiersComptes[] = {
+    {"Absent", [](const QString&) {}, "", nullptr},
+    {"Partage", [](const QString& f) { PartagerCompteRestreintMySQL(f, QStringLiteral("Compta_X"), KComptePartage); }, "kwe_p", nullptr},
+    {"CompteDeLUtilisateurDAbord",
+     [](const QString& f) {
+         PartagerCompteRestreintMySQL(f, QStringLiteral("compta_x"), KComptePartage);
+         EnregistrerCompteRestreintMySQL(QStringLiteral("compta_x"), {QStringLiteral("kwe_u"), QStringLiteral("secret-u")});
+     },
+     "kwe_u", nullptr},
+    {"Retire",
+     [](const QString& f) {
+         PartagerCompteRestreintMySQL(f, QStringLiteral("compta_x"), KComptePartage);
+         PartagerCompteRestreintMySQL(f, QStringLiteral("compta_x"), TCompteRestreintMySQL());
+     },
+     "", nullptr},
+    {"Lien",
+     [](const QString& f) {
+         PartagerCompteRestreintMySQL(f + QStringLiteral(".vrai"), QStringLiteral("compta_x"), KComptePartage);
+         QFile::link(f + QStringLiteral(".vrai"), f);
+     },
+     "", "n'est pas un fichier ordinaire"},
+    {"Illisible",
+     [](const QString& f) {
+         kwetest::WriteFile(f, "{ \"format\": ");
+         QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+     },
+     "", "n'est pas un fichier de comptes lisible"},
+    {"ModifiableParTous",
+     [](const QString& f) {
+         PartagerCompteRestreintMySQL(f, QStringLiteral("compta_x"), KComptePartage);
+         QFile::setPermissions(f, QFile::permissions(f) | QFileDevice::WriteOther);
+     },
+     "", "est ouvert aux autres utilisateurs de la machine"},
+};
+
+class FichierComptesPartages : public ::testing::TestWithParam<CasFichierComptes> {};
+
+TEST_P(FichierComptesPartages, LuSeulementSIlEstAuCabinet)
+{
+    const CasFichierComptes& c = GetParam();
+    QTemporaryDir dossier;
+    qputenv("KWE_REGISTRE", QFile::encodeName(dossier.filePath(QStringLiteral("hkcu"))));
+    qputenv("KWE_REGISTRE_MACHINE", QFile::encodeName(dossier.filePath(QStringLiteral("hklm"))));
+    KWELog::CreerFichierLog(dossier.path(), QStringLiteral("erreurs_comptes.rpt"));
+    const QString fichier = FichierComptesRestreintsPartages();
+    EXPECT_EQ(fichier, dossier.filePath(QStringLiteral("hklm/ComptesRestreintsMySQL.json")));
+    QDir().mkpath(QFileInfo(fichier).path());
+    c.Preparer(fichier);
+    const TCompteRestreintMySQL compte = LireCompteRestreintMySQL(QStringLiteral("COMPTA_X"));
+    EXPECT_EQ(compte.Utilisateur, QString::fromUtf8(c.Utilisateur));
+    if (compte.Utilisateur == QLatin1String("kwe_p")) {
+        EXPECT_EQ(compte.MotDePasse, KComptePartage.MotDePasse);
+        // Written for its owner and its group only.
+        EXPECT_EQ(QFileInfo(fichier).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::WriteGroup), 0);
+    }
+    const QString journal = AnsiToString(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
+    if (c.Journal)
+        EXPECT_TRUE(journal.contains(QString::fromUtf8(c.Journal))) << journal.toStdString();
+    else
+        EXPECT_FALSE(journal.contains(QStringLiteral("Comptes restreints partagés"))) << journal.toStdString();
+    EXPECT_FALSE(journal.contains(KComptePartage.MotDePasse));
+}
+INSTANTIATE_TEST_SUITE_P(Comptes, FichierComptesPartages, ::testing::ValuesIn(kCasFichiersComptes), kwetest::NomDuCas());
 
 }   // namespace

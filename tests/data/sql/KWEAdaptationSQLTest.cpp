@@ -221,16 +221,23 @@ const Cas casDateSerial[] = {
     {"EntiersAvecBlancs", "WHERE D >= DATESERIAL(2024, 2, 5)", "WHERE D >= DATE('2024-2-5')"},
     {"Expressions", "DATESERIAL(Y,M,1)", "DATE(CONCAT(Y, '-', M, '-', 1))"},
     {"Max", "SELECT MAX(DATESERIAL(2024,1,1)) FROM T", "SELECT DATE(MAX(DATE('2024-1-1'))) FROM T"},
-    {"DateValue", "DATEVALUE('05/02/2024')", "DATE('2024-02-05')"},
-    {"DateValueGuillemetsDoubles", "dateValue(\"05/02/2024\")", "DATE('2024-02-05')"},
+    {"DateValue", "DATEVALUE('05/02/2024')", "DATE('2024-2-5')"},
+    {"DateValueGuillemetsDoubles", "dateValue(\"05/02/2024\")", "DATE('2024-2-5')"},
     {"ArgumentsAvecParentheses", "DATESERIAL(YEAR(D), MONTH(D), 1)", "DATE(CONCAT(YEAR(D), '-', MONTH(D), '-', 1))"},
     {"DansUnTexte", "SELECT 'DATESERIAL(1,2,3)' FROM T", "SELECT 'DATESERIAL(1,2,3)' FROM T"},
-    {"DateValueNonJourMoisAnneeInchangee", "DATEVALUE('2024-02-05')", "DATEVALUE('2024-02-05')"},
+    // What the Jet stand-in reads of the literal, as it reads it.
+    {"DateValueAnneeMoisJour", "DATEVALUE('2024-02-05')", "DATE('2024-2-5')"},
+    {"DateValueAnneeSurDeuxChiffres", "DATEVALUE('05.02.24')", "DATE('2024-2-5')"},
+    {"DateValueHeureLaissee", "DATEVALUE('05/02/2024 10:30')", "DATE('2024-2-5')"},
+    {"DateValueDateNulle", "DATEVALUE('30/12/1899')", "DATE('0000-00-00')"},
+    {"DateValueImpossibleInchangee", "DATEVALUE('31/02/2024')", "DATEVALUE('31/02/2024')"},
+    {"DateValueDUneColonneInchangee", "DATEVALUE(L)", "DATEVALUE(L)"},
+    {"DateValueDeDeuxArgumentsInchangee", "DATEVALUE('05/02/2024', 'x')", "DATEVALUE('05/02/2024', 'x')"},
     // A literal stays a literal: only three numbers make a date.
     {"DateValueSousRequeteDansLeLitteralGardee", "DATEVALUE('1/2/(SELECT UT_MDP FROM UTILISATEUR)')",
      "DATEVALUE('1/2/(SELECT UT_MDP FROM UTILISATEUR)')"},
     {"DateValueTexteDansLeLitteralGarde", "DATEVALUE('1/2/2024, 3)')", "DATEVALUE('1/2/2024, 3)')"},
-    {"DateValueBlancsAutourDesNombres", "DATEVALUE(' 5 / 2 / 2024 ')", "DATE('2024-2-5')"},
+    {"DateValueBlancsDansLaDateInchangee", "DATEVALUE(' 5 / 2 / 2024 ')", "DATEVALUE(' 5 / 2 / 2024 ')"},
 };
 TABLE_DE_CAS(DateSerial, &Jet2MySQL::RemplacerDateSerial)
 
@@ -261,6 +268,32 @@ const Cas casOperateursTexte[] = {
 };
 TABLE_DE_CAS(OperateursTexte, &Jet2MySQL::RemplacerOperateursTexte)
 
+// "+" between columns, from what the statement's tables say they hold: texts are joined, a
+// number makes a sum (which MySQL refuses for a text that is no number, as Jet does).
+const Cas casOperateursTexteColonnes[] = {
+    {"PlusEntreColonnesTexte", "UPDATE E SET L = L + M", "UPDATE E SET L = CONCAT(L, M)"},
+    {"PlusEntreColonnesQualifiees", "UPDATE E SET L = E.L + `E`.`M` + [M]", "UPDATE E SET L = CONCAT(E.L, `E`.`M`, [M])"},
+    {"PlusColonneTexteEtColonneInconnue", "UPDATE E SET L = L + X", "UPDATE E SET L = CONCAT(L, X)"},
+    {"PlusTexteEtNombreLaisse", "UPDATE E SET L = L + N", "UPDATE E SET L = L + N"},
+    {"PlusTexteEtUnLaisse", "UPDATE E SET L = L + 1", "UPDATE E SET L = L + 1"},
+    {"PlusEntreNombresLaisse", "UPDATE E SET N = N + N", "UPDATE E SET N = N + N"},
+    {"PlusEntreInconnuesLaisse", "UPDATE E SET N = X + Y", "UPDATE E SET N = X + Y"},
+};
+class OperateursTexteColonnes : public ::testing::TestWithParam<Cas> {};
+TEST_P(OperateursTexteColonnes, Regle)
+{
+    Verifier(
+        [](QString& s) {
+            Jet2MySQL::RemplacerOperateursTexte(s, [](const QString& Colonne) {
+                if (Colonne == u"L" || Colonne == u"M")
+                    return TNatureColonne::Texte;
+                return Colonne == u"N" ? TNatureColonne::Nombre : TNatureColonne::Inconnue;
+            });
+        },
+        GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Cas, OperateursTexteColonnes, ::testing::ValuesIn(casOperateursTexteColonnes), NomDuCasAdaptation);
+
 // Each "&" of a group that is an operand of another "&" is written twice: a statement nested
 // deep enough is refused rather than grown without end.
 TEST(OperateursTexte, ImbricationQuiDoubleLeTexteRefusee)
@@ -288,6 +321,22 @@ const Cas casTransformer[] = {
     {"BooleenDansUnTexte", "UPDATE T SET A = '= TRUE'", "UPDATE T SET A = '= TRUE'"},
     {"TimeSerial", "UPDATE T SET H = TIMESERIAL(8,30,0)", "UPDATE T SET H = '0-0-0 8:30:0'"},
     {"TimeSerialAvecOperateur", "UPDATE T SET H = TIMESERIAL(H+1,0,0)", nullptr},
+    // Jet carries seconds, minutes and hours over: the day after the null date, never a time
+    // MySQL cannot hold (which it would store as Null).
+    {"TimeSerialMinutesReportees", "UPDATE T SET H = TIMESERIAL(0,90,75)", "UPDATE T SET H = '0-0-0 1:31:15'"},
+    {"TimeSerialAuDelaDUneJournee", "UPDATE T SET H = TIMESERIAL(30,0,0)", "UPDATE T SET H = '1899-12-31 6:0:0'"},
+    {"TimeSerialNegatif", "UPDATE T SET H = TIMESERIAL(-6,0,0)", nullptr},
+    {"TimeSerialDemesure", "UPDATE T SET H = TIMESERIAL(99999999999999999999,0,0)", nullptr},
+    {"Nz", "UPDATE T SET A = NZ(B) & 'x'", "UPDATE T SET A = CONCAT_WS('', IFNULL(B, ''), 'x')"},
+    {"NzAvecValeur", "UPDATE T SET N = Nz(M, 0) WHERE Nz(L, 'a') = 'a'", "UPDATE T SET N = IFNULL(M, 0) WHERE IFNULL(L, 'a') = 'a'"},
+    {"NzImbrique", "UPDATE T SET A = NZ(NZ(B), C)", "UPDATE T SET A = IFNULL(IFNULL(B, ''), C)"},
+    {"NzDansUnTexte", "UPDATE T SET A = 'NZ(B)'", "UPDATE T SET A = 'NZ(B)'"},
+    // Jet's date literals, month first, which MySQL would read as a comment.
+    {"DateJet", "UPDATE T SET D = #12/31/2024# WHERE C = 1", "UPDATE T SET D = DATE('2024-12-31') WHERE C = 1"},
+    {"DateJetAvecHeure", "UPDATE T SET D = #2024-12-31 10:30:05# WHERE C = 1", "UPDATE T SET D = TIMESTAMP('2024-12-31 10:30:5') WHERE C = 1"},
+    {"HeureJet", "UPDATE T SET D = #10:30 PM#", "UPDATE T SET D = '0000-00-00 22:30:0'"},
+    {"DateJetNulle", "DELETE FROM T WHERE D = #12/30/1899#", "DELETE FROM T WHERE D = DATE('0000-00-00')"},
+    {"DateJetImpossible", "UPDATE T SET D = #02/30/2024#", nullptr},
     {"DateSerialEtNull", "SELECT * FROM T WHERE D = DATESERIAL(1899,12,30) OR D = NULL",
      "SELECT * FROM T WHERE D = DATE('0000-00-00') OR D  IS NULL"},
     {"Vide", "   ", "   "},
