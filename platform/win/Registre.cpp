@@ -1,6 +1,7 @@
 // Registry stand-in: hives kept as JSON files (see Registre.h).
 #include "platform/win/Registre.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,12 +14,15 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -173,9 +177,35 @@ bool StampTropProche(const RucheLue& l)
     return EnNs(l.Modification) + MargeHorodatageNs > EnNs(l.Lecture);
 }
 
+std::atomic<Win::TSurRucheEndommagee> SurRucheEndommagee{nullptr};
+
+// Tells a damaged hive file once for each state of the file (Cle: its identity), and each
+// setting aside.
+void SignalerRucheEndommagee(const QString& Fichier, const QString& Cause, const QString& Copie, const QString& Cle)
+{
+    static std::mutex verrou;
+    static std::set<QString> signalees;
+    {
+        std::lock_guard<std::mutex> v(verrou);
+        if (Copie.isEmpty() && !signalees.insert(Fichier + QLatin1Char('|') + Cle).second)
+            return;
+    }
+    if (const Win::TSurRucheEndommagee routine = SurRucheEndommagee.load())
+        routine(Fichier, Cause, Copie);
+    else
+        std::fprintf(stderr, "Fichier de réglages endommagé : %s (%s)%s%s\n", qPrintable(Fichier), qPrintable(Cause),
+                     Copie.isEmpty() ? "" : ", gardé sous ", qPrintable(Copie));
+}
+
+QString IdentiteFichier(const struct stat& st)
+{
+    return QStringLiteral("%1:%2:%3:%4.%5").arg(st.st_dev).arg(st.st_ino).arg(st.st_size).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+}
+
 // Reads a hive; a missing file is an empty hive. Null when the file cannot be read or is not a
-// hive (it is then never overwritten).
-std::shared_ptr<const Noeud> LireRuchePartagee(HKEY racine)
+// hive (it is then never overwritten); for a file that is there but is no hive, Dommage receives
+// what is wrong with it (and the damage is told, once).
+std::shared_ptr<const Noeud> LireRuchePartagee(HKEY racine, QString* Dommage = nullptr)
 {
     static std::mutex verrou;
     static std::map<QString, RucheLue> lues;
@@ -216,14 +246,25 @@ std::shared_ptr<const Noeud> LireRuchePartagee(HKEY racine)
     }
     if (!contenuLu)
         contenu = f.readAll();
+    if (f.error() != QFileDevice::NoError || !S_ISREG(st.st_mode))
+        return nullptr;
+    auto endommagee = [&](const QString& Cause) -> std::shared_ptr<const Noeud> {
+        if (Dommage)
+            *Dommage = Cause;
+        SignalerRucheEndommagee(fichier, Cause, QString(), IdentiteFichier(st));
+        return nullptr;
+    };
+    if (contenu.isEmpty())
+        return endommagee(QStringLiteral("fichier vide"));
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(contenu, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject()
-        || doc.object().value(QStringLiteral("format")).toString() != FormatFichier)
-        return nullptr;
+    if (err.error != QJsonParseError::NoError)
+        return endommagee(QStringLiteral("%1 à l'octet %2").arg(err.errorString()).arg(err.offset));
+    if (!doc.isObject() || doc.object().value(QStringLiteral("format")).toString() != FormatFichier)
+        return endommagee(QStringLiteral("format inconnu"));
     auto ruche = std::make_shared<Noeud>();
     if (!DepuisJson(doc.object().value(QStringLiteral("racine")).toObject(), *ruche))
-        return nullptr;
+        return endommagee(QStringLiteral("valeur d'un type inconnu"));
     std::lock_guard<std::mutex> v(verrou);
     RucheLue lue{st.st_dev, st.st_ino, st.st_size, st.st_mtim, lecture, QByteArray(), ruche};
     if (StampTropProche(lue))
@@ -232,12 +273,26 @@ std::shared_ptr<const Noeud> LireRuchePartagee(HKEY racine)
     return ruche;
 }
 
-// A copy of the hive, to change it; false as LireRuchePartagee.
+// A copy of the hive, to change it; false as LireRuchePartagee. A damaged file is first moved
+// aside (under the hive's lock, held by the caller), and the hive is then empty.
 bool LireRuche(HKEY racine, Noeud& ruche)
 {
-    const auto lue = LireRuchePartagee(racine);
-    if (!lue)
-        return false;
+    QString dommage;
+    const auto lue = LireRuchePartagee(racine, &dommage);
+    if (!lue) {
+        if (dommage.isEmpty())
+            return false;
+        const QString fichier = Win::FichierRuche(racine);
+        const QString base = fichier + QStringLiteral(".endommage-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString copie = base;
+        for (int i = 1; QFileInfo::exists(copie) || QFileInfo(copie).isSymLink(); ++i)
+            copie = base + QStringLiteral("-%1").arg(i);
+        if (::rename(QFile::encodeName(fichier).constData(), QFile::encodeName(copie).constData()) != 0)
+            return false;
+        SignalerRucheEndommagee(fichier, dommage, copie, QString());
+        ruche = Noeud();
+        return true;
+    }
     ruche = *lue;
     return true;
 }
@@ -394,6 +449,11 @@ bool LireCle(HKEY racine, const QString& chemin, Noeud& cle)
 }
 
 }  // namespace
+
+void Win::DefinirSurRucheEndommagee(TSurRucheEndommagee Routine)
+{
+    SurRucheEndommagee.store(Routine);
+}
 
 QString Win::FichierRuche(HKEY racine)
 {
