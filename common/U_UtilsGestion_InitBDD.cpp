@@ -145,7 +145,8 @@ bool ExisteBaseDossierMySQL(const QString& CodeDossier)
     if (CodeDossier.isEmpty()) {
         if (CodeDossierEnCours().isEmpty())
             throw EGestion(QStringLiteral("La récupération du moteur est impossible lorsque le dossier est fermé !"));
-        return EstMoteurMySQL(KWEBdd::ObtenirDataBase(QStringLiteral("DB_D_COMPTA")));
+        // The open dossier's accounting base, whatever its engine (ObtenirDataBase takes Jet ones only).
+        return EstMoteurMySQL(TKWEDataBase::ObtenirDataBaseParNom(QStringLiteral("DB_D_COMPTA")));
     }
     TKWEDAL* communs = MoteurCommunsInitBDD();
     if (dynamic_cast<TKWEMoteurWebService*>(communs))
