@@ -109,18 +109,19 @@ TDescriptionBase DescriptionVersionServeur(const QString& Nom)
 }
 }   // namespace
 
-TDescriptionBase DescriptionCommunsServeur()
+namespace {
+// Several delivered bases as one schema of a server: the first one, then the tables of the others
+// it lacks (a table two hold gets the columns it lacks; its rows are the first base's), each base's
+// version in its own table.
+TDescriptionBase DescriptionSchemaServeur(const QStringList& Bases)
 {
     TDescriptionBase r;
-    // The commons the programs bind on the commons' connection when it is a server's.
-    for (const QString& nom : {QStringLiteral("C_COMMUN"), QStringLiteral("C_COMPTA"), QStringLiteral("C_PAIE"),
-                               QStringLiteral("C_REVISION"), QStringLiteral("C_GRPERS"), QStringLiteral("C_PLAQPERS")}) {
-        // Each base reads its version from its own table once the commons share one schema.
+    for (const QString& nom : Bases) {
+        // Each base reads its version from its own table once the bases share one schema.
         const TDescriptionBase d = DescriptionVersionServeur(nom);
         const QString version = KWEGestionBdd::ObtenirNomTableVersionAvecSuffixe(nom);
         if (r.Nom.isEmpty()) {
             r = d;
-            r.Schema = SchemaCommunsServeur();
             continue;
         }
         // A version table an earlier base already describes (C_COMMUN holds VERSION_PAIE) still
@@ -136,8 +137,23 @@ TDescriptionBase DescriptionCommunsServeur()
     }
     return r;
 }
+}   // namespace
 
-TDescriptionBase DescriptionDossierServeur() { return DescriptionVersionServeur(QStringLiteral("D_COMPTA")); }
+TDescriptionBase DescriptionCommunsServeur()
+{
+    // The commons the programs bind on the commons' connection when it is a server's.
+    TDescriptionBase r = DescriptionSchemaServeur({QStringLiteral("C_COMMUN"), QStringLiteral("C_COMPTA"), QStringLiteral("C_PAIE"),
+                                                   QStringLiteral("C_REVISION"), QStringLiteral("C_GRPERS"),
+                                                   QStringLiteral("C_PLAQPERS")});
+    r.Schema = SchemaCommunsServeur();
+    return r;
+}
+
+TDescriptionBase DescriptionDossierServeur()
+{
+    // The dossier's accounting bases the binding names "compta_<dossier>" on a server.
+    return DescriptionSchemaServeur({QStringLiteral("D_COMPTA"), QStringLiteral("D_IMMO"), QStringLiteral("D_REVISION")});
+}
 
 QByteArray EncoderFichierConfiguration(const QString& Texte)
 {

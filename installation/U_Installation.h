@@ -96,8 +96,9 @@ QString SchemaCommunsServeur();
 // both hold gets the columns it lacks; its rows are the first base's), each base's VERSION table
 // under its suffixed name (VERSION_COMMUN...), the rows as the file installation writes them.
 TDescriptionBase DescriptionCommunsServeur();
-// A dossier's accounting base as a schema of the server: the delivered D_COMPTA, its version in
-// the suffixed table VERSION_COMPTA, where the programs and the update read and write it there.
+// A dossier's accounting bases as a schema of the server: the delivered D_COMPTA, then the tables
+// of D_IMMO and D_REVISION, each base's version in its suffixed table (VERSION_COMPTA,
+// VERSION_IMMO, VERSION_REVISION), where the programs and the update read and write it there.
 TDescriptionBase DescriptionDossierServeur();
 
 class TInstallationCabinet {
