@@ -27,6 +27,7 @@
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "environments/U_EnvironnementKWE.h"
@@ -60,7 +61,13 @@ kwebases::TDescriptionBase DescriptionCopieParcoursCompta();
 
 // Where the road's bases lie: files only; the dossier published, its online copy on the server
 // (made by the installation command); the commons and the dossier's base on the server too.
-enum class TLieuParcours { JetSeul, CopieEnLigneMariaDB };
+enum class TLieuParcours { JetSeul, CopieEnLigneMariaDB, CommunsEtDossierMariaDB };
+const char* NomLieu(TLieuParcours Lieu)
+{
+    return Lieu == TLieuParcours::JetSeul ? "JetSeul" : Lieu == TLieuParcours::CopieEnLigneMariaDB ? "CopieEnLigneMariaDB" : "CommunsEtDossierMariaDB";
+}
+// A row of the table prints as its name.
+void PrintTo(TLieuParcours Lieu, std::ostream* os) { *os << NomLieu(Lieu); }
 
 kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta(TLieuParcours Lieu,
                                                                       const std::optional<kwetest::TServeurMariaDB>& Serveur)
@@ -98,7 +105,7 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta(TLieuParco
     if (Lieu == TLieuParcours::JetSeul)
         d.AutresReglages << QStringLiteral("OxaClientSQLServeur=srv-oxa");
     else {
-        d.Serveur = kweinstallation::ServeurInstallation(*Serveur, QStringLiteral("D1"));
+        d.Serveur = kweinstallation::ServeurInstallation(*Serveur, QStringLiteral("D1"), Lieu == TLieuParcours::CommunsEtDossierMariaDB);
         d.CopieEnLigne = DescriptionCopieParcoursCompta();
     }
     // Dossier D1 is known to the client service as D001.
@@ -297,8 +304,13 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
     }
     ASSERT_TRUE(EstDossierOuvert()) << messages();
     const QString dossier = QDir(installation.RepCompta()).filePath(ConcatenerCodeCabDos(QStringLiteral("01"), QStringLiteral("D1")));
+    // Its bases: files from the reference folder, or the dossier's schema on the server.
     EXPECT_EQ(QDir(dossier).entryList({QStringLiteral("*.MDB")}, QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("D_COMPTA.MDB"), QStringLiteral("D_REVISION.MDB")}));
+              GetParam() == TLieuParcours::CommunsEtDossierMariaDB
+                  ? QStringList()
+                  : (QStringList{QStringLiteral("D_COMPTA.MDB"), QStringLiteral("D_REVISION.MDB")}));
+    EXPECT_EQ(dynamic_cast<TKWEMoteurMySQL*>(DataModuleBDDCompta()->DatabaseD_COMPTA()->Moteur()) != nullptr,
+              GetParam() == TLieuParcours::CommunsEtDossierMariaDB);
     EXPECT_TRUE(DataModuleBDDGuideRev()->DatabaseD_REVISION()->Connected());
     EXPECT_EQ(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Connected(), enLigne) << messages();
 
@@ -444,18 +456,18 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
     DataModuleBDDCommun()->FermerCommun();
     EXPECT_FALSE(DataModuleBDDCommun()->DatabaseC_COMMUN()->Connected());
     EXPECT_TRUE(boites.Messages.isEmpty()) << messages();
-    // Every base the start opened found its version script and its data file.
-    EXPECT_FALSE(QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).contains(QStringLiteral("non trouvé")))
-        << QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).right(3000).toStdString();
+    // The error log holds the start's notes only: every base found its version script and its
+    // data file, nothing failed.
+    EXPECT_EQ(kweinstallation::TInstallation::EchecsJournal(), QStringList());
     TerminerClotureCompta();
     TerminerComptabilite();
     oxa::DefinirIdentifiantsOxaClient({});
     DefinirPontNET(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moteurs, ParcoursCompta, ::testing::Values(TLieuParcours::JetSeul, TLieuParcours::CopieEnLigneMariaDB),
-                         [](const ::testing::TestParamInfo<TLieuParcours>& i) {
-                             return i.param == TLieuParcours::JetSeul ? "JetSeul" : "CopieEnLigneMariaDB";
-                         });
+INSTANTIATE_TEST_SUITE_P(Moteurs, ParcoursCompta,
+                         ::testing::Values(TLieuParcours::JetSeul, TLieuParcours::CopieEnLigneMariaDB,
+                                           TLieuParcours::CommunsEtDossierMariaDB),
+                         [](const ::testing::TestParamInfo<TLieuParcours>& i) { return std::string(NomLieu(i.param)); });
 
 }   // namespace

@@ -151,9 +151,9 @@ TEST(ParcoursPaie, UnProgrammeDePaieOuvreLesCommunsEtUnDossierYTravaillePuisFerm
     EXPECT_EQ(GestJourFerie(), nullptr);
     EXPECT_FALSE(DataModuleBDDCommun()->DatabaseC_COMMUN()->Connected());
     EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
-    // Every base the start opened found its version script and its data file.
-    EXPECT_FALSE(QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).contains(QStringLiteral("non trouvé")))
-        << QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).right(3000).toStdString();
+    // The error log holds the start's notes only: every base found its version script and its
+    // data file, nothing failed.
+    EXPECT_EQ(kweinstallation::TInstallation::EchecsJournal(), QStringList());
     // The dossier's own file, read as it lies on disk once the program let it go: the variable is there.
     sqlite3* fichier = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(fichierAnnee).constData(), &fichier, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
