@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <sqlite3.h>
 
 namespace {
@@ -170,7 +171,11 @@ QByteArray EncoderFichierConfiguration(const QString& Texte)
 QString DecoderFichierConfiguration(const QByteArray& Octets)
 {
     static const QByteArray bom("\xEF\xBB\xBF");
-    return Octets.startsWith(bom) ? QString::fromUtf8(Octets.mid(bom.size())) : AnsiToString(Octets);
+    if (!Octets.startsWith(bom))
+        return AnsiToString(Octets);
+    // Behind the mark, every character as written (a second mark is a character of the text).
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(Octets.mid(bom.size()));
 }
 
 QByteArray TInstallationEnCours::Texte() const
@@ -571,14 +576,9 @@ QStringList LignesTexte(const QString& Texte)
     return r;
 }
 
-// The settings the programs reach the servers by: lines a run may add to an installation.kwe
-// that lacks them.
-const QStringList KReglagesServeur{QStringLiteral("AdrSrvDonnees"), QStringLiteral("AdrSrvDossiers"),
-                                   QStringLiteral("OxaClientSQLServeur")};
-
 // Whether the folder's installation.kwe (Texte) is this installation's for Attendues: every
-// expected setting with its value, or a server setting of the dossiers it lacks (Manquantes
-// receives those); a server setting present names the run's server. The firm's other lines stay.
+// expected setting there with its value, but the online copies' server, which a run with a
+// dossier on a server may add (Manquantes receives it). The firm's other lines stay.
 bool ConfigurationCompatible(const QString& Texte, const QStringList& Attendues, QStringList& Manquantes)
 {
     const QStringList lignes = LignesTexte(Texte);
