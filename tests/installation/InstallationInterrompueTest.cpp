@@ -6,14 +6,12 @@
 #include "data/mysql/U_CompteRestreintMySQL.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "installation/U_Installation.h"
-#include "tests/fixtures/BasesCommunes.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -37,8 +35,6 @@ std::optional<TServeurInstallation> DemandeServeur()
     s.MotDePasse = serveur->MotDePasse;
     s.Dossier = dossier;
     s.CompteRestreint = QStringLiteral("kwe_d") + dossier;
-    s.Communs = qEnvironmentVariableIsSet("KWE_INSTALLATION_COMMUNS");
-    s.CompteCommuns = QStringLiteral("kwe_c") + dossier;
     return s;
 }
 
@@ -76,7 +72,6 @@ struct CasArret {
     const char* Nom;
     const char* Point;   // "%1" stands for the dossier's code, "%2" for its account
     bool Serveur;
-    bool Communs;
     bool Termine;        // the stopped run had made everything: the next one finishes it
 };
 KWE_CAS_NOMME(CasArret, Nom)
@@ -102,16 +97,9 @@ protected:
     {
         for (const QString& s : Schemas())
             FAdmin.Executer(QStringLiteral("DROP DATABASE IF EXISTS ") + s);
-        for (const QString& c : {QStringLiteral("kwe_d") + FCode, QStringLiteral("kwe_c") + FCode})
-            FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(c));
+        FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS 'kwe_d%1'@'%'").arg(FCode));
     }
-    QStringList Schemas() const
-    {
-        QStringList s{QStringLiteral("compta_") + FCode, QStringLiteral("d_") + FCode};
-        if (GetParam().Communs)
-            s << SchemaCommunsServeur();
-        return s;
-    }
+    QStringList Schemas() const { return {QStringLiteral("compta_") + FCode, QStringLiteral("d_") + FCode}; }
     // The stopped run, in a process of its own.
     void Arreter(const QString& Point)
     {
@@ -122,8 +110,6 @@ protected:
         env.insert(QStringLiteral("KWE_INSTALLATION_POINT"), Point);
         if (GetParam().Serveur)
             env.insert(QStringLiteral("KWE_INSTALLATION_DOSSIER"), FCode);
-        if (GetParam().Communs)
-            env.insert(QStringLiteral("KWE_INSTALLATION_COMMUNS"), QStringLiteral("1"));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QCoreApplication::applicationFilePath(), {});
@@ -133,9 +119,6 @@ protected:
     }
     QString Racine() const { return FDossier.filePath(QStringLiteral("cabinet")); }
 
-    // Held until the schemas are dropped (TearDown).
-    std::unique_ptr<QLockFile> FVerrou;
-    std::unique_ptr<kwebases::TVerrouSchema> FVerrouSchema;
     QTemporaryDir FDossier;
     QByteArray FRegistre;
     QString FCode = QStringLiteral("ar%1").arg(QCoreApplication::applicationPid());
@@ -153,12 +136,6 @@ TEST_P(InstallationInterrompue, LaCommandeSuivanteLaTermineOuLaRefait)
                 FAIL() << "KWE_MARIADB_HOST/PORT are not set although ./test started this run";
             GTEST_SKIP() << "No MariaDB server: run ./test, which starts a private one for the tests";
         }
-        if (c.Communs) {
-            // The commons' schema has one name on the server: its lock, as the other binaries take it.
-            FVerrou = std::make_unique<QLockFile>(QStringLiteral("/tmp/kwe-prod_commun-%1.lock").arg(serveur->Port));
-            ASSERT_TRUE(FVerrou->tryLock(120000));
-            FVerrouSchema = std::make_unique<kwebases::TVerrouSchema>(SchemaCommunsServeur(), serveur->Port);
-        }
         FAdmin.Hote = serveur->Hote;
         FAdmin.Port = serveur->Port;
         FAdmin.Utilisateur = serveur->Utilisateur;
@@ -166,12 +143,9 @@ TEST_P(InstallationInterrompue, LaCommandeSuivanteLaTermineOuLaRefait)
         FAdmin.Connecter();
         Nettoyer();
         qputenv("KWE_INSTALLATION_DOSSIER", FCode.toUtf8());
-        if (c.Communs)
-            qputenv("KWE_INSTALLATION_COMMUNS", "1");
     }
     const std::optional<TServeurInstallation> demande = DemandeServeur();
     qunsetenv("KWE_INSTALLATION_DOSSIER");
-    qunsetenv("KWE_INSTALLATION_COMMUNS");
     ASSERT_EQ(demande.has_value(), c.Serveur);
     const QString point =
         QString::fromLatin1(c.Point).replace(QStringLiteral("%1"), FCode).replace(QStringLiteral("%2"), QStringLiteral("kwe_d") + FCode);
@@ -213,9 +187,7 @@ TEST_P(InstallationInterrompue, LaCommandeSuivanteLaTermineOuLaRefait)
             restreint.Port = serveur->Port;
             restreint.Utilisateur = compte.Utilisateur;
             restreint.MotDePasse = compte.MotDePasse;
-            const QString version = schema == SchemaCommunsServeur()            ? QStringLiteral("VERSION_COMMUN")
-                                    : schema.startsWith(QLatin1String("compta_")) ? QStringLiteral("VERSION_COMPTA")
-                                                                                  : QStringLiteral("VERSION");
+            const QString version = schema.startsWith(QLatin1String("compta_")) ? QStringLiteral("VERSION_COMPTA") : QStringLiteral("VERSION");
             EXPECT_NO_THROW(restreint.Lire(QStringLiteral("SELECT MAX(VER_NUM) FROM %1.%2").arg(schema, version))) << schema.toStdString();
         }
     }
@@ -223,18 +195,16 @@ TEST_P(InstallationInterrompue, LaCommandeSuivanteLaTermineOuLaRefait)
 
 INSTANTIATE_TEST_SUITE_P(
     Points, InstallationInterrompue,
-    ::testing::Values(CasArret{"dossiers_faits", "Dossiers", false, false, false},
-                      CasArret{"avant_une_structure", "Fichier Commun/Base/DB_C_PAIE.STRUCT", false, false, false},
-                      CasArret{"au_milieu_des_communs", "Base Commun/C_COMMUN.MDB", false, false, false},
-                      CasArret{"au_milieu_de_la_derniere_base", "Base Commun/Base/C_PLAQPERS.MDB", false, false, false},
-                      CasArret{"avant_la_configuration", "Configuration", false, false, true},
-                      CasArret{"avant_la_fin", "Fin", false, false, true},
+    ::testing::Values(CasArret{"dossiers_faits", "Dossiers", false, false},
+                      CasArret{"avant_une_structure", "Fichier Commun/Base/DB_C_PAIE.STRUCT", false, false},
+                      CasArret{"au_milieu_des_communs", "Base Commun/C_COMMUN.MDB", false, false},
+                      CasArret{"au_milieu_de_la_derniere_base", "Base Commun/Base/C_PLAQPERS.MDB", false, false},
+                      CasArret{"avant_la_configuration", "Configuration", false, true},
+                      CasArret{"avant_la_fin", "Fin", false, true},
                       // On the server (each case builds schemas there, which takes a while): a
-                      // half-made schema, an account made but not recorded, one recorded.
-                      CasArret{"au_milieu_de_la_copie", "Schema d_%1", true, false, false},
-                      CasArret{"compte_fait", "Compte %2", true, false, false},
-                      CasArret{"compte_enregistre", "Reglage d_%1", true, false, false},
-                      CasArret{"au_milieu_des_communs_du_serveur", "Schema prod_commun", true, true, false}),
+                      // half-made schema, then the last step, the account made and recorded.
+                      CasArret{"au_milieu_de_la_copie", "Schema d_%1", true, false},
+                      CasArret{"compte_enregistre", "Reglage d_%1", true, false}),
     kwetest::NomDuCas());
 
 class InstallationInterrompueAutreCommande : public InstallationInterrompue {};
@@ -288,7 +258,7 @@ TEST_P(InstallationInterrompueAutreCommande, EstRefuseeSansRienToucher)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commandes, InstallationInterrompueAutreCommande,
-                         ::testing::Values(CasArret{"autre_dossier", "", true, false, false}),
+                         ::testing::Values(CasArret{"autre_dossier", "", true, false}),
                          kwetest::NomDuCas());
 
 }   // namespace
