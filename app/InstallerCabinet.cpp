@@ -3,7 +3,8 @@
 //                               [--compte utilisateur] [--communs-sur-serveur [--compte-communs utilisateur]]]
 // The administrator's password of the server is read from the variable
 // KWE_MARIADB_ADMIN_MOT_DE_PASSE, else from the first line of the standard input; it is never taken
-// from the command line nor printed. Status 0 when the installation is made or was already whole,
+// from the command line nor printed. A run stopped midway is finished, or undone and made again,
+// by the next one. Status 0 when the installation is made or was already whole,
 // 1 when it is refused or fails (the reason on the error output), 2 for a refused command line.
 #include "core/U_EGestion.h"
 #include "data/mysql/U_CompteRestreintMySQL.h"
@@ -46,7 +47,8 @@ const char* const UsageInstallerCabinet =
     "Crée dans <dossier> les bases communes, les bases de référence des dossiers, les modèles TEMP, les\n"
     "fichiers de structure, les scripts de version et le fichier de configuration (installation.kwe).\n"
     "  --mariadb hote:port    crée aussi sur ce serveur le schéma d'un dossier (compta_<code>), sa copie en\n"
-    "                         ligne (d_<code>) et un compte restreint à ces deux schémas\n"
+    "                         ligne (d_<code>) et un compte restreint à ces deux schémas ; une adresse IPv6\n"
+    "                         s'écrit entre crochets ([::1]:3306)\n"
     "  --admin utilisateur    le compte d'administration du serveur ; son mot de passe est lu dans\n"
     "                         KWE_MARIADB_ADMIN_MOT_DE_PASSE, sinon sur l'entrée standard\n"
     "  --dossier code         le code du dossier des schémas (modele par défaut)\n"
@@ -58,6 +60,33 @@ const char* const UsageInstallerCabinet =
     "  --compte-communs utilisateur\n"
     "                         le compte restreint des communs (kwe_communs par défaut) ; son mot de passe,\n"
     "                         tiré au hasard, est enregistré dans les réglages de l'utilisateur seulement\n";
+
+const QStringList OptionsAValeur{QStringLiteral("--mariadb"), QStringLiteral("--admin"), QStringLiteral("--dossier"),
+                                 QStringLiteral("--compte"), QStringLiteral("--compte-communs")};
+
+// "hote", "hote:port", "[adresse IPv6]" or "[adresse IPv6]:port" (3306 by default); false for
+// anything else.
+bool LireServeur(const QString& Valeur, QString& Hote, int& Port)
+{
+    QString reste;
+    if (Valeur.startsWith(QLatin1Char('['))) {
+        const qsizetype fin = Valeur.indexOf(QLatin1Char(']'));
+        if (fin < 0)
+            return false;
+        Hote = Valeur.mid(1, fin - 1);
+        reste = Valeur.mid(fin + 1);
+        if (!reste.isEmpty() && !reste.startsWith(QLatin1Char(':')))
+            return false;
+    } else {
+        Hote = Valeur.section(QLatin1Char(':'), 0, 0);
+        reste = Valeur.mid(Hote.size());
+        if (reste.count(QLatin1Char(':')) > 1)
+            return false;   // an IPv6 address goes between brackets
+    }
+    bool ok = true;
+    Port = reste.isEmpty() ? 3306 : reste.mid(1).toInt(&ok);
+    return ok && !Hote.isEmpty() && Port >= 1 && Port <= 65535;
+}
 
 int Refuser(const QString& Raison)
 {
@@ -81,17 +110,16 @@ int main(int argc, char** argv)
         if (a == QLatin1String("--communs-sur-serveur"))
             communs = true;
         else if (a.startsWith(QLatin1String("--"))) {
+            if (!OptionsAValeur.contains(a))
+                return Refuser(QStringLiteral("option %1 inconnue").arg(a));
             if (i + 1 >= args.size())
                 return Refuser(QStringLiteral("valeur absente après %1").arg(a));
             const QString v = args.at(++i);
             if (!serveur)
                 serveur.emplace();
             if (a == QLatin1String("--mariadb")) {
-                bool ok = false;
-                serveur->Hote = v.section(QLatin1Char(':'), 0, 0);
-                serveur->Port = v.contains(QLatin1Char(':')) ? v.section(QLatin1Char(':'), 1).toInt(&ok) : (ok = true, 3306);
-                if (!ok || serveur->Hote.isEmpty() || serveur->Port < 1 || serveur->Port > 65535)
-                    return Refuser(QStringLiteral("serveur \"%1\" invalide (hote:port)").arg(v));
+                if (!LireServeur(v, serveur->Hote, serveur->Port))
+                    return Refuser(QStringLiteral("serveur \"%1\" invalide (hote:port, [adresse IPv6]:port)").arg(v));
             } else if (a == QLatin1String("--admin"))
                 serveur->Administrateur = v;
             else if (a == QLatin1String("--dossier"))
@@ -100,8 +128,6 @@ int main(int argc, char** argv)
                 serveur->CompteRestreint = v;
             else if (a == QLatin1String("--compte-communs"))
                 serveur->CompteCommuns = v;
-            else
-                return Refuser(QStringLiteral("option %1 inconnue").arg(a));
         } else if (racine.isEmpty())
             racine = a;
         else
@@ -123,8 +149,13 @@ int main(int argc, char** argv)
     try {
         TInstallationCabinet installation(racine);
         const TRapportInstallation r = installation.Installer(serveur);
-        if (r.DejaComplete)
+        if (r.Reprise)
+            std::printf("Une installation interrompue dans %s a été %s.\n", qPrintable(installation.Racine()),
+                        r.DejaComplete ? "terminée" : "défaite, puis refaite");
+        if (r.DejaComplete && !r.Reprise)
             std::printf("Installation déjà complète dans %s : rien n'a été modifié.\n", qPrintable(installation.Racine()));
+        else if (r.DejaComplete)
+            std::printf("Démarrage d'un programme : /FICHIERCONFIG=%s\n", qPrintable(installation.FichierConfiguration()));
         else {
             std::printf("Installation faite dans %s (%lld éléments créés).\n", qPrintable(installation.Racine()),
                         static_cast<long long>(r.Crees.size()));

@@ -320,14 +320,12 @@ TKWEDataBase* TDataModuleBDDCommun::_MySQLDataBaseDB_OXA_CLIENT()
         base.CreerMoteur(tmkMySQL);
         base.Close();
         base.SetDatabaseName(p.OxaClientSqlBase);
-        const QString serveur = p.OxaClientSQLServeur.trimmed();
         TParametresMoteur parametres;
         parametres.NomBaseDeDonnees = p.OxaClientSqlBase;
-        parametres.Host = serveur.section(QLatin1Char(':'), 0, 0).trimmed();
-        bool numerique = false;
-        const int port = serveur.section(QLatin1Char(':'), 1).trimmed().toInt(&numerique);
-        if (numerique)
-            parametres.Port = port;
+        QString port;
+        DecouperAdresseServeur(p.OxaClientSQLServeur, parametres.Host, port);
+        if (!port.isEmpty())
+            parametres.Port = port.toInt();
         compte = GetCompteSysteme();
         parametres.NomUtilisateur = compte.Login;
         parametres.MotDePasse = compte.Password;

@@ -338,15 +338,11 @@ void TDataModuleBDDCommun::ModifierPlanClassement(const QString& FoncCode, const
 
 void TDataModuleBDDCommun::TransfererMDPDossierDansBaseMariaDB(const QString& CodeDossier, const QString& NouveauMDP)
 {
-    const QString serveur = ParametrageCommun().AdrSrvDossiers.trimmed();
-    const QString hote = serveur.section(QLatin1Char(':'), 0, 0).trimmed();
-    const QString port = serveur.section(QLatin1Char(':'), 1).trimmed();
-    bool numerique = false;
-    port.toInt(&numerique);
+    QString hote, port;
+    DecouperAdresseServeur(ParametrageCommun().AdrSrvDossiers, hote, port);
     const TKWEConnexionSysteme compte = GetCompteSysteme();
-    auto base = KWEBdd::CreerConnexionMariaDB(QStringLiteral("compta_") + CodeDossier.toLower(), hote,
-                                              numerique ? port : QString(), compte.Login, compte.Password,
-                                              RepertoireBase(), QString(), true);
+    auto base = KWEBdd::CreerConnexionMariaDB(QStringLiteral("compta_") + CodeDossier.toLower(), hote, port, compte.Login,
+                                              compte.Password, RepertoireBase(), QString(), true);
     const QString table = KWEBdd::ExisteTable(base.get(), QStringLiteral("PARAMETRE_COMPTA"))
                               ? QStringLiteral("PARAMETRE_COMPTA")
                               : QStringLiteral("PARAMETRE");

@@ -51,7 +51,10 @@ bool ChargerParametrageCommun();
 // <folder of the executable>/autoconfig.kwe.
 QString FichierAutoConfig();
 // Reads the auto-configuration file into the settings (lines of a file named autoconfig.kwe are
-// decrypted one by one; a line that cannot be decrypted stays as read).
+// decrypted one by one; a line that cannot be decrypted stays as read). A file that is not a
+// regular one, larger than 1 MiB, empty, holding bytes that are not text or whose last line has no
+// line end is refused: EFOpenError naming it and the cause (ChargerParametrageCommun then shows it,
+// logs it and ends the run).
 void ChargerFichierConfiguration(const QString& Fichier);
 // Applies a working environment to the settings; NumConfig is the "/CONFIG:" value used.
 void AppliquerEnvironnement(const TKWEEnvironnement& Environnement, const QString& NumConfig);

@@ -145,7 +145,8 @@ bool ExisteBaseDossierMySQL(const QString& CodeDossier)
     if (CodeDossier.isEmpty()) {
         if (CodeDossierEnCours().isEmpty())
             throw EGestion(QStringLiteral("La récupération du moteur est impossible lorsque le dossier est fermé !"));
-        return EstMoteurMySQL(KWEBdd::ObtenirDataBase(QStringLiteral("DB_D_COMPTA")));
+        // The open dossier's accounting base, whatever its engine (ObtenirDataBase takes Jet ones only).
+        return EstMoteurMySQL(TKWEDataBase::ObtenirDataBaseParNom(QStringLiteral("DB_D_COMPTA")));
     }
     TKWEDAL* communs = MoteurCommunsInitBDD();
     if (dynamic_cast<TKWEMoteurWebService*>(communs))
@@ -171,14 +172,11 @@ bool ExisteBaseDossierMySQL(const QString& CodeDossier)
 std::unique_ptr<TKWEDataBase> CreerConnexionServeurDossiersMySQL(const QString& Schema, const QString& FichierStruct,
                                                                  bool Connecter)
 {
-    const QString serveur = ParametrageCommun().AdrSrvDossiers.trimmed();
-    const QString port = serveur.section(QLatin1Char(':'), 1).trimmed();
-    bool numerique = false;
-    port.toInt(&numerique);
+    QString hote, port;
+    DecouperAdresseServeur(ParametrageCommun().AdrSrvDossiers, hote, port);
     const TKWEConnexionSysteme compte = DataModuleBDDCommun()->GetCompteSysteme();
-    return KWEBdd::CreerConnexionMariaDB(Schema, serveur.section(QLatin1Char(':'), 0, 0).trimmed(),
-                                         numerique ? port : QString(), compte.Login, compte.Password, RepertoireBase(),
-                                         FichierStruct, Connecter);
+    return KWEBdd::CreerConnexionMariaDB(Schema, hote, port, compte.Login, compte.Password, RepertoireBase(), FichierStruct,
+                                         Connecter);
 }
 
 bool ExisteBaseDossierSQL(const QString& NomBase, const QString& CodeDossier)

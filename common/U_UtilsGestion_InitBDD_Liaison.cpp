@@ -117,14 +117,11 @@ bool CopieTenueLiaison(const QString& Chemin)
 // host[:port]: the host, and the port when the rest reads as an integer.
 void AppliquerServeurMySQLLiaison(TKWEMoteurMySQL& Moteur, const QString& Serveur)
 {
-    const int deuxPoints = Serveur.indexOf(QLatin1Char(':'));
-    Moteur.SetHost(deuxPoints < 0 ? Serveur : Serveur.left(deuxPoints));
-    if (deuxPoints >= 0) {
-        bool ok = false;
-        const int port = Serveur.mid(deuxPoints + 1).toInt(&ok);
-        if (ok)
-            Moteur.SetPort(port);
-    }
+    QString hote, port;
+    DecouperAdresseServeur(Serveur, hote, port);
+    Moteur.SetHost(hote);
+    if (!port.isEmpty())
+        Moteur.SetPort(port.toInt());
 }
 
 TKWEConnexionSysteme CompteSystemeLiaison() { return DataModuleBDDCommun()->CompteSysteme; }
@@ -511,8 +508,21 @@ bool PreparerConnexionMySQLDossier(TKWEDataBase* Base, bool Ouvrir, bool MettreA
         TypeMoteurSelonChemin(p.AdrSrvDonnees) == tmkJet ? tmkMySQL : TypeMoteurSelonChemin(p.AdrSrvDossiers);
     TDataModuleBDDCommun* module = DataModuleBDDCommun();
     bool accessible = module->ModeAccesClient() ? true : module->ServeurOxaAccessible();
-    if (!accessible)
+    if (!accessible) {
+        // Said once the dossier asks for its copy: which setting is missing or which server does
+        // not answer (the box goes to the log too).
+        if (AfficherErreurs)
+            KweMessageDlg::Afficher(
+                p.OxaClientSQLServeur.trimmed().isEmpty()
+                    ? QStringLiteral("La copie en ligne du dossier ne peut pas être ouverte : le serveur SQL du service client n'est "
+                                     "pas renseigné (réglage \"OxaClientSQLServeur\" du fichier de configuration, ou serveur SQL de "
+                                     "l'onglet OxaClient de la configuration des applications).")
+                    : QStringLiteral("La copie en ligne du dossier ne peut pas être ouverte : le service client ne joint pas le "
+                                     "serveur SQL \"%1\" (réglage \"OxaClientSQLServeur\").")
+                          .arg(p.OxaClientSQLServeur.trimmed()),
+                mtError, TMsgDlgButtons{mbOK});
         return false;
+    }
     try {
         if (type != tmkMySQL && type != tmkWebService)
             throw EGestion(QStringLiteral("Moteur de base de données non supporté !"));

@@ -19,6 +19,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/U_AideEnLigne.h"
 #include "forms/U_KweMessageDlg.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/StringList.h"
 
 #include <QApplication>
@@ -26,6 +27,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -255,13 +261,65 @@ QStringList LireLignesConfiguration(const QStringList& Lignes, bool Decrypter)
     return resultat;
 }
 
+namespace {
+
+// The text of a settings file, read within a bound: a regular file (a link to one is followed)
+// of at most KTailleMaxConfiguration bytes, text only (no control byte but tab, CR and LF), not
+// empty, its last line ended (a file cut short is not taken for whole). Anything else raises
+// EFOpenError naming the file and what is wrong with it; nothing is read from a FIFO or a device.
+constexpr qint64 KTailleMaxConfiguration = 1 << 20;
+
+QString LireTexteConfiguration(const QString& Fichier)
+{
+    auto refuser = [&](const QString& Cause) {
+        throw EFOpenError(QStringLiteral("Le fichier de configuration \"%1\" ne peut pas être lu : %2.").arg(Fichier, Cause));
+    };
+    const int fd = ::open(QFile::encodeName(Fichier).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        refuser(QString::fromLocal8Bit(std::strerror(errno)));
+    QByteArray octets;
+    struct stat st {};
+    const bool ordinaire = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ordinaire && st.st_size <= KTailleMaxConfiguration) {
+        octets.resize(KTailleMaxConfiguration + 1);
+        qsizetype lus = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, octets.data() + lus, size_t(octets.size() - lus));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            lus += n;
+            if (lus == octets.size())
+                break;
+        }
+        octets.truncate(lus);
+    }
+    ::close(fd);
+    if (!ordinaire)
+        refuser(QStringLiteral("ce n'est pas un fichier ordinaire"));
+    if (st.st_size > KTailleMaxConfiguration || octets.size() > KTailleMaxConfiguration)
+        refuser(QStringLiteral("il dépasse %1 octets").arg(KTailleMaxConfiguration));
+    if (octets.isEmpty())
+        refuser(QStringLiteral("il est vide"));
+    for (const char c : octets)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == '\x7F')
+            refuser(QStringLiteral("il contient des octets qui ne sont pas du texte"));
+    if (!octets.endsWith('\n') && !octets.endsWith('\r'))
+        refuser(QStringLiteral("il est tronqué (sa dernière ligne n'a pas de fin de ligne)"));
+    static const QByteArray bom("\xEF\xBB\xBF");
+    return octets.startsWith(bom) ? QString::fromUtf8(octets.mid(bom.size())) : AnsiToString(octets);
+}
+
+}   // namespace
+
 void ChargerFichierConfiguration(const QString& Fichier)
 {
     if (KWESysteme::EstIDEEnExecution())
         KweMessageDlg::Afficher(QStringLiteral("Utilisation du fichier \"%1\" !").arg(QFileInfo(Fichier).fileName()),
                                 mtWarning, TMsgDlgButtons{mbOK});
     TStringList liste;
-    liste.LoadFromFile(CheminLocalParametrage(Fichier));
+    liste.SetText(LireTexteConfiguration(CheminLocalParametrage(Fichier)));
     const bool decrypter =
         QFileInfo(CheminLocalParametrage(Fichier)).fileName().compare(QLatin1String("autoconfig.kwe"), Qt::CaseInsensitive) == 0;
     const QStringList lignes = LireLignesConfiguration(liste.ToQStringList(), decrypter);
@@ -350,9 +408,15 @@ bool ChargerParametrageCommun()
         fichier = FichierAutoConfig();
     }
 
-    if (!fichier.isEmpty())
-        ChargerFichierConfiguration(fichier);
-    else {
+    if (!fichier.isEmpty()) {
+        try {
+            ChargerFichierConfiguration(fichier);
+        } catch (const EFOpenError& e) {
+            // The run never goes on with cut or empty folders (the box is logged too).
+            AfficherErreurEtArreter(e.Message() + QStringLiteral("\r\nL'application va se terminer."));
+            return false;
+        }
+    } else {
         QString numConfig;
         TKWEEnvironnement env;
         try {

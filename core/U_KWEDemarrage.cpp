@@ -125,6 +125,8 @@ void InitialiserApplication()
     // The classic file routines whose open mode the start-up sets to read-only do not exist
     // here: every file is opened with an explicit mode.
     KWELog::CreerFichierLog(ObtenirRepertoireTemp(), QString(), false);
+    // A damaged settings file is told before the first setting is read.
+    Win::DefinirSurRucheEndommagee(&SignalerRegistreEndommage);
     KWELog::EcrireInfoAppli();
     TStringList directives;
     directives.SetSorted(true);

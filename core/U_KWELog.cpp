@@ -15,7 +15,6 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/win/Identite.h"
-#include "platform/win/Registre.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -181,12 +180,6 @@ QString LigneTrace(const QString& methode, const QString& chaine)
         ligne += QStringLiteral(" -> ") + ChaineCommentaire(chaine);
     return ligne;
 }
-
-// The settings files the registry cannot read are reported in this log, from the program's start.
-[[maybe_unused]] const bool GSignalementRegistre = [] {
-    Win::DefinirSignalementRegistre([](const QString& Message) { KWELog::Signaler(Message); });
-    return true;
-}();
 
 }  // namespace
 

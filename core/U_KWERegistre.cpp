@@ -1,8 +1,14 @@
 // Registry access (see U_KWERegistre.h).
 #include "core/U_KWERegistre.h"
 
+#include "core/U_KWEDemarrage.h"
+#include "core/U_KWELog.h"
+
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 namespace {
 
@@ -16,6 +22,23 @@ bool TexteEstVrai(const QString& texte)
 }
 
 }  // namespace
+
+void SignalerRegistreEndommage(const QString& Fichier, const QString& Cause, const QString& CopieGardee)
+{
+    const QString message =
+        CopieGardee.isEmpty()
+            ? QStringLiteral("Le fichier des réglages \"%1\" est endommagé (%2) : ses réglages sont ignorés, et il sera mis de "
+                             "côté avant le premier réglage enregistré.")
+                  .arg(Fichier, Cause)
+            : QStringLiteral("Le fichier des réglages \"%1\" était endommagé (%2) : il a été mis de côté sous \"%3\", et les "
+                             "réglages repartent de zéro.")
+                  .arg(Fichier, Cause, CopieGardee);
+    const bool principal = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (principal && CrochetsDemarrage().AfficherAvertissement)
+        CrochetsDemarrage().AfficherAvertissement(message);
+    else
+        KWELog::Signaler(message);
+}
 
 // ---- KWERegistre ----
 

@@ -24,6 +24,12 @@ public:
                        const QString& valeur);
 };
 
+// What the user and the log are told of a damaged settings file (Win::DefinirSurRucheEndommagee,
+// registered by InitialiserApplication): the file, what is wrong with it, and the name it was
+// kept under once a change set it aside. A warning box when a program's box is wired and this
+// is the main thread (the box logs it too), else a line of the error log.
+void SignalerRegistreEndommage(const QString& Fichier, const QString& Cause, const QString& CopieGardee);
+
 // One named value of a TRegistre.
 class TValReg : public TObject {
 public:

@@ -1,7 +1,8 @@
 // The auto-configuration file: its lines decrypted one by one, its values read by key, relative
 // folders resolved and the data-server address reconciled with the command line's switches.
-// The first byte chooses the switches given (/CNX=, /UUID=, /TRACER) and whether the file is
-// named autoconfig.kwe (lines decrypted) or not.
+// The first byte chooses the switches given (/CNX=, /UUID=, /TRACER), whether the file is named
+// autoconfig.kwe (lines decrypted) or not, and whether a line end is added at its end (a file
+// that is not whole text is refused with EFOpenError).
 #include "common/U_Programme.h"
 #include "common/U_UtilsGestion.h"
 #include "core/U_Cryptage.h"
@@ -30,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const uint8_t choix = data[0];
-    const QByteArray octets = kwefuzz::Octets(data + 1, size - 1);
+    QByteArray octets = kwefuzz::Octets(data + 1, size - 1);
+    // A whole file ends with a line end: the reading goes past the bound and text checks then.
+    if (choix & 16)
+        octets += "\r\n";
     KWEParametre::ToutSupprimer();
     if (choix & 1)
         KWEParametre::Ajouter(QStringLiteral("/CNX=c"));

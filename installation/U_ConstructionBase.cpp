@@ -174,13 +174,15 @@ QByteArray ScriptVersionBase(const TDescriptionBase& Description)
     return StringToAnsi(texte);
 }
 
+QString NomScriptVersion(const QString& Base) { return QStringLiteral("DB_%1.ver").arg(SectionVersion(Base)); }
+
 QByteArray DonneesVersionInstallation()
 {
     return StringToAnsi(QStringLiteral("; Données des mises à jour (aucune à l'installation)\r\n"));
 }
 
 void ConstruireBaseFichier(const TDescriptionBase& Description, TMoteurFichierBase Moteur, const QString& Fichier,
-                           const QString& RepertoireStructure)
+                           const QString& RepertoireStructure, const std::function<void()>& AuMilieu)
 {
     if (QFileInfo(Fichier).exists() || QFileInfo(Fichier).isSymLink())
         throw EGestion(QStringLiteral("Fichier \"%1\" déjà présent !").arg(Fichier));
@@ -199,6 +201,8 @@ void ConstruireBaseFichier(const TDescriptionBase& Description, TMoteurFichierBa
         for (const TTableBase& t : Description.Tables)
             for (const QString& sql : CreationJet(t))
                 KWEBdd::CreerRequete(base.get(), sql, false)->ExecSQL();
+        if (AuMilieu)
+            AuMilieu();
         for (const TLigneBase& l : Description.Lignes)
             KWEBdd::CreerRequete(base.get(), InsertionJet(l), false)->ExecSQL();
         base->FinBlocTransactionnel();
@@ -240,15 +244,20 @@ bool SchemaMariaDBExiste(TMySQLConnexion& Admin, const QString& Schema)
     return r && r->Suivant();
 }
 
-void ConstruireSchemaMariaDB(TMySQLConnexion& Admin, const TDescriptionBase& Description, const QString& Schema)
+void ConstruireSchemaMariaDB(TMySQLConnexion& Admin, const TDescriptionBase& Description, const QString& Schema,
+                             const std::function<void()>& AuMilieu)
 {
     VerifierSchema(Schema);
     if (SchemaMariaDBExiste(Admin, Schema))
         throw EGestion(QStringLiteral("Schéma \"%1\" déjà présent !").arg(Schema));
     Admin.Executer(QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(Schema));
     try {
-        for (const TTableBase& t : Description.Tables)
-            Admin.Executer(CreationMariaDB(t, true).replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE %1.").arg(Schema)));
+        for (size_t i = 0; i < Description.Tables.size(); ++i) {
+            if (AuMilieu && i == Description.Tables.size() / 2)
+                AuMilieu();
+            Admin.Executer(CreationMariaDB(Description.Tables[i], true)
+                               .replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE %1.").arg(Schema)));
+        }
         for (const TLigneBase& l : Description.Lignes) {
             QStringList cols, vals;
             for (const auto& [col, val] : l.Valeurs) {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TMySQLConnexion;
 
@@ -29,6 +30,8 @@ QString InsertionJet(const TLigneBase& l);
 // base at the last version runs nothing ("; " comment lines first); Windows-1252, CR LF. The
 // section is the update's name for the base (C_PLAQ for the C_PLAQ... bases, D_PAIE for D_PAIE...).
 QByteArray ScriptVersionBase(const TDescriptionBase& Description);
+// The name of that script's file: "DB_<section>.ver".
+QString NomScriptVersion(const QString& Base);
 // The data file "donnees.ver" of a fresh installation: no section (nothing to load).
 QByteArray DonneesVersionInstallation();
 
@@ -37,14 +40,16 @@ enum class TMoteurFichierBase { Jet, SQLite };
 // Builds the base in the file Fichier (which must not exist: EGestion "Fichier "..." déjà
 // présent !") with its tables and rows, through a connection of its own that it closes; the
 // structure file is read from RepertoireStructure (written there beforehand). A failure removes
-// the half-built file and raises.
+// the half-built file and raises. AuMilieu is called once the tables are made, before the rows
+// and the commit.
 void ConstruireBaseFichier(const TDescriptionBase& Description, TMoteurFichierBase Moteur, const QString& Fichier,
-                           const QString& RepertoireStructure);
+                           const QString& RepertoireStructure, const std::function<void()>& AuMilieu = {});
 
 // Creates the schema (which must not exist: EGestion "Schéma "..." déjà présent !"), latin1, with
 // the description's tables and indexes (see CreationMariaDB with MoteurExplicite),
 // and inserts its rows; a failure drops the half-made schema. The schema's name is checked
-// (letters, digits, "_", 64 at most).
-void ConstruireSchemaMariaDB(TMySQLConnexion& Admin, const TDescriptionBase& Description, const QString& Schema);
+// (letters, digits, "_", 64 at most). AuMilieu is called once half of the tables are made.
+void ConstruireSchemaMariaDB(TMySQLConnexion& Admin, const TDescriptionBase& Description, const QString& Schema,
+                             const std::function<void()>& AuMilieu = {});
 // Whether the schema exists on the server.
 bool SchemaMariaDBExiste(TMySQLConnexion& Admin, const QString& Schema);

@@ -8,6 +8,8 @@
 #include "data/noyau/U_KWEGestionBdd.h"
 #include "installation/U_ConstructionBase.h"
 #include "installation/U_DescriptionsLivrees.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/FichierSur.h"
 #include "platform/rtl/StringList.h"
 
@@ -15,17 +17,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringDecoder>
+#include <sqlite3.h>
 
 namespace {
 
 // The commons (Jet files of the commons folder) and the reference bases (the "Base" folder).
-const QStringList KCommuns{QStringLiteral("C_COMMUN"), QStringLiteral("C_COMPTA"), QStringLiteral("C_PAIE"),
-                           QStringLiteral("C_PAIEZX")};
+const QStringList KCommuns{QStringLiteral("C_COMMUN"),   QStringLiteral("C_COMPTA"), QStringLiteral("C_PAIE"),
+                           QStringLiteral("C_PAIEZX"),   QStringLiteral("C_REVISION"), QStringLiteral("C_GRPERS"),
+                           QStringLiteral("C_PLAQPERS")};
 const QStringList KReferences{QStringLiteral("D_COMPTA"), QStringLiteral("D_IMMO"), QStringLiteral("D_REVISION"),
                               QStringLiteral("D_PAIE"), QStringLiteral("TEMP")};
 // The commons a new environment's commons folder takes, empty, from the "Base" folder when it is
 // prepared from this one.
-const QStringList KCommunsVierges{QStringLiteral("C_COMMUN"), QStringLiteral("C_PAIE"), QStringLiteral("C_COMPTA")};
+const QStringList KCommunsVierges{QStringLiteral("C_COMMUN"),   QStringLiteral("C_PAIE"),   QStringLiteral("C_COMPTA"),
+                                  QStringLiteral("C_REVISION"), QStringLiteral("C_GRPERS"), QStringLiteral("C_PLAQPERS")};
 
 // The structure version the program expects for a base (its version block: "DB_C_COMMUN=240"),
 // 0 when the block names none.
@@ -104,16 +110,19 @@ TDescriptionBase DescriptionVersionServeur(const QString& Nom)
 }
 }   // namespace
 
-TDescriptionBase DescriptionCommunsServeur()
+namespace {
+// Several delivered bases as one schema of a server: the first one, then the tables of the others
+// it lacks (a table two hold gets the columns it lacks; its rows are the first base's), each base's
+// version in its own table.
+TDescriptionBase DescriptionSchemaServeur(const QStringList& Bases)
 {
     TDescriptionBase r;
-    for (const QString& nom : {QStringLiteral("C_COMMUN"), QStringLiteral("C_COMPTA"), QStringLiteral("C_PAIE")}) {
-        // Each base reads its version from its own table once the commons share one schema.
+    for (const QString& nom : Bases) {
+        // Each base reads its version from its own table once the bases share one schema.
         const TDescriptionBase d = DescriptionVersionServeur(nom);
         const QString version = KWEGestionBdd::ObtenirNomTableVersionAvecSuffixe(nom);
         if (r.Nom.isEmpty()) {
             r = d;
-            r.Schema = SchemaCommunsServeur();
             continue;
         }
         // A version table an earlier base already describes (C_COMMUN holds VERSION_PAIE) still
@@ -129,11 +138,85 @@ TDescriptionBase DescriptionCommunsServeur()
     }
     return r;
 }
+}   // namespace
 
-TDescriptionBase DescriptionDossierServeur() { return DescriptionVersionServeur(QStringLiteral("D_COMPTA")); }
+TDescriptionBase DescriptionCommunsServeur()
+{
+    // The commons the programs bind on the commons' connection when it is a server's.
+    TDescriptionBase r = DescriptionSchemaServeur({QStringLiteral("C_COMMUN"), QStringLiteral("C_COMPTA"), QStringLiteral("C_PAIE"),
+                                                   QStringLiteral("C_REVISION"), QStringLiteral("C_GRPERS"),
+                                                   QStringLiteral("C_PLAQPERS")});
+    r.Schema = SchemaCommunsServeur();
+    return r;
+}
 
-std::vector<TInstallationCabinet::TFichierTexte>
-TInstallationCabinet::FichiersTexte(const std::optional<TServeurInstallation>& Serveur) const
+TDescriptionBase DescriptionDossierServeur()
+{
+    // The dossier's accounting bases the binding names "compta_<dossier>" on a server.
+    return DescriptionSchemaServeur({QStringLiteral("D_COMPTA"), QStringLiteral("D_IMMO"), QStringLiteral("D_REVISION")});
+}
+
+QByteArray EncoderFichierConfiguration(const QString& Texte)
+{
+    static const QByteArray bom("\xEF\xBB\xBF");
+    // A text whose Windows-1252 bytes would begin as a byte-order mark goes as UTF-8 too.
+    if (IsAnsiRepresentable(Texte)) {
+        const QByteArray ansi = StringToAnsi(Texte);
+        if (!ansi.startsWith(bom))
+            return ansi;
+    }
+    return bom + Texte.toUtf8();
+}
+
+QString DecoderFichierConfiguration(const QByteArray& Octets)
+{
+    static const QByteArray bom("\xEF\xBB\xBF");
+    if (!Octets.startsWith(bom))
+        return AnsiToString(Octets);
+    // Behind the mark, every character as written (a second mark is a character of the text).
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(Octets.mid(bom.size()));
+}
+
+QByteArray TInstallationEnCours::Texte() const
+{
+    QString t = QStringLiteral("; Installation en cours : si ce fichier reste, elle a été interrompue ; la relancer la termine "
+                               "ou la refait.\n");
+    t += QStringLiteral("Demande=%1\nFichiers=%2\n").arg(Demande, Fichiers ? QStringLiteral("O") : QStringLiteral("N"));
+    for (const QString& r : Reglages)
+        t += QStringLiteral("Reglage=") + r + QLatin1Char('\n');
+    for (const QString& f : Faits)
+        t += QStringLiteral("Fait=") + f + QLatin1Char('\n');
+    return t.toUtf8();
+}
+
+TInstallationEnCours TInstallationEnCours::Lire(const QByteArray& Octets)
+{
+    TInstallationEnCours e;
+    for (QString ligne : QString::fromUtf8(Octets).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        ligne.remove(QLatin1Char('\r'));
+        const QString nom = ligne.section(QLatin1Char('='), 0, 0), valeur = ligne.section(QLatin1Char('='), 1);
+        if (nom == QLatin1String("Demande"))
+            e.Demande = valeur;
+        else if (nom == QLatin1String("Fichiers"))
+            e.Fichiers = valeur == QLatin1String("O");
+        else if (nom == QLatin1String("Reglage"))
+            e.Reglages << valeur;
+        else if (nom == QLatin1String("Fait"))
+            e.Faits << valeur;
+    }
+    return e;
+}
+
+std::function<void(const QString&)> TInstallationCabinet::SurEtape;
+
+void TInstallationCabinet::Etape(const QString& Point) const
+{
+    if (SurEtape)
+        SurEtape(Point);
+}
+
+std::vector<TInstallationCabinet::TFichierTexte> TInstallationCabinet::FichiersTexte() const
 {
     std::vector<TFichierTexte> r;
     const QDir base(RepBase());
@@ -141,16 +224,34 @@ TInstallationCabinet::FichiersTexte(const std::optional<TServeurInstallation>& S
         const TDescriptionBase d = DescriptionLivree(livree.Nom);
         r.push_back({base.filePath(d.FichierStructure()), StructureBase(d)});
         if (KCommuns.contains(d.Nom) || KReferences.contains(d.Nom))
-            r.push_back({base.filePath(QStringLiteral("DB_%1.ver").arg(d.Nom)), ScriptVersionBase(d)});
+            r.push_back({base.filePath(NomScriptVersion(d.Nom)), ScriptVersionBase(d)});
     }
     r.push_back({base.filePath(QStringLiteral("donnees.ver")), DonneesVersionInstallation()});
-    QString configuration =
-        QStringLiteral("RepCommun=%1\r\nRepCompta=%2\r\nRepPaie=%3\r\nRepTemporaire=%4\r\nRepEtat=%5\r\nRepProgramme=%6\r\n")
-            .arg(RepCommun(), RepCompta(), RepPaie(), RepTemporaire(), RepEtat(), RepProgramme());
-    // The commons' server; its account is the user's own setting, never this file's.
-    if (Serveur && Serveur->Communs)
-        configuration += QStringLiteral("AdrSrvDonnees=%1:%2\r\n").arg(Serveur->Hote).arg(Serveur->Port);
-    r.push_back({FichierConfiguration(), configuration.toLocal8Bit()});
+    return r;
+}
+
+namespace {
+// A server as the programs' settings name it: "hote:port", an IPv6 address between brackets.
+QString AdresseServeur(const TServeurInstallation& Serveur)
+{
+    const QString hote = Serveur.Hote.contains(QLatin1Char(':')) ? QLatin1Char('[') + Serveur.Hote + QLatin1Char(']') : Serveur.Hote;
+    return QStringLiteral("%1:%2").arg(hote).arg(Serveur.Port);
+}
+}   // namespace
+
+QStringList TInstallationCabinet::ReglagesConfiguration(const std::optional<TServeurInstallation>& Serveur) const
+{
+    QStringList r{QStringLiteral("RepCommun=") + RepCommun(),         QStringLiteral("RepCompta=") + RepCompta(),
+                  QStringLiteral("RepPaie=") + RepPaie(),             QStringLiteral("RepTemporaire=") + RepTemporaire(),
+                  QStringLiteral("RepEtat=") + RepEtat(),             QStringLiteral("RepProgramme=") + RepProgramme()};
+    // The servers this run made bases on; their accounts are the user's own settings, never this
+    // file's. The commons' server also serves the dossiers' bases; the online copies are reached
+    // through the client service's SQL server.
+    if (Serveur) {
+        if (Serveur->Communs)
+            r << QStringLiteral("AdrSrvDonnees=") + AdresseServeur(*Serveur);
+        r << QStringLiteral("OxaClientSQLServeur=") + AdresseServeur(*Serveur);
+    }
     return r;
 }
 
@@ -169,12 +270,14 @@ std::vector<TInstallationCabinet::TBaseFichier> TInstallationCabinet::BasesFichi
 
 namespace {
 
-void SupprimerSchemaInstallation(TMySQLConnexion& Admin, const QString& Schema)
+bool SupprimerSchemaInstallation(TMySQLConnexion& Admin, const QString& Schema)
 {
     try {
         Admin.Executer(QStringLiteral("DROP DATABASE IF EXISTS ") + Schema);
+        return true;
     } catch (const std::exception& e) {
         KWELog::Signaler(QStringLiteral("Installation : le schéma %1 n'a pas pu être supprimé (%2)").arg(Schema, QString::fromUtf8(e.what())));
+        return false;
     }
 }
 
@@ -187,8 +290,12 @@ void SupprimerSchemaInstallation(TMySQLConnexion& Admin, const QString& Schema)
 // and undone in reverse when the run fails.
 class TTravauxServeur {
 public:
-    // Partage: the shared file of the accounts, for the firm's other collaborators.
-    TTravauxServeur(const TServeurInstallation& Serveur, const QString& Partage) : FServeur(Serveur), FPartage(Partage)
+    // Partage: the shared file of the accounts, for the firm's other collaborators. Noter records
+    // a step on the server before it is made ("schema x", "compte x", "reglage x"); Etape is the
+    // run's named point.
+    TTravauxServeur(const TServeurInstallation& Serveur, const QString& Partage, std::function<void(const QString&)> Noter,
+                    std::function<void(const QString&)> Etape)
+        : FServeur(Serveur), FPartage(Partage), FNoter(std::move(Noter)), FEtape(std::move(Etape))
     {
         FAdmin.Hote = Serveur.Hote;
         FAdmin.Port = Serveur.Port;
@@ -208,12 +315,19 @@ public:
             if (dossier || copie)
                 RefuserSchema(dossier ? FSchemaDossier : FSchemaCopie);
             FFaireDossier = true;
+        } else {
+            // This installation's when this user's account for them works; then checked whole.
+            if (!CompteFonctionne(FSchemaDossier))
+                RefuserSchema(FSchemaDossier);
+            VerifierEntier(FSchemaDossier, DescriptionDossierServeur());
+            VerifierEntier(FSchemaCopie, DescriptionLivree(QStringLiteral("D_BRIVOLA")));
         }
         if (FServeur.Communs) {
             // The commons' schema is this installation's when this user's account for it works.
             if (SchemaMariaDBExiste(FAdmin, SchemaCommunsServeur())) {
-                if (!DossierComplet || !CompteCommunsFonctionne())
+                if (!DossierComplet || !CompteFonctionne(SchemaCommunsServeur()))
                     RefuserSchema(SchemaCommunsServeur());
+                VerifierEntier(SchemaCommunsServeur(), DescriptionCommunsServeur());
             } else
                 FFaireCommuns = true;
         }
@@ -230,15 +344,11 @@ public:
 
     void Faire(TRapportInstallation& Rapport)
     {
-        if (FFaireCommuns) {
-            ConstruireSchemaMariaDB(FAdmin, DescriptionCommunsServeur(), SchemaCommunsServeur());
-            FSchemas << SchemaCommunsServeur();
-        }
+        if (FFaireCommuns)
+            FaireSchema(DescriptionCommunsServeur(), SchemaCommunsServeur());
         if (FFaireDossier) {
-            ConstruireSchemaMariaDB(FAdmin, DescriptionDossierServeur(), FSchemaDossier);
-            FSchemas << FSchemaDossier;
-            ConstruireSchemaMariaDB(FAdmin, DescriptionLivree(QStringLiteral("D_BRIVOLA")), FSchemaCopie);
-            FSchemas << FSchemaCopie;
+            FaireSchema(DescriptionDossierServeur(), FSchemaDossier);
+            FaireSchema(DescriptionLivree(QStringLiteral("D_BRIVOLA")), FSchemaCopie);
         }
         Rapport.Crees << FSchemas;
         Rapport.Schemas = FSchemas;
@@ -247,26 +357,30 @@ public:
         std::vector<std::pair<QString, TCompteRestreintMySQL>> enregistrements;
         if (FFaireCommuns) {
             const TCompteRestreintMySQL compte{FServeur.CompteCommuns, MotDePasseAleatoire()};
-            FComptes << compte.Utilisateur;
+            NoterCompte(compte.Utilisateur);
             CreerCompteRestreintMySQL(FAdmin, SchemaCommunsServeur(), compte);
             enregistrements.emplace_back(SchemaCommunsServeur(), compte);
+            FEtape(QStringLiteral("Compte ") + compte.Utilisateur);
         }
         if (FFaireDossier) {
             // The account of the statements that come from outside.
             const TCompteRestreintMySQL compte{FServeur.CompteRestreint, MotDePasseAleatoire()};
-            FComptes << compte.Utilisateur;
+            NoterCompte(compte.Utilisateur);
             CreerCompteRestreintMySQL(FAdmin, FSchemaDossier, compte);
             AccorderSchemaCompteRestreintMySQL(FAdmin, FSchemaCopie, compte.Utilisateur);
             enregistrements.emplace_back(FSchemaDossier, compte);
             enregistrements.emplace_back(FSchemaCopie, compte);
+            FEtape(QStringLiteral("Compte ") + compte.Utilisateur);
         }
         // In the user's own settings, and in the machine's shared file for the firm's other
         // collaborators.
         FPartageNouveau = !QFileInfo(FPartage).exists() && !QFileInfo(FPartage).isSymLink();
         for (const auto& [schema, compte] : enregistrements) {
+            FNoter(QStringLiteral("reglage ") + schema);
             FEnregistres << schema;
             EnregistrerCompteRestreintMySQL(schema, compte);
             PartagerCompteRestreintMySQL(FPartage, schema, compte);
+            FEtape(QStringLiteral("Reglage ") + schema);
         }
         if (FFaireCommuns)
             Rapport.CompteCommuns = FServeur.CompteCommuns;
@@ -274,37 +388,100 @@ public:
             Rapport.CompteRestreint = FServeur.CompteRestreint;
     }
 
-    // Removes what Faire made (never raises: what cannot be removed is logged).
-    void Defaire() noexcept
+    // Removes what Faire made (never raises: what cannot be removed is logged). True when all of
+    // it went.
+    bool Defaire() noexcept
     {
+        bool tout = true;
         for (const QString& schema : FEnregistres)
-            try {
-                EnregistrerCompteRestreintMySQL(schema, TCompteRestreintMySQL());
-                if (!FPartageNouveau)
-                    PartagerCompteRestreintMySQL(FPartage, schema, TCompteRestreintMySQL());
-            } catch (const std::exception& e) {
-                KWELog::Signaler(QStringLiteral("Installation : le compte de %1 n'a pas pu être effacé des réglages (%2)")
-                                     .arg(schema, QString::fromUtf8(e.what())));
-            }
+            tout = EffacerReglage(schema) && tout;
         if (FPartageNouveau && !FEnregistres.isEmpty()) {
             QFile::remove(FPartage);
             QFile::remove(FPartage + QStringLiteral(".lock"));
         }
         for (const QString& compte : FComptes)
-            try {
-                FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS %1@'%'").arg(FAdmin.Litteral(compte)));
-            } catch (const std::exception& e) {
-                KWELog::Signaler(QStringLiteral("Installation : le compte %1 n'a pas pu être supprimé (%2)").arg(compte, QString::fromUtf8(e.what())));
-            }
+            tout = SupprimerCompte(compte) && tout;
         for (const QString& schema : FSchemas)
-            SupprimerSchemaInstallation(FAdmin, schema);
+            tout = SupprimerSchemaInstallation(FAdmin, schema) && tout;
+        return tout;
+    }
+
+    // Undoes the steps a stopped run recorded ("schema x", "compte x", "reglage x"): only the
+    // names this request makes, so that a record never names what to remove elsewhere. EGestion
+    // when the record names another one. True when all of it went.
+    bool DefaireInterrompue(const QStringList& Faits)
+    {
+        const QStringList schemas{FSchemaDossier, FSchemaCopie, SchemaCommunsServeur()};
+        const QStringList comptes{FServeur.CompteRestreint, FServeur.CompteCommuns};
+        for (const QString& f : Faits) {
+            const QString genre = f.section(QLatin1Char(' '), 0, 0), nom = f.section(QLatin1Char(' '), 1);
+            const bool connu = genre == QLatin1String("compte") ? comptes.contains(nom, Qt::CaseInsensitive)
+                                                                : (genre == QLatin1String("schema") || genre == QLatin1String("reglage"))
+                                                                      && schemas.contains(nom, Qt::CaseInsensitive);
+            if (!connu)
+                throw EGestion(QStringLiteral("L'installation interrompue a commencé sur le serveur ce que cette commande ne fait pas "
+                                              "(%1) : relancez-la avec les options de l'installation interrompue."
+                                              " Rien n'a été modifié.")
+                                   .arg(f));
+        }
+        // The names are checked as the run that made them did.
+        SchemaMariaDBExiste(FAdmin, FSchemaDossier);
+        SchemaMariaDBExiste(FAdmin, FSchemaCopie);
+        bool tout = true;
+        for (const QString& f : Faits) {
+            const QString genre = f.section(QLatin1Char(' '), 0, 0), nom = f.section(QLatin1Char(' '), 1);
+            if (genre == QLatin1String("reglage"))
+                tout = EffacerReglage(nom) && tout;
+        }
+        for (const QString& f : Faits)
+            if (f.startsWith(QLatin1String("compte ")))
+                tout = SupprimerCompte(f.section(QLatin1Char(' '), 1)) && tout;
+        for (const QString& f : Faits)
+            if (f.startsWith(QLatin1String("schema ")))
+                tout = SupprimerSchemaInstallation(FAdmin, f.section(QLatin1Char(' '), 1)) && tout;
+        return tout;
     }
 
 private:
-    // This user's account for the commons' schema logs in and reads the commons' version.
-    bool CompteCommunsFonctionne() const
+    void FaireSchema(const TDescriptionBase& Description, const QString& Schema)
     {
-        const TCompteRestreintMySQL compte = LireCompteRestreintMySQL(SchemaCommunsServeur());
+        FNoter(QStringLiteral("schema ") + Schema);
+        ConstruireSchemaMariaDB(FAdmin, Description, Schema, [&] { FEtape(QStringLiteral("Schema ") + Schema); });
+        FSchemas << Schema;
+    }
+    void NoterCompte(const QString& Compte)
+    {
+        FNoter(QStringLiteral("compte ") + Compte);
+        FComptes << Compte;
+    }
+    // The schema's account out of the user's settings and of the machine's shared file.
+    bool EffacerReglage(const QString& Schema) noexcept
+    {
+        try {
+            EnregistrerCompteRestreintMySQL(Schema, TCompteRestreintMySQL());
+            if (QFileInfo::exists(FPartage))
+                PartagerCompteRestreintMySQL(FPartage, Schema, TCompteRestreintMySQL());
+            return true;
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("Installation : le compte de %1 n'a pas pu être effacé des réglages (%2)")
+                                 .arg(Schema, QString::fromUtf8(e.what())));
+            return false;
+        }
+    }
+    bool SupprimerCompte(const QString& Compte) noexcept
+    {
+        try {
+            FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS %1@'%'").arg(FAdmin.Litteral(Compte)));
+            return true;
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("Installation : le compte %1 n'a pas pu être supprimé (%2)").arg(Compte, QString::fromUtf8(e.what())));
+            return false;
+        }
+    }
+    // This user's account for the schema logs in and reads the schema's tables.
+    bool CompteFonctionne(const QString& Schema) const
+    {
+        const TCompteRestreintMySQL compte = LireCompteRestreintMySQL(Schema);
         if (!compte.Defini())
             return false;
         try {
@@ -314,23 +491,46 @@ private:
             c.Utilisateur = compte.Utilisateur;
             c.MotDePasse = compte.MotDePasse;
             c.Connecter();
-            c.Lire(QStringLiteral("SELECT MAX(VER_NUM) FROM %1.%2")
-                       .arg(SchemaCommunsServeur(), KWEGestionBdd::ObtenirNomTableVersionAvecSuffixe(QStringLiteral("C_COMMUN"))));
+            c.Lire(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1").arg(c.Litteral(Schema)));
             return true;
         } catch (const std::exception&) {
             return false;
         }
     }
+    // A schema of this installation that lacks tables of its description is refused with what to do.
+    void VerifierEntier(const QString& Schema, const TDescriptionBase& Description)
+    {
+        QStringList presentes;
+        for (auto q = FAdmin.Lire(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1")
+                                      .arg(FAdmin.Litteral(Schema.toLower())));
+             q->Suivant();)
+            presentes << q->Texte(0);
+        int manquantes = 0;
+        for (const TTableBase& t : Description.Tables)
+            manquantes += presentes.contains(t.Nom, Qt::CaseInsensitive) ? 0 : 1;
+        if (manquantes > 0)
+            throw EGestion(QStringLiteral("Le schéma \"%1\" est incomplet sur le serveur (%2 tables sur %3) : supprimez-le "
+                                          "(DROP DATABASE %1) puis relancez la commande ; rien n'a été modifié.")
+                               .arg(Schema)
+                               .arg(Description.Tables.size() - manquantes)
+                               .arg(Description.Tables.size()));
+    }
     void RefuserCompteExistant(const QString& Compte)
     {
         auto q = FAdmin.Lire(QStringLiteral("SELECT COUNT(*) FROM mysql.user WHERE User = %1").arg(FAdmin.Litteral(Compte)));
         if (q->Suivant() && q->Texte(0).toInt() > 0)
-            throw EGestion(QStringLiteral("Le compte \"%1\" existe déjà sur le serveur : rien n'y a été modifié.").arg(Compte));
+            throw EGestion(QStringLiteral("Le compte \"%1\" existe déjà sur le serveur : rien n'y a été modifié. Il sert une autre "
+                                          "installation ou un autre dossier : nommez-en un autre avec %2.")
+                               .arg(Compte, MemeNom(Compte, FServeur.CompteCommuns) && FServeur.Communs
+                                                ? QStringLiteral("--compte-communs")
+                                                : QStringLiteral("--compte")));
     }
+    static bool MemeNom(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 
     const TServeurInstallation& FServeur;
     const QString FPartage;
     bool FPartageNouveau = false;
+    std::function<void(const QString&)> FNoter, FEtape;
     TMySQLConnexion FAdmin;
     QString FSchemaDossier, FSchemaCopie;
     bool FFaireCommuns = false, FFaireDossier = false;
@@ -353,16 +553,176 @@ void CreerDossier(const QString& Dossier, QStringList& Crees)
     }
 }
 
+// ---- The record of a run in progress ----
+
+// A record of a run in progress is a few lines: anything larger is not one.
+constexpr qint64 KTailleMaxEnCours = 64 * 1024;
+
+// The server's part of a request, as the record of a run keeps it.
+QString DemandeServeur(const std::optional<TServeurInstallation>& Serveur)
+{
+    if (!Serveur)
+        return {};
+    return QStringLiteral("--mariadb %1 --dossier %2 --compte %3%4")
+        .arg(AdresseServeur(*Serveur), Serveur->Dossier.toLower(), Serveur->CompteRestreint,
+             Serveur->Communs ? QStringLiteral(" --communs-sur-serveur --compte-communs ") + Serveur->CompteCommuns : QString());
+}
+
+// The "name=value" lines of a configuration text; names compared without case.
+QString ValeurReglage(const QStringList& Lignes, const QString& Nom, bool& Present)
+{
+    for (const QString& l : Lignes) {
+        const qsizetype egal = l.indexOf(QLatin1Char('='));
+        if (egal > 0 && l.left(egal).trimmed().compare(Nom, Qt::CaseInsensitive) == 0) {
+            Present = true;
+            return l.mid(egal + 1);
+        }
+    }
+    Present = false;
+    return {};
+}
+
+QStringList LignesTexte(const QString& Texte)
+{
+    QStringList r;
+    for (QString l : Texte.split(QLatin1Char('\n')))
+        r << l.remove(QLatin1Char('\r'));
+    return r;
+}
+
+// Whether the folder's installation.kwe (Texte) is this installation's for Attendues: every
+// expected setting there with its value, but the online copies' server, which a run with a
+// dossier on a server may add (Manquantes receives it). The firm's other lines stay.
+bool ConfigurationCompatible(const QString& Texte, const QStringList& Attendues, QStringList& Manquantes)
+{
+    const QStringList lignes = LignesTexte(Texte);
+    for (const QString& a : Attendues) {
+        const QString nom = a.section(QLatin1Char('='), 0, 0), valeur = a.section(QLatin1Char('='), 1);
+        bool present = false;
+        const QString lue = ValeurReglage(lignes, nom, present);
+        if (!present) {
+            // The commons move to a server only with a new installation.
+            if (nom != QLatin1String("OxaClientSQLServeur"))
+                return false;
+            Manquantes << a;
+        } else if (lue.trimmed() != valeur)
+            return false;
+    }
+    return true;
+}
+
+// The installation's folders, the deepest first.
+QStringList DossiersInstallation(const TInstallationCabinet& I)
+{
+    return {I.RepBase(), I.RepCommun(), I.RepCompta(), I.RepPaie(), I.RepTemporaire(), I.RepProgramme(), I.RepEtat()};
+}
+
+// What a base file leaves beside it while it is written or open: SQLite's journals and the lock
+// file. A journal left by a stopped run would be played into a new file of the same name.
+QStringList FichiersCompagnons(const QString& Base)
+{
+    const QFileInfo i(Base);
+    return {Base + QStringLiteral("-journal"), Base + QStringLiteral("-wal"), Base + QStringLiteral("-shm"),
+            i.dir().filePath(i.completeBaseName() + QStringLiteral(".ldb"))};
+}
+
+// Why the base file Fichier is not the delivered base whole ("" when it is): read without any
+// change, its tables and its stored version.
+QString CauseBaseIncomplete(const TDescriptionBase& Description, const QString& Fichier)
+{
+    sqlite3* db = nullptr;
+    const QByteArray nom = QFile::encodeName(Fichier);
+    if (sqlite3_open_v2(nom.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return QStringLiteral("illisible");
+    }
+    QString cause;
+    QStringList tables;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW)
+            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    } else
+        cause = QStringLiteral("illisible");
+    sqlite3_finalize(st);
+    for (const TTableBase& t : Description.Tables)
+        if (cause.isEmpty() && !tables.contains(t.Nom, Qt::CaseInsensitive))
+            cause = QStringLiteral("incomplet");
+    if (cause.isEmpty() && Description.Table(QStringLiteral("VERSION"))) {
+        int version = -1;
+        st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT MAX(VER_NUM) FROM VERSION", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        if (version != Description.VersionStructure)
+            cause = QStringLiteral("incomplet");
+    }
+    sqlite3_close(db);
+    return cause;
+}
+
 }   // namespace
 
 TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeurInstallation>& Serveur)
 {
     TRapportInstallation rapport;
-    const std::vector<TFichierTexte> textes = FichiersTexte(Serveur);
+    const std::vector<TFichierTexte> textes = FichiersTexte();
     const std::vector<TBaseFichier> bases = BasesFichiers();
+    const QStringList reglages = ReglagesConfiguration(Serveur);
+    auto relatif = [this](const QString& Chemin) { return QDir(FRacine).relativeFilePath(Chemin); };
 
-    // What the folder already holds of this installation.
-    QStringList presents, differents, absents;
+    // A run stopped midway: finished when it had made everything but installation.kwe, undone
+    // otherwise.
+    if (Present(FichierEnCours())) {
+        QByteArray octets;
+        int erreur = 0;
+        if (!QFileInfo(FichierEnCours()).isFile() || QFileInfo(FichierEnCours()).isSymLink()
+            || QFileInfo(FichierEnCours()).size() > KTailleMaxEnCours || !TFichierSur::Lire(FichierEnCours(), octets, erreur))
+            throw EGestion(QStringLiteral("L'enregistrement de l'installation en cours \"%1\" est illisible : supprimez-le après "
+                                          "avoir vérifié le dossier.")
+                               .arg(FichierEnCours()));
+        const TInstallationEnCours interrompue = TInstallationEnCours::Lire(octets);
+        if (interrompue.Faits.contains(QStringLiteral("fin")))
+            EcrireConfiguration(interrompue.Reglages);
+        else {
+            const QStringList serveur = interrompue.Faits;
+            if (!serveur.isEmpty()) {
+                if (DemandeServeur(Serveur) != interrompue.Demande)
+                    throw EGestion(QStringLiteral("Une installation interrompue dans \"%1\" a commencé sur un serveur : relancez la "
+                                                  "commande avec ses options (%2) pour la défaire, puis la refaire ; rien n'a été "
+                                                  "modifié.")
+                                       .arg(FRacine, interrompue.Demande));
+                TTravauxServeur travaux(*Serveur, FichierComptesRestreintsPartages(), [](const QString&) {}, [](const QString&) {});
+                if (!travaux.DefaireInterrompue(serveur))
+                    throw EGestion(QStringLiteral("L'installation interrompue dans \"%1\" n'a pas pu être défaite sur le serveur (le "
+                                                  "journal des erreurs dit pourquoi) : relancez la commande une fois la cause levée.")
+                                       .arg(FRacine));
+            }
+            if (interrompue.Fichiers) {
+                // Only the installation's own files: the stopped run found none of them there.
+                QStringList fichiers;
+                for (const TFichierTexte& f : textes)
+                    fichiers << f.Chemin;
+                for (const TBaseFichier& b : bases)
+                    fichiers << b.Fichier << FichiersCompagnons(b.Fichier);
+                fichiers << FichierConfiguration();
+                for (const QString& f : fichiers)
+                    if (Present(f) && !QFile::remove(f))
+                        throw EGestion(QStringLiteral("L'installation interrompue dans \"%1\" n'a pas pu être défaite (\"%2\" impossible à "
+                                                      "supprimer) : rien d'autre n'a été modifié.")
+                                           .arg(FRacine, f));
+                for (const QString& d : DossiersInstallation(*this))
+                    QDir().rmdir(d);
+            }
+        }
+        if (!QFile::remove(FichierEnCours()))
+            throw EGestion(QStringLiteral("\"%1\" impossible à supprimer !").arg(FichierEnCours()));
+        rapport.Reprise = true;
+    }
+
+    // What the folder already holds of this installation, and in what state.
+    QStringList presents, absents;
+    QList<std::pair<QString, QString>> differents;   // file, cause
     for (const TFichierTexte& f : textes) {
         if (!Present(f.Chemin)) {
             absents << f.Chemin;
@@ -373,7 +733,7 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
         int erreur = 0;
         if (!QFileInfo(f.Chemin).isFile() || QFileInfo(f.Chemin).isSymLink() || !TFichierSur::Lire(f.Chemin, octets, erreur)
             || octets != f.Contenu)
-            differents << f.Chemin;
+            differents.append({f.Chemin, QStringLiteral("diffère")});
     }
     for (const TBaseFichier& b : bases) {
         if (!Present(b.Fichier)) {
@@ -382,53 +742,129 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
         }
         presents << b.Fichier;
         if (!QFileInfo(b.Fichier).isFile() || QFileInfo(b.Fichier).isSymLink())
-            differents << b.Fichier;
+            differents.append({b.Fichier, QStringLiteral("diffère")});
+        else if (const QString cause = CauseBaseIncomplete(DescriptionLivree(b.Nom), b.Fichier); !cause.isEmpty())
+            differents.append({b.Fichier, cause});
+    }
+    // installation.kwe: this run's settings, or the dossiers' server to add.
+    QStringList aAjouter;
+    if (!Present(FichierConfiguration()))
+        absents << FichierConfiguration();
+    else {
+        presents << FichierConfiguration();
+        QByteArray octets;
+        int erreur = 0;
+        if (!QFileInfo(FichierConfiguration()).isFile() || QFileInfo(FichierConfiguration()).isSymLink()
+            || !TFichierSur::Lire(FichierConfiguration(), octets, erreur)
+            || !ConfigurationCompatible(DecoderFichierConfiguration(octets), reglages, aAjouter))
+            differents.append({FichierConfiguration(), QStringLiteral("diffère")});
     }
     const bool complete = absents.isEmpty() && differents.isEmpty();
     if (!presents.isEmpty() && !complete)
         throw EGestion(QStringLiteral("Le dossier \"%1\" contient déjà une installation (%2) : rien n'a été modifié.")
-                           .arg(FRacine, differents.isEmpty()
-                                             ? QDir(FRacine).relativeFilePath(absents.first()) + QStringLiteral(" absent")
-                                             : QDir(FRacine).relativeFilePath(differents.first()) + QStringLiteral(" diffère")));
+                           .arg(FRacine, differents.isEmpty() ? relatif(absents.first()) + QStringLiteral(" absent")
+                                                              : relatif(differents.first().first) + QLatin1Char(' ')
+                                                                    + differents.first().second));
 
     // The server's state, read before anything is made.
+    TInstallationEnCours enCours;
+    enCours.Demande = DemandeServeur(Serveur);
+    enCours.Fichiers = !complete;
+    enCours.Reglages = complete ? aAjouter : reglages;
+    auto noter = [&](const QString& Fait) {
+        enCours.Faits << Fait;
+        TFichierSur::EnregistrerOuLever(FichierEnCours(), enCours.Texte());
+    };
     std::optional<TTravauxServeur> serveur;
     if (Serveur) {
-        serveur.emplace(*Serveur, FichierComptesRestreintsPartages());
+        serveur.emplace(*Serveur, FichierComptesRestreintsPartages(), noter, [this](const QString& Point) { Etape(Point); });
         serveur->Examiner(complete);
     }
-    if (complete && (!serveur || serveur->RienAFaire())) {
+    if (complete && (!serveur || serveur->RienAFaire()) && aAjouter.isEmpty()) {
         rapport.DejaComplete = true;
         return rapport;
     }
 
-    // Made in order; a failure removes what this run made.
+    // Recorded first, then made in order; installation.kwe last. A failure removes what this run
+    // made; a stop leaves the record for the next run.
     QStringList crees, dossiers;
+    bool enregistre = false;
     try {
+        if (!complete)
+            CreerDossier(FRacine, dossiers);
+        TFichierSur::EnregistrerOuLever(FichierEnCours(), enCours.Texte());
+        enregistre = true;
         if (!complete) {
-            for (const QString& rep : {RepCommun(), RepBase(), RepCompta(), RepPaie(), RepTemporaire(), RepProgramme(), RepEtat()})
+            for (const QString& rep : DossiersInstallation(*this))
                 CreerDossier(rep, dossiers);
+            Etape(QStringLiteral("Dossiers"));
             for (const TFichierTexte& f : textes) {
+                Etape(QStringLiteral("Fichier ") + relatif(f.Chemin));
                 TFichierSur::EnregistrerOuLever(f.Chemin, f.Contenu);
                 crees << f.Chemin;
             }
             for (const TBaseFichier& b : bases) {
-                ConstruireBaseFichier(DescriptionLivree(b.Nom), b.SQLite ? TMoteurFichierBase::SQLite : TMoteurFichierBase::Jet,
-                                      b.Fichier, RepBase());
+                try {
+                    ConstruireBaseFichier(DescriptionLivree(b.Nom), b.SQLite ? TMoteurFichierBase::SQLite : TMoteurFichierBase::Jet,
+                                          b.Fichier, RepBase(), [&] { Etape(QStringLiteral("Base ") + relatif(b.Fichier)); });
+                } catch (const Exception& e) {
+                    throw EGestion(QStringLiteral("Base \"%1\" impossible à construire : %2").arg(b.Fichier, e.Message()));
+                } catch (const std::exception& e) {
+                    throw EGestion(QStringLiteral("Base \"%1\" impossible à construire : %2").arg(b.Fichier, QString::fromUtf8(e.what())));
+                }
                 crees << b.Fichier;
             }
         }
         rapport.Crees = crees;
         if (serveur)
             serveur->Faire(rapport);
+        noter(QStringLiteral("fin"));
+        Etape(QStringLiteral("Configuration"));
+        EcrireConfiguration(enCours.Reglages);
+        if (!complete)
+            rapport.Crees << FichierConfiguration();
+        Etape(QStringLiteral("Fin"));
     } catch (...) {
-        if (serveur)
-            serveur->Defaire();
-        for (const QString& f : crees)
-            QFile::remove(f);
+        bool defait = !serveur || serveur->Defaire();
+        for (const QString& f : crees) {
+            defait = (QFile::remove(f) || !Present(f)) && defait;
+            for (const QString& c : FichiersCompagnons(f))
+                if (Present(c))
+                    QFile::remove(c);
+        }
+        // What could not be undone is left to the next run, which the record tells.
+        if (enregistre && defait)
+            QFile::remove(FichierEnCours());
         for (auto d = dossiers.crbegin(); d != dossiers.crend(); ++d)
             QDir().rmdir(*d);
         throw;
     }
+    if (!QFile::remove(FichierEnCours()))
+        throw EGestion(QStringLiteral("L'installation est faite, mais \"%1\" n'a pas pu être supprimé : supprimez-le.")
+                           .arg(FichierEnCours()));
     return rapport;
+}
+
+void TInstallationCabinet::EcrireConfiguration(const QStringList& Reglages) const
+{
+    // Added to the file the folder holds, whose other lines (the firm's) stay; a missing file
+    // holds these lines only.
+    QString texte;
+    if (Present(FichierConfiguration())) {
+        QByteArray octets;
+        int erreur = 0;
+        if (!TFichierSur::Lire(FichierConfiguration(), octets, erreur))
+            throw EGestion(QStringLiteral("Fichier \"%1\" illisible : %2").arg(FichierConfiguration(), TFichierSur::Cause(erreur)));
+        texte = DecoderFichierConfiguration(octets);
+        if (!texte.isEmpty() && !texte.endsWith(QLatin1Char('\n')))
+            texte += QStringLiteral("\r\n");
+    }
+    const QStringList lignes = LignesTexte(texte);
+    for (const QString& r : Reglages) {
+        bool present = false;
+        ValeurReglage(lignes, r.section(QLatin1Char('='), 0, 0), present);
+        if (!present)
+            texte += r + QStringLiteral("\r\n");
+    }
+    TFichierSur::EnregistrerOuLever(FichierConfiguration(), EncoderFichierConfiguration(texte));
 }

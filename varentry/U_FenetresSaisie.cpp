@@ -61,17 +61,27 @@ void AjusterColonnesDialogueFichierMaintenant(QFileDialog& Dialogue)
             // The dialog widened so that the side panel and every column of the list show.
             const QList<int> tailles = separateur->sizes();
             if (tailles.size() == 2 && (tailles[0] < largeur || tailles[1] < largeurListe)) {
-                const QList<int> voulues{std::max(tailles[0], largeur), std::max(tailles[1], largeurListe)};
-                int largeurDialogue = Dialogue.width() + (voulues[0] - tailles[0]) + (voulues[1] - tailles[1]);
+                QList<int> voulues{std::max(tailles[0], largeur), std::max(tailles[1], largeurListe)};
+                const int largeurVoulue = Dialogue.width() + (voulues[0] - tailles[0]) + (voulues[1] - tailles[1]);
+                int largeurDialogue = largeurVoulue;
                 const QWidget* parent = Dialogue.parentWidget();
                 if (const QScreen* ecran = parent && parent->screen() ? parent->screen() : Dialogue.screen())
-                    largeurDialogue = std::min(largeurDialogue, ecran->availableGeometry().width());
+                    largeurDialogue = std::min(largeurDialogue, ecran->availableGeometry().width()
+                                                                    - (Dialogue.frameGeometry().width() - Dialogue.width()));
+                // Held to the screen: the list gives up what the screen lacks (its columns scroll),
+                // else the panes would widen the dialog again past the screen's edge.
+                voulues[1] = std::max(tailles[1], voulues[1] - (largeurVoulue - largeurDialogue));
                 // Widened, then centred again on the screen of its parent: the place the
                 // window manager reports while it maps the dialog is not yet its own (a dialog
                 // moved to it could open with its title bar above the screen).
                 Dialogue.resize(largeurDialogue, Dialogue.height());
                 CentrerDialogueSaisie(Dialogue, Dialogue.parentWidget());
-                QTimer::singleShot(0, separateur, [separateur, voulues] { separateur->setSizes(voulues); });
+                QTimer::singleShot(0, separateur, [separateur, voulues, d = &Dialogue] {
+                    const int avant = d->width();
+                    separateur->setSizes(voulues);
+                    if (d->width() != avant)
+                        CentrerDialogueSaisie(*d, d->parentWidget());
+                });
             }
         }
     }
@@ -140,7 +150,9 @@ void CentrerDialogueSaisie(QWidget& Dialogue, const QWidget* Reference)
     int titre = Dialogue.geometry().top() - Dialogue.frameGeometry().top();
     if (titre <= 0)
         titre = Dialogue.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &Dialogue);
-    const int x = zone.left() + std::max(0, (zone.width() - Dialogue.width()) / 2);
+    // Centred by its frame (its place is the frame's), the borders on either side included.
+    const int largeur = std::max(Dialogue.width(), Dialogue.frameGeometry().width());
+    const int x = zone.left() + std::max(0, (zone.width() - largeur) / 2);
     const int y = zone.top() + std::max(0, (zone.height() - Dialogue.height() - titre) / 2) + titre;
     Dialogue.move(x, y);
 }

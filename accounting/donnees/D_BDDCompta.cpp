@@ -404,12 +404,10 @@ void TDataModuleBDDCompta::ConnecterCommunEnLigne()
         TParametresMoteur parametres;
         parametres.NomBaseDeDonnees = QStringLiteral("C_COMPTA");
         if (type == tmkMySQL) {
-            const QString serveur = p.OxaClientSQLServeur.trimmed();
-            parametres.Host = serveur.section(QLatin1Char(':'), 0, 0).trimmed();
-            bool numerique = false;
-            const int port = serveur.section(QLatin1Char(':'), 1).trimmed().toInt(&numerique);
-            if (numerique)
-                parametres.Port = port;
+            QString port;
+            DecouperAdresseServeur(p.OxaClientSQLServeur, parametres.Host, port);
+            if (!port.isEmpty())
+                parametres.Port = port.toInt();
             compte = DataModuleBDDCommun()->GetCompteSysteme();
             parametres.NomUtilisateur = compte.Login;
             parametres.MotDePasse = compte.Password;

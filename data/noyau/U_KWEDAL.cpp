@@ -1318,6 +1318,26 @@ void TKWEDAL::AlimenterDataSetSansEvenements(TKWEDataSet& DataSet, bool CreerCha
 
 // ---- Engine choice ----
 
+void DecouperAdresseServeur(const QString& Adresse, QString& Hote, QString& Port)
+{
+    const QString a = Adresse.trimmed();
+    QString reste;
+    const qsizetype fin = a.startsWith(QLatin1Char('[')) ? a.indexOf(QLatin1Char(']')) : -1;
+    if (fin > 0) {
+        Hote = a.mid(1, fin - 1).trimmed();
+        reste = a.mid(fin + 1);
+        reste = reste.startsWith(QLatin1Char(':')) ? reste.mid(1) : QString();
+    } else {
+        Hote = a.section(QLatin1Char(':'), 0, 0).trimmed();
+        reste = a.section(QLatin1Char(':'), 1);
+    }
+    Port = reste.trimmed();
+    bool numerique = false;
+    Port.toInt(&numerique);
+    if (!numerique)
+        Port.clear();
+}
+
 TTypeMoteurKWE TypeMoteurSelonChemin(const QString& Chemin)
 {
     const QString chemin = Chemin.trimmed();

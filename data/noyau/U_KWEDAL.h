@@ -426,6 +426,10 @@ private:
 // (web service for "HTTP...", MySQL otherwise) only when it reads as one: a text holding a path
 // delimiter, or a file extension of a local base, is a mistyped local path and raises.
 TTypeMoteurKWE TypeMoteurSelonChemin(const QString& Chemin);
+// A database server's address as the settings give it ("hote", "hote:port", an IPv6 address
+// between brackets with or without ":port"), trimmed: its host (without the brackets) and its
+// port, empty when none is given or it is not a number.
+void DecouperAdresseServeur(const QString& Adresse, QString& Hote, QString& Port);
 
 using TFabriqueMoteur = std::function<std::unique_ptr<TKWEDAL>()>;
 // Registers (or, with an empty factory, removes) the factory of an engine kind.

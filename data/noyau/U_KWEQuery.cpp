@@ -258,6 +258,9 @@ void TKWEQuery::ExtraireTables(const QString& Requete) const
         noms = (set < 0 ? reste : reste.left(set)).trimmed();
     } else if (ordre == QLatin1String("INSERT")) {
         QString r = reste.trimmed();
+        // The server's "INSERT IGNORE INTO" names its table where "INSERT INTO" does.
+        if (r.startsWith(QLatin1String("IGNORE "), Qt::CaseInsensitive))
+            r = r.mid(7).trimmed();
         const int b = r.indexOf(QLatin1Char(' '));
         r = b < 0 ? QString() : r.mid(b + 1).trimmed();
         const int parenthese = r.indexOf(QLatin1Char('('));

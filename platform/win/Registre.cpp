@@ -1,6 +1,7 @@
 // Registry stand-in: hives kept as JSON files (see Registre.h).
 #include "platform/win/Registre.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,12 +14,15 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -174,9 +178,35 @@ bool StampTropProche(const RucheLue& l)
     return EnNs(l.Modification) + MargeHorodatageNs > EnNs(l.Lecture);
 }
 
+std::atomic<Win::TSurRucheEndommagee> SurRucheEndommagee{nullptr};
+
+// Tells a damaged hive file once for each state of the file (Cle: its identity), and each
+// setting aside.
+void SignalerRucheEndommagee(const QString& Fichier, const QString& Cause, const QString& Copie, const QString& Cle)
+{
+    static std::mutex verrou;
+    static std::set<QString> signalees;
+    {
+        std::lock_guard<std::mutex> v(verrou);
+        if (Copie.isEmpty() && !signalees.insert(Fichier + QLatin1Char('|') + Cle).second)
+            return;
+    }
+    if (const Win::TSurRucheEndommagee routine = SurRucheEndommagee.load())
+        routine(Fichier, Cause, Copie);
+    else
+        std::fprintf(stderr, "Fichier de réglages endommagé : %s (%s)%s%s\n", qPrintable(Fichier), qPrintable(Cause),
+                     Copie.isEmpty() ? "" : ", gardé sous ", qPrintable(Copie));
+}
+
+QString IdentiteFichier(const struct stat& st)
+{
+    return QStringLiteral("%1:%2:%3:%4.%5").arg(st.st_dev).arg(st.st_ino).arg(st.st_size).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+}
+
 // Reads a hive; a missing file is an empty hive. Null when the file cannot be read or is not a
-// hive (it is then never overwritten).
-std::shared_ptr<const Noeud> LireRuchePartagee(HKEY racine)
+// hive (it is then never overwritten); for a file that is there but is no hive, Dommage receives
+// what is wrong with it (and the damage is told, once).
+std::shared_ptr<const Noeud> LireRuchePartagee(HKEY racine, QString* Dommage = nullptr)
 {
     static std::mutex verrou;
     static std::map<QString, RucheLue> lues;
@@ -217,14 +247,25 @@ std::shared_ptr<const Noeud> LireRuchePartagee(HKEY racine)
     }
     if (!contenuLu)
         contenu = f.readAll();
+    if (f.error() != QFileDevice::NoError || !S_ISREG(st.st_mode))
+        return nullptr;
+    auto endommagee = [&](const QString& Cause) -> std::shared_ptr<const Noeud> {
+        if (Dommage)
+            *Dommage = Cause;
+        SignalerRucheEndommagee(fichier, Cause, QString(), IdentiteFichier(st));
+        return nullptr;
+    };
+    if (contenu.isEmpty())
+        return endommagee(QStringLiteral("fichier vide"));
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(contenu, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject()
-        || doc.object().value(QStringLiteral("format")).toString() != FormatFichier)
-        return nullptr;
+    if (err.error != QJsonParseError::NoError)
+        return endommagee(QStringLiteral("%1 à l'octet %2").arg(err.errorString()).arg(err.offset));
+    if (!doc.isObject() || doc.object().value(QStringLiteral("format")).toString() != FormatFichier)
+        return endommagee(QStringLiteral("format inconnu"));
     auto ruche = std::make_shared<Noeud>();
     if (!DepuisJson(doc.object().value(QStringLiteral("racine")).toObject(), *ruche))
-        return nullptr;
+        return endommagee(QStringLiteral("valeur d'un type inconnu"));
     std::lock_guard<std::mutex> v(verrou);
     RucheLue lue{st.st_dev, st.st_ino, st.st_size, st.st_mtim, lecture, QByteArray(), ruche};
     if (StampTropProche(lue))
@@ -233,12 +274,26 @@ std::shared_ptr<const Noeud> LireRuchePartagee(HKEY racine)
     return ruche;
 }
 
-// A copy of the hive, to change it; false as LireRuchePartagee.
+// A copy of the hive, to change it; false as LireRuchePartagee. A damaged file is first moved
+// aside (under the hive's lock, held by the caller), and the hive is then empty.
 bool LireRuche(HKEY racine, Noeud& ruche)
 {
-    const auto lue = LireRuchePartagee(racine);
-    if (!lue)
-        return false;
+    QString dommage;
+    const auto lue = LireRuchePartagee(racine, &dommage);
+    if (!lue) {
+        if (dommage.isEmpty())
+            return false;
+        const QString fichier = Win::FichierRuche(racine);
+        const QString base = fichier + QStringLiteral(".endommage-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString copie = base;
+        for (int i = 1; QFileInfo::exists(copie) || QFileInfo(copie).isSymLink(); ++i)
+            copie = base + QStringLiteral("-%1").arg(i);
+        if (::rename(QFile::encodeName(fichier).constData(), QFile::encodeName(copie).constData()) != 0)
+            return false;
+        SignalerRucheEndommagee(fichier, dommage, copie, QString());
+        ruche = Noeud();
+        return true;
+    }
     ruche = *lue;
     return true;
 }
@@ -389,34 +444,6 @@ bool LireCle(HKEY racine, const QString& chemin, Noeud& cle)
     return true;
 }
 
-Win::TSignalementRegistre GSignalement = nullptr;
-
-// Reports a hive file that cannot be read, once for each state of the file.
-void SignalerRucheIllisible(HKEY racine, const QString& cle)
-{
-    static std::mutex verrou;
-    static std::map<QString, std::pair<qint64, qint64>> signales;   // file: size, modification (ns)
-    const QString fichier = Win::FichierRuche(racine);
-    struct stat st {};
-    const std::pair<qint64, qint64> etat =
-        ::stat(QFile::encodeName(fichier).constData(), &st) == 0 ? std::pair<qint64, qint64>(st.st_size, EnNs(st.st_mtim))
-                                                                 : std::pair<qint64, qint64>(-1, errno);
-    {
-        std::lock_guard<std::mutex> v(verrou);
-        const auto it = signales.find(fichier);
-        if (it != signales.end() && it->second == etat)
-            return;
-        signales[fichier] = etat;
-    }
-    const QString message = QStringLiteral("Réglages illisibles : le fichier \"%1\" n'est pas un fichier de réglages lisible "
-                                           "(clé \"%2\" non lue)")
-                                .arg(fichier, cle);
-    if (GSignalement)
-        GSignalement(message);
-    else
-        qWarning("%s", qUtf8Printable(message));
-}
-
 [[noreturn]] void Lever(const QString& modele, const QString& nom)
 {
     throw ERegistryException(modele.arg(nom));
@@ -424,16 +451,16 @@ void SignalerRucheIllisible(HKEY racine, const QString& cle)
 
 }  // namespace
 
+void Win::DefinirSurRucheEndommagee(TSurRucheEndommagee Routine)
+{
+    SurRucheEndommagee.store(Routine);
+}
+
 QString Win::FichierRuche(HKEY racine)
 {
     return DossierRuche(racine)
            + (racine == HKEY_LOCAL_MACHINE ? QStringLiteral("/registre-machine.json")
                                            : QStringLiteral("/registre-utilisateur.json"));
-}
-
-Win::TSignalementRegistre Win::DefinirSignalementRegistre(TSignalementRegistre Signaler)
-{
-    return std::exchange(GSignalement, Signaler);
 }
 
 TRegistry::TRegistry() = default;
@@ -481,11 +508,8 @@ bool TRegistry::OpenKeyReadOnly(const QString& cle)
 {
     const QString chemin = Resoudre(cle);
     Noeud n;
-    if (!LireCle(FRootKey, chemin, n)) {
-        if (!LireRuchePartagee(FRootKey))
-            SignalerRucheIllisible(FRootKey, chemin);
+    if (!LireCle(FRootKey, chemin, n))
         return false;
-    }
     FCheminCourant = chemin;
     FOuverte = true;
     FLectureSeule = true;

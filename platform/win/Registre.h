@@ -25,12 +25,15 @@ enum TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
 namespace Win {
 // The file that keeps a hive ("registre-utilisateur.json" / "registre-machine.json").
 QString FichierRuche(HKEY racine);
-// Where the registry reports a hive file it cannot read (not a hive, or no right to read it),
-// which it otherwise takes for an empty hive: the program's log registers itself at start-up;
-// without one, Qt's warning output. Each file is reported once while it stays the same.
-using TSignalementRegistre = void (*)(const QString& Message);
-// Returns the one it replaces.
-TSignalementRegistre DefinirSignalementRegistre(TSignalementRegistre Signaler);
+
+// A hive file that is there but is no hive (empty, cut, not JSON, another format) is damaged: it
+// reads as a hive without any key, and the first change of that hive first moves the file aside,
+// beside it ("<file>.endommage-<yyyyMMdd-HHmmss>"), and then writes a new one. Each damaged file
+// is told once (the same file unchanged is not told again) to the routine given here, with the
+// file, what is wrong with it, and the name it was kept under (empty while it is only read); the
+// higher layers log it and tell the user. Without a routine it goes to the error output.
+using TSurRucheEndommagee = void (*)(const QString& Fichier, const QString& Cause, const QString& CopieGardee);
+void DefinirSurRucheEndommagee(TSurRucheEndommagee Routine);
 }  // namespace Win
 
 class TRegistry {

@@ -9,6 +9,7 @@
 #include "data/mysql/U_CompteRestreintMySQL.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "core/U_KWELog.h"
+#include "core/U_KWERegistre.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/win/Registre.h"
 
@@ -511,7 +512,7 @@ const CasCompte kCasComptes[] = {
     {"DossierAuSoulignePresDUnVoisinQuiNeDiffereQueLa", TPreparationCompte::Enregistre, nullptr, nullptr},
     {"SansCompteEnregistre", TPreparationCompte::NonEnregistre, "Aucun compte restreint n'est enregistré pour la base", nullptr},
     {"ReglagesDeLUtilisateurIllisibles", TPreparationCompte::ReglagesIllisibles, "Aucun compte restreint n'est enregistré pour la base",
-     "Réglages illisibles"},
+     "est endommagé"},
     {"CompteDuFichierPartage", TPreparationCompte::Partage, nullptr, nullptr},
     {"FichierPartageOuvertATous", TPreparationCompte::PartageOuvertATous, "Aucun compte restreint n'est enregistré pour la base",
      "est ouvert aux autres utilisateurs de la machine"},
@@ -527,6 +528,8 @@ TEST_P(JournalCompteRestreint, SeulementSurLeCompteDuDossier)
     const auto& [moteur, c] = GetParam();
     BANC_DU_MOTEUR(moteur, DossierGarde());
     KWELog::CreerFichierLog(banc.Racine(), QStringLiteral("erreurs_journal.rpt"));
+    // As a program's start does: a damaged settings file is told in the log.
+    Win::DefinirSurRucheEndommagee(&SignalerRegistreEndommage);
     // The other dossier: its schema's name is the dossier's with its last "_" changed.
     const QString schema = banc.BaseDossier().Schema();
     kwebases::TDescriptionBase descriptionVoisin = DossierGarde(QStringLiteral("D_VOISIN"));

@@ -27,6 +27,7 @@
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "environments/U_EnvironnementKWE.h"
@@ -56,7 +57,20 @@ using kwebases::TLigneBase;
 // (every column of entries, lines, due dates, balance, accounts; 411ABC and 512000 lettrable), the
 // firm's accounting settings with the conversion-gap accounts. Dossier D1 (year N from 01/07/2023
 // to 30/06/2024, final edition 30/06/2023) is new: its base comes from the reference folder.
-kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta(const QString& ServeurSQL)
+kwebases::TDescriptionBase DescriptionCopieParcoursCompta();
+
+// Where the road's bases lie: files only; the dossier published, its online copy on the server
+// (made by the installation command); the commons and the dossier's base on the server too.
+enum class TLieuParcours { JetSeul, CopieEnLigneMariaDB, CommunsEtDossierMariaDB };
+const char* NomLieu(TLieuParcours Lieu)
+{
+    return Lieu == TLieuParcours::JetSeul ? "JetSeul" : Lieu == TLieuParcours::CopieEnLigneMariaDB ? "CopieEnLigneMariaDB" : "CommunsEtDossierMariaDB";
+}
+// A row of the table prints as its name.
+void PrintTo(TLieuParcours Lieu, std::ostream* os) { *os << NomLieu(Lieu); }
+
+kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta(TLieuParcours Lieu,
+                                                                      const std::optional<kwetest::TServeurMariaDB>& Serveur)
 {
     kweinstallation::TDescriptionsInstallation d = kweinstallation::DescriptionsInstallation();
     d.ComptaCabinet = kwecompta::DescriptionComptaCabinetEcrituresLocales();
@@ -72,18 +86,28 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta(const QStr
     // The review guide's base with its questions, and the statements' commons.
     d.ReferenceRevision = kweavancement::Revision();
     kwebases::CompleterDescription(d.ReferenceRevision, kweinstallation::DescriptionBaseVersion(QStringLiteral("D_REVISION")));
-    // The firm's statement definitions: the products, the charges and the result.
-    kwebases::TDescriptionBase plaq = kweavancement::Plaq(QStringLiteral("C_PLAQPERS"));
+    // The firm's statement definitions, in its statement base as delivered: the products, the
+    // charges and the result.
+    kwebases::TDescriptionBase plaq;
+    plaq.Nom = QStringLiteral("C_PLAQPERS");
     for (const auto& [code, formule] : std::vector<std::pair<const char*, const char*>>{
              {"PRODUITS", "-F[7...]"}, {"CHARGES", "F[6...]"}, {"RESULTAT", "R[PRODUITS]-R[CHARGES]"}})
         plaq.Lignes.push_back({QStringLiteral("REGROUPEMENT"), {{QStringLiteral("REG_CODE"), QString::fromLatin1(code)},
                                                                 {QStringLiteral("REG_STAT"), QString()},
                                                                 {QStringLiteral("REG_FORMULE"), QString::fromLatin1(formule)},
                                                                 {QStringLiteral("REG_NON_CONVERT"), false}}});
-    d.AutresCommuns.push_back(plaq);
+    d.LignesAutresCommuns.push_back(plaq);
+    // The maker's reference statement definitions, which the installation does not deliver.
     d.ReferencesSQLite.push_back(kweavancement::Plaq(QStringLiteral("C_PLAQZX")));
-    // The client service's SQL server, which the stand-in reports reachable.
-    d.AutresReglages << QStringLiteral("OxaClientSQLServeur=") + ServeurSQL << QStringLiteral("OxaClientSqlBase=OXA");
+    // The client service's SQL base, as the firm types it; its server is the one the command made
+    // the dossier's online copy on, else the firm's own (which the stand-in reports reachable).
+    d.AutresReglages << QStringLiteral("OxaClientSqlBase=OXA");
+    if (Lieu == TLieuParcours::JetSeul)
+        d.AutresReglages << QStringLiteral("OxaClientSQLServeur=srv-oxa");
+    else {
+        d.Serveur = kweinstallation::ServeurInstallation(*Serveur, QStringLiteral("D1"), Lieu == TLieuParcours::CommunsEtDossierMariaDB);
+        d.CopieEnLigne = DescriptionCopieParcoursCompta();
+    }
     // Dossier D1 is known to the client service as D001.
     for (TLigneBase& l : d.Commun.Lignes)
         if (l.Table == QStringLiteral("DOSSIER") && l.Valeurs[1].second.toString() == QStringLiteral("D1"))
@@ -132,9 +156,9 @@ kweinstallation::TDescriptionsInstallation DescriptionsParcoursCompta(const QStr
     return d;
 }
 
-// The online copy of dossier D1 ("d_d1") as the firm's server holds it: what the builders and
-// lettering write there, the web flag and publication mode, the functions and web rights, no web
-// entry waiting.
+// The rows the firm's publication of dossier D1 leaves in its online copy ("d_d1", which the
+// installation command made): the web flag and publication mode, the journals and accounts, no web
+// entry waiting; the tables are the delivered description's (the fixtures name what they fill).
 kwebases::TDescriptionBase DescriptionCopieParcoursCompta()
 {
     kwebases::TDescriptionBase d = kwecompta::DescriptionCopieGenEcr();
@@ -193,11 +217,11 @@ void PasserEcriture(IGenererEcriture& G, const QString& Jnl, int Annee, int Mois
 
 // The road on the Jet stand-in alone, and with the dossier's online copy on the private MariaDB
 // server (the dossier is published: the opening connects the copy, every change reaches it).
-class ParcoursCompta : public ::testing::TestWithParam<bool> {};
+class ParcoursCompta : public ::testing::TestWithParam<TLieuParcours> {};
 
 TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcrituresPuisFerme)
 {
-    const bool enLigne = GetParam();
+    const bool enLigne = GetParam() != TLieuParcours::JetSeul;
     std::optional<kwetest::TServeurMariaDB> serveur;
     if (enLigne) {
         serveur = kwetest::ServeurMariaDB();
@@ -211,16 +235,13 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
     QTemporaryDir racine;
     ASSERT_TRUE(racine.isValid());
     const QString serveurSQL = enLigne ? QStringLiteral("%1:%2").arg(serveur->Hote).arg(serveur->Port) : QStringLiteral("srv-oxa");
-    const kweinstallation::TInstallation installation(racine.path(), DescriptionsParcoursCompta(serveurSQL));
-    // The online copy the firm's server holds, made from the delivered description with the
-    // fixture's rows, its structure in the "Base" folder.
-    std::unique_ptr<kwebases::TBaseConstruite> copie;
-    if (enLigne)
-        copie = std::make_unique<kwebases::TBaseConstruite>(
-            kweinstallation::DescriptionLivreeAvecLignes(QStringLiteral("D_BRIVOLA"), DescriptionCopieParcoursCompta()),
-            kwebases::TMoteurBase::MariaDB, installation.RepBase(), serveur);
-    auto lireCopie = [&copie](const QString& Sql) {
-        auto b = copie->Ouvrir(QStringLiteral("DB_LECTURE_COPIE"));
+    // The installation as the command makes it, with the dossier's online copy on the server.
+    const kweinstallation::TInstallation installation(racine.path(), DescriptionsParcoursCompta(GetParam(), serveur));
+    auto lireCopie = [&](const QString& Sql) {
+        auto b = std::make_unique<TKWEDataBase>();
+        b->SetName(QStringLiteral("DB_LECTURE_COPIE"));
+        kwebases::TBaseConstruite::LierBase(*b, b->Name(), installation.RepBase(), QStringLiteral("DB_D_BRIVOLA.STRUCT"),
+                                            kwebases::TMoteurBase::MariaDB, QString(), QStringLiteral("d_d1"), serveur);
         QStringList lignes;
         for (auto q = KWEBdd::CreerRequete(b.get(), Sql); !q->Eof(); q->Next()) {
             QStringList v;
@@ -283,8 +304,13 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
     }
     ASSERT_TRUE(EstDossierOuvert()) << messages();
     const QString dossier = QDir(installation.RepCompta()).filePath(ConcatenerCodeCabDos(QStringLiteral("01"), QStringLiteral("D1")));
+    // Its bases: files from the reference folder, or the dossier's schema on the server.
     EXPECT_EQ(QDir(dossier).entryList({QStringLiteral("*.MDB")}, QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("D_COMPTA.MDB"), QStringLiteral("D_REVISION.MDB")}));
+              GetParam() == TLieuParcours::CommunsEtDossierMariaDB
+                  ? QStringList()
+                  : (QStringList{QStringLiteral("D_COMPTA.MDB"), QStringLiteral("D_REVISION.MDB")}));
+    EXPECT_EQ(dynamic_cast<TKWEMoteurMySQL*>(DataModuleBDDCompta()->DatabaseD_COMPTA()->Moteur()) != nullptr,
+              GetParam() == TLieuParcours::CommunsEtDossierMariaDB);
     EXPECT_TRUE(DataModuleBDDGuideRev()->DatabaseD_REVISION()->Connected());
     EXPECT_EQ(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Connected(), enLigne) << messages();
 
@@ -430,16 +456,18 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
     DataModuleBDDCommun()->FermerCommun();
     EXPECT_FALSE(DataModuleBDDCommun()->DatabaseC_COMMUN()->Connected());
     EXPECT_TRUE(boites.Messages.isEmpty()) << messages();
-    // Every base the start opened found its version script and its data file.
-    EXPECT_FALSE(QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).contains(QStringLiteral("non trouvé")))
-        << QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).right(3000).toStdString();
+    // The error log holds the start's notes only: every base found its version script and its
+    // data file, nothing failed.
+    EXPECT_EQ(kweinstallation::TInstallation::EchecsJournal(), QStringList());
     TerminerClotureCompta();
     TerminerComptabilite();
     oxa::DefinirIdentifiantsOxaClient({});
     DefinirPontNET(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moteurs, ParcoursCompta, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "CopieEnLigneMariaDB" : "JetSeul"; });
+INSTANTIATE_TEST_SUITE_P(Moteurs, ParcoursCompta,
+                         ::testing::Values(TLieuParcours::JetSeul, TLieuParcours::CopieEnLigneMariaDB,
+                                           TLieuParcours::CommunsEtDossierMariaDB),
+                         [](const ::testing::TestParamInfo<TLieuParcours>& i) { return std::string(NomLieu(i.param)); });
 
 }   // namespace

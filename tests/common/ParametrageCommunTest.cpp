@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -112,6 +113,58 @@ TEST_F(ParametrageCommunFixture, UnAutreNomDeFichierNEstPasDechiffre)
     EXPECT_EQ(ParametrageCommun().RepCommun, QString());
     EXPECT_EQ(ParametrageCommun().RepCompta, Programme + QStringLiteral("/Compta"));
 }
+
+struct CasFichierConfigurationRefuse {
+    const char* Nom;
+    const char* Cause;   // the end of the message, after the file's name
+};
+KWE_CAS_NOMME(CasFichierConfigurationRefuse, Nom)
+
+class FichierConfigurationRefuse : public ParametrageCommunFixture,
+                                   public ::testing::WithParamInterface<CasFichierConfigurationRefuse> {};
+
+// What "/FICHIERCONFIG=" names is read within a bound, as text, whole: anything else stops the
+// start with a box naming the file and why, before a folder is taken from it.
+TEST_P(FichierConfigurationRefuse, ArreteLeDemarrageEnNommantLeFichier)
+{
+    const QByteArray nom(GetParam().Nom);
+    const QString fichier = Dossier.path() + QStringLiteral("/installation.kwe");
+    const QByteArray lignes = "RepCommun=/srv/cabinet/Commun\r\nRepCompta=/srv/cabinet/Compta\r\n";
+    if (nom == "fifo")
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fichier).constData(), 0600), 0);
+    else if (nom == "lien_vers_un_peripherique")
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), fichier));
+    else if (nom == "dossier")
+        ASSERT_TRUE(QDir().mkpath(fichier));
+    else if (nom == "binaire")
+        kwetest::WriteFile(fichier, lignes + QByteArray("\x00\x01\x02PK\x03\x04", 8) + "\r\n");
+    else if (nom == "tronque")
+        kwetest::WriteFile(fichier, lignes + "RepPaie=/srv/cab");
+    else if (nom == "vide")
+        kwetest::WriteFile(fichier, QByteArray());
+    else if (nom == "trop_grand")
+        kwetest::WriteFile(fichier, lignes + QByteArray(1 << 20, 'x') + "\r\n");
+    KWEParametre::Ajouter(QStringLiteral("/FICHIERCONFIG="), fichier);
+    kwetest::RepondeurBoites repondeur;
+    EXPECT_FALSE(ChargerParametrageCommun());
+    EXPECT_EQ(CodesArret, QList<int>{1});
+    ASSERT_EQ(repondeur.Messages.size(), 1);
+    EXPECT_TRUE(repondeur.Messages[0].startsWith(QStringLiteral("Le fichier de configuration \"%1\" ne peut pas être lu : %2.")
+                                                     .arg(fichier, QString::fromUtf8(GetParam().Cause))))
+        << repondeur.Messages[0].toStdString();
+    EXPECT_TRUE(ParametrageCommun().RepCommun.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fichiers, FichierConfigurationRefuse,
+    ::testing::Values(CasFichierConfigurationRefuse{"fifo", "ce n'est pas un fichier ordinaire"},
+                      CasFichierConfigurationRefuse{"lien_vers_un_peripherique", "ce n'est pas un fichier ordinaire"},
+                      CasFichierConfigurationRefuse{"dossier", "ce n'est pas un fichier ordinaire"},
+                      CasFichierConfigurationRefuse{"binaire", "il contient des octets qui ne sont pas du texte"},
+                      CasFichierConfigurationRefuse{"tronque", "il est tronqué (sa dernière ligne n'a pas de fin de ligne)"},
+                      CasFichierConfigurationRefuse{"vide", "il est vide"},
+                      CasFichierConfigurationRefuse{"trop_grand", "il dépasse 1048576 octets"}),
+    kwetest::NomDuCas());
 
 TEST_F(ParametrageCommunFixture, LaPhraseDeChiffrementEstUnReglageUtilisateurPuisMachine)
 {

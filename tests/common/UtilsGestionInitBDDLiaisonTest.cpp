@@ -849,15 +849,29 @@ INSTANTIATE_TEST_SUITE_P(
                       CasLibelleCopie{"CheminWindows", QStringLiteral("C:\\Norvik\\Pièces\\")}),
     kwetest::NomDuCas());
 
-TEST_F(LiaisonBaseFixture, SansServeurAccessibleLaCopieWebNEstPasLiee)
+// Without a reachable server the copy is not bound; a dossier asking for it is told which setting
+// is missing, or which server does not answer (a box, which the log keeps); the builders, which ask
+// without showing errors, are not.
+TEST_F(LiaisonBaseFixture, SansServeurAccessibleLaCopieWebNEstPasLieeEtLeReglageEstNomme)
 {
     DataModuleBDDCommun()->DefinirServeurOxaAccessible(false);
-    TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_D_COMPTA_WEB"));
-    kwetest::RepondeurBoites boites;
-    EXPECT_FALSE(PreparerConnexionMySQLDossier(base, true, true, true));
-    EXPECT_EQ(base->Moteur(), nullptr);
-    EXPECT_EQ(base->DatabaseName(), QStringLiteral("DB_D_COMPTA_WEB"));
-    EXPECT_TRUE(boites.Messages.isEmpty());
+    for (const auto& [serveur, message] : std::vector<std::pair<QString, QString>>{
+             {QString(), QStringLiteral("La copie en ligne du dossier ne peut pas être ouverte : le serveur SQL du service client n'est "
+                                        "pas renseigné (réglage \"OxaClientSQLServeur\" du fichier de configuration, ou serveur SQL de "
+                                        "l'onglet OxaClient de la configuration des applications).")},
+             {QStringLiteral("srv-oxa:3306"), QStringLiteral("La copie en ligne du dossier ne peut pas être ouverte : le service client ne "
+                                                              "joint pas le serveur SQL \"srv-oxa:3306\" (réglage \"OxaClientSQLServeur\").")}}) {
+        SCOPED_TRACE(serveur.toStdString());
+        ParametrageCommun().OxaClientSQLServeur = serveur;
+        TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_D_COMPTA_WEB"));
+        kwetest::RepondeurBoites boites;
+        EXPECT_FALSE(PreparerConnexionMySQLDossier(base, true, true, false));
+        EXPECT_TRUE(boites.Messages.isEmpty());
+        EXPECT_FALSE(PreparerConnexionMySQLDossier(base, true, true, true));
+        EXPECT_EQ(base->Moteur(), nullptr);
+        EXPECT_EQ(base->DatabaseName(), QStringLiteral("DB_D_COMPTA_WEB"));
+        EXPECT_EQ(boites.Messages, QStringList{message});
+    }
 }
 
 // ---- Bases reached through the data web service ----

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -83,6 +84,32 @@ TEST_F(DemarrageTest, TraceModeFollowsTheSwitchOrTheRegistryValueExactly1)
                                           "Mode trace : l'application peut subir quelques ralentissements !")}
                                     : QStringList{});
     }
+}
+
+// A damaged settings file met at start-up is told with its name, in a box (which the program's
+// box logs) or, without one, in the error log; its setting aside at the first change is told too.
+TEST_F(DemarrageTest, ADamagedSettingsFileIsToldWithItsNameThenKeptAside)
+{
+    const QString fichier = Win::FichierRuche(HKEY_CURRENT_USER);
+    QDir().mkpath(QFileInfo(fichier).path());
+    kwetest::WriteFile(fichier, "{ \"format\": \"registre-kwe-1\", \"rac");
+    InitialiserApplication();
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages[0].startsWith(QStringLiteral("Le fichier des réglages \"%1\" est endommagé (").arg(fichier)))
+        << Messages[0].toStdString();
+    KWERegistre::Ecrire(HKEY_CURRENT_USER, ObtenirCleRegistreGlobal(), QStringLiteral("Tracer"), QStringLiteral("0"));
+    ASSERT_EQ(Messages.size(), 2);
+    EXPECT_TRUE(Messages[1].contains(QStringLiteral("il a été mis de côté sous \"%1.endommage-").arg(fichier)))
+        << Messages[1].toStdString();
+
+    // Without a box: the error log.
+    CrochetsDemarrage().AfficherAvertissement = nullptr;
+    QFile::remove(fichier);
+    kwetest::WriteFile(fichier, "");
+    InitialiserApplication();
+    EXPECT_TRUE(AnsiToString(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()))
+                    .contains(QStringLiteral("Le fichier des réglages \"%1\" est endommagé (fichier vide)").arg(fichier)));
+    Win::DefinirSurRucheEndommagee(nullptr);
 }
 
 TEST_F(DemarrageTest, ThemeSwitchAndForcedColour)

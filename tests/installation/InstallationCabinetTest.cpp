@@ -30,6 +30,7 @@
 #include "installation/U_Installation.h"
 #include "schema/U_MAJBase_Lecture.h"
 #include "tests/fixtures/DisquePlein.h"
+#include "tests/fixtures/Installation.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -136,9 +137,55 @@ TEST_F(InstallationCabinet, UnDisquePleinNeLaisseAucunFichierEtDitPourquoi)
         const QString message = QString::fromUtf8(e.what());
         EXPECT_TRUE(message.contains(QStringLiteral("full"), Qt::CaseInsensitive)) << message.toStdString();
         EXPECT_FALSE(message.contains(QStringLiteral("no transaction is active"))) << message.toStdString();
+        // The file that could not be written is named.
+        EXPECT_TRUE(message.contains(QStringLiteral("\"") + QDir::cleanPath(racine) + QLatin1Char('/'))) << message.toStdString();
     }
     EXPECT_TRUE(Empreinte(racine).empty());
 }
+
+struct CasNomDossier {
+    const char* Nom;
+    const char* Dossier;        // the installation's folder (UTF-8)
+    QByteArray DebutFichier;    // how installation.kwe begins
+};
+KWE_CAS_NOMME(CasNomDossier, Nom)
+
+class InstallationNomDossier : public InstallationCabinet, public ::testing::WithParamInterface<CasNomDossier> {};
+
+// A folder whose name has accents, blanks and quotes: installation.kwe names it as the programs
+// read it (Windows-1252, or UTF-8 behind a byte-order mark for a character Windows-1252 lacks), and
+// a program started on it opens the firm's commons and its temporary base there.
+TEST_P(InstallationNomDossier, UnProgrammeDemarreDessus)
+{
+    KWE_TEST_ISOLE();
+    const QString racine = FDossier.filePath(QString::fromUtf8(GetParam().Dossier));
+    const kweinstallation::TInstallation installation(racine);
+    EXPECT_TRUE(kwetest::ReadFile(installation.FichierConfiguration()).startsWith(GetParam().DebutFichier));
+    installation.DemarrerProgramme(QStringLiteral("pymcompta.exe"));
+    kwetest::RepondeurBoites boites;
+    auto messages = [&boites] { return boites.Messages.join(QStringLiteral(" | ")).toStdString(); };
+    InitialiserUtilsGestion();
+    InitialiserEnvironnements();
+    DeclarerMiseAJourBaseSchema();
+    InitialiserComptabilite();
+    try {
+        DataModuleBDDCommun()->OuvrirCommunGeneral(QStringLiteral("01"), QStringLiteral("JMARTIN"), TAppli{aCompta}, nullptr);
+    } catch (const std::exception& e) {
+        FAIL() << e.what() << " | " << messages();
+    }
+    ASSERT_TRUE(DataModuleBDDCommun()->CommunValide()) << messages();
+    EXPECT_TRUE(boites.Messages.isEmpty()) << messages();
+    EXPECT_EQ(ParametrageCommun().RepCommun, installation.RepCommun());
+    EXPECT_EQ(DataModuleBDDCommun()->EnregCabinet().CAB_CODE, QStringLiteral("01"));
+    EXPECT_FALSE(QDir(installation.RepTemporaire()).entryList({QStringLiteral("TEMP(*)*")}, QDir::Files).isEmpty());
+    DataModuleBDDCommun()->FermerCommun();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dossiers, InstallationNomDossier,
+    ::testing::Values(CasNomDossier{"accents_blancs_guillemets", "Cabinet \"Été\" d'Anne", QByteArray("RepCommun=")},
+                      CasNomDossier{"hors_windows_1252", "Cabinet Ωμέγα", QByteArray("\xEF\xBB\xBFRepCommun=")}),
+    kwetest::NomDuCas());
 
 struct CasAutreInstallation {
     const char* Nom;
@@ -189,6 +236,8 @@ TEST_F(InstallationCabinet, LaCommandeDitCeQuElleFait)
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral(KWE_INSTALLER_CABINET), Args);
+        // No password typed: the standard input ends at once.
+        p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(120000));
         Sortie = QString::fromUtf8(p.readAll());
         return p.exitCode();
@@ -208,6 +257,26 @@ TEST_F(InstallationCabinet, LaCommandeDitCeQuElleFait)
               2);
     EXPECT_EQ(lancer({Racine(), QStringLiteral("--communs-sur-serveur")}, sortie), 2);
     EXPECT_TRUE(sortie.contains(QStringLiteral("--communs-sur-serveur demande --mariadb et --admin"))) << sortie.toStdString();
+    // An unknown option is named as such, whatever follows it.
+    for (const QStringList& options : {QStringList{QStringLiteral("--inconnue")}, QStringList{QStringLiteral("--x"), QStringLiteral("y")}}) {
+        EXPECT_EQ(lancer(QStringList{Racine()} + options, sortie), 2);
+        EXPECT_TRUE(sortie.startsWith(QStringLiteral("InstallerCabinet : option %1 inconnue\n").arg(options.first()))) << sortie.toStdString();
+    }
+    // An IPv6 server between brackets is read (then not reached here: nothing listens on port 1).
+    const QString autre = FDossier.filePath(QStringLiteral("autre"));
+    EXPECT_EQ(lancer({autre, QStringLiteral("--mariadb"), QStringLiteral("[::1]:1"), QStringLiteral("--admin"), QStringLiteral("a")},
+                     sortie),
+              1)
+        << sortie.toStdString();
+    EXPECT_FALSE(sortie.contains(QStringLiteral("invalide"))) << sortie.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(autre));
+    for (const char* faux : {"[::1", "::1", "[::1]x", "h:p"}) {
+        EXPECT_EQ(lancer({autre, QStringLiteral("--mariadb"), QString::fromLatin1(faux), QStringLiteral("--admin"), QStringLiteral("a")},
+                         sortie),
+                  2)
+            << faux;
+        EXPECT_TRUE(sortie.contains(QStringLiteral("invalide"))) << faux;
+    }
 }
 #endif
 
@@ -299,6 +368,22 @@ TEST_F(InstallationCabinet, FaitSurLeServeurLesSchemasDuDossierEtUnCompteRestrei
         EXPECT_TRUE(TInstallationCabinet(Racine()).Installer(s).DejaComplete);
         EXPECT_EQ(Empreinte(Racine()), avant);
         EXPECT_EQ(LireCompteRestreintMySQL(QStringLiteral("compta_") + dossier).MotDePasse, compte.MotDePasse);
+        // The server is named where the programs look for the online copies.
+        EXPECT_TRUE(kwetest::ReadFile(TInstallationCabinet(Racine()).FichierConfiguration())
+                        .contains(QStringLiteral("\r\nOxaClientSQLServeur=%1:%2\r\n").arg(s.Hote).arg(s.Port).toLatin1()));
+        // A second dossier with the same account is refused, saying to name another one.
+        TServeurInstallation second = s;
+        second.Dossier = dossier + QStringLiteral("b");
+        try {
+            TInstallationCabinet(Racine()).Installer(second);
+            ADD_FAILURE() << "a second dossier took the first one's account";
+        } catch (const EGestion& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Le compte \"%1\" existe déjà sur le serveur : rien n'y a été modifié. Il sert une autre "
+                                                  "installation ou un autre dossier : nommez-en un autre avec --compte.")
+                                       .arg(s.CompteRestreint));
+        }
+        EXPECT_FALSE(SchemaMariaDBExiste(admin, QStringLiteral("compta_") + second.Dossier));
+        EXPECT_EQ(Empreinte(Racine()), avant);
     } catch (const std::exception& e) {
         ADD_FAILURE() << e.what();
     }

@@ -69,13 +69,18 @@ QStringList ManquesReleve(const QString& rep, int& bases)
             const std::map<QString, QSet<QString>>& ref = livrees[livree];
             for (const TTableBase& t : d.Tables) {
                 // The settings and version tables a server's dossier schema names PARAMETRE_COMPTA
-                // and VERSION_COMPTA are the file base's PARAMETRE and VERSION.
+                // and VERSION_COMPTA are the file base's PARAMETRE and VERSION; that schema holds
+                // the dossier's fixed-asset and review bases too, their versions in VERSION_IMMO
+                // and VERSION_REVISION.
                 QString nom = t.Nom.toUpper();
                 if (livree == QLatin1String("D_COMPTA") && nom == QLatin1String("PARAMETRE_COMPTA"))
                     nom = QStringLiteral("PARAMETRE");
-                if (livree == QLatin1String("D_COMPTA") && nom == QLatin1String("VERSION_COMPTA"))
+                if (livree == QLatin1String("D_COMPTA") && nom.startsWith(QLatin1String("VERSION_")))
                     nom = QStringLiteral("VERSION");
-                const auto r = ref.find(nom);
+                auto r = ref.find(nom);
+                for (const char* autre : {"D_IMMO", "D_REVISION"})
+                    if (r == ref.end() && livree == QLatin1String("D_COMPTA") && livrees[QString::fromLatin1(autre)].count(nom))
+                        r = livrees[QString::fromLatin1(autre)].find(nom);
                 if (r == ref.end()) {
                     manques << QStringLiteral("%1 (%2) : table %3").arg(livree, d.Nom, t.Nom);
                     continue;

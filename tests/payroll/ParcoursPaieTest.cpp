@@ -38,6 +38,8 @@
 #include <QTimer>
 #include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -130,6 +132,15 @@ TEST(ParcoursPaie, UnProgrammeDePaieOuvreLesCommunsEtUnDossierYTravaillePuisFerm
     EXPECT_TRUE(feries->EstFerie(EncodeDate(2024, 8, 16), libelle, false));
     EXPECT_EQ(libelle, QStringLiteral("Saint-Roch"));
     EXPECT_FALSE(feries->EstFerie(EncodeDate(2024, 8, 14), libelle, false));
+    // The fixed public holidays of the delivered reference, every year.
+    for (const auto& [jour, mois, nom] : std::vector<std::tuple<int, int, const char*>>{
+             {1, 1, "Jour de l'an"}, {1, 5, "Fête du travail"}, {8, 5, "Victoire 1945"}, {14, 7, "Fête nationale"},
+             {15, 8, "Assomption"}, {1, 11, "Toussaint"}, {11, 11, "Armistice 1918"}, {25, 12, "Noël"}})
+        for (int annee : {2024, 2031}) {
+            libelle.clear();
+            EXPECT_TRUE(feries->EstFerie(EncodeDate(annee, mois, jour), libelle, false)) << jour << "/" << mois << "/" << annee;
+            EXPECT_EQ(libelle, QString::fromUtf8(nom));
+        }
 
     // 7. The dossier's closing, then the commons' closing (the payroll commons with them).
     FermerDossierApplis(TAppli{aPaie}, false);
@@ -140,9 +151,9 @@ TEST(ParcoursPaie, UnProgrammeDePaieOuvreLesCommunsEtUnDossierYTravaillePuisFerm
     EXPECT_EQ(GestJourFerie(), nullptr);
     EXPECT_FALSE(DataModuleBDDCommun()->DatabaseC_COMMUN()->Connected());
     EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
-    // Every base the start opened found its version script and its data file.
-    EXPECT_FALSE(QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).contains(QStringLiteral("non trouvé")))
-        << QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).right(3000).toStdString();
+    // The error log holds the start's notes only: every base found its version script and its
+    // data file, nothing failed.
+    EXPECT_EQ(kweinstallation::TInstallation::EchecsJournal(), QStringList());
     // The dossier's own file, read as it lies on disk once the program let it go: the variable is there.
     sqlite3* fichier = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(fichierAnnee).constData(), &fichier, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);

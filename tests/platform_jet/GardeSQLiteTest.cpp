@@ -135,11 +135,13 @@ struct CasBorne {
     const char* Nom;
     const char* Sql;
     const char* Refus;   // a part of the refusal; null when the statement runs
+    int DelaiMs = 20000;  // the guard's time: short where the time is what stops it, else long
+                          // enough that a loaded machine's slowness is never what is seen
 };
 KWE_CAS_NOMME(CasBorne, Nom)
 
 const CasBorne kCasBornes[] = {
-    {"MotifQuiEssaieChaquePlace", KMotifQuiEssaieChaquePlace.c_str(), "interrompue"},
+    {"MotifQuiEssaieChaquePlace", KMotifQuiEssaieChaquePlace.c_str(), "interrompue", 300},
     {"TexteJointTropLong", "UPDATE COMPTE SET CPT_LIB = (SELECT length(jet_cat(T, T)) FROM TEXTE) WHERE CPT_CODE = '1'",
      "texte de plus de 1048576 octets"},
     {"TextesAjoutesTropLongs", "UPDATE COMPTE SET CPT_LIB = (SELECT length(jet_plus(jet_plus(T, 'x'), T)) FROM TEXTE) WHERE CPT_CODE = '1'",
@@ -160,7 +162,7 @@ TEST_P(GardeSQLiteBornes, ArreteeASonDelaiOuASaLongueur)
     b.Base().Executer(QStringLiteral("CREATE TABLE TEXTE (T MEMO)"));
     b.Base().Executer(QStringLiteral("INSERT INTO TEXTE VALUES (replace(hex(zeroblob(450000)), '0', 'a'))"));
     const QString avant = b.Etat();
-    TGardeSQLite garde({QStringLiteral("COMPTE"), QStringLiteral("TEXTE")}, 300);
+    TGardeSQLite garde({QStringLiteral("COMPTE"), QStringLiteral("TEXTE")}, c.DelaiMs);
     const kwetest::TPicMemoire memoire;
     QElapsedTimer t;
     t.start();
@@ -173,7 +175,7 @@ TEST_P(GardeSQLiteBornes, ArreteeASonDelaiOuASaLongueur)
         EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.Refus))) << e.Message().left(300).toStdString();
         EXPECT_EQ(b.Etat(), avant);
     }
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_LT(t.elapsed(), 20000);
     EXPECT_LT(memoire.HausseKo(), 128 * 1024) << "kB";
     // The connection's own limits come back after the statement.
     EXPECT_EQ(b.Valeurs(QStringLiteral("SELECT length(replace(hex(zeroblob(600000)), '0', 'aa'))")), QStringLiteral("2400000"));

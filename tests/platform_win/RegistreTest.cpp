@@ -96,38 +96,74 @@ TEST_F(RegistreTest, HivesAreSeparateFiles)
     EXPECT_FALSE(QFile::exists(Win::FichierRuche(HKEY_CURRENT_USER)));
 }
 
-TEST_F(RegistreTest, ACorruptHiveIsNeverOverwritten)
+// What a damaged hive was told as: file, cause, copy kept.
+struct SignalementRuche {
+    QString Fichier, Cause, Copie;
+};
+std::vector<SignalementRuche>& SignalementsRuche()
 {
-    QDir().mkpath(FDossier.filePath(QStringLiteral("utilisateur")));
-    kwetest::WriteFile(Win::FichierRuche(HKEY_CURRENT_USER), "{ pas du json");
-    TRegistry reg;
-    EXPECT_FALSE(reg.OpenKey(QStringLiteral("Software"), true));
-    EXPECT_EQ(kwetest::ReadFile(Win::FichierRuche(HKEY_CURRENT_USER)), QByteArray("{ pas du json"));
+    static std::vector<SignalementRuche> s;
+    return s;
 }
 
-// A read-only opening on a hive file that is no hive fails as a missing key would, and the file is
-// reported, once while it stays the same, again once it changes; a missing key is not reported.
-QStringList GSignalements;
+struct CasRucheEndommagee {
+    const char* Nom;
+    QByteArray Contenu;
+    const char* Cause;   // what the cause told begins with
+};
+KWE_CAS_NOMME(CasRucheEndommagee, Nom)
 
-TEST_F(RegistreTest, UnFichierIllisibleEstSignaleALOuvertureEnLecture)
+class RucheEndommagee : public RegistreTest, public ::testing::WithParamInterface<CasRucheEndommagee> {
+protected:
+    void SetUp() override
+    {
+        RegistreTest::SetUp();
+        SignalementsRuche().clear();
+        Win::DefinirSurRucheEndommagee([](const QString& Fichier, const QString& Cause, const QString& Copie) {
+            SignalementsRuche().push_back({Fichier, Cause, Copie});
+        });
+    }
+    void TearDown() override { Win::DefinirSurRucheEndommagee(nullptr); }
+};
+
+// A damaged hive reads as an empty one, told once with its file and what is wrong; the first
+// change keeps it aside, byte for byte, tells where, and then writes a new hive.
+TEST_P(RucheEndommagee, EstSignaleePuisMiseDeCoteAvantDEtreRemplacee)
 {
-    GSignalements.clear();
-    const Win::TSignalementRegistre avant = Win::DefinirSignalementRegistre([](const QString& m) { GSignalements << m; });
-    TRegistry reg;
-    EXPECT_FALSE(reg.OpenKeyReadOnly(QStringLiteral("Software\\Absente")));
-    EXPECT_TRUE(GSignalements.isEmpty());
+    const CasRucheEndommagee& c = GetParam();
     QDir().mkpath(FDossier.filePath(QStringLiteral("utilisateur")));
-    kwetest::WriteFile(Win::FichierRuche(HKEY_CURRENT_USER), "{ pas du json");
-    EXPECT_FALSE(reg.OpenKeyReadOnly(QStringLiteral("Software\\MERIL-TASKA")));
-    EXPECT_FALSE(reg.OpenKeyReadOnly(QStringLiteral("Software\\MERIL-TASKA")));
-    ASSERT_EQ(GSignalements.size(), 1);
-    EXPECT_TRUE(GSignalements.front().contains(Win::FichierRuche(HKEY_CURRENT_USER))) << GSignalements.front().toStdString();
-    EXPECT_TRUE(GSignalements.front().startsWith(QStringLiteral("Réglages illisibles"))) << GSignalements.front().toStdString();
-    kwetest::WriteFile(Win::FichierRuche(HKEY_CURRENT_USER), "{ toujours pas du json");
-    EXPECT_FALSE(reg.OpenKeyReadOnly(QStringLiteral("Software\\MERIL-TASKA")));
-    EXPECT_EQ(GSignalements.size(), 2);
-    Win::DefinirSignalementRegistre(avant);
+    const QString fichier = Win::FichierRuche(HKEY_CURRENT_USER);
+    kwetest::WriteFile(fichier, c.Contenu);
+    TRegistry reg;
+    EXPECT_FALSE(reg.KeyExists(QStringLiteral("Software")));
+    EXPECT_FALSE(reg.OpenKeyReadOnly(QStringLiteral("Software")));
+    ASSERT_EQ(SignalementsRuche().size(), 1u);
+    EXPECT_EQ(SignalementsRuche()[0].Fichier, fichier);
+    EXPECT_TRUE(SignalementsRuche()[0].Cause.startsWith(QString::fromUtf8(c.Cause))) << SignalementsRuche()[0].Cause.toStdString();
+    EXPECT_TRUE(SignalementsRuche()[0].Copie.isEmpty());
+    EXPECT_EQ(kwetest::ReadFile(fichier), c.Contenu);
+
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("Software\\MERIL-TASKA"), true));
+    reg.WriteString(QStringLiteral("Tracer"), QStringLiteral("1"));
+    ASSERT_EQ(SignalementsRuche().size(), 2u);
+    const QString copie = SignalementsRuche()[1].Copie;
+    EXPECT_TRUE(copie.startsWith(fichier + QStringLiteral(".endommage-"))) << copie.toStdString();
+    EXPECT_EQ(kwetest::ReadFile(copie), c.Contenu);
+    TRegistry lecture;
+    ASSERT_TRUE(lecture.OpenKeyReadOnly(QStringLiteral("Software\\MERIL-TASKA")));
+    EXPECT_EQ(lecture.ReadString(QStringLiteral("Tracer")), QStringLiteral("1"));
+    EXPECT_EQ(SignalementsRuche().size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Contenus, RucheEndommagee,
+    ::testing::Values(CasRucheEndommagee{"vide", QByteArray(), "fichier vide"},
+                      CasRucheEndommagee{"json_coupe", QByteArray("{ \"format\": \"registre-kwe-1\", \"racine\": {"), ""},
+                      CasRucheEndommagee{"autre_format", QByteArray("{\"format\": \"autre\"}"), "format inconnu"},
+                      CasRucheEndommagee{"type_inconnu", QByteArray("{\"format\": \"registre-kwe-1\", \"racine\": {\"valeurs\": "
+                                                                    "[{\"nom\": \"a\", \"type\": \"autre\"}]}}"),
+                                         "valeur d'un type inconnu"}),
+    kwetest::NomDuCas());
 
 // Run as a second process by the tests below: writes the values it is told to, then ends.
 KWE_PROCESSUS_ENFANT(RegistreEcrivain)

@@ -43,10 +43,39 @@ INSTANTIATE_TEST_SUITE_P(
                       CasChemin{"HoteEtPortDonnentMySQL", "serveur-sql:3307", tmkMySQL},
                       CasChemin{"HoteAvecPointsDonneMySQL", "sql.cabinet.example", tmkMySQL},
                       CasChemin{"DeuxLettresDonnentMySQL", "db", tmkMySQL},
+                      CasChemin{"AdresseIPv6EntreCrochetsDonneMySQL", "[::1]:3306", tmkMySQL},
                       // A mistyped local path is reported, never sent to the network.
                       CasChemin{"MdbDansUnDossierAbsentEstRefuse", "%D/absent/COMPTA.mdb", tmkMySQL, true},
                       CasChemin{"CheminWindowsAbsentEstRefuse", "Z:\\Donnees\\D_COMPTA.MDB", tmkMySQL, true},
                       CasChemin{"FichierDbSansDossierEstRefuse", "base.db", tmkMySQL, true}),
+    NomDuCas());
+
+struct CasAdresseServeur {
+    const char* Nom;
+    const char* Adresse;
+    const char* Hote;
+    const char* Port;
+};
+KWE_CAS_NOMME(CasAdresseServeur, Nom)
+
+class AdresseServeur : public ::testing::TestWithParam<CasAdresseServeur> {};
+
+// The host and port of a server's address, an IPv6 address between brackets included.
+TEST_P(AdresseServeur, DonneSonHoteEtSonPort)
+{
+    QString hote = QStringLiteral("?"), port = QStringLiteral("?");
+    DecouperAdresseServeur(QString::fromUtf8(GetParam().Adresse), hote, port);
+    EXPECT_EQ(hote, QString::fromUtf8(GetParam().Hote));
+    EXPECT_EQ(port, QString::fromUtf8(GetParam().Port));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adresses, AdresseServeur,
+    ::testing::Values(CasAdresseServeur{"hote_seul", " db ", "db", ""}, CasAdresseServeur{"hote_et_port", "db:3307", "db", "3307"},
+                      CasAdresseServeur{"port_qui_n_est_pas_un_nombre", "db:x", "db", ""},
+                      CasAdresseServeur{"ipv6_et_port", "[::1]:3306", "::1", "3306"},
+                      CasAdresseServeur{"ipv6_seule", "[fe80::2]", "fe80::2", ""},
+                      CasAdresseServeur{"ipv6_sans_deux_points", "[::1]3306", "::1", ""}),
     NomDuCas());
 
 TEST(FabriqueMoteurs, CreationParTypeEtTypeParDefaut)

@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasTables{"AliasSurTableInconnueRefuse", "SELECT * FROM INCONNUE C", "", true},
         CasTables{"InsertAvecColonnes", "INSERT INTO CLIENT (CLI_CODE) VALUES (1)", "CLIENT"},
         CasTables{"InsertSansColonnes", "INSERT INTO CLIENT VALUES (1)", "CLIENT"},
+        // Named as "INSERT INTO" names it, whether the structure knows the table or not.
+        CasTables{"InsertIgnoreCommeInsert", "INSERT IGNORE INTO AUTRE (X) VALUES (:X)", "AUTRE"},
         CasTables{"Update", "UPDATE CLIENT SET CLI_NOM = 1", "CLIENT"},
         CasTables{"Delete", "DELETE FROM CLIENT", "CLIENT"},
         CasTables{"CreationDIndex", "CREATE INDEX I ON CLIENT (CLI_NOM)", "CLIENT"},

@@ -1,0 +1,264 @@
+// A run of the installation stopped at one of its named points by a kill (none of its own undoing
+// runs then), in a new folder and on the run's server, and the command run again: the stopped run
+// is finished or undone and the installation made whole, never said complete over a part of one;
+// a run stopped on a server is undone only by a command naming the same server and names.
+#include "core/U_EGestion.h"
+#include "data/mysql/U_CompteRestreintMySQL.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
+#include "installation/U_Installation.h"
+#include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <map>
+
+namespace {
+
+// The request a stopped run and the runs after it make: the folder, and on the server the
+// dossier and accounts given by the environment (none without KWE_INSTALLATION_DOSSIER).
+std::optional<TServeurInstallation> DemandeServeur()
+{
+    const QString dossier = qEnvironmentVariable("KWE_INSTALLATION_DOSSIER");
+    const std::optional<kwetest::TServeurMariaDB> serveur = kwetest::ServeurMariaDB();
+    if (dossier.isEmpty() || !serveur)
+        return std::nullopt;
+    TServeurInstallation s;
+    s.Hote = serveur->Hote;
+    s.Port = serveur->Port;
+    s.Administrateur = serveur->Utilisateur;
+    s.MotDePasse = serveur->MotDePasse;
+    s.Dossier = dossier;
+    s.CompteRestreint = QStringLiteral("kwe_d") + dossier;
+    return s;
+}
+
+// The run that is stopped: killed at KWE_INSTALLATION_POINT. Exit code 2: the point was never
+// reached.
+KWE_PROCESSUS_ENFANT(InstallationArretee)
+{
+    const QString point = qEnvironmentVariable("KWE_INSTALLATION_POINT");
+    TInstallationCabinet::SurEtape = [point](const QString& P) {
+        if (P == point)
+            ::raise(SIGKILL);
+    };
+    try {
+        TInstallationCabinet(qEnvironmentVariable("KWE_INSTALLATION_RACINE")).Installer(DemandeServeur());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "échec : %s\n", e.what());
+        return 1;
+    }
+    return 2;
+}
+
+// Every file under the folder with its bytes.
+std::map<QString, QByteArray> ContenuDossier(const QString& Racine)
+{
+    std::map<QString, QByteArray> r;
+    QDirIterator i(Racine, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (i.hasNext()) {
+        const QString f = i.next();
+        r[f] = kwetest::ReadFile(f);
+    }
+    return r;
+}
+
+struct CasArret {
+    const char* Nom;
+    const char* Point;   // "%1" stands for the dossier's code, "%2" for its account
+    bool Serveur;
+    bool Termine;        // the stopped run had made everything: the next one finishes it
+};
+KWE_CAS_NOMME(CasArret, Nom)
+
+class InstallationInterrompue : public ::testing::TestWithParam<CasArret> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDossier.isValid());
+        FRegistre = qgetenv("KWE_REGISTRE");
+        qputenv("KWE_REGISTRE", QFile::encodeName(FDossier.filePath(QStringLiteral("hkcu"))));
+    }
+    void TearDown() override
+    {
+        if (FAdmin.Connecte())
+            Nettoyer();
+        if (FRegistre.isNull())
+            qunsetenv("KWE_REGISTRE");
+        else
+            qputenv("KWE_REGISTRE", FRegistre);
+    }
+    void Nettoyer()
+    {
+        for (const QString& s : Schemas())
+            FAdmin.Executer(QStringLiteral("DROP DATABASE IF EXISTS ") + s);
+        FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS 'kwe_d%1'@'%'").arg(FCode));
+    }
+    QStringList Schemas() const { return {QStringLiteral("compta_") + FCode, QStringLiteral("d_") + FCode}; }
+    // The stopped run, in a process of its own.
+    void Arreter(const QString& Point)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("InstallationArretee"));
+        env.insert(QStringLiteral("KWE_INSTALLATION_RACINE"), Racine());
+        env.insert(QStringLiteral("KWE_INSTALLATION_POINT"), Point);
+        if (GetParam().Serveur)
+            env.insert(QStringLiteral("KWE_INSTALLATION_DOSSIER"), FCode);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QCoreApplication::applicationFilePath(), {});
+        ASSERT_TRUE(p.waitForFinished(300000));
+        ASSERT_EQ(p.exitStatus(), QProcess::CrashExit) << "not stopped at " << Point.toStdString() << ": "
+                                                        << p.readAll().toStdString();
+    }
+    QString Racine() const { return FDossier.filePath(QStringLiteral("cabinet")); }
+
+    QTemporaryDir FDossier;
+    QByteArray FRegistre;
+    QString FCode = QStringLiteral("ar%1").arg(QCoreApplication::applicationPid());
+    TMySQLConnexion FAdmin;
+};
+
+TEST_P(InstallationInterrompue, LaCommandeSuivanteLaTermineOuLaRefait)
+{
+    const CasArret& c = GetParam();
+    std::optional<kwetest::TServeurMariaDB> serveur;
+    if (c.Serveur) {
+        serveur = kwetest::ServeurMariaDB();
+        if (!serveur) {
+            if (qEnvironmentVariableIsSet("KWE_SERVEURS_REQUIS"))
+                FAIL() << "KWE_MARIADB_HOST/PORT are not set although ./test started this run";
+            GTEST_SKIP() << "No MariaDB server: run ./test, which starts a private one for the tests";
+        }
+        FAdmin.Hote = serveur->Hote;
+        FAdmin.Port = serveur->Port;
+        FAdmin.Utilisateur = serveur->Utilisateur;
+        FAdmin.MotDePasse = serveur->MotDePasse;
+        FAdmin.Connecter();
+        Nettoyer();
+        qputenv("KWE_INSTALLATION_DOSSIER", FCode.toUtf8());
+    }
+    const std::optional<TServeurInstallation> demande = DemandeServeur();
+    qunsetenv("KWE_INSTALLATION_DOSSIER");
+    ASSERT_EQ(demande.has_value(), c.Serveur);
+    const QString point =
+        QString::fromLatin1(c.Point).replace(QStringLiteral("%1"), FCode).replace(QStringLiteral("%2"), QStringLiteral("kwe_d") + FCode);
+
+    Arreter(point);
+    if (HasFatalFailure())
+        return;
+    TInstallationCabinet installation(Racine());
+    ASSERT_TRUE(QFileInfo::exists(installation.FichierEnCours()));
+
+    // Run again: the stopped run is finished or made again, and said so.
+    TRapportInstallation r;
+    try {
+        r = installation.Installer(demande);
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    EXPECT_TRUE(r.Reprise);
+    EXPECT_EQ(r.DejaComplete, c.Termine);
+    EXPECT_FALSE(QFileInfo::exists(installation.FichierEnCours()));
+    // Whole: a third run finds it complete and changes nothing.
+    const auto avant = ContenuDossier(Racine());
+    TRapportInstallation troisieme;
+    try {
+        troisieme = installation.Installer(demande);
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    EXPECT_TRUE(troisieme.DejaComplete);
+    EXPECT_FALSE(troisieme.Reprise);
+    EXPECT_EQ(ContenuDossier(Racine()), avant);
+    if (c.Serveur) {
+        // Each schema's account, recorded in the user's settings, reads it.
+        for (const QString& schema : Schemas()) {
+            const TCompteRestreintMySQL compte = LireCompteRestreintMySQL(schema);
+            ASSERT_TRUE(compte.Defini()) << schema.toStdString();
+            TMySQLConnexion restreint;
+            restreint.Hote = serveur->Hote;
+            restreint.Port = serveur->Port;
+            restreint.Utilisateur = compte.Utilisateur;
+            restreint.MotDePasse = compte.MotDePasse;
+            const QString version = schema.startsWith(QLatin1String("compta_")) ? QStringLiteral("VERSION_COMPTA") : QStringLiteral("VERSION");
+            EXPECT_NO_THROW(restreint.Lire(QStringLiteral("SELECT MAX(VER_NUM) FROM %1.%2").arg(schema, version))) << schema.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, InstallationInterrompue,
+    ::testing::Values(CasArret{"dossiers_faits", "Dossiers", false, false},
+                      CasArret{"avant_une_structure", "Fichier Commun/Base/DB_C_PAIE.STRUCT", false, false},
+                      CasArret{"au_milieu_des_communs", "Base Commun/C_COMMUN.MDB", false, false},
+                      CasArret{"au_milieu_de_la_derniere_base", "Base Commun/Base/C_PLAQPERS.MDB", false, false},
+                      CasArret{"avant_la_configuration", "Configuration", false, true},
+                      CasArret{"avant_la_fin", "Fin", false, true},
+                      // On the server (each case builds schemas there, which takes a while): a
+                      // half-made schema, then the last step, the account made and recorded.
+                      CasArret{"au_milieu_de_la_copie", "Schema d_%1", true, false},
+                      CasArret{"compte_enregistre", "Reglage d_%1", true, false}),
+    kwetest::NomDuCas());
+
+class InstallationInterrompueAutreCommande : public InstallationInterrompue {};
+
+// A run stopped on a server is undone only on the same server with the same names: a command for
+// another dossier (or without the server) is refused saying what to run, and nothing is touched.
+TEST_P(InstallationInterrompueAutreCommande, EstRefuseeSansRienToucher)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    FAdmin.Hote = serveur.Hote;
+    FAdmin.Port = serveur.Port;
+    FAdmin.Utilisateur = serveur.Utilisateur;
+    FAdmin.MotDePasse = serveur.MotDePasse;
+    FAdmin.Connecter();
+    Nettoyer();
+    qputenv("KWE_INSTALLATION_DOSSIER", FCode.toUtf8());
+    std::optional<TServeurInstallation> demande = DemandeServeur();
+    qunsetenv("KWE_INSTALLATION_DOSSIER");
+    ASSERT_TRUE(demande);
+    Arreter(QStringLiteral("Schema d_") + FCode);
+    if (HasFatalFailure())
+        return;
+    auto tables = [&] {
+        QStringList l;
+        for (auto q = FAdmin.Lire(QStringLiteral("SELECT CONCAT(TABLE_SCHEMA, '.', TABLE_NAME) FROM information_schema.TABLES "
+                                                 "WHERE TABLE_SCHEMA IN ('compta_%1', 'd_%1') ORDER BY 1")
+                                      .arg(FCode));
+             q->Suivant();)
+            l << q->Texte(0);
+        return l;
+    };
+    const auto avant = ContenuDossier(Racine());
+    const QStringList tablesAvant = tables();
+    ASSERT_FALSE(tablesAvant.isEmpty());
+    std::optional<TServeurInstallation> autre = demande;
+    autre->Dossier = FCode + QStringLiteral("x");
+    try {
+        TInstallationCabinet(Racine()).Installer(autre);
+        ADD_FAILURE() << "installed";
+    } catch (const EGestion& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("relancez la commande avec ses options (--mariadb %1:%2 --dossier %3")
+                                             .arg(serveur.Hote)
+                                             .arg(serveur.Port)
+                                             .arg(FCode)))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(ContenuDossier(Racine()), avant);
+    EXPECT_EQ(tables(), tablesAvant);
+    // The same command undoes it and makes the installation.
+    EXPECT_TRUE(TInstallationCabinet(Racine()).Installer(demande).Reprise);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commandes, InstallationInterrompueAutreCommande,
+                         ::testing::Values(CasArret{"autre_dossier", "", true, false}),
+                         kwetest::NomDuCas());
+
+}   // namespace
