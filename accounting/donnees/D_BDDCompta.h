@@ -140,9 +140,14 @@ public:
     // disconnected when the server has no such schema. A failure raises EGestion "Erreur lors de
     // la connexion à la base de données de OxaClient !..." with the cause, the account masked.
     TKWEDataBase* _MySQLDatabaseDB_C_COMPTA();
-    // The dossier's portal option keys ("_OPTION_TESSAN", "_OPTION_BRIVOLA"...), kept sorted by
-    // whoever reads them from the portal.
-    QStringList FListOptionNorvik;
+    // The open dossier's portal option keys ("_OPTION_TESSAN", "_OPTION_BRIVOLA"...), sorted: those
+    // of the client service's record of the dossier, read when the dossier opens and forgotten when
+    // it closes; none while no dossier is open, for a firm that does not work with the client
+    // service and when the service gives no record.
+    const QStringList& ListOptionNorvik() const { return FListOptionNorvik; }
+    // Reads them again from the client service for the open dossier (its address code); a service
+    // that cannot be reached leaves none, the cause in the log. Never raises.
+    void ChargerOptionsNorvik();
     // The dossier is kept by the enterprise itself (enterprise accounting), not by the firm.
     bool FComptaEntreprise = false;
 
@@ -493,6 +498,7 @@ private:
     bool FCycleCompte12Lu = false;
     bool FDossierValide = false;
     bool FParBrivola = false;
+    QStringList FListOptionNorvik;
     QString FDosObs;
     std::unique_ptr<TSynchroDocuments> FSynchroDocuments;
     TTableORI FTravauxORI{};

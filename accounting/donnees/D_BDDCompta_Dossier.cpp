@@ -6,6 +6,7 @@
 
 #include "accounting/donnees/U_RaccordsCompta.h"
 #include "common/D_BDDCommun.h"
+#include "common/U_DialogueOxaClientContrat.h"
 #include "common/U_Programme.h"
 #include "common/U_Semaphore.h"
 #include "common/U_Utilisateur.h"
@@ -15,6 +16,7 @@
 #include "common/U_UtilsGestion_Dossier.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_InitBDD.h"
+#include "common/U_UtilsGestion_Norvik.h"
 #include "common/U_UtilsGestion_SynchroDocuments.h"
 #include "common/U_UtilsGestion_Titre.h"
 #include "core/U_EGestion.h"
@@ -138,8 +140,9 @@ bool TDataModuleBDDCompta::OuvrirDossier(const QString& DosCode, bool Script, bo
 bool TDataModuleBDDCompta::OuvrirDossierGarde(const QString& DosCode, bool Script, bool OuvrirDossierBrivola,
                                               bool LeverErreurSiPasOuvert, bool VerifierReparerCompacterSiBesoin)
 {
-    // The stored flag only.
+    // The stored flag only; no option of a dossier opened before.
     FParBrivola = false;
+    FListOptionNorvik.clear();
     // The engine of the dossier's accounting bases and its version table.
     TKWEDataBase& base = *FDatabaseD_COMPTA;
     const TTypeMoteurKWE type = TypeMoteurDossier(DosCode, TAppli{aCompta});
@@ -183,7 +186,8 @@ bool TDataModuleBDDCompta::OuvrirDossierGarde(const QString& DosCode, bool Scrip
         ok = commun->VerifierLiaisonBaseDossier(*FTablePARAMETRE, DosCode);
         if (ok)
             ok = commun->VerifierMDPDossierBDD(*FTablePARAMETRE, DosCode);
-        // Payment modes, the francs warning, the review balance, the online copy.
+        // Payment modes, the francs warning, the review balance, the portal options the web
+        // integration reads, the online copy.
         bool arret = false;
         if (ok) {
             ChargerModeReglBqDossier();
@@ -198,6 +202,7 @@ bool TDataModuleBDDCompta::OuvrirDossierGarde(const QString& DosCode, bool Scrip
                 if (nb > 0)
                     CreerBalance();
             }
+            ChargerOptionsNorvik();
             TraiterCopieEnLigne(OuvrirDossierBrivola, ok, arret);
         }
         // Whatever the checks said (not after the client-access refusal, which stops here).
@@ -269,6 +274,34 @@ void TDataModuleBDDCompta::TraiterCopieEnLigne(bool OuvrirDossierBrivola, bool& 
         }
     }
     IntegrerDonneesBrivola(false);
+}
+
+void TDataModuleBDDCompta::ChargerOptionsNorvik()
+{
+    FListOptionNorvik.clear();
+    if (!EstCabinetOxaClient(QString()))
+        return;
+    const QString adrCode = AdrCodeEnCours();
+    try {
+        auto connexion = CreerDialogueOxaClientDe<TIConnexion>(TClasseDialogueOxaClient::IConnexion, true);
+        if (!connexion)
+            return;
+        if (!connexion->Connecter()) {
+            KWELog::Signaler(QStringLiteral("Options Norvik du dossier \"%1\" non lues : %2").arg(adrCode, connexion->GetMessageErreurComplet()));
+            return;
+        }
+        // A dossier the service does not know gives a record without a list.
+        const TypeIDossier fiche = connexion->GetDossier(adrCode);
+        if (!fiche.OptionNorvik)
+            return;
+        QStringList options = *fiche.OptionNorvik;
+        options.sort(Qt::CaseInsensitive);
+        options.removeDuplicates();
+        FListOptionNorvik = options;
+    } catch (const std::exception& e) {
+        FListOptionNorvik.clear();
+        KWELog::Signaler(QStringLiteral("Options Norvik du dossier \"%1\" non lues : %2").arg(adrCode, QString::fromUtf8(e.what())));
+    }
 }
 
 void TDataModuleBDDCompta::DeplacerRapportMigration(const QString& DosCode)
@@ -579,6 +612,8 @@ void TDataModuleBDDCompta::FermerDossier(bool GererAvancement)
 {
     // The threads still working on the dossier end before its bases close.
     AttendreTravauxDossier();
+    // The next dossier brings its own options.
+    FListOptionNorvik.clear();
     // Nothing open: nothing to close.
     if (!FDatabaseD_COMPTA->Connected())
         return;

@@ -208,7 +208,7 @@ void TRecuperationCptKWEBanque::TraiterReleve(int KweCode)
 bool TRecuperationCptKWEBanque::VentilationTVAAutomatique(const std::vector<TLigneRecupBanque>& Lignes)
 {
     const bool option = DataModuleBDDCommun()->ModeAccesClient()
-                        || DataModuleBDDCompta()->FListOptionNorvik.contains(QStringLiteral("_OPTION_TESSAN"));
+                        || DataModuleBDDCompta()->ListOptionNorvik().contains(QStringLiteral("_OPTION_TESSAN"));
     if (!option || Lignes.empty())
         return false;
     if (Lignes.size() == 1)

@@ -160,7 +160,7 @@ bool TIntegrationDonneesWeb::Executer()
         return false;
     }
     TDataModuleBDDCompta* compta = DataModuleBDDCompta();
-    RecupNorvik = ChoisirRecupNorvik(DataModuleBDDCommun()->ModeAccesClient(), compta->FComptaEntreprise, compta->FListOptionNorvik);
+    RecupNorvik = ChoisirRecupNorvik(DataModuleBDDCommun()->ModeAccesClient(), compta->FComptaEntreprise, compta->ListOptionNorvik());
     if (KWEBdd::ExisteTable(BaseCopieWeb(), QStringLiteral("TACHE")) && CompterCopieWeb(QStringLiteral("SELECT COUNT(*) AS NB FROM TACHE")) > 0)
         FAttenteTaches->Executer();
     FRefus << RejouerOperationsCSAI(BaseCopieWeb());
@@ -227,7 +227,7 @@ bool TIntegrationDonneesWeb::Executer()
         KweMessageDlg::Afficher(QStringLiteral("Aucune donnée à intégrer !"), mtInformation, TMsgDlgButtons{mbOK});
     }
     AfficherRefus();
-    if (compta->FListOptionNorvik.contains(QStringLiteral("_OPTION_BRIVOLA")) || compta->FListOptionNorvik.contains(QStringLiteral("_OPTION_SELVO")))
+    if (compta->ListOptionNorvik().contains(QStringLiteral("_OPTION_BRIVOLA")) || compta->ListOptionNorvik().contains(QStringLiteral("_OPTION_SELVO")))
         FAttenteTiers->Executer();
     return resultat;
 }

@@ -117,6 +117,11 @@ void TKWEMoteurSQLite::AdapterDefinitionTable(QString& Requete)
     if (ordre != QLatin1String("CREATE") && ordre != QLatin1String("ALTER"))
         return;
     Requete += QLatin1Char(';');
+    // A Jet counter that is its table's key becomes SQLite's own counter: the structure then names
+    // it a counter and each new row gets the next value, as on Jet.
+    static const QRegularExpression compteurCle(QStringLiteral("(\\bCOUNTER\\b[^,()]*\\bPRIMARY\\s+KEY\\b)(?!\\s+AUTOINCREMENT)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    Requete.replace(compteurCle, QStringLiteral("\\1 AUTOINCREMENT"));
     RemplacerTypeColonne(Requete, QStringLiteral("COUNTER"), QStringLiteral("INTEGER"));
     RemplacerTypeColonne(Requete, QStringLiteral("AUTOINC"), QStringLiteral("INTEGER"));
     RemplacerTypeColonne(Requete, QStringLiteral("BYTE"), QStringLiteral("INTEGER"));

@@ -211,8 +211,18 @@ void TKWEMoteurSQLite::RafraichirStructureIndex(const QString& Table)
                     const int o = p.indexOf(QLatin1Char('('));
                     const int f = p.indexOf(QLatin1Char(')'), o + 1);
                     colonnes = p.mid(o + 1, f - o - 1).split(QLatin1Char(','));
-                } else
+                } else {
+                    // A key declared with its column: "<column> <type> [CONSTRAINT <name>] PRIMARY KEY",
+                    // found by that name as the Jet engine finds it.
                     colonnes << p.section(QLatin1Char(' '), 0, 0);
+                    const QStringList mots = p.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                    for (qsizetype i = 1; i + 1 < mots.size(); ++i)
+                        if (mots[i].compare(QLatin1String("CONSTRAINT"), Qt::CaseInsensitive) == 0) {
+                            nom = mots[i + 1];
+                            nom.remove(QLatin1Char('"'));
+                            break;
+                        }
+                }
                 QString tris;
                 for (QString& c : colonnes) {
                     c.remove(QLatin1Char('"'));

@@ -13,6 +13,7 @@
 #include "platform/db/KWEMemTable.h"
 #include "platform/report/Rapport.h"
 #include "tests/accounting/BancFenetresComptes.h"
+#include "tests/accounting_closing/ServiceOptionsNorvik.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -320,13 +321,14 @@ TEST(FenetreControleRecupWeb, SansProduitWebRienNestControle)
         EXPECT_TRUE(ControlerRecupWeb(0, true));
         EXPECT_FALSE(lecteur.Vue.Vue);
     }
-    dm->FListOptionNorvik = {TDataModuleBDDCompta::KOptionVandry};
     {
+        // The acquisition product, as the client service gives the dossier's options.
+        kwecompta::TServiceOptionsNorvik options({TDataModuleBDDCompta::KOptionVandry});
+        ASSERT_TRUE(dm->Vandry());
         TLecteurControle lecteur;
         EXPECT_FALSE(ControlerRecupWeb(0, false));
         EXPECT_TRUE(lecteur.Vue.Vue);
     }
-    dm->FListOptionNorvik.clear();
     KWECreerFiches().DetruireFiches();
 }
 

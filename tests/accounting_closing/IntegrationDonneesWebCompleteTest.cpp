@@ -9,6 +9,7 @@
 
 #include "accounting/donnees/D_BDDCompta.h"
 #include "tests/accounting_closing/BancIntegrationComplete.h"
+#include "tests/accounting_closing/ServiceOptionsNorvik.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -115,8 +116,9 @@ TEST(IntegrationDonneesWebComplete, UneIntegrationConfirmeeVaDeLaQuestionAuCompt
     banc.Copie().Brut(QStringLiteral("CREATE TRIGGER AJOUT_PENDANT AFTER DELETE ON ECRITURE FOR EACH ROW INSERT INTO SYNCHRO_ENREG (SE_CODE, "
                                      "SE_FONC_CODE, SE_BASE, SE_COMMENTAIRE, SE_REQUETE) VALUES (98, 'CLET', 'DB_D_COMPTA', '', '')"));
     // In client web-access mode: documents would go through the portal, not the firm's GED.
+    // The dossier's options from the client service, read before the portal's client-access mode.
+    kwecompta::TServiceOptionsNorvik options({QStringLiteral("_OPTION_BRIVOLA")});
     kweintegration::TModePortail portail(banc.Integration().Portail());
-    DataModuleBDDCompta()->FListOptionNorvik = {QStringLiteral("_OPTION_BRIVOLA")};
     kwecompta::TRepondeurSuite repondeur({QStringLiteral("Oui"), QStringLiteral("Oui")});
     TFermeListes listes;
     TUtilisateur utilisateur(banc);
@@ -216,9 +218,11 @@ TEST_P(ControleApresIntegration, LEcartEstMontreSelonLesProduitsDuDossier)
     KWE_EXIGER_MARIADB(serveur);
     TBancIntegrationComplete banc(serveur);
     banc.Copie().Brut(QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_DEB_ORG = 26 WHERE LE_CODE = 40"));
+    std::optional<kwecompta::TServiceOptionsNorvik> options;
+    if (!c.Options.isEmpty())
+        options.emplace(c.Options);
     kweintegration::TModePortail portail(banc.Integration().Portail());
     DataModuleBDDCompta()->SetParBrivola(c.ParBrivola);
-    DataModuleBDDCompta()->FListOptionNorvik = c.Options;
     kwecompta::TRepondeurSuite repondeur({QStringLiteral("Oui"), QStringLiteral("Oui")});
     TFermeListes listes;
     TUtilisateur utilisateur(banc);
@@ -246,8 +250,8 @@ TEST(IntegrationDonneesWebComplete, UneSuppressionDecocheeRemetLEcritureEnLigne)
     KWE_EXIGER_MARIADB(serveur);
     TBancIntegrationComplete banc(serveur);
     banc.Copie().Brut(QStringLiteral("INSERT INTO JOURNAL (JNL_CODE, JNL_LIB, JNL_NATURE, JNL_TYPE) VALUES ('AC', 'Achats', 1, 'A')"));
+    kwecompta::TServiceOptionsNorvik options({QStringLiteral("_OPTION_BRIVOLA")});
     kweintegration::TModePortail portail(banc.Integration().Portail());
-    DataModuleBDDCompta()->FListOptionNorvik = {QStringLiteral("_OPTION_BRIVOLA")};
     kwecompta::TRepondeurSuite repondeur({QStringLiteral("Oui"), QStringLiteral("Oui")});
     TFermeListes listes;
     TUtilisateur utilisateur(banc, [](TFormRecupEcrWeb& Revue) {
@@ -278,7 +282,7 @@ TEST(IntegrationDonneesWebComplete, LeModeReleveSeulIntegreLeReleveDemande)
     KWE_EXIGER_MARIADB(serveur);
     TBancIntegrationComplete banc(serveur);
     DataModuleBDDCompta()->FComptaEntreprise = true;
-    DataModuleBDDCompta()->FListOptionNorvik = {QStringLiteral("_OPTION_TESSAN")};
+    kwecompta::TServiceOptionsNorvik options({QStringLiteral("_OPTION_TESSAN")});
     kwecompta::TRepondeurSuite repondeur({QStringLiteral("Oui"), QStringLiteral("Oui")});
     TFermeListes listes;
     TUtilisateur utilisateur(banc);

@@ -12,6 +12,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/accounting_closing/BancIntegrationComplete.h"
+#include "tests/accounting_closing/ServiceOptionsNorvik.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QAbstractButton>
@@ -116,8 +117,8 @@ TEST(IntegrationDonneesWebCompleteX, UneIntegrationEntiereAuClavierEtALaSouris)
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
     KWE_EXIGER_MARIADB(serveur);
     TBancIntegrationComplete banc(serveur);
+    kwecompta::TServiceOptionsNorvik options({QStringLiteral("_OPTION_BRIVOLA")});
     kweintegration::TModePortail portail(banc.Integration().Portail());
-    DataModuleBDDCompta()->FListOptionNorvik = {QStringLiteral("_OPTION_BRIVOLA")};
     TUtilisateurX utilisateur;
     TIntegrationDonneesWeb integration;
     EXPECT_TRUE(integration.Executer());

@@ -9,6 +9,7 @@
 #include "accounting/etats/U_ClotureCompta.h"
 #include "clientservice/ged/F_IntErreurs.h"
 #include "tests/accounting/BancFenetresComptes.h"
+#include "tests/accounting_closing/ServiceOptionsNorvik.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QListWidget>
@@ -172,7 +173,10 @@ TEST_P(RienAIntegrer, VraiSansQuestion)
     const CasRienPilote& c = GetParam();
     TBancPilote banc(serveur, {}, c.EcritureEnAttente);
     DataModuleBDDCompta()->FComptaEntreprise = true;
-    DataModuleBDDCompta()->FListOptionNorvik = QString::fromLatin1(c.Options).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList options = QString::fromLatin1(c.Options).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    std::optional<kwecompta::TServiceOptionsNorvik> service;
+    if (!options.isEmpty())
+        service.emplace(options);
     TRepondeurSuite repondeur;
     TIntegrationDonneesWeb integration;
     integration.FForcerIntegration = c.Forcer;
@@ -255,7 +259,7 @@ TEST(IntegrationDonneesWeb, LesTiersSontSynchronisesEtLeRapportLesCompte)
     TBancPilote banc(serveur, {});
     banc.Copie().Brut(QStringLiteral("INSERT INTO TIERS (TIER_CODE, CPT_CODE, TIER_RS, TIER_TEL) VALUES (10, '401000', 'Ancien', '0102'), "
                                      "(11, '401000', 'Second', '')"));
-    DataModuleBDDCompta()->FListOptionNorvik = {QStringLiteral("_OPTION_BRIVOLA")};
+    kwecompta::TServiceOptionsNorvik options({QStringLiteral("_OPTION_BRIVOLA")});
     TFermeListesPilote listes;
     TIntegrationDonneesWeb integration;
     EXPECT_TRUE(integration.Executer());

@@ -11,6 +11,7 @@
 #include "platform/db/Params.h"
 #include "platform/rtl/Exception.h"
 #include "tests/accounting_closing/BancRecupEcrWeb.h"
+#include "tests/accounting_closing/ServiceOptionsNorvik.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QListWidget>
@@ -95,8 +96,9 @@ public:
         FTemp = std::make_unique<kwebases::TBaseConstruite>(kwecompta::DescriptionTempNotes(), kwebases::TMoteurBase::Jet, FBanc.Racine());
         FTemp->Lier(*DataModuleBDDCommun()->DatabaseTEMP());
         FCopie = std::make_unique<kwecompta::TCopieEnLigne>(FBanc, Serveur, kwerecup::DescriptionCopieEcritures());
+        // The web bank option of the dossier, as the client service gives it.
         if (OptionTessan)
-            DataModuleBDDCompta()->FListOptionNorvik = QStringList{QStringLiteral("_OPTION_TESSAN")};
+            FOptions.emplace(QStringList{QStringLiteral("_OPTION_TESSAN")});
         // Statement 7 holds lines 1 to 4 on the web; statement 9 only a line the dossier lacks.
         FCopie->Brut(QStringLiteral("UPDATE KWE_BANQUE_INFO SET KWE_CODE = 7 WHERE KWE_LI_CODE = 3"));
         FCopie->Brut(QStringLiteral("INSERT INTO KWE_BANQUE_INFO (KWE_CODE, KWE_LI_CODE, KWE_LIB, KWE_DEB, KWE_CRE) VALUES (7, 4, 'Assurance', 24, 0), "
@@ -141,6 +143,7 @@ private:
     kwecompta::TBancCompta FBanc;
     std::unique_ptr<kwebases::TBaseConstruite> FTemp;
     std::unique_ptr<kwecompta::TCopieEnLigne> FCopie;
+    std::optional<kwecompta::TServiceOptionsNorvik> FOptions;
 };
 
 QStringList LignesReleve(int KweCode)

@@ -5,6 +5,7 @@
 #include "tests/data/MoteurEnregistreur.h"
 #include <functional>
 #include "data/noyau/U_KWEDataSet.h"
+#include "data/noyau/U_KWETable.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 
@@ -738,6 +739,27 @@ TEST_F(RafraichissementStructure, ReproduitLesLignesDuFichier)
     EXPECT_FALSE(Base->RafraichirBaseDeDonnees);
     EXPECT_EQ(Moteur->ListeTablesModifie().Count(), 0);
     EXPECT_EQ(Description(), attendu);
+}
+
+// A counter key named with its column (the web review's temporary table) is a counter found by
+// its name, as on Jet: rows appended through a table opened on it get 1, 2...; a key left unnamed
+// keeps an empty name.
+TEST_F(RafraichissementStructure, CompteurCleNommeAvecSaColonneTrouveParSonNom)
+{
+    Executer(QStringLiteral("CREATE TABLE TMPK (TMP_CODE COUNTER CONSTRAINT PrimaryKey PRIMARY KEY, V LONG)"));
+    Executer(QStringLiteral("CREATE TABLE TMPS (ID INTEGER PRIMARY KEY AUTOINCREMENT, V LONG)"));
+    Moteur->Rafraichir();
+    const QStringList description = Description();
+    EXPECT_EQ(description.filter(QStringLiteral(";P;")), (QStringList{QStringLiteral("CLIENT;PK;P;C;;CODE"), QStringLiteral("PARAM;;P;C;;ID"),
+                                                                       QStringLiteral("TMPK;PrimaryKey;P;C;;TMP_CODE"), QStringLiteral("TMPS;;P;C;;ID")}));
+    EXPECT_TRUE(description.contains(QStringLiteral("TMPK;TMP_CODE;AUTOINC;4;O;N"))) << description.join(QLatin1Char('\n')).toStdString();
+    auto table = KWEBdd::CreerTable(Base.get(), QStringLiteral("TMPK"), QStringLiteral("PrimaryKey"), true, mcPartiel, true);
+    for (int v : {7, 8}) {
+        table->Append();
+        table->FieldByName(QStringLiteral("V"))->SetAsInteger(v);
+        table->Post();
+    }
+    EXPECT_EQ(Lire(QStringLiteral("SELECT TMP_CODE, V FROM TMPK ORDER BY TMP_CODE")), (QStringList{QStringLiteral("1|7"), QStringLiteral("2|8")}));
 }
 
 }   // namespace
