@@ -26,6 +26,8 @@
 #include "common/U_TableMemBalArc.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_KWELog.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
+#include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_KWEParametre.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -44,6 +46,7 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QJsonArray>
+#include <functional>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -433,6 +436,191 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
     // Every base the start opened found its version script and its data file.
     EXPECT_FALSE(QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).contains(QStringLiteral("non trouvé")))
         << QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).right(3000).toStdString();
+    TerminerClotureCompta();
+    TerminerComptabilite();
+    oxa::DefinirIdentifiantsOxaClient({});
+    DefinirPontNET(nullptr);
+}
+
+// The road with the commons and the dossier on the private MariaDB server, as the installation
+// command makes them ("--mariadb ... --dossier ... --communs-sur-serveur"); the firm's client
+// service gives the system account. The dossier's base is the server's schema, never a file: the
+// memory builder's run, the direct builder and its balance, lettering, the period balance and the
+// result work there as on a file.
+TEST(ParcoursComptaServeur, CommunsEtDossierSurMariaDBUnProgrammeYPasseSesEcrituresPuisFerme)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    KWE_TEST_ISOLE();
+    // The commons' schema has one name on a server: one installation at a time on it.
+    kwebases::TVerrouSchema verrou(SchemaCommunsServeur(), serveur.Port);
+    QTemporaryDir racine;
+    ASSERT_TRUE(racine.isValid());
+    const QString code = QStringLiteral("R%1").arg(QCoreApplication::applicationPid() % 100000);
+    TMySQLConnexion admin;
+    admin.Hote = serveur.Hote;
+    admin.Port = serveur.Port;
+    admin.Utilisateur = serveur.Utilisateur;
+    admin.MotDePasse = serveur.MotDePasse;
+    TServeurInstallation demande;
+    demande.Hote = serveur.Hote;
+    demande.Port = serveur.Port;
+    demande.Administrateur = serveur.Utilisateur;
+    demande.MotDePasse = serveur.MotDePasse;
+    demande.Dossier = code.toLower();
+    demande.CompteRestreint = QStringLiteral("kwe_d") + code.toLower();
+    demande.CompteCommuns = QStringLiteral("kwe_c") + code.toLower();
+    demande.Communs = true;
+    auto nettoyer = [&] {
+        for (const QString& schema : {SchemaCommunsServeur(), QStringLiteral("compta_") + demande.Dossier, QStringLiteral("d_") + demande.Dossier})
+            admin.Executer(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(schema));
+        for (const QString& compte : {demande.CompteRestreint, demande.CompteCommuns})
+            admin.Executer(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(compte));
+    };
+    nettoyer();
+    struct TFin {
+        std::function<void()> F;
+        ~TFin() { F(); }
+    } fin{nettoyer};
+    // The settings of the workstation's user (the accounts the command records) before the command.
+    qputenv("KWE_REGISTRE", QFile::encodeName(racine.path() + QStringLiteral("/hkcu")));
+    const QString serveurSQL = QStringLiteral("%1:%2").arg(serveur.Hote).arg(serveur.Port);
+    kweinstallation::TDescriptionsInstallation descriptions = DescriptionsParcoursCompta(serveurSQL);
+    // The firm's dossier is the one the command made on the server; the statements' commons stay
+    // files of the commons folder only on a file installation.
+    for (kwebases::TDescriptionBase* d : {&descriptions.Commun, &descriptions.ComptaCabinet})
+        for (TLigneBase& l : d->Lignes)
+            for (auto& v : l.Valeurs)
+                if (v.first == QStringLiteral("DOS_CODE") && v.second.toString() == QStringLiteral("D1"))
+                    v.second = code;
+    descriptions.AutresCommuns.clear();
+    const kweinstallation::TInstallation installation(racine.path(), descriptions, serveur, demande);
+    ASSERT_FALSE(HasFailure());
+
+    installation.DemarrerProgramme(QStringLiteral("pymcompta.exe"));
+    kwetest::RepondeurBoites boites;
+    auto messages = [&boites] { return boites.Messages.join(QStringLiteral(" | ")).toStdString(); };
+    kwetest::BancOxaClient service(kwetest::TTransportOxaClient::EnProcessus);
+    QJsonObject semis = kwetest::DonneesServicesOxaClient();
+    semis[QStringLiteral("collaborateurs")] = QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("JMARTIN")},
+                                                                     {QStringLiteral("motDePasse"), kwetest::KMotDePasseServicesOxa},
+                                                                     {QStringLiteral("societe"), QStringLiteral("CAB1")}}};
+    semis[QStringLiteral("parametres")] = QJsonArray{QJsonObject{{QStringLiteral("produit"), 0},
+                                                                 {QStringLiteral("entree"), QStringLiteral("ServeurAccessible")},
+                                                                 {QStringLiteral("valeur"), QStringLiteral("srv")}}};
+    semis[QStringLiteral("compteSysteme")] = QJsonObject{{QStringLiteral("cle"), CleCompteSysteme()},
+                                                         {QStringLiteral("login"), serveur.Utilisateur},
+                                                         {QStringLiteral("motDePasse"), serveur.MotDePasse}};
+    service.Controle().Semer(semis);
+    DefinirPontNET(service.Pont());
+    InitialiserUtilsGestion();
+    InitialiserEnvironnements();
+    DeclarerMiseAJourBaseSchema();
+    oxa::InitialiserDialoguesOxaClient();
+    InitialiserComptabilite();
+    InitialiserClotureCompta();
+    oxa::DefinirIdentifiantsOxaClient(
+        {CrypterMotDePasse(kwetest::KMotDePasseServicesOxa, 0xA7, false), QStringLiteral("srv"), QStringLiteral("OXA")});
+    try {
+        DataModuleBDDCommun()->OuvrirCommunGeneral(QStringLiteral("01"), QStringLiteral("JMARTIN"), TAppli{aCompta}, nullptr);
+    } catch (const std::exception& e) {
+        FAIL() << e.what() << " | " << messages() << "\n"
+               << QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).right(3000).toStdString();
+    }
+    ASSERT_TRUE(DataModuleBDDCommun()->CommunValide()) << messages();
+    ASSERT_TRUE(dynamic_cast<TKWEMoteurMySQL*>(DataModuleBDDCommun()->DatabaseC_COMMUN()->Moteur()));
+    ASSERT_TRUE(DataModuleBDDCommun()->ConnecterCollaborateurViaOXA(QStringLiteral("JMARTIN"), kwetest::KMotDePasseServicesOxa,
+                                                                    serveurSQL, QStringLiteral("OXA")))
+        << messages();
+    DataModuleBDDCompta()->OuvrirCommun(false);
+
+    // The dossier, on the server.
+    try {
+        OuvrirDossierApplis(code, TAppli{aCompta}, false, false, true, false, false);
+    } catch (const std::exception& e) {
+        FAIL() << e.what() << " | " << messages() << "\n"
+               << QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).right(3000).toStdString();
+    }
+    ASSERT_TRUE(EstDossierOuvert()) << messages();
+    const auto* dossier = dynamic_cast<TKWEMoteurMySQL*>(DataModuleBDDCompta()->DatabaseD_COMPTA()->Moteur());
+    ASSERT_TRUE(dossier);
+    EXPECT_EQ(dossier->NomBaseDeDonnees().toLower(), QStringLiteral("compta_") + demande.Dossier);
+    EXPECT_TRUE(ExisteBaseDossierMySQL(QString()));
+    EXPECT_TRUE(QDir(QDir(installation.RepCompta()).filePath(ConcatenerCodeCabDos(QStringLiteral("01"), code)))
+                    .entryList({QStringLiteral("*.MDB")}, QDir::Files)
+                    .isEmpty());
+
+    // An entry of the memory builder, synchronised into the dossier's schema.
+    {
+        TGenererEcritureLocale locale(tmgeMonoEcriture);
+        PasserEcriture(locale, QStringLiteral("OD"), 2023, 11, 10, QStringLiteral("LOCALE"), {{"607000", 80, 0}, {"401100", 0, 80}});
+        ASSERT_FALSE(HasFatalFailure());
+        locale.Synchroniser(false, locale.Ecriture().ECR_CODE);
+    }
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"LOCALE\"")), QStringList{"1"}) << messages();
+    // A sale and its payment by the direct builder, the payment's balance through the worker.
+    {
+        TGenererEcriture vente, reglement;
+        reglement.SetBalanceThreadSecondaire(true);
+        PasserEcriture(vente, QStringLiteral("VT"), 2023, 9, 15, QString(), {{"411ABC", 120, 0}, {"706000", 0, 120}});
+        PasserEcriture(reglement, QStringLiteral("BQ"), 2023, 10, 15, QString(), {{"512000", 120, 0}, {"411ABC", 0, 120}});
+        ASSERT_NE(reglement.ThreadBalanceCpt(), nullptr);
+        reglement.ThreadBalanceCpt()->AttendreFin();
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    // The client's two lines lettered.
+    const QStringList clients = LireDossier(QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE WHERE CPT_CODE = \"411ABC\" ORDER BY LE_CODE"));
+    ASSERT_EQ(clients.size(), 2) << clients.join(QLatin1Char(',')).toStdString();
+    TLettrage lettrage(QStringLiteral("411ABC"), Currency(), -1, 0);
+    TDictionnaireLeCodeDate groupe{{clients[0].toInt(), EncodeDate(2023, 9, 15)}, {clients[1].toInt(), EncodeDate(2023, 10, 15)}};
+    lettrage.LettrerLignes(groupe, Currency());
+    const QStringList lettres = LireDossier(QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE CPT_CODE = \"411ABC\" ORDER BY LE_CODE"));
+    ASSERT_EQ(lettres.size(), 2);
+    EXPECT_FALSE(lettres[0].isEmpty());
+    EXPECT_EQ(lettres[0], lettres[1]);
+
+    // The balance equals the lines, account by account.
+    const QStringList lignes = LireDossier(
+        QStringLiteral("SELECT CPT_CODE, SUM(LE_DEB_PIV), SUM(LE_CRE_PIV) FROM LIGNE_ECRITURE GROUP BY CPT_CODE ORDER BY CPT_CODE"));
+    ASSERT_EQ(lignes.size(), 5) << lignes.join(QLatin1Char(',')).toStdString();
+    auto montant = [](QString m) { return CurrToStr(Currency::FromDouble(m.replace(QLatin1Char(','), QLatin1Char('.')).toDouble())); };
+    for (const QString& l : lignes) {
+        const QString compte = l.section(QLatin1Char('|'), 0, 0);
+        const QStringList balance =
+            LireDossier(QStringLiteral("SELECT BAL_DEB_N, BAL_CRE_N FROM BALANCE WHERE CPT_CODE = \"%1\"").arg(compte)).value(0).split(QLatin1Char('|'));
+        ASSERT_EQ(balance.size(), 2) << compte.toStdString();
+        EXPECT_EQ(montant(balance[0]) + QLatin1Char('/') + montant(balance[1]),
+                  montant(l.section(QLatin1Char('|'), 1, 1)) + QLatin1Char('/') + montant(l.section(QLatin1Char('|'), 2, 2)))
+            << compte.toStdString();
+    }
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringList{"0"});
+
+    // The period balance of the year N and of September 2023, then the result of N from the balance.
+    TParametresBalancePeriodes parametres;
+    parametres.Periodes[0] = TPeriode(EncodeDate(2023, 7, 1), EncodeDate(2024, 6, 30));
+    parametres.Periodes[1] = TPeriode(EncodeDate(2023, 9, 1), EncodeDate(2023, 9, 30));
+    FourchettesParDefaut(parametres.Fourchettes);
+    ASSERT_TRUE(ConstructeurBalancePeriodes());
+    const std::unique_ptr<TTableMemBalArc> periodes = ConstructeurBalancePeriodes()->Construire(parametres);
+    auto totaux = [&periodes](const char* Compte, int P) {
+        const int i = periodes->IndexOf(QString::fromLatin1(Compte));
+        return i < 0 ? QStringLiteral("<absent>")
+                     : CurrToStr(periodes->Lire(i, P, cdcDebit)) + QLatin1Char('/') + CurrToStr(periodes->Lire(i, P, cdcCredit));
+    };
+    for (const auto& [compte, n, septembre] : std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"411ABC", "120/120", "120/0"}, {"706000", "0/120", "0/120"}, {"512000", "120/0", "0/0"},
+             {"607000", "80/0", "0/0"}, {"401100", "0/80", "0/0"}}) {
+        EXPECT_EQ(totaux(compte, 0), QString::fromLatin1(n)) << compte;
+        EXPECT_EQ(totaux(compte, 1), QString::fromLatin1(septembre)) << compte;
+    }
+    // A profit of 40: the debit less the credit of the classes 6 to 8.
+    EXPECT_EQ(CurrToStr(ResultatExercice(false)), QStringLiteral("-40"));
+
+    // The dossier's closing, then the commons'.
+    FermerDossierApplis(TAppli{aCompta}, true);
+    EXPECT_FALSE(EstDossierOuvert());
+    DataModuleBDDCompta()->FermerCommun();
+    DataModuleBDDCommun()->FermerCommun();
+    EXPECT_TRUE(boites.Messages.isEmpty()) << messages();
     TerminerClotureCompta();
     TerminerComptabilite();
     oxa::DefinirIdentifiantsOxaClient({});
