@@ -37,5 +37,6 @@ if grep -q -E '^\[  FAILED  \]' "$tmp/sortie"; then
   statut=1
   grep -h -E -A3 'Failure$|runtime error|ERROR: AddressSanitizer' "$tmp/sortie" | head -60
 fi
+echo "Postes tués au hasard : $(grep -c '^Poste tué : ' "$tmp/sortie")"
 echo "Durée : $(( $(date +%s) - debut )) s"
 exit $statut

@@ -127,7 +127,13 @@ void MarquerCompteUtilise(TKWETable& Comptes, const QString& CptCode)
             throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(CptCode));
         TField* actif = Comptes.FieldByName(QStringLiteral("CPT_ACT"));
         if (actif->AsString() != QStringLiteral("O")) {
+            // Put in edit, the row is read again: another workstation may have marked it already
+            // (its row then stays unlocked by this transaction).
             KWEBdd::EditerEnreg(Comptes);
+            if (actif->AsString() == QStringLiteral("O")) {
+                Comptes.Cancel();
+                return;
+            }
             actif->SetAsString(QStringLiteral("O"));
             Comptes.Post();
         }
@@ -300,11 +306,13 @@ bool TDataModuleBDDCompta::EcrituresSimulation()
     return simulation;
 }
 
+void TDataModuleBDDCompta::MarquerCompteUtilise(const QString& CptCode) { ::MarquerCompteUtilise(*FTableCOMPTE, CptCode); }
+
 void TDataModuleBDDCompta::MAJBalance(const TMouvementBalance& M)
 {
     // The account marked used before the semaphore is taken.
     if (M.ActiverCompte)
-        MarquerCompteUtilise(*FTableCOMPTE, M.CptCode);
+        ::MarquerCompteUtilise(*FTableCOMPTE, M.CptCode);
     // The dossier semaphore; a workstation that holds it throughout leaves the balance as it is.
     // It is taken, like the review visas' statements are run, through the connection the
     // balance table is bound to: a synchronisation run lends the table its own connection, whose
@@ -1354,7 +1362,8 @@ void TDataModuleBDDCompta::ExecuterCreationBalance(TAttente* Attente, std::uniqu
         transaction.Valider();
     }
     etape("Validee");
-    garde.reset();
+    // The semaphore stays held while the rows' cycles and the accounts are set below: they are
+    // rows the entries of other workstations write under it.
 
     // A dossier with simulation entries and pending de-revisions of N.
     TKWETable& parametre = *FTablePARAMETRE;

@@ -496,15 +496,7 @@ void TGenererEcriture::MajBalanceCompte(const TMouvementBalance& Mouvement)
     // The account becomes active on this thread, while the worker leaves the tables alone.
     {
         std::lock_guard<std::recursive_mutex> d(FThreadBalanceCpt->VerrouDonnees());
-        TKWETable& comptes = genecr_entete::Ouverte(dm->TableCOMPTE());
-        if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(compte), {}))
-            throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(compte));
-        TField* actif = comptes.FieldByName(QStringLiteral("CPT_ACT"));
-        if (actif->AsString() != QStringLiteral("O")) {
-            KWEBdd::EditerEnreg(comptes);
-            actif->SetAsString(QStringLiteral("O"));
-            comptes.Post();
-        }
+        dm->MarquerCompteUtilise(compte);
     }
     // What the worker needs of the module, read here: it applies the movement through a
     // connection of its own and touches none of the module's tables.

@@ -730,10 +730,14 @@ TEST_P(PostesConcurrents, ChaqueEcritureEntiereUneFoisBalanceEgaleAuxLignesSansT
     if (c.Tuer) {
         tue = saisissants[size_t(QRandomGenerator::global()->bounded(int(saisissants.size())))];
         QThread::msleep(ulong(QRandomGenerator::global()->bounded(100, 1500)));
-        if (postes[size_t(tue)]->state() != QProcess::NotRunning)
+        if (postes[size_t(tue)]->state() != QProcess::NotRunning) {
             postes[size_t(tue)]->kill();
-        else
+            // Counted by scripts/postes-arretes-ecriture.sh.
+            std::printf("Poste tué : %d\n", tue);
+            std::fflush(stdout);
+        } else {
             tue = -1;
+        }
     }
     for (int i : saisissants)
         Attendre(*postes[size_t(i)]);
