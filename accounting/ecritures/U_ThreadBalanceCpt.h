@@ -65,8 +65,8 @@ public:
     // The settings of the module's online copy (or of any base), read on the caller's thread: none
     // when the base is not on a MySQL server.
     static std::optional<TCopieEnLigne> CopieEnLigne(TKWEDataBase& Copie);
-    // The name the movements of Base are owed under (FichierDossier): its file, or
-    // "schema@host:port" on a server.
+    // The name the movements of a base on a MySQL server are owed under (FichierDossier):
+    // "schema@host:port"; empty for a base on another engine.
     static QString NomDossier(TKWEDataBase& Base);
     // What applies one movement (by default: statements on the worker's own connection, without
     // activating the account: the builder did that on its own thread). Tests may give their own.

@@ -432,7 +432,7 @@ enum class TRole {
 };
 
 // The entries each posting workstation makes.
-constexpr int KEcrituresConcurrentes = 4;
+constexpr int KEcrituresConcurrentes = 3;
 
 // A text the server wrote, which no person should be shown: the workstation says what happened
 // in words of its own.
@@ -674,7 +674,10 @@ std::vector<TCasConcurrent> CasConcurrents()
             {"DeuxPostesDirects", moteur, {R::Direct, R::Direct}},
             {"DeuxPostesAvecLeTravailleur", moteur, {R::DirectTravailleur, R::DirectTravailleur}},
             {"DeuxPostesEnMemoire", moteur, {R::Locale, R::Locale}},
-            {"TroisPostesUnParConstructeur", moteur, {R::Direct, R::DirectTravailleur, R::Locale}},
+            {"TroisPostesDirects", moteur, {R::Direct, R::Direct, R::Direct}},
+            {"TroisPostesAvecLeTravailleur", moteur, {R::DirectTravailleur, R::DirectTravailleur, R::DirectTravailleur}},
+            {"TroisPostesEnMemoire", moteur, {R::Locale, R::Locale, R::Locale}},
+            // One workstation per builder, one of them killed.
             {"TroisPostesDontUnTue", moteur, {R::Direct, R::DirectTravailleur, R::Locale}, true},
             {"LettrageEtReconstructionPendantLaSaisie", moteur, {R::Direct, R::Locale, R::Lettrage, R::Reconstruction}},
         };
