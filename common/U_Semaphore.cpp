@@ -217,6 +217,8 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
         bool encoreTenu = false;
         try {
             encoreTenu = RangeeSemaphore(Nom, Base) == std::optional<QString>(Valeur);
+        } catch (const ETransactionInterrompue&) {
+            throw;
         } catch (const std::exception&) {
         }
         if (encoreTenu) {
@@ -249,9 +251,13 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
                         ExecuterSemaphore(QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(:SE_CODE, :SE_VAL)"),
                                           {{QStringLiteral("SE_CODE"), porteur}, {QStringLiteral("SE_VAL"), MaintenantSecondes()}},
                                           true, Base);
+                    } catch (const ETransactionInterrompue&) {
+                        throw;
                     } catch (const std::exception&) {
                         RenouvelerSemaphore(Nom, Base);
                     }
+                } catch (const ETransactionInterrompue&) {
+                    throw;
                 } catch (const std::exception& e) {
                     KWELog::Signaler(QStringLiteral("le porteur du semaphore \"%1\" n'est pas inscrit : %2")
                                          .arg(Nom, QString::fromUtf8(e.what())));
@@ -263,6 +269,10 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
             resultat.Pris = true;
             resultat.Erreur.clear();
             return resultat;
+        } catch (const ETransactionInterrompue&) {
+            // The transaction the take joined is over (a deadlock's victim, a lock wait timed
+            // out, the link lost): nobody holds anything, and the caller's work ends with it.
+            throw;
         } catch (const std::exception& e) {
             erreurInsertion = QString::fromUtf8(e.what());
         }
@@ -299,6 +309,8 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
                 continue;
             }
             resultat.Erreur = tenu ? QString() : erreurInsertion;
+        } catch (const ETransactionInterrompue&) {
+            throw;
         } catch (const std::exception& e) {
             resultat.Erreur = erreurInsertion + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QLatin1Char(')');
         }

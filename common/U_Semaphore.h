@@ -19,7 +19,10 @@ struct TPriseSemaphore {
 // on another workstation whose time is older than DelaiPorteurPerimeSecondes, is dead: the next
 // workstation that wants the semaphore clears it and logs the fact. The semaphore row and its
 // holder row are written in one transaction of the base: a taker that dies between the two leaves
-// neither, never a semaphore row that no holder rule could clear.
+// neither, never a semaphore row that no holder rule could clear. Taken inside a transaction on a
+// server, the row is locked by that transaction until it ends, released or not: another taker's
+// insert waits for the commit (see U_TransactionBase.h); a take whose transaction the server ends
+// meanwhile raises ETransactionInterrompue, never reads as a semaphore someone holds.
 class TSemaphore {
 public:
     static constexpr int DelaiPorteurPerimeSecondes = 120;

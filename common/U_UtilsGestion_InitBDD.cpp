@@ -7,6 +7,7 @@
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
 #include "data/jet/U_KWEMoteurJet.h"
+#include "data/mysql/U_CompteRestreintMySQL.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -145,7 +146,7 @@ bool ExisteBaseDossierMySQL(const QString& CodeDossier)
     if (CodeDossier.isEmpty()) {
         if (CodeDossierEnCours().isEmpty())
             throw EGestion(QStringLiteral("La récupération du moteur est impossible lorsque le dossier est fermé !"));
-        // The open dossier's accounting base, whatever its engine (ObtenirDataBase takes Jet ones only).
+        // The open dossier's base as bound, whatever its engine (ObtenirDataBase takes Jet ones only).
         return EstMoteurMySQL(TKWEDataBase::ObtenirDataBaseParNom(QStringLiteral("DB_D_COMPTA")));
     }
     TKWEDAL* communs = MoteurCommunsInitBDD();
@@ -156,9 +157,9 @@ bool ExisteBaseDossierMySQL(const QString& CodeDossier)
     // server.
     if (TypeMoteurSelonChemin(ParametrageCommun().AdrSrvDossiers) != tmkMySQL)
         return false;
-    const auto serveur = CreerConnexionServeurDossiersMySQL(QStringLiteral("information_schema"), QString(), false);
-    const QString nom =
-        NomBaseSelonMoteur(serveur->Moteur(), QStringLiteral("D_COMPTA.MDB"), CodeCabinetEnCours(), CodeDossier);
+    const QString nom = KWEGestionBddSQL::ObtenirNomSchema(QStringLiteral("D_COMPTA.MDB"), CodeDossier);
+    // Asked with the account of the dossier's schema when no system account is given.
+    const auto serveur = CreerConnexionServeurDossiersMySQL(QStringLiteral("information_schema"), QString(), false, nom);
     try {
         return serveur->Moteur()->BaseDeDonneesExiste(nom);
     } catch (const EMySQL& e) {
@@ -169,12 +170,36 @@ bool ExisteBaseDossierMySQL(const QString& CodeDossier)
     }
 }
 
+TKWEConnexionSysteme CompteServeurDossiers(const QString& Schema, bool DemanderCompteSysteme)
+{
+    TKWEConnexionSysteme compte = DataModuleBDDCommun()->CompteSysteme;
+    QString refus;
+    if (compte.Login.trimmed().isEmpty() && DemanderCompteSysteme) {
+        try {
+            compte = DataModuleBDDCommun()->GetCompteSysteme();
+        } catch (const std::exception& e) {
+            refus = QString::fromUtf8(e.what());
+        }
+    }
+    if (!compte.Login.trimmed().isEmpty())
+        return compte;
+    const TCompteRestreintMySQL enregistre = LireCompteRestreintMySQL(Schema);
+    if (enregistre.Defini())
+        return TKWEConnexionSysteme{enregistre.Utilisateur, enregistre.MotDePasse};
+    throw EGestion(QStringLiteral("La base \"%1\" du serveur des dossiers \"%2\" ne peut pas être ouverte : le service client "
+                                  "n'a donné aucun compte système%3, et aucun compte n'est enregistré pour elle dans les "
+                                  "réglages de l'utilisateur (clé \"%4\", valeurs \"Utilisateur\" et \"MotDePasse\", que "
+                                  "l'installation y écrit) !")
+                       .arg(Schema, ParametrageCommun().AdrSrvDossiers.trimmed(),
+                            refus.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(refus), CleCompteRestreintMySQL(Schema)));
+}
+
 std::unique_ptr<TKWEDataBase> CreerConnexionServeurDossiersMySQL(const QString& Schema, const QString& FichierStruct,
-                                                                 bool Connecter)
+                                                                 bool Connecter, const QString& SchemaCompte)
 {
     QString hote, port;
     DecouperAdresseServeur(ParametrageCommun().AdrSrvDossiers, hote, port);
-    const TKWEConnexionSysteme compte = DataModuleBDDCommun()->GetCompteSysteme();
+    const TKWEConnexionSysteme compte = CompteServeurDossiers(SchemaCompte.isEmpty() ? Schema : SchemaCompte, true);
     return KWEBdd::CreerConnexionMariaDB(Schema, hote, port, compte.Login, compte.Password, RepertoireBase(), FichierStruct,
                                          Connecter);
 }

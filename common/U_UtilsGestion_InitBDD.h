@@ -2,6 +2,7 @@
 // local or on a MySQL server, whether a base's engine is MySQL, whether a dossier or common base
 // exists, and the per-user data folder of the running application.
 #pragma once
+#include "common/U_DialogueOxaClientType.h"
 #include "common/U_ListeAppli.h"
 #include "data/noyau/U_KWEDAL.h"
 
@@ -38,10 +39,17 @@ bool ExisteBaseDossierPaieMySQL();
 // naming the server when it cannot be reached (the answer is unknown, never taken as "no").
 bool ExisteBaseDossierMySQL(const QString& CodeDossier);
 // A logical base on the MySQL dossiers server: the host of AdrSrvDossiers ("host[:port]", the
-// port only when numeric) and the system account; schema Schema, structure FichierStruct (empty:
-// "DB_<Schema>.STRUCT"), connected when Connecter.
+// port only when numeric) and the account CompteServeurDossiers gives for SchemaCompte (empty:
+// Schema); schema Schema, structure FichierStruct (empty: "DB_<Schema>.STRUCT"), connected when
+// Connecter.
 std::unique_ptr<TKWEDataBase> CreerConnexionServeurDossiersMySQL(const QString& Schema, const QString& FichierStruct,
-                                                                 bool Connecter);
+                                                                 bool Connecter, const QString& SchemaCompte = QString());
+// The account a schema of the dossiers server is reached with: the system account the client
+// service gave (asked of it when DemanderCompteSysteme and not known yet); without one, the
+// account the installation recorded for Schema in the user's own settings
+// (CleCompteRestreintMySQL); without either, EGestion naming the schema, the server and where the
+// account is set. Never an account nobody configured.
+TKWEConnexionSysteme CompteServeurDossiers(const QString& Schema, bool DemanderCompteSysteme);
 // D_COMPTA, D_IMMO and D_REVISION: ExisteBaseDossierMySQL; any other base: never.
 bool ExisteBaseDossierSQL(const QString& NomBase, const QString& CodeDossier);
 // The local path of a base of the family (see ExisteBaseDossier); EGestion "Impossible

@@ -126,11 +126,13 @@ void AppliquerServeurMySQLLiaison(TKWEMoteurMySQL& Moteur, const QString& Serveu
 
 TKWEConnexionSysteme CompteSystemeLiaison() { return DataModuleBDDCommun()->CompteSysteme; }
 
-// The account a MySQL schema is bound with: the system account once known; for the commons'
-// schema without one, the restricted account the installation recorded for it in the user's own
-// settings (a program started without the client service).
+// The account a MySQL schema is bound with: the system account once known; without one, the
+// account the installation recorded for the schema in the user's own settings (a program started
+// without the client service); a dossier's schema without either is refused.
 TKWEConnexionSysteme CompteMySQLLiaison(const QString& Alias, const QString& Schema)
 {
+    if (Alias.startsWith(QLatin1Char('D')))
+        return CompteServeurDossiers(Schema, false);
     TKWEConnexionSysteme compte = CompteSystemeLiaison();
     if (compte.Login.trimmed().isEmpty() && !Alias.startsWith(QLatin1Char('D'))) {
         const TCompteRestreintMySQL restreint = LireCompteRestreintMySQL(Schema);

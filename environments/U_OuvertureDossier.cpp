@@ -9,6 +9,7 @@
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -150,7 +151,13 @@ void OuvrirDossierApplis(const QString& CodeDossier, TAppli Applis, bool Script,
 
     TKWEDataBase* compta = TKWEDataBase::ObtenirDataBaseParNom(QStringLiteral("DB_D_COMPTA"));
     if (compta && EstMoteurMySQL(compta)) {
-        const TKWEConnexionSysteme compte = m->GetCompteSysteme();
+        // Asked with the account the dossier's base is bound with (the system account, or the one
+        // the installation recorded for the schema).
+        TKWEConnexionSysteme compte;
+        if (const auto* mysql = dynamic_cast<const TKWEMoteurMySQL*>(compta->Moteur()))
+            compte = {mysql->NomUtilisateur(), mysql->MotDePasse()};
+        else
+            compte = m->GetCompteSysteme();
         if (!KWEGestionBddSQL::ConnexionMariaDB(compte.Login, compte.Password, p.AdrSrvDossiers)) {
             KweMessageDlg::Afficher(
                 QStringLiteral("Le système de gestion de base de données du serveur des dossiers doit être en MariaDB !"),

@@ -320,6 +320,10 @@ public:
     // semaphore not obtained raises EGestion naming the account, nothing written. A refusal of the
     // online copy, once the dossier's row holds the movement, raises EBalanceEnLigneRefusee.
     void MAJBalance(const TMouvementBalance& Mouvement);
+    // The account marked used (CPT_ACT "O") in the module's COMPTE, as MAJBalance's ActiverCompte
+    // does it: a row another workstation changed since it was read is read again; one it marked
+    // already is left alone. "Compte \"%s\" non trouvé !" when it is not in COMPTE.
+    void MarquerCompteUtilise(const QString& CptCode);
     // Adds one movement to the online copy's BALANCE: an INSERT with the N or N+1 pair for a new
     // row, else one statement adding the movement to that pair; the account marked active.
     // Review columns are never sent.

@@ -18,6 +18,7 @@
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
 #include "core/U_UtilsDivers.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "forms/F_Attente.h"
 #include "data/integrite/U_Relations.h"
@@ -38,6 +39,8 @@
 namespace {
 
 const QString KSemaphoreBalance = QStringLiteral("MAJBALANCE");
+// The server's number of an insert refused by a row of the same key.
+constexpr unsigned KCleEnDouble = 1062;
 // The eight totals of a row.
 const QString KColonnesTotaux[8] = {
     QStringLiteral("BAL_DEB_N"),     QStringLiteral("BAL_CRE_N"),     QStringLiteral("BAL_DEB_NP1"),
@@ -124,7 +127,13 @@ void MarquerCompteUtilise(TKWETable& Comptes, const QString& CptCode)
             throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(CptCode));
         TField* actif = Comptes.FieldByName(QStringLiteral("CPT_ACT"));
         if (actif->AsString() != QStringLiteral("O")) {
+            // Put in edit, the row is read again: another workstation may have marked it already
+            // (its row then stays unlocked by this transaction).
             KWEBdd::EditerEnreg(Comptes);
+            if (actif->AsString() == QStringLiteral("O")) {
+                Comptes.Cancel();
+                return;
+            }
             actif->SetAsString(QStringLiteral("O"));
             Comptes.Post();
         }
@@ -297,11 +306,13 @@ bool TDataModuleBDDCompta::EcrituresSimulation()
     return simulation;
 }
 
+void TDataModuleBDDCompta::MarquerCompteUtilise(const QString& CptCode) { ::MarquerCompteUtilise(*FTableCOMPTE, CptCode); }
+
 void TDataModuleBDDCompta::MAJBalance(const TMouvementBalance& M)
 {
     // The account marked used before the semaphore is taken.
     if (M.ActiverCompte)
-        MarquerCompteUtilise(*FTableCOMPTE, M.CptCode);
+        ::MarquerCompteUtilise(*FTableCOMPTE, M.CptCode);
     // The dossier semaphore; a workstation that holds it throughout leaves the balance as it is.
     // It is taken, like the review visas' statements are run, through the connection the
     // balance table is bound to: a synchronisation run lends the table its own connection, whose
@@ -905,10 +916,29 @@ void TDataModuleBDDCompta::CopierBalancesEnLigne(TKWEDataBase& Dossier, TKWEData
             q->ParamByName(QStringLiteral("CYC")).SetAsString(l.Cycle.isEmpty() && cycle != Cycles.end() ? cycle->second : l.Cycle);
         }
         const char* noms[4] = {"D", "C", "DP1", "CP1"};
-        for (int i = 0; i < 4; ++i)
-            q->ParamByName(QString::fromLatin1(noms[i])).SetAsCurrency(l.Totaux[i]);
-        q->ParamByName(QStringLiteral("CODE")).SetAsString(l.Code);
-        q->Executer();
+        auto executer = [&](TKWERequeteRepetee& R, const Currency (&Totaux)[4]) {
+            for (int i = 0; i < 4; ++i)
+                R.ParamByName(QString::fromLatin1(noms[i])).SetAsCurrency(Totaux[i]);
+            R.ParamByName(QStringLiteral("CODE")).SetAsString(l.Code);
+            R.Executer();
+        };
+        try {
+            executer(*q, l.Totaux);
+        } catch (const EMySQL& e) {
+            if (q == &modifier || e.Code() != KCleEnDouble)
+                throw;
+            // A row nobody had when this one looked (nothing to lock then): another workstation
+            // made it since. Locked now, the dossier's totals are read again after its copy.
+            const QString code = LitteralTexte(l.Code);
+            KWEBdd::CreerRequete(&EnLigne, QStringLiteral("SELECT cpt_code FROM balance WHERE cpt_code = %1 FOR UPDATE").arg(code));
+            Currency totaux[4] = {};
+            auto r = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT BAL_DEB_N, BAL_CRE_N, BAL_DEB_NP1, BAL_CRE_NP1 FROM BALANCE "
+                                                                   "WHERE CPT_CODE = %1")
+                                                        .arg(code));
+            for (int i = 0; i < 4 && !r->Eof(); ++i)
+                totaux[i] = r->Fields()[i]->IsNull() ? Currency() : r->Fields()[i]->AsCurrency();
+            executer(modifier, totaux);
+        }
         if (lues.contains(l.Code.toUpper()))
             actifs << l.Code;
     }
@@ -1332,7 +1362,8 @@ void TDataModuleBDDCompta::ExecuterCreationBalance(TAttente* Attente, std::uniqu
         transaction.Valider();
     }
     etape("Validee");
-    garde.reset();
+    // The semaphore stays held while the rows' cycles and the accounts are set below: they are
+    // rows the entries of other workstations write under it.
 
     // A dossier with simulation entries and pending de-revisions of N.
     TKWETable& parametre = *FTablePARAMETRE;

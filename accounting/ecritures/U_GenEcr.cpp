@@ -8,6 +8,7 @@
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/ecritures/U_ControlesLigneEcriture.h"
 #include "common/D_BDDCommun.h"
+#include "common/U_Semaphore.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
@@ -24,7 +25,34 @@
 #include "platform/db/Field.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
+
+namespace {
+
+// The balance semaphore held by an entry's transaction while it marks its owed movements.
+class TGardeSemaphoreEcriture {
+public:
+    TGardeSemaphoreEcriture() : FCollaborateur(CodeCollaborateurEnCours())
+    {
+        TDataModuleBDDCompta::ExigerSemaphoreBalance(QStringLiteral("Validation de l'écriture"), FCollaborateur);
+    }
+    ~TGardeSemaphoreEcriture()
+    {
+        try {
+            Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), FCollaborateur);
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("TGenererEcriture : sémaphore de la balance : ") + QString::fromUtf8(e.what()));
+        }
+    }
+    TGardeSemaphoreEcriture(const TGardeSemaphoreEcriture&) = delete;
+    TGardeSemaphoreEcriture& operator=(const TGardeSemaphoreEcriture&) = delete;
+
+private:
+    QString FCollaborateur;
+};
+
+}   // namespace
 
 namespace genecr_entete {
 
@@ -35,13 +63,16 @@ TKWETable& Ouverte(TKWETable* T)
     return *T;
 }
 
-// The dossier file the builder writes (the worker opens a connection of its own to it): the Jet
-// engine's file, else the dossier's D_COMPTA.MDB.
+// The dossier base the builder writes (the worker opens a connection of its own to it): the Jet
+// engine's file, the schema on a server, else the dossier's D_COMPTA.MDB.
 QString FichierDossierEcrit()
 {
-    if (const auto* jet = dynamic_cast<const TKWEMoteurJet*>(DataModuleBDDCompta()->DatabaseD_COMPTA()->Moteur());
-        jet && !jet->Source().isEmpty())
+    TKWEDataBase& base = *DataModuleBDDCompta()->DatabaseD_COMPTA();
+    if (const auto* jet = dynamic_cast<const TKWEMoteurJet*>(base.Moteur()); jet && !jet->Source().isEmpty())
         return jet->Source();
+    const QString serveur = TThreadBalanceCpt::NomDossier(base);
+    if (!serveur.isEmpty())
+        return serveur;
     return RepertoireDossierEnCours() + QStringLiteral("\\D_COMPTA.MDB");
 }
 
@@ -131,8 +162,16 @@ void TGenererEcriture::ValiderTransactionEcriture()
     TThreadBalanceCpt* travailleur = std::exchange(FTravailleurEcriture, nullptr);
     std::vector<TThreadBalanceCpt::TMouvement> mouvements = std::exchange(FMouvementsEcriture, {});
     try {
-        if (travailleur && !mouvements.empty())
+        if (travailleur && !mouvements.empty()) {
+            // On a server a rebuild of another workstation counts the lines committed while it
+            // holds the balance semaphore: the entry's row of owed movements is written under the
+            // semaphore too, whose row lock this transaction keeps until its commit, so that the
+            // entry is either counted by a rebuild with its row taken away, or after it.
+            std::optional<TGardeSemaphoreEcriture> semaphore;
+            if (mouvements.front().DossierServeur)
+                semaphore.emplace();
             MarquerMouvementsDus(*travailleur, mouvements.front().FichierDossier);
+        }
         // The online copy's transaction is committed after the dossier's.
         TerminerEcritureEnLigne();
         TThreadBalanceCpt::Etape(QStringLiteral("Ecriture"));
@@ -166,6 +205,14 @@ void TGenererEcriture::AnnulerTransactionEcriture()
     if (travailleur)
         travailleur->FinEcriture({});
     OublierEcritureAnnulee();
+}
+
+void TGenererEcriture::AbandonnerEcritureOuverte()
+{
+    if (!FTransactionEcriture)
+        return;
+    KWELog::Signaler(QStringLiteral("TGenererEcriture : écriture %1 non validée, annulée").arg(FEcriture.ECR_CODE));
+    AnnulerTransactionEcriture();
 }
 
 void TGenererEcriture::OublierEcritureAnnulee()
@@ -233,9 +280,10 @@ void TGenererEcriture::SetThreadBalanceCpt(TThreadBalanceCpt* Value)
 {
     if (Value == FThreadBalanceCpt)
         return;
-    // An entry open on the former worker is committed first, its movements handed to it.
+    // An entry left open on the former worker was not validated: it is rolled back, nothing of it
+    // handed over.
     if (FTravailleurEcriture)
-        ValiderTransactionEcriture();
+        AbandonnerEcritureOuverte();
     FThreadBalanceCpt = Value;
     if (FThreadBalanceCptPossede && FThreadBalanceCptPossede.get() != Value)
         FThreadBalanceCptPossede.reset();
@@ -267,7 +315,9 @@ TErreurEcriture TGenererEcriture::InitEcriture(int EcrAnnee, uint8_t EcrMois, QC
                                                bool EcrExt, const QString& EcrRef, const QString& EcrGed,
                                                TEcrStatut EcrStatut, int EcrTypFacture, int)
 {
-    ValiderTransactionEcriture();
+    // An entry left open (never validated, or refused by its controls) is not the new one's: it
+    // is rolled back, never stored without its controls.
+    AbandonnerEcritureOuverte();
     ListeLigneEcr.clear();
     FEcriture = TEcriture{};
     OublierDateBlocage();
@@ -446,15 +496,7 @@ void TGenererEcriture::MajBalanceCompte(const TMouvementBalance& Mouvement)
     // The account becomes active on this thread, while the worker leaves the tables alone.
     {
         std::lock_guard<std::recursive_mutex> d(FThreadBalanceCpt->VerrouDonnees());
-        TKWETable& comptes = genecr_entete::Ouverte(dm->TableCOMPTE());
-        if (!comptes.Locate(QStringLiteral("CPT_CODE"), Variant(compte), {}))
-            throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(compte));
-        TField* actif = comptes.FieldByName(QStringLiteral("CPT_ACT"));
-        if (actif->AsString() != QStringLiteral("O")) {
-            KWEBdd::EditerEnreg(comptes);
-            actif->SetAsString(QStringLiteral("O"));
-            comptes.Post();
-        }
+        dm->MarquerCompteUtilise(compte);
     }
     // What the worker needs of the module, read here: it applies the movement through a
     // connection of its own and touches none of the module's tables.
@@ -465,6 +507,7 @@ void TGenererEcriture::MajBalanceCompte(const TMouvementBalance& Mouvement)
         m.Contexte = dm->ContexteMouvementBalance();
         m.Contexte.Cycles[compte] = dm->TrouverCycle(compte);
         m.FichierDossier = genecr_entete::FichierDossierEcrit();
+        m.DossierServeur = TThreadBalanceCpt::CopieEnLigne(*dm->DatabaseD_COMPTA());
         if (m.Contexte.Publie && !Mouvement.IgnorerSynchroMySQL)
             m.EnLigne = TThreadBalanceCpt::CopieEnLigne(*dm->MySQLDataBaseDB_D_COMPTA());
         if ((Mouvement.Debit != Currency() || Mouvement.Credit != Currency())

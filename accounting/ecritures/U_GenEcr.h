@@ -177,8 +177,8 @@ private:
     // An entry stored in a dossier on any engine (header, lines, due dates, analytic rows,
     // balance movements applied with their lines, the online copy's notes) is one transaction of
     // the dossier base, so one durable commit: opened when the entry is begun, committed once it
-    // is validated or cancelled, or when the next entry begins; rolled back when the builder goes
-    // with it still open (not validated). A transaction the caller holds is joined and left to
+    // is validated or cancelled; rolled back when the next entry begins or the builder goes with
+    // it still open (not validated). A transaction the caller holds is joined and left to
     // it. With the balance worker, the entry holds the worker's gate from its start to its end (no
     // lot runs meanwhile, and the builder never waits for the worker while it holds it); its
     // movements are handed over once it is committed, the dossier marked for a rebuild until they
@@ -190,6 +190,9 @@ private:
     // Rolls the open entry's transaction back (nothing when none is open): the copy's too, the
     // worker's gate given back with no movement.
     void AnnulerTransactionEcriture();
+    // An entry's transaction still open when another operation begins (the entry never validated):
+    // logged and rolled back.
+    void AbandonnerEcritureOuverte();
     // After the entry's transaction was rolled back: the module's tables it wrote read again, so
     // that their caches hold none of its rows.
     void OublierEcritureAnnulee();

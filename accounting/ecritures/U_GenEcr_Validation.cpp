@@ -306,6 +306,14 @@ void TGenererEcriture::TerminerValidation()
 
 void TGenererEcriture::Annuler()
 {
+    // An entry whose transaction the server ended (a deadlock, a lock wait timed out, the link
+    // lost) holds nothing stored: it is rolled back and forgotten, no statement sent.
+    if (FTransactionEcriture && FTransactionEcriture->Interrompue()) {
+        AnnulerTransactionEcriture();
+        ListeLigneEcr.clear();
+        FEcriture = TEcriture{};
+        return;
+    }
     AnnulerDansTransaction();
     ValiderTransactionEcriture();
 }

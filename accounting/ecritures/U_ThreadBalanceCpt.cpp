@@ -57,6 +57,36 @@ QString NouvelleLigneDue()
     return TSemaphore::NomPorteur(TSemaphore::PrefixeMouvementsDus + QString::number(n));
 }
 
+// A logical base of the worker's own on a MySQL server, named Prefixe + a random number.
+std::unique_ptr<TKWEDataBase> BaseServeur(const TThreadBalanceCpt::TCopieEnLigne& C, const QString& Prefixe)
+{
+    auto base = std::make_unique<TKWEDataBase>();
+    const QString nom = Prefixe + QString::number(QRandomGenerator::global()->bounded(1u, 1000000000u));
+    base->SetName(nom);
+    base->SetDatabaseName(nom);
+    base->SetRepertoireStructure(C.RepertoireStructure);
+    base->SetNomFichierStruct(C.FichierStructure);
+    base->CreerMoteur(tmkMySQL);
+    base->Moteur()->Configurer(C.Parametres);
+    base->Moteur()->GestionCaractereEchappement = C.GestionCaractereEchappement;
+    base->Open();
+    return base;
+}
+
+// Travail in one transaction of Base: on a server a transaction of its connection, whose
+// statements run at once (a semaphore taken in it holds until its end); on a file the engine's
+// block.
+void EnTransaction(TKWEDataBase& Base, const std::function<void()>& Travail)
+{
+    if (!dynamic_cast<TKWEMoteurMySQL*>(Base.Moteur())) {
+        ExecuterDansBlocTransactionnel(Base, Travail);
+        return;
+    }
+    TTransactionBase transaction(Base);
+    Travail();
+    transaction.Valider();
+}
+
 // Runs Requete on Base with the row's name (and its time) bound.
 void ExecuterLigneDue(TKWEDataBase& Base, const QString& Ligne, const QString& Requete, qint64 Temps = -1)
 {
@@ -100,14 +130,19 @@ public:
         if (!FBase || FFichier != M.FichierDossier) {
             FRequetes.clear();
             FBase.reset();
-            auto base = std::make_unique<TKWEDataBase>();
-            const QString nom = QStringLiteral("DB_D_THREADBALANCE%1").arg(QRandomGenerator::global()->bounded(1u, 1000000000u));
-            base->SetName(nom);
-            base->SetDatabaseName(nom);
-            // Its transactions are its own, whatever the caller's thread has open on the file.
-            base->SetConnexionPrivee(true);
-            InitBDD(base.get(), M.FichierDossier, false);
-            FBase = std::move(base);
+            if (M.DossierServeur) {
+                // A connection of its own to the dossier's schema.
+                FBase = BaseServeur(*M.DossierServeur, QStringLiteral("DB_D_THREADBALANCE"));
+            } else {
+                auto base = std::make_unique<TKWEDataBase>();
+                const QString nom = QStringLiteral("DB_D_THREADBALANCE%1").arg(QRandomGenerator::global()->bounded(1u, 1000000000u));
+                base->SetName(nom);
+                base->SetDatabaseName(nom);
+                // Its transactions are its own, whatever the caller's thread has open on the file.
+                base->SetConnexionPrivee(true);
+                InitBDD(base.get(), M.FichierDossier, false);
+                FBase = std::move(base);
+            }
             FFichier = M.FichierDossier;
         }
         const QString nom = FBase->DatabaseName();
@@ -150,7 +185,7 @@ public:
         // waited for the usual way, its take and release committed each.
         struct ESemaphoreTenu {};
         try {
-            ExecuterDansBlocTransactionnel(*FBase, [&] {
+            EnTransaction(*FBase, [&] {
                 if (!Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), collaborateur, 0, 1, nom).Pris)
                     throw ESemaphoreTenu{};
                 TGarde garde{collaborateur, nom};
@@ -164,7 +199,7 @@ public:
                 throw ESemaphoreIndisponible(e.what());
             }
             TGarde garde{collaborateur, nom};
-            ExecuterDansBlocTransactionnel(*FBase, travail);
+            EnTransaction(*FBase, travail);
         }
         if (ApresDossier)
             ApresDossier(applique);
@@ -212,18 +247,7 @@ private:
         const QString cle = QStringLiteral("%1:%2/%3@%4").arg(p.Host).arg(p.Port).arg(p.NomBaseDeDonnees, p.NomUtilisateur);
         if (!FEnLigne || FCleEnLigne != cle) {
             FEnLigne.reset();
-            auto base = std::make_unique<TKWEDataBase>();
-            const QString nom =
-                QStringLiteral("DB_D_THREADBALANCE_SELVO%1").arg(QRandomGenerator::global()->bounded(1u, 1000000000u));
-            base->SetName(nom);
-            base->SetDatabaseName(nom);
-            base->SetRepertoireStructure(C.RepertoireStructure);
-            base->SetNomFichierStruct(C.FichierStructure);
-            base->CreerMoteur(tmkMySQL);
-            base->Moteur()->Configurer(p);
-            base->Moteur()->GestionCaractereEchappement = C.GestionCaractereEchappement;
-            base->Open();
-            FEnLigne = std::move(base);
+            FEnLigne = BaseServeur(C, QStringLiteral("DB_D_THREADBALANCE_SELVO"));
             FCleEnLigne = cle;
         }
         return *FEnLigne;
@@ -271,6 +295,8 @@ void SignalerAbandon(size_t Nombre)
                          .arg(Nombre));
 }
 
+// How many times a lot whose transaction the server ended is run again whole.
+constexpr int KEssaisLotInterrompu = 3;
 // At most this many queued movements in one lot.
 constexpr size_t KMouvementsParLot = 256;
 // How long the first movement of a lot waits for the next entries' movements.
@@ -505,10 +531,20 @@ void TThreadBalanceCpt::Execute()
         };
         bool applique = false;
         if (!FAppliquer && (lot.size() > 1 || marque != thread_balance::TMarqueLot::Aucune)) {
-            // A lot that fails as a whole left nothing in the dossier: its movements go again one
-            // by one.
+            // A lot that fails as a whole left nothing in the dossier: a lot whose transaction the
+            // server ended (a deadlock, a lock wait timed out, the link lost) goes again whole, a
+            // few times; otherwise its movements go again one by one.
             try {
-                connexion.Appliquer(lot, FVerrouDonnees, marque, apresDossier, ouvrirPorte);
+                for (int essai = 1;; ++essai) {
+                    try {
+                        connexion.Appliquer(lot, FVerrouDonnees, marque, apresDossier, ouvrirPorte);
+                        break;
+                    } catch (const ETransactionInterrompue& e) {
+                        if (essai == thread_balance::KEssaisLotInterrompu)
+                            throw;
+                        KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : lot repris en entier (%1)").arg(e.Message()));
+                    }
+                }
                 applique = true;
             } catch (const thread_balance::EEchecCopieEnLigne& e) {
                 // The dossier holds the lot: only the copy missed it.
@@ -558,6 +594,13 @@ std::optional<TThreadBalanceCpt::TCopieEnLigne> TThreadBalanceCpt::CopieEnLigne(
     c.FichierStructure = Copie.NomFichierStruct();
     c.GestionCaractereEchappement = mysql->GestionCaractereEchappement;
     return c;
+}
+
+QString TThreadBalanceCpt::NomDossier(TKWEDataBase& Base)
+{
+    if (const auto* mysql = dynamic_cast<const TKWEMoteurMySQL*>(Base.Moteur()))
+        return QStringLiteral("%1@%2:%3").arg(mysql->NomBaseDeDonnees(), mysql->Host()).arg(mysql->Port());
+    return QString();
 }
 
 void TThreadBalanceCpt::MarquerBalanceARecalculer()

@@ -42,7 +42,8 @@
 
 class TThreadBalanceCpt {
 public:
-    // What the worker needs to open its own connection to the online copy.
+    // What the worker needs to open its own connection to a base on a MySQL server (the online
+    // copy, or the dossier's base itself when the dossier is on the server).
     struct TCopieEnLigne {
         TParametresMoteur Parametres;
         QString RepertoireStructure, FichierStructure;
@@ -53,15 +54,20 @@ public:
         // What the default application needs of the data module, read by the builder on its
         // thread, and the dossier base's file.
         TContexteMouvementBalance Contexte;
+        // The dossier base's file; for a dossier on a server, "schema@host:port", and its settings.
         QString FichierDossier;
+        std::optional<TCopieEnLigne> DossierServeur;
         // The online copy's server settings (a published dossier whose copy is on a MySQL server).
         std::optional<TCopieEnLigne> EnLigne;
         // Set by the worker: owed under this process's row in the dossier (a committed entry's).
         bool Du = false;
     };
-    // The settings of the module's online copy, read on the caller's thread: none when the copy is
-    // not on a MySQL server.
+    // The settings of the module's online copy (or of any base), read on the caller's thread: none
+    // when the base is not on a MySQL server.
     static std::optional<TCopieEnLigne> CopieEnLigne(TKWEDataBase& Copie);
+    // The name the movements of a base on a MySQL server are owed under (FichierDossier):
+    // "schema@host:port"; empty for a base on another engine.
+    static QString NomDossier(TKWEDataBase& Base);
     // What applies one movement (by default: statements on the worker's own connection, without
     // activating the account: the builder did that on its own thread). Tests may give their own.
     using TAppliquer = std::function<void(const TMouvement&)>;

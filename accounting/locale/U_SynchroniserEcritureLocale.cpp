@@ -7,6 +7,7 @@
 
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
+#include "accounting/ecritures/U_ThreadBalanceCpt.h"
 #include "accounting/ecritures/U_TourEcritureDossier.h"
 #include "data/noyau/U_TransactionBase.h"
 #include "common/U_KWEDossier.h"
@@ -73,6 +74,9 @@ TSynchroniserEcritureLocale::TSynchroniserEcritureLocale(const TRemiseSynchroEcr
       FLienFin(std::make_shared<TLienFin>())
 {
     FLienFin->Synchro = this;
+    if (DataModuleBDDComptaExiste())
+        if (TKWEDataBase* dossier = DataModuleBDDCompta()->DatabaseD_COMPTA())
+            FDossierServeur = TThreadBalanceCpt::CopieEnLigne(*dossier);
     if (!FAsynchrone) {
         FAttenteSynchro = std::make_unique<TAttente>();
         FAttenteSynchro->SurTraitement = [this](QObject*) { ExecuterSynchronisation(); };
@@ -365,6 +369,17 @@ std::unique_ptr<TKWEDataBase> TSynchroniserEcritureLocale::CreerBaseSynchro()
 
 void TSynchroniserEcritureLocale::LierBaseSynchro(TKWEDataBase& Base)
 {
+    // A dossier on a server: a connection of the run's own to the schema the module is bound to,
+    // with the same account (read on the main thread when the synchroniser was made).
+    if (FDossierServeur) {
+        Base.SetRepertoireStructure(FDossierServeur->RepertoireStructure);
+        Base.SetNomFichierStruct(FDossierServeur->FichierStructure);
+        Base.CreerMoteur(tmkMySQL);
+        Base.Moteur()->Configurer(FDossierServeur->Parametres);
+        Base.Moteur()->GestionCaractereEchappement = FDossierServeur->GestionCaractereEchappement;
+        Base.Open();
+        return;
+    }
     InitBDD(&Base, RepertoireDossierEnCours() + QStringLiteral("\\D_COMPTA.MDB"), false);
 }
 
@@ -403,6 +418,31 @@ void TSynchroniserEcritureLocale::LierBaseSynchroSelvo(TKWEDataBase& Base)
 }
 
 void TSynchroniserEcritureLocale::ExecuterSynchronisation()
+{
+    // A run whose dossier transaction the server ended (a deadlock with another workstation, a
+    // lock wait timed out, the link lost) left nothing in the dossier: it goes again whole, from a
+    // new connection, a few times, then is reported in words.
+    for (int essai = 1;; ++essai) {
+        try {
+            ExecuterRun();
+            return;
+        } catch (const ETransactionInterrompue& e) {
+            if (!FEchec.load() || essai >= KEssaisRunInterrompu)
+                throw;
+            KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : run repris en entier (essai %1) : %2")
+                                 .arg(essai + 1)
+                                 .arg(e.Message()));
+            // No code of the run was given: the next try writes every row anew.
+            FDictionnaireEcrCode.clear();
+            FDictionnaireLeCode.clear();
+            FDictionnaireEchCode.clear();
+            FDictionnaireEcrCodeSelvo.clear();
+            QThread::msleep(ulong(QRandomGenerator::global()->bounded(20, 120) * essai));
+        }
+    }
+}
+
+void TSynchroniserEcritureLocale::ExecuterRun()
 {
     // A random token rather than the thread's id: threads of two workstations writing the same
     // dossier can carry the same id, and would read back each other's rows.
@@ -447,10 +487,13 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
         std::optional<TTransactionBase> enLigne;
         if (FDataBaseSelvo)
             enLigne.emplace(*FDataBaseSelvo);
+        // On a server the run's transaction is the data layer's (see U_TransactionBase.h): one the
+        // server ends refuses every later statement of the run.
+        std::optional<TTransactionBase> serveur;
         if (FTransactionRun == ttrBloc)
             FDataBaseSynchro->DebutBlocTransactionnel(true);
         else if (FTransactionRun == ttrServeur)
-            ExecuterSurBaseSynchro(QStringLiteral("START TRANSACTION"));
+            serveur.emplace(*FDataBaseSynchro);
         try {
             ExecuterEtapes();
             if (enLigne)
@@ -458,21 +501,22 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
             NettoyerMarqueursSynchro();
             if (FTransactionRun == ttrBloc)
                 FDataBaseSynchro->FinBlocTransactionnel();
-            else if (FTransactionRun == ttrServeur)
-                ExecuterSurBaseSynchro(QStringLiteral("COMMIT"));
+            else if (serveur)
+                serveur->Valider();
             dossierValide = true;
         } catch (...) {
             TerminerRevision(false);
             try {
                 if (FTransactionRun == ttrBloc)
                     FDataBaseSynchro->AnnulerBlocTransactionnel();
-                else if (FTransactionRun == ttrServeur)
-                    ExecuterSurBaseSynchro(QStringLiteral("ROLLBACK"));
+                else if (serveur)
+                    serveur->Annuler();
             } catch (const std::exception& e) {
                 KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : annulation : ") + QString::fromUtf8(e.what()));
             }
             throw;
         }
+        serveur.reset();
         // The review rows point at the codes the dossier now holds.
         try {
             TerminerRevision(true);

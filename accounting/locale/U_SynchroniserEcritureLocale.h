@@ -8,6 +8,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/locale/U_RemiseSynchroEcritureLocale.h"
+#include "accounting/ecritures/U_ThreadBalanceCpt.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -168,8 +170,12 @@ protected:
     TKWEDataBase* DataBaseSelvo() const { return FDataBaseSelvo.get(); }
 
 private:
-    // The run: connection, one transaction over the steps, markers cleared, refresh.
+    // The run, tried again whole (KEssaisRunInterrompu times in all) when the server ended its
+    // dossier transaction before the commit.
     void ExecuterSynchronisation();
+    static constexpr int KEssaisRunInterrompu = 4;
+    // One try: connection, one transaction over the steps, markers cleared, refresh.
+    void ExecuterRun();
     void ExecuterEtapes();
     void NettoyerMarqueursSynchro();
     // The writes of a step, in a block of their own when the run has no transaction.
@@ -245,6 +251,8 @@ private:
     // server transaction (MySQL, whose block would only send at its end), or none (one block per
     // step).
     enum TTransactionRun { ttrBloc, ttrServeur, ttrEtapes } FTransactionRun = ttrBloc;
+    // The dossier's server settings when the module's dossier base is on a MySQL server.
+    std::optional<TThreadBalanceCpt::TCopieEnLigne> FDossierServeur;
     std::set<int> FListeEcrCodeTemp, FListeLeCodeTemp, FListeEchCodeTemp;
 
     std::unique_ptr<TKWEMemTable> FKbmMemTableEcriture, FKbmMemTableLigneEcriture, FKbmMemTableHistoEcriture,

@@ -11,7 +11,9 @@
 // The server connection object (TMySQLConnexion) may be shared by several engines; it carries
 // the one lock under which its connection is used, so that engines of several threads take
 // turns on it. Schemas are latin1; the client character set is set to utf8mb4 on every
-// connection, so that texts travel as UTF-8 and the server converts them.
+// connection, so that texts travel as UTF-8 and the server converts them. Every connection runs
+// READ COMMITTED (the rule of the shared rows is in U_TransactionBase.h); a transaction the server
+// ends or whose link is lost stops its connection until its owner rolls it back.
 #pragma once
 #include "data/noyau/U_KWEDAL.h"
 #include "platform/rtl/StringList.h"
@@ -21,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 struct st_mysql;
@@ -129,9 +132,31 @@ public:
     static bool ConnexionPerdue(unsigned Code);
     static constexpr size_t KMaxInstructions = 64;
 
+    // ---- The data layer's transaction on this connection (TTransactionBase) ----
+    // Told by the transaction's owner once its START TRANSACTION has run, and when it ends, before
+    // its COMMIT or ROLLBACK is sent.
+    void NoterTransaction(bool Ouverte);
+    bool TransactionOuverte() const { return FTransactionOuverte; }
+    // Why the server ended the open transaction (a deadlock, a lock wait timed out) or lost it with
+    // the link; none while it holds. Once set, every statement is refused with
+    // ETransactionInterrompue and none is sent until NoterTransaction(false): the rest of the unit
+    // of work never runs alone, in autocommit.
+    const std::optional<ETransactionInterrompue::TCause>& Interruption() const { return FInterruption; }
+    // Whether a server or client error number ends the transaction it occurs in: a deadlock (1213),
+    // a lock wait timed out (1205, whose transaction is rolled back at once, locks and all), a lost
+    // link.
+    static bool InterromptTransaction(unsigned Code);
+
 private:
     [[noreturn]] void Echec();
     [[noreturn]] void EchecInstruction(st_mysql_stmt* S);
+    // Raises the failure Msg of number Code: ETransactionInterrompue when it ends the open
+    // transaction (noted, the server's text logged), else EMySQL; a lost connection is closed.
+    [[noreturn]] void Lever(const QString& Msg, unsigned Code);
+    // Refuses a statement while the transaction is interrupted.
+    void RefuserSiInterrompue() const;
+    bool FTransactionOuverte = false;
+    std::optional<ETransactionInterrompue::TCause> FInterruption;
     void FermerInstructions();
     st_mysql* FMySQL = nullptr;
     std::recursive_mutex FSection;

@@ -3,6 +3,7 @@
 // exchange, statements prepared once per text and connection, results read in full) and the
 // result of a reading statement with the field types of its columns.
 #include "data/mysql/U_KWEMoteurMySQL.h"
+#include "core/U_KWELog.h"
 #include <errmsg.h>
 #include <mysql.h>
 #include <algorithm>
@@ -136,24 +137,70 @@ bool TMySQLConnexion::ConnexionPerdue(unsigned Code)
     return Code == CR_SERVER_GONE_ERROR || Code == CR_SERVER_LOST || Code == CR_SERVER_LOST_EXTENDED;
 }
 
+namespace {
+
+// The server's numbers of the failures that end a transaction.
+constexpr unsigned KInterblocage = 1213;
+constexpr unsigned KAttenteVerrouExpiree = 1205;
+
+}   // namespace
+
+bool TMySQLConnexion::InterromptTransaction(unsigned Code)
+{
+    return Code == KInterblocage || Code == KAttenteVerrouExpiree || ConnexionPerdue(Code);
+}
+
+void TMySQLConnexion::NoterTransaction(bool Ouverte)
+{
+    std::lock_guard<std::recursive_mutex> l(FSection);
+    FTransactionOuverte = Ouverte;
+    FInterruption.reset();
+}
+
+void TMySQLConnexion::RefuserSiInterrompue() const
+{
+    if (FInterruption)
+        throw ETransactionInterrompue(*FInterruption);
+}
+
+void TMySQLConnexion::Lever(const QString& Msg, unsigned Code)
+{
+    if (FTransactionOuverte && !FInterruption && InterromptTransaction(Code)) {
+        const auto cause = Code == KInterblocage            ? ETransactionInterrompue::TCause::Interblocage
+                           : Code == KAttenteVerrouExpiree ? ETransactionInterrompue::TCause::AttenteVerrou
+                                                           : ETransactionInterrompue::TCause::LiaisonPerdue;
+        FInterruption = cause;
+        KWELog::Signaler(QStringLiteral("Transaction interrompue par le serveur de données \"%1\" (%2) : %3")
+                             .arg(Schema)
+                             .arg(Code)
+                             .arg(Msg));
+        if (ConnexionPerdue(Code)) {
+            Deconnecter();
+        } else if (FMySQL && Code == KAttenteVerrouExpiree) {
+            // The server rolled back the statement only: the rest goes now, and its locks with it.
+            if (mysql_real_query(FMySQL, "ROLLBACK", 8) == 0) {
+                if (MYSQL_RES* r = mysql_store_result(FMySQL))
+                    mysql_free_result(r);
+            } else if (ConnexionPerdue(mysql_errno(FMySQL))) {
+                Deconnecter();
+            }
+        }
+        throw ETransactionInterrompue(cause);
+    }
+    // A lost connection is made again on the next use, and its statements prepared again.
+    if (ConnexionPerdue(Code))
+        Deconnecter();
+    throw EMySQL(Msg, Code);
+}
+
 void TMySQLConnexion::Echec()
 {
-    const QString msg = QString::fromUtf8(mysql_error(FMySQL));
-    const unsigned code = mysql_errno(FMySQL);
-    // A lost connection is made again on the next use.
-    if (ConnexionPerdue(code))
-        Deconnecter();
-    throw EMySQL(msg, code);
+    Lever(QString::fromUtf8(mysql_error(FMySQL)), mysql_errno(FMySQL));
 }
 
 void TMySQLConnexion::EchecInstruction(MYSQL_STMT* S)
 {
-    const QString msg = QString::fromUtf8(mysql_stmt_error(S));
-    const unsigned code = mysql_stmt_errno(S);
-    // A lost connection is made again on the next use, and its statements prepared again.
-    if (ConnexionPerdue(code))
-        Deconnecter();
-    throw EMySQL(msg, code);
+    Lever(QString::fromUtf8(mysql_stmt_error(S)), mysql_stmt_errno(S));
 }
 
 void TMySQLConnexion::Connecter()
@@ -165,6 +212,8 @@ void TMySQLConnexion::Connecter()
     if (!m)
         throw EMySQL(QStringLiteral("Mémoire insuffisante pour la connexion au serveur de données !"));
     mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // Each statement reads what is committed when it runs (see U_TransactionBase.h).
+    mysql_options(m, MYSQL_INIT_COMMAND, "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
     const QByteArray hote = Hote.toUtf8();
     const QByteArray utilisateur = Utilisateur.toUtf8();
     const QByteArray mdp = MotDePasse.toUtf8();
@@ -201,6 +250,7 @@ void TMySQLConnexion::FermerInstructions()
 MYSQL_STMT* TMySQLConnexion::Instruction(const QByteArray& Texte)
 {
     std::lock_guard<std::recursive_mutex> l(FSection);
+    RefuserSiInterrompue();
     MYSQL* m = Handle();
     for (size_t k = 0; k < FInstructions.size(); ++k) {
         if (FInstructions[k].Texte != Texte)
@@ -216,9 +266,7 @@ MYSQL_STMT* TMySQLConnexion::Instruction(const QByteArray& Texte)
         const QString msg = QString::fromUtf8(mysql_stmt_error(s));
         const unsigned code = mysql_stmt_errno(s);
         mysql_stmt_close(s);
-        if (ConnexionPerdue(code))
-            Deconnecter();
-        throw EMySQL(msg, code);
+        Lever(msg, code);
     }
     ++FNbPreparations;
     if (FInstructions.size() >= KMaxInstructions) {
@@ -232,6 +280,7 @@ MYSQL_STMT* TMySQLConnexion::Instruction(const QByteArray& Texte)
 int64_t TMySQLConnexion::ExecuterInstruction(const QByteArray& Texte, MYSQL_BIND* Liens, size_t NbLiens)
 {
     std::lock_guard<std::recursive_mutex> l(FSection);
+    RefuserSiInterrompue();
     MYSQL_STMT* s = Instruction(Texte);
     if (mysql_stmt_param_count(s) != NbLiens)
         throw EMySQL(QStringLiteral("La requête préparée attend %1 valeurs, %2 données !").arg(mysql_stmt_param_count(s)).arg(NbLiens));
@@ -257,6 +306,7 @@ MYSQL* TMySQLConnexion::Handle()
 int64_t TMySQLConnexion::Executer(const QString& Texte, int64_t* DernierId)
 {
     std::lock_guard<std::recursive_mutex> l(FSection);
+    RefuserSiInterrompue();
     MYSQL* m = Handle();
     const QByteArray u = Texte.toUtf8();
     if (mysql_real_query(m, u.constData(), static_cast<unsigned long>(u.size())) != 0)
@@ -283,6 +333,7 @@ int64_t TMySQLConnexion::Executer(const QString& Texte, int64_t* DernierId)
 void TMySQLConnexion::ExecuterLot(const QString& Texte, int& Executees)
 {
     std::lock_guard<std::recursive_mutex> l(FSection);
+    RefuserSiInterrompue();
     Executees = 0;
     MYSQL* m = Handle();
     const QByteArray u = Texte.toUtf8();
@@ -305,6 +356,7 @@ void TMySQLConnexion::ExecuterLot(const QString& Texte, int& Executees)
 std::unique_ptr<TResultatMySQL> TMySQLConnexion::Lire(const QString& Texte)
 {
     std::lock_guard<std::recursive_mutex> l(FSection);
+    RefuserSiInterrompue();
     MYSQL* m = Handle();
     const QByteArray u = Texte.toUtf8();
     if (mysql_real_query(m, u.constData(), static_cast<unsigned long>(u.size())) != 0)

@@ -126,6 +126,24 @@ TKWEDALException::TKWEDALException(const QString& Msg) : Exception(Msg)
         KWELog::Signaler(Msg);
 }
 
+ETransactionInterrompue::ETransactionInterrompue(TCause Cause) : Exception(Texte(Cause)), FCause(Cause) {}
+
+QString ETransactionInterrompue::Texte(TCause Cause)
+{
+    switch (Cause) {
+    case TCause::Interblocage:
+        return QStringLiteral("Un autre poste modifiait les mêmes données du dossier au même moment : l'opération a été "
+                              "annulée en entier, rien n'en a été enregistré. Recommencez-la.");
+    case TCause::AttenteVerrou:
+        return QStringLiteral("Un autre poste retient les données du dossier depuis trop longtemps : l'opération a été "
+                              "annulée en entier, rien n'en a été enregistré. Recommencez-la dans un moment.");
+    case TCause::LiaisonPerdue:
+        break;
+    }
+    return QStringLiteral("La liaison avec le serveur de données a été perdue : l'opération a été annulée en entier, rien "
+                          "n'en a été enregistré. Recommencez-la.");
+}
+
 int TimeOutEnMs(TTimeOut Valeur)
 {
     switch (Valeur) {

@@ -35,6 +35,25 @@ public:
     QString ClassName() const override { return QStringLiteral("TKWEDALException"); }
 };
 
+// A transaction that the server ended before its commit (the victim of a deadlock, a wait for a
+// lock that timed out) or that was lost with its connection: the server keeps nothing of it, and
+// the connection refuses every further statement until the transaction's owner has rolled it back,
+// so that nothing of the unit of work runs afterwards on its own, outside it. Its message says so
+// in words; the server's own text goes to the error log only. Not a TKWEDALException: nobody
+// retries one statement of the transaction after a refresh.
+class ETransactionInterrompue : public Exception {
+public:
+    enum class TCause { Interblocage, AttenteVerrou, LiaisonPerdue };
+    explicit ETransactionInterrompue(TCause Cause);
+    QString ClassName() const override { return QStringLiteral("ETransactionInterrompue"); }
+    TCause Cause() const { return FCause; }
+    // The words a person reads for each cause.
+    static QString Texte(TCause Cause);
+
+private:
+    TCause FCause;
+};
+
 // Time-out classes: 10, 30, 60 and 90 seconds.
 enum TTimeOut { tmCourt, tmNormal, tmLong, tmTresLong };
 int TimeOutEnMs(TTimeOut Valeur);

@@ -111,10 +111,16 @@ void TTransactionBase::CommencerMySQL(std::shared_ptr<TMySQLConnexion> Connexion
 {
     std::unique_lock<std::recursive_mutex> verrou(Connexion->Section());
     Connexion->Executer(QStringLiteral("START TRANSACTION"));
+    Connexion->NoterTransaction(true);
     FConnexion = std::move(Connexion);
     FVerrou = std::move(verrou);
     NoterEnTransaction(FConnexion.get(), true);
     FGenre = TGenre::MySQL;
+}
+
+bool TTransactionBase::Interrompue() const
+{
+    return FGenre == TGenre::MySQL && FConnexion && FConnexion->Interruption().has_value();
 }
 
 void TTransactionBase::Valider()
@@ -165,10 +171,19 @@ void TTransactionBase::TerminerMySQL(bool Valider)
 {
     FGenre = TGenre::Aucune;
     NoterEnTransaction(FConnexion.get(), false);
+    const std::optional<ETransactionInterrompue::TCause> interruption = FConnexion->Interruption();
+    FConnexion->NoterTransaction(false);
     // What the engine still holds of the transaction (a block that failed half sent) goes with its
     // rollback: sent later, it would run alone, in autocommit, after the ROLLBACK.
-    if (!Valider)
+    if (!Valider || interruption)
         AbandonnerRequetes();
+    // Ended by the server already: nothing to send, and nothing was committed.
+    if (interruption) {
+        FVerrou = {};
+        if (Valider)
+            throw ETransactionInterrompue(*interruption);
+        return;
+    }
     try {
         FConnexion->Executer(Valider ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     } catch (...) {

@@ -5,6 +5,24 @@
 // (on a server: one the server reports open on the connection, whoever began it) is joined and
 // left to its owner; the data web service gets none. Also over a Jet file opened directly (the
 // schema update's), as that file's own transaction.
+//
+// Rows several workstations share, on a server. Workstations run their transactions on one
+// dossier's schema at the same time, where a file lets one writer in at a time. A row that a
+// transaction reads in order to write it back (a balance total, a counter of entry or line codes or
+// of piece numbers, an account's last letter, a semaphore row, a row of the online copy) follows one
+// rule:
+// - every connection to a server runs READ COMMITTED: each statement reads what is committed when
+//   it runs, never a snapshot taken at the transaction's first read;
+// - the row is read only once the transaction holds the lock that guards it until its commit: the
+//   dossier semaphore of that data (TSemaphore, whose row a transaction inserts and keeps locked
+//   until it ends, so that the next taker waits for the commit, then reads what was committed), or
+//   the row's own lock, taken by writing the row before reading it;
+// so the read is what the last holder committed, and what is written back from it is never older.
+// (The statements that move totals also add to them, SET BAL_DEB_N = BAL_DEB_N + ?.)
+// A deadlock, a lock wait that timed out or a lost link ends the whole transaction: its connection
+// refuses every later statement with ETransactionInterrompue (its message in words) until the
+// owner rolls back, so nothing of the unit of work is ever sent alone afterwards; the unit of work
+// is then given up whole, and retried whole or reported, never continued statement by statement.
 #pragma once
 #include <memory>
 #include <mutex>
@@ -32,12 +50,16 @@ public:
     TTransactionBase(const TTransactionBase&) = delete;
     TTransactionBase& operator=(const TTransactionBase&) = delete;
 
-    // Commits; a failing commit raises after rolling back.
+    // Commits; a failing commit raises after rolling back (ETransactionInterrompue, nothing sent,
+    // when the server had ended the transaction).
     void Valider();
     // Rolls back (never raises).
     void Annuler() noexcept;
     // Whether this object opened the transaction (false when it joined one, or has none).
     bool Proprietaire() const { return FGenre != TGenre::Aucune; }
+    // Whether the server ended this object's transaction (ETransactionInterrompue was raised in it):
+    // only Annuler is left to do.
+    bool Interrompue() const;
 
 private:
     enum class TGenre { Aucune, Bloc, MySQL, Jet };

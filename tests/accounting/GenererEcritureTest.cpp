@@ -462,6 +462,7 @@ TEST_F(GenererEcriture, NPlus1DemandeUneFois)
     ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(10), Currency()), eeOk);
     ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(10)), eeOk);
     EXPECT_EQ(Codes.size(), 1u);
+    ASSERT_EQ(G->Valider(false), eeOk);
     // Refused by the hook: nothing written.
     G->SetMethodeErreurEcriture([](TErreurEcriture&) {});
     const QString avant = ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE"));
@@ -517,6 +518,8 @@ TEST_F(GenererEcriture, TypeDuJournalLuPourChaqueEcriture)
     G->SetControles(false);
     ASSERT_EQ(Init(2023, 2, QStringLiteral("BQ")), eeOk);
     EXPECT_EQ(deuxLignes(), QStringLiteral("Impossible de créer une écriture à cheval sur N et N+1 !"));
+    // The refused entry given up before the journal changes.
+    G->Annuler();
     Executer(QStringLiteral("UPDATE JOURNAL SET JNL_TYPE = \"\" WHERE JNL_CODE = \"BQ\""));
     ASSERT_EQ(Init(2023, 2, QStringLiteral("BQ")), eeOk);
     EXPECT_EQ(deuxLignes(), QStringLiteral("<rien>"));
@@ -1405,9 +1408,10 @@ TEST_F(GenererEcriture, CompteInactifActiveAvantLeTravailleur)
     G->SetThreadBalanceCpt(nullptr);
 }
 
-// The caller takes its worker back while an entry is open on it: the entry is committed first
-// (once), and that worker gets its movements; the next entry gets a worker of the builder's own.
-TEST_F(GenererEcriture, TravailleurPreteRetireEcritureOuverteValideeEtRemise)
+// The caller takes its worker back while an entry is open on it, never validated (one line, not
+// balanced): the entry is rolled back, nothing of it stored and nothing handed to that worker; the
+// next entry gets a worker of the builder's own.
+TEST_F(GenererEcriture, TravailleurPreteRetireEcritureOuverteAnnuleeEtRemise)
 {
     std::atomic<int> appliques{0};
     TThreadBalanceCpt travailleur([&](const TThreadBalanceCpt::TMouvement&) { ++appliques; });
@@ -1415,12 +1419,12 @@ TEST_F(GenererEcriture, TravailleurPreteRetireEcritureOuverteValideeEtRemise)
     G->SetBalanceThreadSecondaire(true);
     ASSERT_EQ(Init(2022, 6), eeOk);
     ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(6), Currency()), eeOk);
-    ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(6)), eeOk);
     const quint64 avant = TJetBase::NbValidations();
     G->SetThreadBalanceCpt(nullptr);
-    EXPECT_EQ(TJetBase::NbValidations() - avant, 1u);
+    EXPECT_EQ(TJetBase::NbValidations() - avant, 0u);
     travailleur.AttendreFin();
-    EXPECT_EQ(appliques, 2);
+    EXPECT_EQ(appliques, 0);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE LE_DEB_PIV = 6")), QStringLiteral("0"));
     ASSERT_EQ(Init(2022, 6), eeOk);
     ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(4), Currency()), eeOk);
     ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(4)), eeOk);
@@ -1428,7 +1432,7 @@ TEST_F(GenererEcriture, TravailleurPreteRetireEcritureOuverteValideeEtRemise)
     ASSERT_NE(G->ThreadBalanceCpt(), nullptr);
     EXPECT_NE(G->ThreadBalanceCpt(), &travailleur);
     G->ThreadBalanceCpt()->AttendreFin();
-    EXPECT_EQ(appliques, 2);
+    EXPECT_EQ(appliques, 0);
     EXPECT_TRUE(TotauxBalance(QStringLiteral("607000")).startsWith(QStringLiteral("4/0 "))) << TotauxBalance(QStringLiteral("607000")).toStdString();
 }
 

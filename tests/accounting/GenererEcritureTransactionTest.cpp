@@ -1,7 +1,7 @@
 // The direct entry builder on a dossier on the Jet stand-in: an entry (header, lines and their
 // balance movements applied with them) is one transaction of the dossier base, committed durably
-// once; an entry left open is committed as it stood when the next one begins, and rolled back when
-// the builder goes with it not validated.
+// once; an entry left open, never validated, is rolled back when the next one begins, and when the
+// builder goes with it.
 // With the balance worker as well: the worker's lots run between entries, in transactions of
 // their own, on the movements of committed entries only. The commits are those the file engine
 // counts.
@@ -89,18 +89,26 @@ TEST_F(TransactionEcriture, UneValidationDurableParEcriture)
     EXPECT_EQ(Balance("401100"), QStringLiteral("0/45"));
 }
 
-TEST_F(TransactionEcriture, EcritureLaisseeOuverteValideeALaSuivanteAnnuleeALaFin)
+TEST_F(TransactionEcriture, EcritureLaisseeOuverteAnnuleeALaSuivanteEtALaFin)
 {
     const quint64 avant = TJetBase::NbValidations();
+    // One line, not balanced, never validated.
     ASSERT_EQ(Init(), eeOk);
-    DixLignes();
+    ASSERT_EQ(G->_AjouterLigne(1, QStringLiteral("P1"), QString(), QStringLiteral("Seule"), Currency(7), Currency(),
+                               QStringLiteral("607000"), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(), QString(),
+                               QString(), false, Currency(), QString(), QString()),
+              eeOk);
+    // The next entry begins: the first is rolled back, never stored without its controls.
+    ASSERT_EQ(Init(), eeOk);
     EXPECT_EQ(TJetBase::NbValidations(), avant);
-    // The next entry begins: what the first wrote is committed as it stood.
-    ASSERT_EQ(Init(), eeOk);
-    EXPECT_EQ(TJetBase::NbValidations() - avant, 1u);
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE LE_LIB = \"Seule\"")), QStringLiteral("0"));
     DixLignes();
-    // The builder goes with the second entry not validated: nothing of it stays, its movements
+    ASSERT_EQ(G->Valider(false), eeOk);
+    EXPECT_EQ(TJetBase::NbValidations() - avant, 1u);
+    // The builder goes with a third entry not validated: nothing of it stays, its movements
     // neither.
+    ASSERT_EQ(Init(), eeOk);
+    DixLignes();
     G.reset();
     EXPECT_EQ(TJetBase::NbValidations() - avant, 1u);
     EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QStringLiteral("1"));

@@ -1,16 +1,24 @@
-// Workstations stopped in the middle of an entry or of a take of the balance semaphore: a second
-// real process bound to this one's dossier (the Jet stand-in's file, or a schema of the private
-// MariaDB) posts its entries with the direct builder, rebuilds the balance, or leaves an entry
-// it did not validate, and ends with SIGKILL at a named point. A third process then posts an
-// entry and rebuilds the balance: it must not be held back by anything the dead one left. In every
-// case the dossier's entries are whole or absent, and the balance equals the lines, account by
-// account. scripts/postes-arretes-ecriture.sh repeats the table.
+// Workstations on one dossier (the Jet stand-in's file, or a schema of the private MariaDB), each
+// a real process with commons of its own.
+// Stopped in the middle of an entry or of a take of the balance semaphore: a second process posts
+// its entries with the direct builder, rebuilds the balance, or leaves an entry it did not
+// validate, and ends with SIGKILL at a named point. A third process then posts an entry and
+// rebuilds the balance: it must not be held back by anything the dead one left.
+// Posting at the same time: two or three processes post through the direct builder (with or
+// without its balance worker) and the memory builder, then the same with one of them killed at a
+// random moment, then with a lettering and a rebuild running while the others post.
+// In every case the dossier's entries are whole or absent, every entry a workstation was told is
+// stored is there once, the balance equals the lines account by account, and no workstation is
+// shown a server's own text. scripts/postes-arretes-ecriture.sh repeats the tables.
 #include "BancGenererEcriture.h"
 #include "ConstructeurLignes.h"
 #include "accounting/U_Comptabilite.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
+#include "accounting/ecritures/U_Lettrage.h"
 #include "accounting/ecritures/U_ThreadBalanceCpt.h"
+#include "accounting/locale/U_GenererEcritureLocale.h"
+#include "accounting/locale/U_SynchroniserEcritureLocale.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_Semaphore.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -23,7 +31,12 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -44,6 +57,18 @@ QString ValeurDossier(const QString& Sql)
 // The accounts an entry moves: 607000 and 445660 debited, 401100 credited.
 const char* const KComptes[] = {"607000", "445660", "401100"};
 
+// The dossier of the workstations: what the builders, a rebuild and the lettering of the supplier
+// account write.
+kwebases::TDescriptionBase DescriptionDossierPostes()
+{
+    kwebases::TDescriptionBase d = DescriptionDossierGenEcrEtReconstruction();
+    AjouterColonnes(d, QStringLiteral("COMPTE"), QStringLiteral("CPT_DER_LET:T5 CPT_NIV_REL:L"));
+    AjouterColonnes(d, QStringLiteral("PARAMETRE"),
+                              QStringLiteral("PAR_LET_PARTIEL:T1 PAR_CONTR_DATE:T1 PAR_CONTR_JNL:T4 PAR_CPT_ECART_DEB:T13 "
+                                             "PAR_CPT_ECART_CRE:T13"));
+    return d;
+}
+
 void DatesExercice()
 {
     DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
@@ -61,7 +86,7 @@ std::unique_ptr<TGenererEcriture> NouveauConstructeur()
     return g;
 }
 
-TErreurEcriture AjouterLigneSaisie(TGenererEcriture& G, const char* Compte, Currency Debit, Currency Credit)
+TErreurEcriture AjouterLigneSaisie(IGenererEcriture& G, const char* Compte, Currency Debit, Currency Credit)
 {
     return G._AjouterLigne(10, QStringLiteral("P1"), QString(), QStringLiteral("Saisie"), Debit, Credit,
                            QString::fromLatin1(Compte), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
@@ -71,7 +96,7 @@ TErreurEcriture AjouterLigneSaisie(TGenererEcriture& G, const char* Compte, Curr
 // One entry of June 2022 on OD: 607000 debited Montant, 445660 a fifth of it, 401100 credited the
 // whole; Point is told "EnTete" once the header is written and "Ligne<k>" once the k-th line is.
 // 0 once validated, else the step refused: 4 the header, 5 a line, 6 the validation.
-int SaisirEcriture(TGenererEcriture& G, int Montant, const std::function<void(const QString&)>& Point = {})
+int SaisirEcriture(IGenererEcriture& G, int Montant, const std::function<void(const QString&)>& Point = {})
 {
     auto point = [&](const QString& P) {
         if (Point)
@@ -130,7 +155,7 @@ void OuvrirPoste()
 KWE_PROCESSUS_ENFANT(PosteArreteEcriture)
 {
     try {
-        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcrEtReconstruction());
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierPostes());
         OuvrirPoste();
         kwetest::RepondeurBoites boites;
         const QString point = qEnvironmentVariable("KWE_ARRET_POINT");
@@ -191,7 +216,7 @@ KWE_PROCESSUS_ENFANT(PosteArreteEcriture)
 KWE_PROCESSUS_ENFANT(PosteSuivantEcriture)
 {
     try {
-        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcrEtReconstruction());
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierPostes());
         OuvrirPoste();
         kwetest::RepondeurBoites boites;
         {
@@ -258,12 +283,13 @@ void PrintTo(const TCasPoste& c, std::ostream* os)
     *os << c.Arret.Nom << (c.Moteur == kwebases::TMoteurBase::Jet ? "/Jet" : "/MariaDB");
 }
 
-class PostesArretesEcriture : public ::testing::TestWithParam<TCasPoste> {
+// This workstation's dossier, the processes of the others, and the checks of the dossier they
+// leave.
+class PostesDossier : public ::testing::Test {
 protected:
-    void OuvrirBanc(std::optional<kwetest::TServeurMariaDB> Serveur)
+    void OuvrirBanc(kwebases::TMoteurBase Moteur, std::optional<kwetest::TServeurMariaDB> Serveur)
     {
-        FBanc.emplace(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcrEtReconstruction(), GetParam().Moteur,
-                      std::move(Serveur));
+        FBanc.emplace(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierPostes(), Moteur, std::move(Serveur));
         FBanc->OuvrirDossierCompta();
         DatesExercice();
         TBancCompta::Executer(FBanc->BaseDossier(),
@@ -276,8 +302,8 @@ protected:
             t->Open();
         }
     }
-    // Starts a process of this binary running Corps on this dossier; its end waited for.
-    std::unique_ptr<QProcess> Lancer(const char* Corps, const QList<std::pair<QString, QString>>& Autres = {})
+    // Starts a process of this binary running Corps on this dossier.
+    std::unique_ptr<QProcess> Demarrer(const char* Corps, const QList<std::pair<QString, QString>>& Autres = {})
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -290,10 +316,20 @@ protected:
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(QCoreApplication::applicationFilePath(), {});
-        if (!p->waitForFinished(300000))
-            p->kill();
-        p->waitForFinished(10000);
         return p;
+    }
+    // The same, its end waited for.
+    std::unique_ptr<QProcess> Lancer(const char* Corps, const QList<std::pair<QString, QString>>& Autres = {})
+    {
+        auto p = Demarrer(Corps, Autres);
+        Attendre(*p);
+        return p;
+    }
+    static void Attendre(QProcess& P)
+    {
+        if (!P.waitForFinished(300000))
+            P.kill();
+        P.waitForFinished(10000);
     }
     // Each entry whole or absent: the entries whose lines are not three or do not balance, then
     // the count of headers without a line and of lines without a header.
@@ -346,6 +382,8 @@ protected:
     std::optional<TBancCompta> FBanc;
 };
 
+class PostesArretesEcriture : public PostesDossier, public ::testing::WithParamInterface<TCasPoste> {};
+
 TEST_P(PostesArretesEcriture, EcrituresEntieresBalanceEgaleAuxLignesPostesSuivantsLibres)
 {
     const TCasPoste& c = GetParam();
@@ -354,7 +392,7 @@ TEST_P(PostesArretesEcriture, EcrituresEntieresBalanceEgaleAuxLignesPostesSuivan
         KWE_EXIGER_MARIADB(serveur);
         serveurDossier = serveur;
     }
-    OuvrirBanc(serveurDossier);
+    OuvrirBanc(c.Moteur, serveurDossier);
     // This workstation's own entry, before the others start.
     {
         auto g = NouveauConstructeur();
@@ -381,5 +419,380 @@ INSTANTIATE_TEST_SUITE_P(Arrets, PostesArretesEcriture, ::testing::ValuesIn(CasP
                              return std::string(i.param.Arret.Nom)
                                     + (i.param.Moteur == kwebases::TMoteurBase::Jet ? "_Jet" : "_MariaDB");
                          });
+
+// ---- Workstations posting at the same time ----
+
+// What a workstation of the tables below does.
+enum class TRole {
+    Direct,              // entries of the direct builder, their movements applied with their lines
+    DirectTravailleur,   // the same, the movements applied by the builder's balance worker
+    Locale,              // entries of the memory builder, each synchronised into the dossier
+    Lettrage,            // letters the supplier lines as they come, one group each
+    Reconstruction,      // rebuilds the balance again and again
+};
+
+// The entries each posting workstation makes.
+constexpr int KEcrituresConcurrentes = 3;
+
+// A text the server wrote, which no person should be shown: the workstation says what happened
+// in words of its own.
+bool TexteDuServeur(const QString& Texte)
+{
+    for (const char* brut : {"Deadlock found", "Lock wait timeout", "Duplicate entry", "Lost connection",
+                             "server has gone away", "try restarting transaction"})
+        if (Texte.contains(QLatin1String(brut), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// The run of the memory builder on the Jet stand-in binds the workstation's file; on a server it
+// binds as the program does, from the dossier's own connection.
+class TSynchroPoste : public TSynchroniserEcritureLocale {
+public:
+    using TSynchroniserEcritureLocale::TSynchroniserEcritureLocale;
+    void LierBaseSynchro(TKWEDataBase& Base) override
+    {
+        if (!qEnvironmentVariable("KWE_ARRET_SCHEMA").isEmpty()) {
+            TSynchroniserEcritureLocale::LierBaseSynchro(Base);
+            return;
+        }
+        kwebases::TBaseConstruite::LierBase(Base, Base.DatabaseName(), qEnvironmentVariable("KWE_ARRET_DOSSIER"),
+                                            QStringLiteral("DB_D_COMPTA.STRUCT"), kwebases::TMoteurBase::Jet,
+                                            qEnvironmentVariable("KWE_ARRET_FICHIER"), QString(), std::nullopt);
+    }
+};
+
+// Appends a line to the workstation's journal (the amounts of the entries it was told are stored,
+// the groups it lettered).
+void Noter(const QString& Journal, const QString& Ligne)
+{
+    QFile f(Journal);
+    if (!f.open(QIODevice::Append))
+        throw std::runtime_error("journal");
+    f.write((Ligne + QLatin1Char('\n')).toUtf8());
+}
+
+bool Fini(const QString& Depart) { return QFile::exists(Depart + QStringLiteral(".fin")); }
+
+// One entry of the direct builder (a new builder, or the workstation's one with its worker) or of
+// the memory builder, tried again whole while it is refused (the balance held by a rebuild, a
+// transaction the server ended): 0 once stored, 7 when a refusal showed a server's own text,
+// else the step refused for good.
+int SaisirEcriturePoste(TRole Role, std::unique_ptr<TGenererEcriture>& Direct, int Montant, kwetest::RepondeurBoites& Boites)
+{
+    QString derniere;
+    for (int essai = 1; essai <= 60; ++essai) {
+        const qsizetype boites = Boites.Messages.size();
+        try {
+            if (Role == TRole::Locale) {
+                TGenererEcritureLocale locale(tmgeMonoEcriture);
+                locale.SetMethodeErreurEcriture([](TErreurEcriture& e) {
+                    if (e == eeSupN)
+                        e = eeOk;
+                });
+                if (const int refus = SaisirEcriture(locale, Montant))
+                    return refus;
+                // A run that fails shows its error and gives the entry back: synchronised again.
+                for (int run = 1; run <= 30; ++run) {
+                    const qsizetype avant = Boites.Messages.size();
+                    try {
+                        locale.Synchroniser(false, locale.Ecriture().ECR_CODE);
+                    } catch (const std::exception& e) {
+                        derniere = QString::fromUtf8(e.what());
+                    }
+                    if (Boites.Messages.size() == avant)
+                        return 0;
+                    for (qsizetype i = avant; i < Boites.Messages.size(); ++i)
+                        if (TexteDuServeur(Boites.Messages[i])) {
+                            fprintf(stderr, "texte du serveur : %s\n", qPrintable(Boites.Messages[i]));
+                            return 7;
+                        }
+                    QThread::msleep(50);
+                }
+                fprintf(stderr, "synchronisation refusée : %s\n", qPrintable(Boites.Messages.join(QLatin1Char(' '))));
+                return 3;
+            }
+            if (!Direct) {
+                Direct = NouveauConstructeur();
+                Direct->SetBalanceThreadSecondaire(Role == TRole::DirectTravailleur);
+            }
+            return SaisirEcriture(*Direct, Montant);
+        } catch (const std::exception& e) {
+            derniere = QString::fromUtf8(e.what());
+        }
+        for (qsizetype i = boites; i < Boites.Messages.size(); ++i)
+            derniere += QLatin1Char(' ') + Boites.Messages[i];
+        if (TexteDuServeur(derniere)) {
+            fprintf(stderr, "texte du serveur : %s\n", qPrintable(derniere));
+            return 7;
+        }
+        if (Direct) {
+            try {
+                Direct->Annuler();
+            } catch (const std::exception& e) {
+                if (TexteDuServeur(QString::fromUtf8(e.what()))) {
+                    fprintf(stderr, "texte du serveur : %s\n", e.what());
+                    return 7;
+                }
+                // A builder that cannot cancel is let go: its entry is rolled back with it.
+                Direct.reset();
+            }
+        }
+        QThread::msleep(50);
+    }
+    fprintf(stderr, "échec : %s\n", qPrintable(derniere));
+    return 3;
+}
+
+// Letters each unlettered supplier line, a group of its own, until the posters are done (a last
+// pass then); each group's code noted.
+int LettrerPoste(const QString& Depart, const QString& Journal)
+{
+    for (;;) {
+        const bool dernier = Fini(Depart);
+        QList<int> lignes;
+        {
+            auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                          QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE WHERE CPT_CODE = \"401100\" AND "
+                                                         "(LE_LET IS NULL OR LE_LET = \"\") ORDER BY LE_CODE"));
+            for (; !q->Eof(); q->Next())
+                lignes << q->Fields()[0]->AsInteger();
+        }
+        for (const int ligne : lignes) {
+            TLettrage l(QStringLiteral("401100"), Currency(), -1, 0);
+            TDictionnaireLeCodeDate groupe{{ligne, EncodeDate(2022, 6, 10)}};
+            try {
+                l.LettrerLignes(groupe, Currency());
+            } catch (const std::exception& e) {
+                if (TexteDuServeur(QString::fromUtf8(e.what()))) {
+                    fprintf(stderr, "texte du serveur : %s\n", e.what());
+                    return 7;
+                }
+                continue;   // another try at the next pass
+            }
+            Noter(Journal, QString::number(ligne));
+        }
+        if (dernier)
+            return 0;
+        QThread::msleep(30);
+    }
+}
+
+// Rebuilds the balance until the posters are done; at least once.
+int ReconstruirePoste(const QString& Depart, kwetest::RepondeurBoites& Boites)
+{
+    DefinirConstructeurBalancePeriodes(std::make_shared<TConstructeurLignes>());
+    int faites = 0;
+    QString derniere;
+    for (int essai = 0; essai < 400 && (!Fini(Depart) || faites == 0); ++essai) {
+        try {
+            DataModuleBDDCompta()->CreerBalance();
+            ++faites;
+        } catch (const std::exception& e) {
+            derniere = QString::fromUtf8(e.what()) + QLatin1Char(' ') + Boites.Messages.join(QLatin1Char(' '));
+            if (TexteDuServeur(derniere)) {
+                fprintf(stderr, "texte du serveur : %s\n", qPrintable(derniere));
+                return 7;
+            }
+        }
+        QThread::msleep(30);
+    }
+    if (faites == 0) {
+        fprintf(stderr, "aucune reconstruction : %s\n", qPrintable(derniere));
+        return 3;
+    }
+    return 0;
+}
+
+// A workstation of the tables: KWE_CONC_ROLE says what it does, from the moment KWE_CONC_DEPART
+// exists; a poster's entries are of KWE_CONC_PREMIER + 0, 1, ... Its journal KWE_CONC_JOURNAL
+// gets each amount once the entry is stored (each group's line for the lettering). Exit code 0
+// when all went through, 7 when a server's own text reached it.
+KWE_PROCESSUS_ENFANT(PosteConcurrent)
+{
+    try {
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierPostes());
+        OuvrirPoste();
+        kwetest::RepondeurBoites boites;
+        const auto ancienne = DefinirFabriqueSynchroniserEcritureLocale(
+            [](const TRemiseSynchroEcritureLocale& R) -> std::unique_ptr<ISynchroniserEcritureLocale> {
+                return std::make_unique<TSynchroPoste>(R);
+            });
+        const auto role = TRole(qEnvironmentVariableIntValue("KWE_CONC_ROLE"));
+        const QString depart = qEnvironmentVariable("KWE_CONC_DEPART");
+        const QString journal = qEnvironmentVariable("KWE_CONC_JOURNAL");
+        const int premier = qEnvironmentVariableIntValue("KWE_CONC_PREMIER");
+        Noter(journal, QStringLiteral("pret"));
+        QElapsedTimer attente;
+        attente.start();
+        while (!QFile::exists(depart))
+            if (attente.elapsed() > 120000)
+                throw std::runtime_error("no start");
+            else
+                QThread::msleep(2);
+        int code = 0;
+        if (role == TRole::Lettrage) {
+            code = LettrerPoste(depart, journal);
+        } else if (role == TRole::Reconstruction) {
+            code = ReconstruirePoste(depart, boites);
+        } else {
+            std::unique_ptr<TGenererEcriture> direct;
+            for (int i = 0; i < KEcrituresConcurrentes && code == 0; ++i) {
+                const int montant = premier + i;
+                code = SaisirEcriturePoste(role, direct, montant, boites);
+                if (code == 0)
+                    Noter(journal, QString::number(montant));
+            }
+            // The worker's last lots applied before the workstation goes.
+            if (direct && direct->ThreadBalanceCpt())
+                direct->ThreadBalanceCpt()->AttendreFin();
+            direct.reset();
+        }
+        DefinirFabriqueSynchroniserEcritureLocale(ancienne);
+        return code;
+    } catch (const std::exception& e) {
+        fprintf(stderr, "échec : %s\n", e.what());
+        return 1;
+    }
+}
+
+// What a table's round starts: the workstations' roles; whether one poster is killed at a random
+// moment.
+struct TCasConcurrent {
+    const char* Nom;
+    kwebases::TMoteurBase Moteur;
+    std::vector<TRole> Roles;
+    bool Tuer = false;
+};
+
+std::vector<TCasConcurrent> CasConcurrents()
+{
+    using R = TRole;
+    std::vector<TCasConcurrent> cas;
+    for (const auto& [moteur, nom] : {std::pair{kwebases::TMoteurBase::Jet, "Jet"}, std::pair{kwebases::TMoteurBase::MariaDB, "MariaDB"}}) {
+        const std::vector<TCasConcurrent> table = {
+            {"DeuxPostesDirects", moteur, {R::Direct, R::Direct}},
+            {"DeuxPostesAvecLeTravailleur", moteur, {R::DirectTravailleur, R::DirectTravailleur}},
+            {"DeuxPostesEnMemoire", moteur, {R::Locale, R::Locale}},
+            {"TroisPostesDirects", moteur, {R::Direct, R::Direct, R::Direct}},
+            {"TroisPostesAvecLeTravailleur", moteur, {R::DirectTravailleur, R::DirectTravailleur, R::DirectTravailleur}},
+            {"TroisPostesEnMemoire", moteur, {R::Locale, R::Locale, R::Locale}},
+            // One workstation per builder, one of them killed.
+            {"TroisPostesDontUnTue", moteur, {R::Direct, R::DirectTravailleur, R::Locale}, true},
+            {"LettrageEtReconstructionPendantLaSaisie", moteur, {R::Direct, R::Locale, R::Lettrage, R::Reconstruction}},
+        };
+        for (TCasConcurrent c : table) {
+            static std::vector<std::string> noms;
+            noms.push_back(std::string(c.Nom) + "_" + nom);
+            c.Nom = noms.back().c_str();
+            cas.push_back(std::move(c));
+        }
+    }
+    return cas;
+}
+
+void PrintTo(const TCasConcurrent& c, std::ostream* os) { *os << c.Nom; }
+
+class PostesConcurrents : public PostesDossier, public ::testing::WithParamInterface<TCasConcurrent> {};
+
+TEST_P(PostesConcurrents, ChaqueEcritureEntiereUneFoisBalanceEgaleAuxLignesSansTexteDuServeur)
+{
+    const TCasConcurrent& c = GetParam();
+    std::optional<kwetest::TServeurMariaDB> serveurDossier;
+    if (c.Moteur == kwebases::TMoteurBase::MariaDB) {
+        KWE_EXIGER_MARIADB(serveur);
+        serveurDossier = serveur;
+    }
+    OuvrirBanc(c.Moteur, serveurDossier);
+    const QString depart = QDir(FBanc->Racine()).filePath(QStringLiteral("depart"));
+    std::vector<std::unique_ptr<QProcess>> postes;
+    QStringList journaux;
+    std::vector<int> saisissants;
+    for (size_t i = 0; i < c.Roles.size(); ++i) {
+        journaux << QDir(FBanc->Racine()).filePath(QStringLiteral("journal%1").arg(i));
+        if (c.Roles[i] != TRole::Lettrage && c.Roles[i] != TRole::Reconstruction)
+            saisissants.push_back(int(i));
+        postes.push_back(Demarrer("PosteConcurrent", {{QStringLiteral("KWE_CONC_ROLE"), QString::number(int(c.Roles[i]))},
+                                                      {QStringLiteral("KWE_CONC_DEPART"), depart},
+                                                      {QStringLiteral("KWE_CONC_JOURNAL"), journaux.back()},
+                                                      {QStringLiteral("KWE_CONC_PREMIER"), QString::number(1000 * (int(i) + 1))}}));
+    }
+    auto lignesJournal = [](const QString& Journal) {
+        QFile f(Journal);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    };
+    // All ready, then all go at once.
+    QElapsedTimer prets;
+    prets.start();
+    while (std::any_of(journaux.begin(), journaux.end(), [&](const QString& j) { return lignesJournal(j).isEmpty(); })
+           && prets.elapsed() < 120000)
+        QThread::msleep(5);
+    kwetest::WriteFile(depart, QByteArray());
+    // One poster killed at a random moment of its work.
+    int tue = -1;
+    if (c.Tuer) {
+        tue = saisissants[size_t(QRandomGenerator::global()->bounded(int(saisissants.size())))];
+        QThread::msleep(ulong(QRandomGenerator::global()->bounded(100, 1500)));
+        if (postes[size_t(tue)]->state() != QProcess::NotRunning) {
+            postes[size_t(tue)]->kill();
+            // Counted by scripts/postes-arretes-ecriture.sh.
+            std::printf("Poste tué : %d\n", tue);
+            std::fflush(stdout);
+        } else {
+            tue = -1;
+        }
+    }
+    for (int i : saisissants)
+        Attendre(*postes[size_t(i)]);
+    kwetest::WriteFile(depart + QStringLiteral(".fin"), QByteArray());
+    for (auto& p : postes)
+        Attendre(*p);
+    for (size_t i = 0; i < postes.size(); ++i) {
+        if (int(i) == tue)
+            continue;
+        EXPECT_EQ(postes[i]->exitStatus(), QProcess::NormalExit) << i;
+        EXPECT_EQ(postes[i]->exitCode(), 0) << "poste " << i << " : " << postes[i]->readAll().toStdString();
+    }
+    // A workstation killed may owe movements to the balance: the next opening's check.
+    if (tue >= 0) {
+        DefinirConstructeurBalancePeriodes(std::make_shared<TConstructeurLignes>());
+        KWEBdd::RafraichirTables({DataModuleBDDCompta()->TablePARAMETRE()});
+        DataModuleBDDCompta()->ReconstruireBalanceDemandee();
+        DefinirConstructeurBalancePeriodes(nullptr);
+    }
+
+    // Every entry whole, and the balance equal to the lines.
+    EXPECT_EQ(EcrituresIncompletes(),
+              (QStringList{QStringLiteral("en-têtes sans ligne : 0"), QStringLiteral("lignes sans en-tête : 0")}));
+    EXPECT_EQ(TotauxParCompte(true), TotauxParCompte(false));
+    // Every entry a workstation was told is stored is there, once; none is there twice.
+    QStringList attendus, manquants;
+    for (int i : saisissants)
+        for (const QString& m : lignesJournal(journaux[i]))
+            if (m != QLatin1String("pret"))
+                attendus << m;
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM (SELECT LE_DEB_PIV FROM LIGNE_ECRITURE WHERE CPT_CODE = "
+                                           "\"607000\" GROUP BY LE_DEB_PIV HAVING COUNT(*) > 1) AS T")),
+              QStringLiteral("0"));
+    for (const QString& m : attendus)
+        if (ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE CPT_CODE = \"607000\" AND LE_DEB_PIV = %1")
+                              .arg(m))
+            != QLatin1String("1"))
+            manquants << m;
+    EXPECT_EQ(manquants, QStringList());
+    // The killed workstation's finished entries aside, they are all there.
+    if (tue < 0)
+        EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QString::number(attendus.size()));
+    // The lettering gave every group a code of its own.
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM (SELECT LE_LET FROM LIGNE_ECRITURE WHERE CPT_CODE = "
+                                           "\"401100\" AND LE_LET <> \"\" GROUP BY LE_LET HAVING COUNT(*) > 1) AS T")),
+              QStringLiteral("0"));
+    // Nothing left held, nothing owed, no rebuild asked for.
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Concurrents, PostesConcurrents, ::testing::ValuesIn(CasConcurrents()),
+                         [](const ::testing::TestParamInfo<TCasConcurrent>& i) { return std::string(i.param.Nom); });
 
 }   // namespace postes_arretes_ecriture

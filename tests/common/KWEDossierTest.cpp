@@ -5,11 +5,14 @@
 #include "common/U_KWEDossier.h"
 #include "common/U_ListeAppli.h"
 #include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "common/U_UtilsGestion_Dossier.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWEException.h"
 #include "core/U_KWEParametre.h"
+#include "data/mysql/U_CompteRestreintMySQL.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEEtatDAL.h"
@@ -655,6 +658,87 @@ INSTANTIATE_TEST_SUITE_P(KWEDossier, ExisteBaseComptaMariaDB,
                          ::testing::Values(CasExisteBaseComptaMariaDB{"schema_du_dossier", true, false, true},
                                            CasExisteBaseComptaMariaDB{"aucun_schema", false, false, false},
                                            CasExisteBaseComptaMariaDB{"seulement_un_code_plus_long", false, true, false}),
+                         kwetest::NomDuCas());
+
+// The open dossier's base bound on the dossiers server: asked without a code (as the run of the
+// memory builder and the bindings ask it), the answer is yes, whatever engine it is bound with.
+TEST_F(KWEDossierMariaDB, LeDossierOuvertSurLeServeurYEst)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    QTemporaryDir rep;
+    const auto bases = OuvrirBasesTroisDossiers(serveur, rep, QStringLiteral("C"), TAppli{aCompta});
+    ServeurDossiersSurMariaDB(serveur);
+    DataModuleBDDCommun()->InitialiserCabinet(QStringLiteral("01"));
+    DataModuleBDDCommun()->InitialiserDossier(CodeAB(), false);
+    ASSERT_FALSE(CodeDossierEnCours().isEmpty());
+    EXPECT_TRUE(ExisteBaseDossierMySQL(QString()));
+}
+
+// Without a system account from the client service, a dossier's schema is reached with the
+// account the installation recorded for it in the user's settings, or refused with a message that
+// names what is missing and where it is set; never as an account nobody configured.
+struct CasCompteDossierServeur {
+    const char* Nom;
+    bool Systeme;      // the client service gave the system account
+    bool Enregistre;   // the installation recorded the schema's account
+};
+KWE_CAS_NOMME(CasCompteDossierServeur, Nom)
+
+class CompteDossierServeur : public KWEDossierMariaDB, public ::testing::WithParamInterface<CasCompteDossierServeur> {};
+
+TEST_P(CompteDossierServeur, CompteSystemeSinonCompteEnregistreSinonRefusExplique)
+{
+    const CasCompteDossierServeur& c = GetParam();
+    KWE_EXIGER_MARIADB(serveur);
+    QTemporaryDir rep;
+    qputenv("KWE_REGISTRE", QFile::encodeName(rep.filePath(QStringLiteral("hkcu"))));
+    const auto bases = OuvrirBasesTroisDossiers(serveur, rep, QStringLiteral("C"), TAppli{aCompta});
+    ServeurDossiersSurMariaDB(serveur);
+    const QString schema = SchemaComptaDossier(CodeAB());
+    CreerSchemas(serveur, {schema});
+    if (HasFatalFailure())
+        return;
+    const QString compte = QStringLiteral("kwe_dos%1").arg(Suffixe());
+    TMySQLConnexion admin;
+    admin.Hote = serveur.Hote;
+    admin.Port = serveur.Port;
+    admin.Utilisateur = serveur.Utilisateur;
+    admin.MotDePasse = serveur.MotDePasse;
+    if (c.Enregistre) {
+        CreerCompteRestreintMySQL(admin, schema, {compte, QStringLiteral("mdp-%1").arg(Suffixe())});
+        EnregistrerCompteRestreintMySQL(schema, {compte, QStringLiteral("mdp-%1").arg(Suffixe())});
+    }
+    if (!c.Systeme)
+        DataModuleBDDCommun()->CompteSysteme = {};
+    try {
+        const TKWEConnexionSysteme lu = CompteServeurDossiers(schema, false);
+        EXPECT_TRUE(c.Systeme || c.Enregistre);
+        EXPECT_EQ(lu.Login, c.Systeme ? serveur.Utilisateur : compte);
+        // The dossier's schema asked for with that account.
+        EXPECT_TRUE(ExisteBaseDossierMySQL(CodeAB()));
+    } catch (const EGestion& e) {
+        EXPECT_FALSE(c.Systeme || c.Enregistre) << e.Message().toStdString();
+        for (const QString& nomme : {schema, ParametrageCommun().AdrSrvDossiers, CleCompteRestreintMySQL(schema)})
+            EXPECT_TRUE(e.Message().contains(nomme)) << e.Message().toStdString();
+    }
+    if (!c.Systeme && !c.Enregistre) {
+        // The question is refused the same way, before any connection is tried.
+        try {
+            ExisteBaseDossierMySQL(CodeAB());
+            ADD_FAILURE() << "asked with an account nobody configured";
+        } catch (const EGestion& e) {
+            EXPECT_TRUE(e.Message().contains(CleCompteRestreintMySQL(schema))) << e.Message().toStdString();
+            EXPECT_FALSE(e.Message().contains(QStringLiteral("Access denied"))) << e.Message().toStdString();
+        }
+    }
+    if (c.Enregistre)
+        admin.Executer(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(compte));
+}
+
+INSTANTIATE_TEST_SUITE_P(KWEDossier, CompteDossierServeur,
+                         ::testing::Values(CasCompteDossierServeur{"compte_systeme", true, false},
+                                           CasCompteDossierServeur{"compte_enregistre_par_l_installation", false, true},
+                                           CasCompteDossierServeur{"aucun_compte", false, false}),
                          kwetest::NomDuCas());
 
 // A dossiers server that does not answer: the question has no answer, so the deletion stops with

@@ -8,6 +8,8 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_TransactionBase.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "platform/rtl/Exception.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/TestSupport.h"
@@ -17,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -285,6 +289,61 @@ TEST(SemaphoreDeuxProcessus, LeSecondProcessusAttendPuisRenonce)
         QString::fromLatin1(kwetest::ReadFile(journal.path() + QStringLiteral("/erreurs_second.rpt")));
     EXPECT_EQ(lignes.count(QStringLiteral("le semaphore \"MAJBALANCE\" existe déjà !")), 20) << lignes.toStdString();
     EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("MAJBALANCE")), QStringLiteral("PREMIER"));
+}
+
+// Taken inside a transaction that the server picks as a deadlock's victim (another workstation
+// holds the semaphore's row uncommitted and waits for a row this transaction holds): the take
+// raises that the transaction is over, never reads the failure as a holder and waits, and nothing
+// of the transaction runs afterwards.
+TEST(SemaphoreServeur, UnInterblocageDansLaPriseTermineLaTransactionSansLaLireCommeUnPorteur)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    kwebases::TBasesCommunesOuvertes bases(kwebases::TMoteurBase::MariaDB, serveur);
+    QTemporaryDir journal;
+    KWELog::CreerFichierLog(journal.path(), QStringLiteral("erreurs_semaphore.rpt"));
+    TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(QStringLiteral("DB_D_COMPTA"));
+    ASSERT_TRUE(base);
+    TMySQLConnexion autre;
+    autre.Hote = serveur.Hote;
+    autre.Port = serveur.Port;
+    autre.Utilisateur = serveur.Utilisateur;
+    autre.MotDePasse = serveur.MotDePasse;
+    autre.Schema = bases.ComptaDossierConstruite().Schema();
+    autre.Executer(QStringLiteral("INSERT INTO SEMAPHORE (SE_CODE, SE_VAL) VALUES ('VERROU', 'x')"));
+    {
+        TTransactionBase transaction(*base);
+        KWEBdd::ExecuterSQL(base, QStringLiteral("UPDATE SEMAPHORE SET SE_VAL = \"a\" WHERE SE_CODE = \"VERROU\""));
+        // The other workstation: the semaphore taken in its transaction, more rows written than
+        // this one, then the row this one holds asked for.
+        autre.Executer(QStringLiteral("START TRANSACTION"));
+        autre.Executer(QStringLiteral("INSERT INTO SEMAPHORE (SE_CODE, SE_VAL) VALUES ('MAJBALANCE', 'AUTRE')"));
+        for (int i = 0; i < 20; ++i)
+            autre.Executer(QStringLiteral("INSERT INTO SEMAPHORE (SE_CODE, SE_VAL) VALUES ('LIGNE%1', 'x')").arg(i));
+        std::thread attente([&autre] {
+            try {
+                autre.Executer(QStringLiteral("UPDATE SEMAPHORE SET SE_VAL = 'b' WHERE SE_CODE = 'VERROU'"));
+            } catch (const std::exception&) {
+            }
+        });
+        QThread::msleep(300);
+        QElapsedTimer chrono;
+        chrono.start();
+        EXPECT_THROW(Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), 100, 20),
+                     ETransactionInterrompue);
+        EXPECT_LT(chrono.elapsed(), 1500) << "no wait for a holder";
+        attente.join();
+        autre.Executer(QStringLiteral("ROLLBACK"));
+        EXPECT_THROW(KWEBdd::ExecuterSQL(base, QStringLiteral("INSERT INTO SEMAPHORE (SE_CODE, SE_VAL) VALUES (\"APRES\", \"x\")")),
+                     ETransactionInterrompue);
+        EXPECT_THROW(transaction.Valider(), ETransactionInterrompue);
+    }
+    auto lire = autre.Lire(QStringLiteral("SELECT SE_CODE, SE_VAL FROM SEMAPHORE ORDER BY SE_CODE"));
+    QStringList lignes;
+    while (lire->Suivant())
+        lignes << lire->Texte(0) + QLatin1Char('=') + lire->Texte(1);
+    EXPECT_EQ(lignes, QStringList{QStringLiteral("VERROU=x")});
+    const QString log = QString::fromLatin1(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours()));
+    EXPECT_FALSE(log.contains(QStringLiteral("existe déjà"))) << log.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Moteurs, SemaphoreMoteurs,
