@@ -2,7 +2,8 @@
 # benchmarks of bench/ (KWE_BENCH): included by tests/CMakeLists.txt, or by the top level when the
 # tests are off.
 add_library(kwe_testsupport STATIC ${CMAKE_CURRENT_LIST_DIR}/fixtures/TestSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/fixtures/RepondeurBoites.cpp ${CMAKE_CURRENT_LIST_DIR}/fixtures/FabriqueCDE.cpp
-                                   ${CMAKE_CURRENT_LIST_DIR}/fixtures/LecturePDF.cpp ${CMAKE_CURRENT_LIST_DIR}/fixtures/ScenarioX.cpp)
+                                   ${CMAKE_CURRENT_LIST_DIR}/fixtures/LecturePDF.cpp ${CMAKE_CURRENT_LIST_DIR}/fixtures/ScenarioX.cpp
+                                   ${CMAKE_CURRENT_LIST_DIR}/fixtures/ClavierX.cpp)
 # libqpdf's headers do not compile as C++20 with clang over libstdc++ 12: the one unit that
 # includes them is C++17 and shows the tests only its own header.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/fixtures/LecturePDF.cpp PROPERTIES COMPILE_OPTIONS -std=c++17)
@@ -12,6 +13,9 @@ target_link_libraries(kwe_testsupport_coeur PUBLIC kwe_core kwe_testsupport)
 target_include_directories(kwe_testsupport PUBLIC ${CMAKE_SOURCE_DIR})
 # platform_ui: every test program runs under the programs' application object (tests/main.cpp).
 target_link_libraries(kwe_testsupport PUBLIC platform_ui Qt6::Widgets Qt6::Test GTest::gtest PkgConfig::QPDF kwe_installation)
+# The check of the keys left held down on the tests' X server (fixtures/ClavierX.cpp).
+find_package(X11 REQUIRED)
+target_link_libraries(kwe_testsupport PRIVATE X11::X11)
 # The descriptions of the fixture bases (BasesCommunes_Descriptions.h), compiled once here rather
 # than in every unit that includes them.
 add_library(kwe_testsupport_bases STATIC ${CMAKE_CURRENT_LIST_DIR}/fixtures/BasesCommunes_Descriptions.cpp)
