@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The X suites (the CTest tests "..._X": the windows driven with keys and mouse on a private X
+# server) run again and again on a loaded machine: CHARGE processes that only spin keep every
+# processor busy, then ./test runs the X tests TOURS times in a row, each round with its own
+# MariaDB and X servers. Prints one line per round (result, time, load average before and after)
+# and exits non-zero when a round failed; the failed rounds' logs stay in build/stress-x/.
+#   KWE_JOBS=3 scripts/stress-x.sh [TOURS [CHARGE [FILTRE]]]     (default 10 rounds, load 30)
+# FILTRE is ./test's GoogleTest filter (default: every case of the X suites). Run by hand, not by CI.
+set -euo pipefail
+KWE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$KWE_ROOT"
+tours="${1:-10}"
+charge="${2:-30}"
+filtre="${3:-*}"
+journaux="$KWE_ROOT/build/stress-x"
+mkdir -p "$journaux"
+
+charge_moyenne() { cut -d' ' -f1 /proc/loadavg; }
+
+# The processes that load the machine, stopped by their own process ids whatever happens.
+chargeurs=()
+arreter_chargeurs() {
+  local pid
+  for pid in "${chargeurs[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${chargeurs[@]}"; do wait "$pid" 2>/dev/null || true; done
+  chargeurs=()
+}
+trap arreter_chargeurs EXIT
+trap 'exit 130' INT TERM
+
+# The tree is built first, without the load: the rounds measure the tests, not the compiler.
+KWE_JOBS="${KWE_JOBS:-3}" ./test 'AucunCas.Aucun' -R '_X$' >"$journaux/construction.log" 2>&1 || {
+  tail -30 "$journaux/construction.log"
+  exit 1
+}
+
+for ((i = 0; i < charge; i++)); do
+  ( while :; do :; done ) &
+  chargeurs+=($!)
+done
+# The one-minute load average follows the spinning processes within a minute or so.
+for ((attente = 0; attente < 90; attente++)); do
+  awk -v c="$(charge_moyenne)" -v m="$charge" 'BEGIN { exit !(c >= m) }' && break
+  sleep 1
+done
+echo "Load average $(charge_moyenne) with $charge spinning processes; $tours rounds of the X suites (filter \"$filtre\")"
+
+echecs=0
+for ((tour = 1; tour <= tours; tour++)); do
+  avant=$(charge_moyenne)
+  debut=$(date +%s)
+  journal="$journaux/tour-$tour.log"
+  statut=ok
+  KWE_JOBS="${KWE_JOBS:-3}" ./test "$filtre" -R '_X$' >"$journal" 2>&1 || statut=ÉCHEC
+  duree=$(( $(date +%s) - debut ))
+  cas=$(awk '/^X cases run: [0-9]+$/ { n = $4 } END { print n + 0 }' "$journal")
+  printf 'Round %2d: %-5s %4d s, %3d X cases, load %s -> %s\n' "$tour" "$statut" "$duree" "$cas" "$avant" "$(charge_moyenne)"
+  if [ "$statut" != ok ]; then
+    echecs=$((echecs + 1))
+    grep -a -E '^\[  FAILED  \] .*\(' "$journal" | sort -u | head -20 || true
+  else
+    rm -f "$journal"
+  fi
+done
+echo "$((tours - echecs)) of $tours rounds passed."
+[ "$echecs" -eq 0 ]
