@@ -1,5 +1,6 @@
-# The precompiled headers (cmake/Precompile*.h) are built once for all the libraries and once for all
-# the test programs, each by a small target of its own that the others take it from (REUSE_FROM):
+# The precompiled headers (cmake/Precompile*.h) are built once for all the libraries (with the Qt
+# Widgets headers for those that show windows) and once for all the test programs, each by a small
+# target of its own that the others take it from (REUSE_FROM):
 # every library and test program would otherwise build the same one again, some ten seconds each.
 # clang takes a precompiled header whatever further macros a unit defines, but refuses it when a
 # macro it holds has another value there: the builders define only the macros every user defines
@@ -26,7 +27,10 @@ function(kwe_precompile_partage cible)
   if(cible STREQUAL "kwe_precompile_bibliotheques_optimisees")
     target_compile_options(${cible} PRIVATE -O1)
   endif()
-  if(cible STREQUAL "kwe_precompile_tests")
+  if(cible STREQUAL "kwe_precompile_bibliotheques_fenetres")
+    target_link_libraries(${cible} PRIVATE Qt6::Widgets)
+    target_precompile_headers(${cible} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/PrecompileFenetres.h)
+  elseif(cible STREQUAL "kwe_precompile_tests")
     kwe_unites_allegees(${cible})
     target_link_libraries(${cible} PRIVATE Qt6::Widgets GTest::gtest)
     target_include_directories(${cible} PRIVATE $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
@@ -72,7 +76,25 @@ function(kwe_library name)
   # checks every load and store of every local, and these libraries then take a good part of the
   # tests' time. Their precompiled header is built with the same level (clang refuses one built
   # with another, __OPTIMIZE__ differing).
+  # A library that shows windows (Qt Widgets among its dependencies, directly or through a library
+  # of the project) takes the precompiled header that holds the Widgets headers too: about an
+  # eighth of such a unit's compile time.
+  set(_fenetres OFF)
+  foreach(_d ${K_DEPS})
+    if(_d STREQUAL "Qt6::Widgets")
+      set(_fenetres ON)
+    elseif(TARGET ${_d})
+      get_target_property(_f ${_d} KWE_FENETRES)
+      if(_f)
+        set(_fenetres ON)
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${name} PROPERTIES KWE_FENETRES ${_fenetres})
   set(_pch kwe_precompile_bibliotheques)
+  if(_fenetres)
+    set(_pch kwe_precompile_bibliotheques_fenetres)
+  endif()
   if(name IN_LIST KWE_BIBLIOTHEQUES_OPTIMISEES)
     target_compile_options(${name} PRIVATE -O1)
     set(_pch kwe_precompile_bibliotheques_optimisees)
