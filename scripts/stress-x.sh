@@ -28,7 +28,8 @@ arreter_chargeurs() {
 trap arreter_chargeurs EXIT
 trap 'exit 130' INT TERM
 
-# The tree is built first, without the load: the rounds measure the tests, not the compiler.
+# The tree is built first, without the load: the rounds measure the tests, not the compiler (nor
+# the build's checks of a tree up to date, which under such a load take minutes).
 KWE_JOBS="${KWE_JOBS:-3}" ./test 'AucunCas.Aucun' -R '_X$' >"$journaux/construction.log" 2>&1 || {
   tail -30 "$journaux/construction.log"
   exit 1
@@ -51,7 +52,7 @@ for ((tour = 1; tour <= tours; tour++)); do
   debut=$(date +%s)
   journal="$journaux/tour-$tour.log"
   statut=ok
-  KWE_JOBS="${KWE_JOBS:-3}" ./test "$filtre" -R '_X$' >"$journal" 2>&1 || statut=ÉCHEC
+  KWE_SANS_CONSTRUCTION=1 KWE_JOBS="${KWE_JOBS:-3}" ./test "$filtre" -R '_X$' >"$journal" 2>&1 || statut=ÉCHEC
   duree=$(( $(date +%s) - debut ))
   cas=$(awk '/^X cases run: [0-9]+$/ { n = $4 } END { print n + 0 }' "$journal")
   printf 'Round %2d: %-5s %4d s, %3d X cases, load %s -> %s\n' "$tour" "$statut" "$duree" "$cas" "$avant" "$(charge_moyenne)"
