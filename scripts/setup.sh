@@ -10,8 +10,8 @@ KWE_PACKAGES=(
   xdg-utils fonts-dejavu-core poppler-utils unzip zip openssl
   libreoffice-calc-nogui libreoffice-writer-nogui
   # The private X server of the tests, its window manager, the keys and clicks sent to the
-  # windows and the screenshots taken of them.
-  xvfb openbox xdotool imagemagick
+  # windows and the screenshots taken of them, and the keys read back after each case.
+  xvfb openbox xdotool imagemagick libx11-dev
 )
 kwe_install_missing() {
   local missing=() p

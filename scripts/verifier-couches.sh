@@ -53,7 +53,22 @@ couche() {
   rang=-1
 }
 
-while IFS= read -r -d '' f; do
+# The files of PARTIE, in order, and their includes of PARTIE, read by one grep (a process per
+# file or per include would make the check slow on a loaded machine).
+fichiers=()
+while IFS= read -r -d '' f; do fichiers+=("$f"); done < <(find "$BASE" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
+declare -A inclusions=()   # file -> its lines "line:text" that include a file of PARTIE
+motif="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$PARTIE/"
+if ((${#fichiers[@]})); then
+  while IFS= read -r sortie; do
+    f=${sortie%%:[0-9]*:*}
+    reste=${sortie#"$f":}
+    inclusions[$f]+="$reste"$'\n'
+  done < <(printf '%s\0' "${fichiers[@]}" | xargs -0 grep -nHE "$motif" -- || true)
+fi
+expression='^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/]*/([^"]*)"'
+
+for f in "${fichiers[@]}"; do
   rel=${f#"$BASE"/}
   couche "$rel"; src=$rang
   if ((src < 0)); then
@@ -61,7 +76,9 @@ while IFS= read -r -d '' f; do
     erreurs=$((erreurs + 1)); continue
   fi
   while IFS=: read -r ligne texte; do
-    inc=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/]*\/([^"]*)".*/\1/' <<<"$texte")
+    [ -n "$ligne" ] || continue
+    [[ "$texte" =~ $expression ]] || continue
+    inc=${BASH_REMATCH[1]}
     couche "$inc"; dst=$rang
     if [ ! -f "$BASE/$inc" ]; then
       echo "$PARTIE/$rel:$ligne: inclut $PARTIE/$inc, introuvable"
@@ -73,8 +90,8 @@ while IFS= read -r -d '' f; do
       echo "$PARTIE/$rel:$ligne: inclut $PARTIE/$inc (couche ${noms[dst]}, au-dessus de ${noms[src]})"
       erreurs=$((erreurs + 1))
     fi
-  done < <(grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$PARTIE/" "$f" || true)
-done < <(find "$BASE" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
+  done <<<"${inclusions[$f]-}"
+done
 
 if ((erreurs > 0)); then
   echo "Couches de $PARTIE/ : $erreurs inclusion(s) ou fichier(s) hors de l'ordre"

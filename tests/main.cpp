@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 #include <gtest/gtest.h>
 
@@ -33,5 +34,7 @@ int main(int argc, char** argv)
     if (!enfant.isEmpty())
         return kwetest::ExecuterProcessusEnfant(enfant);
     kwetest::InstallerRestaurationEtatProcessus();
+    // On the X server, a key left held down after a case fails that case.
+    kwetest::InstallerControleTouchesX();
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,7 @@
 #include "forms/F_ChoixEnreg.h"
 #include "platform/ui/DBGrid.h"
 #include "tests/accounting/BancFenetresComptes.h"
+#include "tests/fixtures/ScenarioX.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,11 +27,12 @@ protected:
     // Opens the window on the account and runs Actions while it shows, then closes it.
     void Pendant(const QString& Compte, bool Auto, const std::function<void()>& Actions)
     {
-        QTimer::singleShot(0, &FFenetre, [&] {
-            Actions();
-            FFenetre.close();
-        });
+        kwetest::TScenarioX scenario(QStringLiteral("autre-compte-ht"), {kwetest::QuandVisible(QStringLiteral("the net-account list"), FFenetre, [&] {
+                                         Actions();
+                                         FFenetre.close();
+                                     })});
         FFenetre.AfficherFeuille(Compte, QStringLiteral("Libellé"), Auto);
+        EXPECT_TRUE(scenario.Reussi());
     }
     // The rows shown, as "account=percentage" in the grid's order.
     QStringList Affichees()
@@ -106,21 +108,21 @@ TEST_F(AutreCompteHT, ModeManuelDeplacementsEtBoutons)
 }
 
 // Answers the record chooser with the account Compte of the chooser's query.
-void Choisir(TFormAutreCompteHT& Fenetre, const QString& Compte)
+[[nodiscard]] std::unique_ptr<kwetest::TScenarioX> Choisir(TFormAutreCompteHT& Fenetre, const QString& Compte)
 {
-    QTimer::singleShot(50, &Fenetre, [&Fenetre, Compte] {
-        auto* choix = qobject_cast<TFormChoixEnreg*>(QApplication::activeModalWidget());
-        ASSERT_NE(choix, nullptr);
-        TDataSet* d = Fenetre.ChoixEnregCompteHT().DataSource->DataSet();
-        EXPECT_TRUE(d->Locate(QStringLiteral("CPT_CODE"), Variant(Compte), TLocateOptions()));
-        choix->SetModalResult(mrOk);
-    });
+    return std::make_unique<kwetest::TScenarioX>(
+        QStringLiteral("choix-") + Compte,
+        std::vector<kwetest::TEtapeX>{kwetest::QuandModale<TFormChoixEnreg>(QStringLiteral("the record chooser"), [&Fenetre, Compte](TFormChoixEnreg& choix) {
+            TDataSet* d = Fenetre.ChoixEnregCompteHT().DataSource->DataSet();
+            EXPECT_TRUE(d->Locate(QStringLiteral("CPT_CODE"), Variant(Compte), TLocateOptions()));
+            choix.SetModalResult(mrOk);
+        })});
 }
 
 TEST_F(AutreCompteHT, AjoutApresLeDernierOrdre)
 {
     Pendant(QStringLiteral("411000"), false, [&] {
-        Choisir(FFenetre, QStringLiteral("602000"));
+        const auto choix = Choisir(FFenetre, QStringLiteral("602000"));
         FFenetre.Ajouter();
         EXPECT_EQ(FFenetre.TableAutreCompteHT().FieldByName(QStringLiteral("ACH_CPT_CODE"))->AsString(), QStringLiteral("602000"));
         EXPECT_EQ(FFenetre.TableAutreCompteHT().FieldByName(QStringLiteral("CPT_LIB"))->AsString(), QStringLiteral("Achats fournitures"));
@@ -134,7 +136,7 @@ TEST_F(AutreCompteHT, AjoutApresLeDernierOrdre)
 TEST_F(AutreCompteHT, AjoutDansUneListeVide)
 {
     Pendant(QStringLiteral("512000"), false, [&] {
-        Choisir(FFenetre, QStringLiteral("707000"));
+        const auto choix = Choisir(FFenetre, QStringLiteral("707000"));
         FFenetre.Ajouter();
     });
     EXPECT_EQ(Ordres(QStringLiteral("512000")), QStringList{QStringLiteral("707000|1")});

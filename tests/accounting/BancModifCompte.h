@@ -10,9 +10,11 @@
 #include "common/U_UtilsGestionGeneral.h"
 #include "data/noyau/U_KWETable.h"
 #include "tests/accounting/BancCompta.h"
+#include "tests/fixtures/ScenarioX.h"
 
 #include <QApplication>
 #include <algorithm>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -227,19 +229,14 @@ public:
         } else
             EXPECT_TRUE(Comptes.FindKey({Variant(Numero)}));
         bool pilote = false;
-        QTimer minuterie;
-        minuterie.setInterval(20);
-        QObject::connect(&minuterie, &QTimer::timeout, [&] {
-            auto* f = qobject_cast<TFormModifCompte*>(QApplication::activeModalWidget());
-            if (!f || pilote)
-                return;
-            pilote = true;
-            minuterie.stop();
-            Pilote(*f);
-            if (f->isVisible())
-                QTest::keyClick(f->BitBtnAnnuler, Qt::Key_Escape);
-        });
-        minuterie.start();
+        kwetest::TScenarioX scenario(QStringLiteral("modif-compte"),
+                                     {kwetest::QuandModale<TFormModifCompte>(QStringLiteral("the account form"), [&](TFormModifCompte& f) {
+                                         pilote = true;
+                                         QPointer<TFormModifCompte> forme(&f);
+                                         Pilote(f);
+                                         if (forme && forme->isVisible())
+                                             QTest::keyClick(forme->BitBtnAnnuler, Qt::Key_Escape);
+                                     })});
         TModifCompte lanceur;
         lanceur.SetTableCompte(&Comptes);
         lanceur.SetModifNum(ModifNum);

@@ -1,12 +1,13 @@
 // The analytic dossier open with sections written in its base, and the driving of a modal
-// section picker: the actions run once the picker is the active modal window; a watchdog
-// cancels a picker left open so that a failing test never hangs.
+// section picker: the actions run once the picker is the active modal window; the scenario's guard
+// fails the test and closes a picker left open, so that a failing test never hangs.
 #pragma once
 #include "BancAnalytique.h"
 #include "BancCompta.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/ui/Form.h"
+#include "tests/fixtures/ScenarioX.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 namespace kwecompta {
 
@@ -54,35 +56,23 @@ public:
     }
 
     // Runs Actions on the window of type T once it is the active modal window (the caller then
-    // opens it); a window still open 20 s later is cancelled.
+    // opens it), through the shared scenario runner: a window that the actions leave open fails
+    // the test and is closed 20 s later, and a window that never opens fails it too.
     template <class T> void QuandOuverte(std::function<void(T&)> Actions)
     {
-        auto* minuterie = new QTimer(qApp);
-        auto chrono = std::make_shared<QElapsedTimer>();
-        chrono->start();
-        QObject::connect(minuterie, &QTimer::timeout, minuterie, [minuterie, chrono, Actions] {
-            auto* f = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (f && f->isVisible()) {
-                minuterie->stop();
-                minuterie->deleteLater();
-                f->activateWindow();
-                QApplication::setActiveWindow(f);
-                QTest::qWaitForWindowActive(f);
-                Actions(*f);
-                // A window that the actions left open is a failure, not a hang.
-                QTimer::singleShot(20000, f, [f] { f->SetModalResult(mrCancel); });
-                return;
-            }
-            if (chrono->elapsed() > 20000) {
-                minuterie->stop();
-                minuterie->deleteLater();
-            }
-        });
-        minuterie->start(20);
+        FScenario.reset();
+        FScenario = std::make_unique<kwetest::TScenarioX>(
+            QStringLiteral("rech-section"), std::vector<kwetest::TEtapeX>{kwetest::QuandModale<T>(QStringLiteral("the section picker"), [Actions](T& f) {
+                f.activateWindow();
+                QApplication::setActiveWindow(&f);
+                QTest::qWaitForWindowActive(&f);
+                Actions(f);
+            })});
     }
 
     TBancCompta FBanc;
     std::unique_ptr<TKWEDataBase> FAutre;
+    std::unique_ptr<kwetest::TScenarioX> FScenario;
 };
 
 }  // namespace kwecompta

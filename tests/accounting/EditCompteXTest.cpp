@@ -101,15 +101,13 @@ TEST(EditCompteX, SaisieAuClavierSousX)
     edit->setText(QStringLiteral("4#1"));
     QString avertissement;
     int captureBoite = -1;
-    QTimer::singleShot(800, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
-                avertissement = b->text();
-        captureBoite = Capture(QStringLiteral("edit-compte-caractere-interdit.png"));
-        XDoTool({QStringLiteral("key"), QStringLiteral("Return")});
-    });
+    kwetest::TScenarioX boite(QStringLiteral("edit-compte-caractere-interdit"),
+                              {kwetest::QuandBoiteAuClavier(QStringLiteral("the warning, then Return"), QStringLiteral("Return"),
+                                                            &avertissement, QStringLiteral("edit-compte-caractere-interdit.png"),
+                                                            &captureBoite)});
     ASSERT_EQ(XDoTool({QStringLiteral("key"), QStringLiteral("Tab")}), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !avertissement.isEmpty() && edit->hasFocus(); }, 8000));
+    EXPECT_TRUE(boite.Attendre());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000));
     EXPECT_EQ(avertissement, QStringLiteral("Caractère interdit dans le numéro de compte !"));
     EXPECT_EQ(captureBoite, 0);
     EXPECT_TRUE(edit->hasFocus());

@@ -9,6 +9,7 @@
 #include "forms/F_Attente.h"
 #include "platform/rtl/DateTime.h"
 #include "tests/accounting/BancCompta.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -66,25 +67,13 @@ TEST(FenetreBalancePeriodesX, AttenteEtQuestionDeLArchiveAuClavier)
     };
     // The question, seen on the screen, then answered with the keyboard.
     QString question;
-    int captureQuestion = -1, codeTouche = -1;
-    QTimer guet;
-    guet.setInterval(100);
-    QObject::connect(&guet, &QTimer::timeout, [&] {
-        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!boite || !boite->isVisible() || !question.isEmpty())
-            return;
-        question = boite->text();
-        // Let the box reach the screen and be drawn before the screenshot.
-        QElapsedTimer attente;
-        attente.start();
-        while (attente.elapsed() < 700)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        captureQuestion = Capturer(sortie + QStringLiteral("/balance-periodes-question-archive.png"));
-        codeTouche = QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+n")});
-    });
-    guet.start();
+    int captureQuestion = -1;
+    kwetest::TScenarioX scenario(QStringLiteral("balance-periodes-archive"),
+                                 {kwetest::QuandBoiteAuClavier(QStringLiteral("the archive question, then Alt+N"), QStringLiteral("alt+n"),
+                                                               &question, sortie + QStringLiteral("/balance-periodes-question-archive.png"),
+                                                               &captureQuestion)});
     c.Executer();
-    guet.stop();
+    EXPECT_TRUE(scenario.Attendre());
 
     EXPECT_TRUE(attenteVisible);
     EXPECT_EQ(texte, QStringLiteral("Calcul de la balance en fonction des périodes..."));
@@ -92,7 +81,6 @@ TEST(FenetreBalancePeriodesX, AttenteEtQuestionDeLArchiveAuClavier)
     EXPECT_EQ(question, QStringLiteral("Un archivage a été trouvé pour la période du 01/07/2023 au 31/12/2023. Désirez-vous "
                                        "utiliser cet archivage ?"));
     EXPECT_EQ(captureQuestion, 0);
-    EXPECT_EQ(codeTouche, 0);
     // No: the entries of N (none here) instead of the archive.
     TTableMemBalArc& t = c.TableMemBalArc();
     const int i = t.IndexOf(QStringLiteral("512000"));

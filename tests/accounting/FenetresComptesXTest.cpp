@@ -12,6 +12,7 @@
 #include "platform/ui/DBGrid.h"
 #include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/accounting/BancFenetresComptes.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -98,12 +99,13 @@ TEST_F(FenetresComptesX, RegroupementTapeDansLaGrille)
         ASSERT_EQ(Cliquer(fenetre.findChild<QPushButton*>(QStringLiteral("BitBtnFermer"))), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !fenetre.isVisible(); }, 3000));
     };
-    QTimer::singleShot(0, &fenetre, [&] {
-        etapes();
-        if (fenetre.isVisible())
-            fenetre.close();
-    });
+    kwetest::TScenarioX scenario(QStringLiteral("regroupement"), {kwetest::QuandVisible(QStringLiteral("the grouping window"), fenetre, [&] {
+                                     etapes();
+                                     if (fenetre.isVisible())
+                                         fenetre.close();
+                                 })});
     fenetre.ShowModal();
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_TRUE(LignesDossier(QStringLiteral("SELECT REG_CODE, REG_LIBELLE FROM REGROUPEMENT")).contains(QStringLiteral("AB_C|Achats bis")));
 }
 
@@ -122,12 +124,13 @@ TEST_F(FenetresComptesX, TransfertDUnite)
         ASSERT_EQ(Cliquer(fenetre.BitBtnOk()), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !fenetre.isVisible(); }, 5000));
     };
-    QTimer::singleShot(0, &fenetre, [&] {
-        etapes();
-        if (fenetre.isVisible())
-            fenetre.close();
-    });
+    kwetest::TScenarioX scenario(QStringLiteral("transfert-unite"), {kwetest::QuandVisible(QStringLiteral("the transfer window"), fenetre, [&] {
+                                     etapes();
+                                     if (fenetre.isVisible())
+                                         fenetre.close();
+                                 })});
     EXPECT_EQ(fenetre.ShowModal(), mrOk);
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(repondeur.Messages.size(), 1);
     EXPECT_EQ(LignesDossier(QStringLiteral("SELECT UN_CODE FROM LIGNE_ECRITURE ORDER BY LE_CODE")),
               (QStringList{QStringLiteral("L"), QStringLiteral("L"), QStringLiteral("L")}));
@@ -178,15 +181,15 @@ TEST_F(FenetresComptesX, StocksAuClavierEtIntitulesEntiers)
     TDBGrid* grille = fenetre.DBGridCompte();
     ASSERT_EQ(Cliquer(grille, QPoint(grille->width() / 2, grille->height() / 3)), 0);
     ASSERT_EQ(Touches({QStringLiteral("Tab")}), 0);
-    QTest::qWait(200);
-    EXPECT_EQ(QApplication::focusWidget(), fenetre.CheckBoxCoches());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == fenetre.CheckBoxCoches(); }, 5000));
     const std::vector<CasRaccourciStock> cas{{"deja_coches", "alt+d", "CheckBoxCoches"},
                                              {"affectation", "alt+a", "CheckBoxAffectes"},
                                              {"filtre", "alt+f", "EditRacine"}};
     for (const CasRaccourciStock& c : cas) {
         ASSERT_EQ(Touches({QString::fromLatin1(c.Touche)}), 0) << c.Nom;
-        QTest::qWait(200);
-        EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), QString::fromLatin1(c.Controle)) << c.Nom;
+        const auto focus = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+        QTest::qWaitFor([&] { return focus() == QString::fromLatin1(c.Controle); }, 5000);
+        EXPECT_EQ(focus(), QString::fromLatin1(c.Controle)) << c.Nom;
     }
     EXPECT_TRUE(fenetre.CheckBoxCoches()->isChecked());
     EXPECT_TRUE(fenetre.CheckBoxAffectes()->isChecked());
@@ -214,11 +217,12 @@ TEST_F(FenetresComptesX, LigneDescendueDansLaListeHT)
         EXPECT_TRUE(QTest::qWaitFor([&] { return fenetre.TableAutreCompteHT().RecNo() == 2; }, 3000));
         EXPECT_EQ(Capture(QStringLiteral("liste-ht-ligne-descendue.png")), 0);
     };
-    QTimer::singleShot(0, &fenetre, [&] {
-        etapes();
-        fenetre.close();
-    });
+    kwetest::TScenarioX scenario(QStringLiteral("liste-ht"), {kwetest::QuandVisible(QStringLiteral("the net-account list"), fenetre, [&] {
+                                     etapes();
+                                     fenetre.close();
+                                 })});
     fenetre.AfficherFeuille(QStringLiteral("411000"), QStringLiteral("Clients"), false);
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(LignesDossier(QStringLiteral("SELECT ACH_CPT_CODE, ACH_ORDRE FROM AUTRE_COMPTE_HT WHERE CPT_CODE = \"411000\" ORDER BY ACH_ORDRE")),
               (QStringList{QStringLiteral("706000|1"), QStringLiteral("707000|2")}));
 }
@@ -241,12 +245,13 @@ TEST_F(FenetresComptesX, UniteSuivanteAuNavigateur)
         ASSERT_EQ(Cliquer(fenetre.findChild<QPushButton*>(QStringLiteral("BitBtnFermer"))), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !fenetre.isVisible(); }, 3000));
     };
-    QTimer::singleShot(0, &fenetre, [&] {
-        etapes();
-        if (fenetre.isVisible())
-            fenetre.close();
-    });
+    kwetest::TScenarioX scenario(QStringLiteral("unite-suivante"), {kwetest::QuandVisible(QStringLiteral("the unit window"), fenetre, [&] {
+                                     etapes();
+                                     if (fenetre.isVisible())
+                                         fenetre.close();
+                                 })});
     fenetre.ShowModal();
+    EXPECT_TRUE(scenario.Reussi());
     // Moving through unchanged units writes nothing.
     EXPECT_FALSE(fenetre.DonneesModifiees);
 }
@@ -267,13 +272,8 @@ TEST_F(FenetresComptesX, EchapFermeChaqueFenetre)
     };
     for (const TFenetreX& x : fenetres) {
         QPointer<TForm> fenetre;
-        QObject garde;
         bool fermeeParEchap = false;
-        std::function<void()> etapes = [&] {
-            if (!fenetre || !fenetre->isVisible()) {
-                QTimer::singleShot(20, &garde, etapes);
-                return;
-            }
+        auto etapes = [&] {
             EXPECT_TRUE(QTest::qWaitForWindowActive(fenetre.data())) << x.Nom;
             EXPECT_EQ(Capture(QStringLiteral("echap-%1-avant.png").arg(QString::fromLatin1(x.Nom))), 0);
             EXPECT_EQ(Touches({QStringLiteral("Escape")}), 0);
@@ -281,8 +281,10 @@ TEST_F(FenetresComptesX, EchapFermeChaqueFenetre)
             if (fenetre && fenetre->isVisible())
                 fenetre->SetModalResult(mrAbort);
         };
-        QTimer::singleShot(0, &garde, etapes);
+        kwetest::TScenarioX scenario(QStringLiteral("echap-%1").arg(QString::fromLatin1(x.Nom)),
+                                     {{QStringLiteral("the window shown"), [&] { return fenetre && fenetre->isVisible(); }, etapes}});
         EXPECT_EQ(x.Montrer(fenetre), int(mrCancel)) << x.Nom;
+        EXPECT_TRUE(scenario.Reussi()) << x.Nom;
         EXPECT_TRUE(fermeeParEchap) << x.Nom;
     }
 }

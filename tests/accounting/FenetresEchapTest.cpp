@@ -5,6 +5,7 @@
 #include "accounting/fenetres/comptes/F_GestionRegroupementPC.h"
 #include "accounting/fenetres/comptes/F_Unite.h"
 #include "tests/accounting/BancFenetresComptes.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -74,26 +75,18 @@ TEST_P(FenetreEchap, EchapFermeParLeBoutonDAnnulation)
 {
     QPointer<TForm> fenetre;
     bool vue = false;
-    // The timers below end with the case: they are bound to this object.
-    QObject garde;
     // Escape is typed in the control that has the focus once the window shows; a window still up
-    // a while later is closed by hand, so that a failing case ends.
-    std::function<void()> taper = [&] {
-        if (!fenetre || !fenetre->isVisible()) {
-            QTimer::singleShot(10, &garde, taper);
-            return;
-        }
-        vue = true;
-        QWidget* cible = QApplication::focusWidget();
-        QTest::keyClick(cible && fenetre->isAncestorOf(cible) ? cible : fenetre.data(), Qt::Key_Escape);
-        QTimer::singleShot(500, &garde, [&] {
-            if (fenetre && fenetre->isVisible())
-                fenetre->SetModalResult(mrAbort);
-        });
-    };
-    QTimer::singleShot(0, &garde, taper);
+    // afterwards fails the case and is closed by the scenario's guard.
+    kwetest::TScenarioX scenario(QStringLiteral("echap"), {{QStringLiteral("the window shown, then Escape"),
+                                                            [&] { return fenetre && fenetre->isVisible(); }, [&] {
+                                                                vue = true;
+                                                                QWidget* cible = QApplication::focusWidget();
+                                                                QTest::keyClick(cible && fenetre->isAncestorOf(cible) ? cible : fenetre.data(),
+                                                                                Qt::Key_Escape);
+                                                            }}});
     const QStringList avant = LignesDossier(QStringLiteral("SELECT CPT_CODE, STK_CPT_AFF FROM COMPTE_STOCK ORDER BY CPT_CODE, STK_CPT_AFF"));
     const int r = GetParam().Montrer(FBanc, fenetre);
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_TRUE(vue);
     EXPECT_EQ(r, int(mrCancel)) << "Escape did not close the window through its cancel button";
     EXPECT_EQ(LignesDossier(QStringLiteral("SELECT CPT_CODE, STK_CPT_AFF FROM COMPTE_STOCK ORDER BY CPT_CODE, STK_CPT_AFF")), avant);

@@ -20,7 +20,8 @@ namespace genecr_suppression_xtest {
 
 using namespace kwecompta;
 
-// The boxes that open one after the other, each answered with its keys once it is active.
+// The boxes that open one after the other, each answered with its keys once it is active and
+// holds the X server's keyboard focus (a scenario of the shared runner).
 struct TBoitesEnSuite {
     struct TReponse {
         QString Capture, Touches;
@@ -28,38 +29,19 @@ struct TBoitesEnSuite {
     std::vector<TReponse> Reponses;
     QStringList Textes;
     std::vector<int> CodesCapture;
+    std::unique_ptr<kwetest::TScenarioX> Scenario;
 };
 
 inline void RepondreEnSuite(TBoitesEnSuite& Suite)
 {
-    auto* minuterie = new QTimer(qApp);
-    minuterie->setInterval(100);
-    auto precedente = std::make_shared<QPointer<QMessageBox>>();
-    QObject::connect(minuterie, &QTimer::timeout, minuterie, [minuterie, &Suite, precedente] {
-        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!boite || !boite->isVisible() || !boite->isActiveWindow() || boite == precedente->data())
-            return;
-        *precedente = boite;
-        const size_t rang = size_t(Suite.Textes.size());
-        Suite.Textes.append(boite->text());
-        if (rang >= Suite.Reponses.size()) {
-            minuterie->stop();
-            minuterie->deleteLater();
-            return;
-        }
-        QProcess import;
-        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), Suite.Reponses[rang].Capture});
-        Suite.CodesCapture.push_back(import.waitForFinished(15000) ? import.exitCode() : -1);
-        QProcess touches;
-        touches.start(QStringLiteral("xdotool"), {QStringLiteral("key"), Suite.Reponses[rang].Touches});
-        if (!touches.waitForFinished(15000))
-            touches.kill();
-        if (rang + 1 == Suite.Reponses.size()) {
-            minuterie->stop();
-            minuterie->deleteLater();
-        }
-    });
-    minuterie->start();
+    Suite.Textes = QStringList(qsizetype(Suite.Reponses.size()));
+    Suite.CodesCapture.assign(Suite.Reponses.size(), -1);
+    std::vector<kwetest::TEtapeX> etapes;
+    for (size_t i = 0; i < Suite.Reponses.size(); ++i)
+        etapes.push_back(kwetest::QuandBoiteAuClavier(QStringLiteral("box %1 answered with %2").arg(i + 1).arg(Suite.Reponses[i].Touches),
+                                                      Suite.Reponses[i].Touches, &Suite.Textes[qsizetype(i)], Suite.Reponses[i].Capture,
+                                                      &Suite.CodesCapture[i]));
+    Suite.Scenario = std::make_unique<kwetest::TScenarioX>(QStringLiteral("boites-en-suite"), std::move(etapes));
 }
 
 class SuppressionEcritureX : public ::testing::Test {

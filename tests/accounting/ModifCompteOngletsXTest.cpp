@@ -58,6 +58,14 @@ void ClicX(const QPoint& Global)
 
 void ClicX(QWidget* W) { ClicX(W->mapToGlobal(W->rect().center())); }
 
+// A key that moves the focus, once the focus has moved (a loaded machine may deliver it late).
+void ToucheFocusX(const QString& Touche)
+{
+    QWidget* avant = QApplication::focusWidget();
+    EXPECT_EQ(OutilX({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), Touche}), 0) << Touche.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([avant] { return QApplication::focusWidget() != avant; }, 10000)) << Touche.toStdString();
+}
+
 // Clicks the tab of a page in the form's tab bar.
 void ClicOnglet(TFormModifCompte& F, QWidget* Page)
 {
@@ -150,7 +158,7 @@ TEST(ModifCompteOngletsX, AnalytiqueDecocheAvecSaQuestion)
         kwecomptax::RepondreAuClavier(vue, kwetest::OutputDir() + QStringLiteral("/modifcompte_question_analytique.png"),
                                       QStringLiteral("o"));
         ClicX(f.CheckBoxGestionAnalytique);
-        QTest::qWait(1500);
+        EXPECT_TRUE(vue.Attendre());
         coche = f.CheckBoxGestionAnalytique->isChecked();
         EXPECT_EQ(CaptureOnglet(QStringLiteral("modifcompte_onglet_analytique.png")), 0);
         ClicX(f.BitBtnOk);
@@ -179,7 +187,9 @@ TEST(ModifCompteOngletsX, CtrlTabNeMontreQueLesOngletsVisibles)
         for (int i = 0; i < p->count(); ++i)
             visibles += p->isTabVisible(i) ? 1 : 0;
         for (const char* touche : {"ctrl+Tab", "ctrl+Tab", "ctrl+Tab", "ctrl+shift+Tab", "ctrl+shift+Tab", "ctrl+shift+Tab"}) {
+            const int avant = p->currentIndex();
             ToucheX(QString::fromLatin1(touche));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return p->currentIndex() != avant; }, 10000)) << touche;
             if (!p->isTabVisible(p->currentIndex()))
                 atteints << p->tabText(p->currentIndex());
         }
@@ -216,13 +226,13 @@ TEST(ModifCompteOngletsX, TabDescendLaPagePuisLesBoutons)
         f.activateWindow();
         ClicX(f.EditCompte);
         for (qsizetype i = 0; i < attendue.size(); ++i) {
-            ToucheX(QStringLiteral("Tab"));
+            ToucheFocusX(QStringLiteral("Tab"));
             avant << nomFocus();
             if (avant.last() == QLatin1String("EditCPT_MON"))
                 EXPECT_EQ(CaptureOnglet(QStringLiteral("modifcompte_tab_colonne_droite.png")), 0);
         }
         for (qsizetype i = 0; i < attendue.size(); ++i) {
-            ToucheX(QStringLiteral("shift+Tab"));
+            ToucheFocusX(QStringLiteral("shift+Tab"));
             arriere << nomFocus();
         }
         f.BitBtnAnnuler->setFocus();

@@ -52,32 +52,9 @@ void Cliquer(QWidget* W)
     QTest::qWait(300);
 }
 
-// The visible logged message box, if any.
-QMessageBox* Boite()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
-            return b;
-    return nullptr;
-}
-
-// Answers the box that the next click opens (its modal loop holds the caller until then): notes
-// its text, takes a screenshot and sends the key.
-void RepondreBoite(QStringList& Textes, const QString& Capture_, const QString& Touche)
-{
-    QTimer::singleShot(800, [&Textes, Capture_, Touche] {
-        if (QMessageBox* m = Boite()) {
-            Textes << m->text();
-            EXPECT_EQ(Capture(Capture_), 0);
-            Touches({Touche});
-        }
-    });
-}
-
 bool SousX()
 {
-    return QGuiApplication::platformName() == QLatin1String("xcb") && !QStandardPaths::findExecutable("xdotool").isEmpty()
-           && !QStandardPaths::findExecutable("import").isEmpty();
+    return kwecomptax::ServeurX();
 }
 
 TEST(ModifCompteX, CreationAuClavierEtOnglets)
@@ -85,7 +62,7 @@ TEST(ModifCompteX, CreationAuClavierEtOnglets)
     if (!SousX())
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
     BancModifCompte b;
-    QStringList textes;
+    kwecomptax::TBoiteVue collectif;
     EXPECT_TRUE(b.Executer(QString(), true, [&](TFormModifCompte& f) {
         QTest::qWait(500);
         f.activateWindow();
@@ -97,18 +74,21 @@ TEST(ModifCompteX, CreationAuClavierEtOnglets)
         // The collective of suppliers on a client number: refused on its tab.
         Cliquer(f.DBEditCPT_CPT_COL);
         Taper(QStringLiteral("40"));
-        RepondreBoite(textes, QStringLiteral("modifcompte_collectif.png"), QStringLiteral("Return"));
+        // The refusal opens when the click reaches the window, which may be seconds later.
+        kwecomptax::RepondreAuClavier(collectif, kwetest::OutputDir() + QStringLiteral("/modifcompte_collectif.png"),
+                                      QStringLiteral("Return"));
         Cliquer(f.BitBtnOk);
-        QTest::qWait(1500);
+        EXPECT_TRUE(collectif.Attendre());
         EXPECT_TRUE(f.isVisible());
-        EXPECT_EQ(QApplication::focusWidget(), f.DBEditCPT_CPT_COL);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.DBEditCPT_CPT_COL; }, 5000));
         Touches({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
         f.ActiverOnglet(TTypePageControlActive::TVA);
         EXPECT_EQ(Capture(QStringLiteral("modifcompte_onglet_tva.png")), 0);
         f.ActiverOnglet(TTypePageControlActive::Compte);
         Cliquer(f.BitBtnOk);
     }));
-    EXPECT_EQ(textes, QStringList{QStringLiteral("Le collectif n'est pas compatible avec le compte !")});
+    EXPECT_EQ(collectif.Texte, QStringLiteral("Le collectif n'est pas compatible avec le compte !"));
+    EXPECT_EQ(collectif.CodeCapture, 0);
     EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"41180000\"")), QStringLiteral("Client clavier"));
     EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_CATEG FROM COMPTE WHERE CPT_CODE = \"41180000\"")), QStringLiteral("G"));
 }
@@ -118,7 +98,7 @@ TEST(ModifCompteX, QuestionDuRadicalEtNavigateur)
     if (!SousX())
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
     BancModifCompte b;
-    QStringList textes;
+    kwecomptax::TBoiteVue question;
     QString apres;
     b.Executer(QStringLiteral("601000"), false, [&](TFormModifCompte& f) {
         QTest::qWait(500);
@@ -127,14 +107,15 @@ TEST(ModifCompteX, QuestionDuRadicalEtNavigateur)
         // A root of the reference plan (a radical outside it is refused as the edit is left).
         Taper(QStringLiteral("40"));
         // The mnemonic of "&Non".
-        RepondreBoite(textes, QStringLiteral("modifcompte_question_radical.png"), QStringLiteral("n"));
+        kwecomptax::RepondreAuClavier(question, kwetest::OutputDir() + QStringLiteral("/modifcompte_question_radical.png"),
+                                      QStringLiteral("n"));
         Cliquer(f.DBNavigatorCompte->Button(nbNext));
-        QTest::qWait(1500);
+        EXPECT_TRUE(question.Attendre());
         EXPECT_TRUE(f.DBEditCPT_ASSIMILE->text().isEmpty());
         EXPECT_EQ(f.Table()->FieldByName(QStringLiteral("CPT_CODE"))->AsString(), QStringLiteral("601000"));
         // Nothing to refuse now: the move happens, the form shows the next account.
         Cliquer(f.DBNavigatorCompte->Button(nbNext));
-        QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.EditCompte->text() != QStringLiteral("601000"); }, 10000));
         apres = f.EditCompte->text();
         EXPECT_EQ(Capture(QStringLiteral("modifcompte_navigateur.png")), 0);
         for (int i = 0; i < f.PageControlModifCpt->count(); ++i)
@@ -143,8 +124,8 @@ TEST(ModifCompteX, QuestionDuRadicalEtNavigateur)
                 EXPECT_EQ(Capture(QStringLiteral("modifcompte_onglet_%1.png").arg(f.PageControlModifCpt->widget(i)->objectName())), 0);
             }
     });
-    EXPECT_EQ(textes, QStringList{QStringLiteral(
-                          "ATTENTION ! Un compte de gestion vers un compte de bilan est incompatible ! \r\nEtes vous sûr ?")});
+    EXPECT_EQ(question.Texte, QStringLiteral("ATTENTION ! Un compte de gestion vers un compte de bilan est incompatible ! \r\nEtes vous sûr ?"));
+    EXPECT_EQ(question.CodeCapture, 0);
     EXPECT_EQ(apres, QStringLiteral("706000"));
 }
 

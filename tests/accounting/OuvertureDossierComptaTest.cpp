@@ -39,6 +39,7 @@
 #include "tests/clientservice/ged/ProgrammeSuppleantGed.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include "common/U_UtilsGestion_SynchroDocuments.h"
@@ -781,31 +782,18 @@ TEST_F(OuvertureDossierComptaX, XFenetreDAttenteEtBoiteDesFrancsAuClavier)
         travail(Sender);
     };
     QString texteBoite;
-    int captureBoite = -1, touche = -1, tours = 0;
-    QTimer minuterie;
-    QObject::connect(&minuterie, &QTimer::timeout, [&] {
-        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!boite || !boite->isVisible() || touche != -1)
-            return;
-        // The box painted by the window manager's frame first: a few ticks before the capture.
-        if (++tours < 4)
-            return;
-        texteBoite = boite->text();
-        boite->activateWindow();
-        captureBoite = executer(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                          sortie + QStringLiteral("/ouverture-dossier-francs.png")});
-        touche = executer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    });
-    minuterie.start(100);
+    int captureBoite = -1;
+    kwetest::TScenarioX scenario(QStringLiteral("ouverture-dossier-francs"),
+                                 {kwetest::QuandBoiteAuClavier(QStringLiteral("the francs box, then Return"), QStringLiteral("Return"), &texteBoite,
+                                                               sortie + QStringLiteral("/ouverture-dossier-francs.png"), &captureBoite)});
     DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('F');
     EXPECT_TRUE(Ouvrir());
-    minuterie.stop();
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(titreAttente, QStringLiteral("Patientez..."));
     EXPECT_FALSE(texteAttente.isEmpty());
     EXPECT_EQ(captureAttente, 0);
     EXPECT_EQ(texteBoite, QStringLiteral("ATTENTION : ce dossier est paramétré en Francs. "));
     EXPECT_EQ(captureBoite, 0);
-    EXPECT_EQ(touche, 0);
 }
 
 // ---- Through the management layer, with the module InitialiserComptabilite registers ----

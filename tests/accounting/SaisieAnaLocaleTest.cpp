@@ -14,6 +14,7 @@
 #include "platform/db/Field.h"
 #include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QAction>
@@ -155,15 +156,12 @@ protected:
         FFenetre->SetGenererEcritureAna(G.get());
         FFenetre->IndexLgnGE = 0;
         bool forcee = false;
-        QTimer depart;
-        QObject::connect(&depart, &QTimer::timeout, FFenetre.get(), [&] {
-            if (!FFenetre->isVisible() || QApplication::activeModalWidget() != FFenetre.get())
-                return;
-            depart.stop();
-            forcee = !TaperSectionA(*FFenetre);
-        });
-        depart.start(10);
+        kwetest::TScenarioX scenario(QStringLiteral("saisie-ana-section-a"),
+                                     {kwetest::QuandModale<TFormSaisieAna>(QStringLiteral("the split window"), [&](TFormSaisieAna& f) {
+                                         forcee = !TaperSectionA(f);
+                                     })});
         FFenetre->ShowModal();
+        EXPECT_TRUE(scenario.Reussi());
         return !forcee;
     }
     // Section A stored by keyboard in the window shown, then "Valider"; false when the window
@@ -241,22 +239,17 @@ TEST_F(SaisieAnaLocaleOuverteParLeGenerateur, LaFenetreDuProgrammeRemplitLaLigne
     kwetest::RepondeurBoites boites(QStringLiteral("Oui"));
     int fenetres = 0;
     bool partagee = false, fermee = false;
-    QTimer depart;
-    QObject::connect(&depart, &QTimer::timeout, [&] {
-        auto* f = qobject_cast<TFormSaisieAna*>(QApplication::activeModalWidget());
-        if (!f)
-            return;
-        depart.stop();
-        ++fenetres;
-        partagee = f == FormSaisieAna;
-        fermee = TaperSectionA(*f);
-    });
-    depart.start(10);
+    kwetest::TScenarioX scenario(QStringLiteral("saisie-ana-programme"),
+                                 {kwetest::QuandModale<TFormSaisieAna>(QStringLiteral("the program's split window"), [&](TFormSaisieAna& f) {
+                                     ++fenetres;
+                                     partagee = &f == FormSaisieAna;
+                                     fermee = TaperSectionA(f);
+                                 })});
     EXPECT_EQ(G->_AjouterLigne(5, QStringLiteral("P1"), QString(), QStringLiteral("Achat"), Currency(100), Currency(),
                                QStringLiteral("607000"), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(),
                                QString(), QString(), false, Currency(), QString(), QString()),
               eeOk);
-    depart.stop();
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(fenetres, 1);
     EXPECT_TRUE(partagee);
     EXPECT_TRUE(fermee);
@@ -283,11 +276,9 @@ TEST_F(SaisieAnaLocaleX, SectionTapeeEtFermeeAuClavier)
     FFenetre->SetGenererEcritureAna(G.get());
     FFenetre->IndexLgnGE = 0;
     Currency soldeAvantFermeture = Currency(-1);
-    QTimer depart;
-    QObject::connect(&depart, &QTimer::timeout, [&] {
-        if (!FFenetre->isActiveWindow() || QApplication::activeModalWidget() != FFenetre.get())
-            return;
-        depart.stop();
+    kwetest::TScenarioX scenario(QStringLiteral("saisie-ana-locale"), {{QStringLiteral("the split window active, then section A typed"),
+                                                                        [&] { return FFenetre->isActiveWindow() && QApplication::activeModalWidget() == FFenetre.get(); },
+                                                                        [&] {
         FFenetre->EditListeN1->setFocus();
         EXPECT_TRUE(QTest::qWaitFor([&] { return FFenetre->EditListeN1->hasFocus(); }, 2000));
         for (const QString& t : {QStringLiteral("=a"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")}) {
@@ -301,11 +292,9 @@ TEST_F(SaisieAnaLocaleX, SectionTapeeEtFermeeAuClavier)
         soldeAvantFermeture = FFenetre->Solde();
         CaptureLocale(QStringLiteral("saisie-ana-locale-complete.png"));
         XDoLocale({QStringLiteral("key"), QStringLiteral("plus")});
-        if (!QTest::qWaitFor([&] { return !FFenetre->isVisible(); }, 5000))
-            FFenetre->QDialog::setVisible(false);
-    });
-    depart.start(50);
+    }}});
     EXPECT_EQ(FFenetre->ShowModal(), int(mrOk));
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(soldeAvantFermeture, Currency());
     EXPECT_EQ(Liste(), QStringList{QStringLiteral("A 100/0")});
     EXPECT_TRUE(Runs.isEmpty());

@@ -113,82 +113,78 @@ TEST(SaisieAnaX, CleQuestionSectionTapeeEtFermetures)
     fenetre->SetGenererEcritureAna(&gen);
     fenetre->IndexLgnGE = 0;
 
-    // The boxes and the percentage question are answered by the keyboard, each one pictured.
+    // The percentage question and the boxes are answered by the keyboard, each one pictured.
     QStringList boites, questions;
-    bool occupe = false;
-    QTimer repondeur;
-    QObject::connect(&repondeur, &QTimer::timeout, [&] {
-        if (occupe)
-            return;
-        occupe = true;
-        QWidget* modale = QApplication::activeModalWidget();
-        if (auto* b = qobject_cast<QMessageBox*>(modale)) {
-            boites << b->text();
-            CaptureAna(QStringLiteral("saisie-ana-boite-%1.png").arg(boites.size()));
-            XDo({QStringLiteral("key"), QStringLiteral("Return")});
-            QTest::qWaitFor([&] { return QApplication::activeModalWidget() != b; }, 3000);
-        } else if (auto* d = qobject_cast<QInputDialog*>(modale); d && d->isActiveWindow()) {
-            questions << d->windowTitle() + QStringLiteral(": ") + d->labelText();
-            CaptureAna(QStringLiteral("saisie-ana-question.png"));
-            XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")});
-            XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("30")});
-            XDo({QStringLiteral("key"), QStringLiteral("Return")});
-            QTest::qWaitFor([&] { return QApplication::activeModalWidget() != d; }, 3000);
+    const auto taper = [](const QStringList& Touches) {
+        for (const QString& t : Touches) {
+            if (t.startsWith(QLatin1Char('=')))
+                XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), t.mid(1)});
+            else
+                XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), t});
+            QTest::qWait(150);
         }
-        occupe = false;
-    });
-    repondeur.start(100);
+    };
+    // The refusal of a split that does not make the line's amount, opened by the keys Touches.
+    const auto refus = [&](const QString& Touches) {
+        QString texte;
+        kwetest::TScenarioX boite(QStringLiteral("saisie-ana-refus-%1").arg(boites.size() + 1),
+                                  {kwetest::QuandBoiteAuClavier(QStringLiteral("the refusal, then Return"), QStringLiteral("Return"), &texte,
+                                                                QStringLiteral("saisie-ana-boite-%1.png").arg(boites.size() + 1))});
+        taper({Touches});
+        EXPECT_TRUE(boite.Attendre());
+        boites << texte;
+    };
 
     Currency soldeAvantCent;
     bool ouverteApresRefus = false;
     QString focusEchap;
     bool listeOuverteAvantEchap = false;
-    QTimer depart;
-    QObject::connect(&depart, &QTimer::timeout, [&] {
-        if (!fenetre->isActiveWindow() || QApplication::activeModalWidget() != fenetre.get())
-            return;
-        depart.stop();
-        CaptureAna(QStringLiteral("saisie-ana-cle-appliquee.png"));
-        fenetre->EditListeN1->setFocus();
-        QTest::qWaitFor([&] { return fenetre->EditListeN1->hasFocus(); }, 2000);
-        const auto taper = [](const QStringList& Touches) {
-            for (const QString& t : Touches) {
-                if (t.startsWith(QLatin1Char('=')))
-                    XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), t.mid(1)});
-                else
-                    XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), t});
-                QTest::qWait(150);
-            }
-        };
-        // Section C, Enter through "%" to "Montant", 29.99 typed over the proposal.
-        taper({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("ctrl+a"),
-               QStringLiteral("=29.99"), QStringLiteral("Return")});
-        QTest::qWaitFor([&] { return fenetre->NbLignesAna() == 3; }, 3000);
-        soldeAvantCent = fenetre->Solde();
-        CaptureAna(QStringLiteral("saisie-ana-un-centime.png"));
-        taper({QStringLiteral("plus")});
-        QTest::qWaitFor([&] { return boites.size() == 1 && !occupe; }, 5000);
-        QTest::qWaitFor([&] { return fenetre->isActiveWindow(); }, 3000);
-        QTest::qWait(300);
-        focusEchap = fenetre->focusWidget() ? fenetre->focusWidget()->objectName() : QString();
-        // The level field has opened its list on entry: Escape still goes to the window.
-        listeOuverteAvantEchap = fenetre->EditListeN1->ListBox()->isVisible();
-        taper({QStringLiteral("Escape")});
-        QTest::qWaitFor([&] { return boites.size() == 2 && !occupe; }, 5000);
-        ouverteApresRefus = fenetre->isVisible();
-        QTest::qWaitFor([&] { return fenetre->isActiveWindow(); }, 3000);
-        // The last cent on section C, then "+".
-        fenetre->EditListeN1->setFocus();
-        QTest::qWaitFor([&] { return fenetre->EditListeN1->hasFocus(); }, 2000);
-        taper({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")});
-        QTest::qWaitFor([&] { return fenetre->Solde() == Currency(); }, 3000);
-        CaptureAna(QStringLiteral("saisie-ana-complete.png"));
-        taper({QStringLiteral("plus")});
-        if (!QTest::qWaitFor([&] { return !fenetre->isVisible(); }, 5000))
-            fenetre->QDialog::setVisible(false);
+    kwetest::TScenarioX scenario(QStringLiteral("saisie-ana"), {
+        {QStringLiteral("the percentage question, then 30"),
+         [] {
+             auto* d = kwetest::ModaleActive<QInputDialog>();
+             return d && d->isActiveWindow() && kwetest::TScenarioX::FocusClavierSur(*d);
+         },
+         [&] {
+             QInputDialog* d = kwetest::ModaleActive<QInputDialog>();
+             questions << d->windowTitle() + QStringLiteral(": ") + d->labelText();
+             CaptureAna(QStringLiteral("saisie-ana-question.png"));
+             XDo({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+             XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("30")});
+             XDo({QStringLiteral("key"), QStringLiteral("Return")});
+         }},
+        {QStringLiteral("the split window active, then the sections typed"),
+         [&] { return fenetre->isActiveWindow() && QApplication::activeModalWidget() == fenetre.get(); },
+         [&] {
+             CaptureAna(QStringLiteral("saisie-ana-cle-appliquee.png"));
+             fenetre->EditListeN1->setFocus();
+             QTest::qWaitFor([&] { return fenetre->EditListeN1->hasFocus(); }, 2000);
+             // Section C, Enter through "%" to "Montant", 29.99 typed over the proposal.
+             taper({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("ctrl+a"),
+                    QStringLiteral("=29.99"), QStringLiteral("Return")});
+             QTest::qWaitFor([&] { return fenetre->NbLignesAna() == 3; }, 3000);
+             soldeAvantCent = fenetre->Solde();
+             CaptureAna(QStringLiteral("saisie-ana-un-centime.png"));
+             refus(QStringLiteral("plus"));
+             QTest::qWaitFor([&] { return fenetre->isActiveWindow(); }, 3000);
+             QTest::qWait(300);
+             focusEchap = fenetre->focusWidget() ? fenetre->focusWidget()->objectName() : QString();
+             // The level field has opened its list on entry: Escape still goes to the window.
+             listeOuverteAvantEchap = fenetre->EditListeN1->ListBox()->isVisible();
+             refus(QStringLiteral("Escape"));
+             ouverteApresRefus = fenetre->isVisible();
+             QTest::qWaitFor([&] { return fenetre->isActiveWindow(); }, 3000);
+             // The last cent on section C, then "+".
+             fenetre->EditListeN1->setFocus();
+             QTest::qWaitFor([&] { return fenetre->EditListeN1->hasFocus(); }, 2000);
+             taper({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")});
+             QTest::qWaitFor([&] { return fenetre->Solde() == Currency(); }, 3000);
+             CaptureAna(QStringLiteral("saisie-ana-complete.png"));
+             taper({QStringLiteral("plus")});
+         }},
     });
-    depart.start(50);
     const int r = fenetre->ShowModal();
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(r, int(mrOk));
     EXPECT_EQ(questions, QStringList{QStringLiteral("Répartition: % Section B")});
     EXPECT_EQ(soldeAvantCent, Currency::FromRaw(100));
@@ -230,45 +226,43 @@ TEST(SaisieAnaX, GenerateurDirectSectionsTapeesEtEcrites)
               eeOk);
 
     int fenetres = 0;
-    QTimer depart;
-    QObject::connect(&depart, &QTimer::timeout, [&] {
-        auto* f = qobject_cast<TFormSaisieAna*>(QApplication::activeModalWidget());
-        if (!f || !f->isActiveWindow())
-            return;
-        depart.stop();
-        ++fenetres;
-        f->EditListeN1->setFocus();
-        QTest::qWaitFor([&] { return f->EditListeN1->hasFocus(); }, 2000);
-        const auto taper = [](const QStringList& Touches) {
-            for (const QString& t : Touches) {
-                if (t.startsWith(QLatin1Char('=')))
-                    XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), t.mid(1)});
-                else
-                    XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), t});
-                QTest::qWait(150);
-            }
-        };
-        // B, 25 typed over the percentage, Enter through the quantity-less fields to storing.
-        taper({QStringLiteral("=b"), QStringLiteral("Return"), QStringLiteral("ctrl+a"), QStringLiteral("=25"),
-               QStringLiteral("Return"), QStringLiteral("Return")});
-        QTest::qWaitFor([&] { return f->NbLignesAna() == 1; }, 3000);
-        f->EditListeN1->setFocus();
-        QTest::qWaitFor([&] { return f->EditListeN1->hasFocus(); }, 2000);
-        taper({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")});
-        QTest::qWaitFor([&] { return f->Solde() == Currency(); }, 3000);
-        CaptureAna(QStringLiteral("saisie-ana-generateur-direct.png"));
-        taper({QStringLiteral("plus")});
-        if (!QTest::qWaitFor([&] { return !f->isVisible(); }, 5000)) {
-            ADD_FAILURE() << "the split window stayed open";
-            f->QDialog::setVisible(false);
+    const auto taper = [](const QStringList& Touches) {
+        for (const QString& t : Touches) {
+            if (t.startsWith(QLatin1Char('=')))
+                XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), t.mid(1)});
+            else
+                XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), t});
+            QTest::qWait(150);
         }
+    };
+    kwetest::TScenarioX scenario(QStringLiteral("saisie-ana-generateur"), {
+        {QStringLiteral("the split window active, then B and C typed"),
+         [] {
+             auto* f = kwetest::ModaleActive<TFormSaisieAna>();
+             return f && f->isActiveWindow();
+         },
+         [&] {
+             TFormSaisieAna* f = kwetest::ModaleActive<TFormSaisieAna>();
+             ++fenetres;
+             f->EditListeN1->setFocus();
+             QTest::qWaitFor([&] { return f->EditListeN1->hasFocus(); }, 2000);
+             // B, 25 typed over the percentage, Enter through the quantity-less fields to storing.
+             taper({QStringLiteral("=b"), QStringLiteral("Return"), QStringLiteral("ctrl+a"), QStringLiteral("=25"),
+                    QStringLiteral("Return"), QStringLiteral("Return")});
+             QTest::qWaitFor([&] { return f->NbLignesAna() == 1; }, 3000);
+             f->EditListeN1->setFocus();
+             QTest::qWaitFor([&] { return f->EditListeN1->hasFocus(); }, 2000);
+             taper({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")});
+             QTest::qWaitFor([&] { return f->Solde() == Currency(); }, 3000);
+             CaptureAna(QStringLiteral("saisie-ana-generateur-direct.png"));
+             taper({QStringLiteral("plus")});
+         }},
     });
-    depart.start(50);
     EXPECT_EQ(gen._AjouterLigne(5, QStringLiteral("P1"), QString(), QStringLiteral("Achat"), Currency(100), Currency(),
                                 QStringLiteral("601000"), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(), QString(),
                                 QString(), false, Currency(), QString(), QString()),
               eeOk);
-    depart.stop();
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(gen._AjouterLigne(5, QStringLiteral("P1"), QString(), QStringLiteral("Achat"), Currency(), Currency(100),
                                 QStringLiteral("401100"), QString(), 1, 0, QLatin1Char('R'), Currency(), QString(), QString(),
                                 QString(), false, Currency(), QString(), QString()),

@@ -141,6 +141,7 @@ TEST_F(SynchroniserEcritureLocaleX, BoiteDErreurDUnRunEnThread)
     t.start();
     while (G->ObtenirAvancementSynchro(-4).Etat == ttesEnCours && t.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(vue.Attendre());
     ASSERT_NE(Synchro, nullptr);
     EXPECT_TRUE(vue.Texte.startsWith(QStringLiteral("Erreur thread (%1) : ").arg(Synchro->ThreadIdEnCours())))
         << vue.Texte.toStdString();

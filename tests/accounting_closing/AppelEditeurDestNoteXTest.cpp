@@ -9,6 +9,7 @@
 #include "platform/ui/WPRichText.h"
 #include "tests/accounting/BancCompta.h"
 #include "tests/accounting/BoitesAuClavierX.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -85,27 +86,25 @@ TEST(AppelEditeurDestNoteX, NoteOuverteDeuxFoisSaisieChampPrisEtEnregistree)
     // "Outils", then its one entry: the picker; Down to CODE_DOSSIER and Return.
     bool pickerVu = false;
     int capturePicker = -1;
-    auto* minuterie = new QTimer(qApp);
-    minuterie->setInterval(100);
-    QObject::connect(minuterie, &QTimer::timeout, minuterie, [&, minuterie] {
-        if (!FormSelectionChampDyna || !FormSelectionChampDyna->isVisible() || !FormSelectionChampDyna->isActiveWindow())
-            return;
-        minuterie->stop();
-        minuterie->deleteLater();
-        pickerVu = true;
-        FormSelectionChampDyna->StringGridChampDyna->setFocus();
-        capturePicker = CaptureX(QStringLiteral("selection_champ_dynamique.png"));
-        LancerX({QStringLiteral("key"), QStringLiteral("Down")});
-        QTest::qWait(200);
-        LancerX({QStringLiteral("key"), QStringLiteral("Return")});
+    kwetest::TScenarioX picker(QStringLiteral("selection-champ-dynamique"), {
+        {QStringLiteral("the field picker active, then Down and Return"),
+         [] { return FormSelectionChampDyna && FormSelectionChampDyna->isVisible() && FormSelectionChampDyna->isActiveWindow(); },
+         [&] {
+             pickerVu = true;
+             FormSelectionChampDyna->StringGridChampDyna->setFocus();
+             capturePicker = CaptureX(QStringLiteral("selection_champ_dynamique.png"));
+             LancerX({QStringLiteral("key"), QStringLiteral("Down")});
+             QTest::qWait(200);
+             LancerX({QStringLiteral("key"), QStringLiteral("Return")});
+         }},
     });
-    minuterie->start();
     QMenuBar* barre = e->MainMenuRTFEtendue;
     const QRect zone = barre->actionGeometry(e->MenuItemOutil->menuAction());
     ASSERT_TRUE(zone.isValid());
     CliquerX(barre->mapToGlobal(zone.center()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return e->MenuItemOutil->isVisible(); }, 5000));
     LancerX({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+    EXPECT_TRUE(picker.Attendre());
     ASSERT_TRUE(QTest::qWaitFor([&] { return e->WPRichText->toPlainText().contains(QLatin1Char(']')); }, 10000));
     EXPECT_TRUE(pickerVu);
     EXPECT_EQ(capturePicker, 0);

@@ -18,6 +18,7 @@
 #include "tests/accounting_closing/BancAvancementCompta.h"
 #include "tests/clientservice/services/BancServicesOxaClient.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QAbstractButton>
@@ -402,33 +403,40 @@ TEST_P(AvancementComptaTestX, FenetresDuTraitementSousUnServeurX)
     int captureAttente = -1, captureAnomalies = -1;
     QString texteAttente;
     QStringList lignes;
-    QTimer minuterie;
-    QObject::connect(&minuterie, &QTimer::timeout, [&] {
-        if (captureAttente < 0)
-            for (QWidget* w : QApplication::topLevelWidgets())
-                // The same window shows the earlier steps first (the balance's): the one of the
-                // progress table's feed is the one looked for.
-                if (auto* f = qobject_cast<TFormAttente*>(w);
-                    f && f->isVisible() && f->windowHandle() && f->windowHandle()->isExposed()
-                    && f->LabelAttente->text().startsWith(QStringLiteral("Alimentation du tableau d'avancement : "))) {
-                    texteAttente = f->LabelAttente->text();
-                    QTest::qWait(300);
-                    captureAttente = LancerAvancement(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                                                kwetest::OutputDir() + QStringLiteral("/avancement-attente") + suffixe});
-                }
-        auto* liste = qobject_cast<TFormIntErreurs*>(QApplication::activeModalWidget());
-        if (!liste || !liste->isVisible() || !liste->isActiveWindow() || captureAnomalies >= 0)
-            return;
-        for (int i = 0; i < liste->ListBoxErreurs()->count(); ++i)
-            lignes << liste->ListBoxErreurs()->item(i)->text();
-        QTest::qWait(300);
-        captureAnomalies = LancerAvancement(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                                      kwetest::OutputDir() + QStringLiteral("/avancement-anomalies") + suffixe});
-        LancerAvancement(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    const auto attenteDuTableau = [] {
+        // The same window shows the earlier steps first (the balance's): the one of the progress
+        // table's feed is the one looked for.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TFormAttente*>(w); f && f->isVisible() && f->windowHandle() && f->windowHandle()->isExposed()
+                                                          && f->LabelAttente->text().startsWith(QStringLiteral("Alimentation du tableau d'avancement : ")))
+                return f;
+        return static_cast<TFormAttente*>(nullptr);
+    };
+    kwetest::TScenarioX scenario(QStringLiteral("avancement"), {
+        {QStringLiteral("the waiting window of the progress table's feed"), [&] { return attenteDuTableau() != nullptr; },
+         [&] {
+             texteAttente = attenteDuTableau()->LabelAttente->text();
+             QTest::qWait(300);
+             captureAttente = LancerAvancement(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                                         kwetest::OutputDir() + QStringLiteral("/avancement-attente") + suffixe});
+         }},
+        {QStringLiteral("the list of anomalies active, then Escape"),
+         [] {
+             auto* liste = kwetest::ModaleActive<TFormIntErreurs>();
+             return liste && liste->isActiveWindow();
+         },
+         [&] {
+             auto* liste = kwetest::ModaleActive<TFormIntErreurs>();
+             for (int i = 0; i < liste->ListBoxErreurs()->count(); ++i)
+                 lignes << liste->ListBoxErreurs()->item(i)->text();
+             QTest::qWait(300);
+             captureAnomalies = LancerAvancement(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                                           kwetest::OutputDir() + QStringLiteral("/avancement-anomalies") + suffixe});
+             LancerAvancement(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+         }},
     });
-    minuterie.start(100);
     EXPECT_NO_THROW(AlimenterTableauAvancement());
-    minuterie.stop();
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(captureAttente, 0);
     EXPECT_TRUE(texteAttente.startsWith(QStringLiteral("Alimentation du tableau d'avancement : "))) << texteAttente.toStdString();
     EXPECT_EQ(captureAnomalies, 0);

@@ -14,6 +14,7 @@
 #include "platform/report/Rapport.h"
 #include "tests/accounting/BancFenetresComptes.h"
 #include "tests/accounting_closing/ServiceOptionsNorvik.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -491,12 +492,8 @@ TEST(FenetreControleRecupWebX, LesCasesLEditionEtFermer)
     TFormControlRecupWeb fenetre;
     int captures = 0;
     bool ecartDecoche = false, massesVues = false, apercu = false;
-    QTimer attente;
-    attente.setInterval(100);
-    QObject::connect(&attente, &QTimer::timeout, [&] {
-        if (!fenetre.isVisible() || !fenetre.isActiveWindow())
-            return;
-        attente.stop();
+    kwetest::TScenarioX scenario(QStringLiteral("controle-web"), {{QStringLiteral("the control window active"),
+                                                                  [&] { return fenetre.isVisible() && fenetre.isActiveWindow(); }, [&] {
         captures += CaptureControle(QStringLiteral("controle-web-ecarts.png")) == 0;
         CliquerControle(fenetre.CheckBoxEcart());
         ecartDecoche = QTest::qWaitFor([&] { return !fenetre.CheckBoxEcart()->isChecked(); }, 3000)
@@ -520,10 +517,9 @@ TEST(FenetreControleRecupWebX, LesCasesLEditionEtFermer)
         QTest::qWait(200);
         fenetre.activateWindow();
         CliquerControle(fenetre.XPBitBtnFermer());
-    });
-    attente.start();
-    QTimer::singleShot(40000, &fenetre, [&] { fenetre.close(); });
+    }}});
     EXPECT_FALSE(fenetre.Verifier(0, false));
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_FALSE(fenetre.isVisible());
     EXPECT_TRUE(ecartDecoche);
     EXPECT_TRUE(massesVues);

@@ -16,6 +16,7 @@
 #include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/accounting_closing/BancNoteEcr.h"
 #include "tests/accounting_closing/BancRecupEcrWeb.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -63,19 +64,11 @@ int Capture(const QString& Nom)
     return Lancer(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
 }
 
-// Runs Action once, when Pret says the window it waits for is on the screen and active.
-void QuandPret(std::function<bool()> Pret, std::function<void()> Action)
+// A scenario of one step (the shared runner): Action once Pret says the window it waits for is on
+// the screen and active; its guard fails the test and closes the windows left open.
+std::unique_ptr<kwetest::TScenarioX> QuandPret(const QString& Nom, std::function<bool()> Pret, std::function<void()> Action)
 {
-    auto* minuterie = new QTimer(qApp);
-    minuterie->setInterval(100);
-    QObject::connect(minuterie, &QTimer::timeout, minuterie, [minuterie, Pret = std::move(Pret), Action = std::move(Action)] {
-        if (!Pret())
-            return;
-        minuterie->stop();
-        minuterie->deleteLater();
-        Action();
-    });
-    minuterie->start();
+    return std::make_unique<kwetest::TScenarioX>(Nom, std::vector<kwetest::TEtapeX>{{Nom, std::move(Pret), std::move(Action)}});
 }
 
 TEST(FenetresWebX, LaListeDErreursDuTraitementFermeeAuClavier)
@@ -95,15 +88,18 @@ TEST(FenetresWebX, LaListeDErreursDuTraitementFermeeAuClavier)
         TFormErreurs liste;
         liste.setWindowTitle(QStringLiteral("Erreurs d'intégration"));
         liste.ListBoxErreurs()->addItem(QStringLiteral("Ecriture 12 : compte 401000 introuvable"));
-        QuandPret([&] { return liste.isVisible() && liste.isActiveWindow(); },
-                  [&] {
-                      captureListe = Capture(QStringLiteral("progression-liste-erreurs.png"));
-                      Lancer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-                  });
+        const auto scenario = QuandPret(QStringLiteral("the error list active, then Escape"),
+                                        [&] { return liste.isVisible() && liste.isActiveWindow(); },
+                                        [&] {
+                                            captureListe = Capture(QStringLiteral("progression-liste-erreurs.png"));
+                                            Lancer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+                                        });
         liste.AfficherFeuille();
+        EXPECT_TRUE(scenario->Reussi());
     };
-    QTimer::singleShot(20000, &fenetre, [&] { fenetre.close(); });
+    kwetest::TScenarioX garde(QStringLiteral("progression-liste-erreurs"), {});
     fenetre.Executer();
+    EXPECT_TRUE(garde.Reussi());
     EXPECT_EQ(lancements, 1);
     EXPECT_FALSE(fenetre.isVisible());
     EXPECT_EQ(captureProgression, 0);
@@ -118,7 +114,8 @@ TEST(FenetresWebX, UneNoteTapeeEtEnregistreeAvecAltO)
     kwecompta::TBancNotes banc(serveur);
     TFormNoteEcr fenetre;
     int captures = 0;
-    QuandPret([&] { return fenetre.isVisible() && fenetre.isActiveWindow(); },
+    const auto scenario = QuandPret(QStringLiteral("the note window active, then the note typed"),
+                                    [&] { return fenetre.isVisible() && fenetre.isActiveWindow(); },
               [&] {
                   Lancer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
                   Lancer(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
@@ -127,8 +124,8 @@ TEST(FenetresWebX, UneNoteTapeeEtEnregistreeAvecAltO)
                   captures += Capture(QStringLiteral("note-ecriture-tapee.png")) == 0;
                   Lancer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+o")});
               });
-    QTimer::singleShot(30000, &fenetre, [&] { fenetre.close(); });
     EXPECT_TRUE(fenetre.AfficherFeuille(QStringLiteral("Note concernant l'écriture"), 21, 0, nullptr, true));
+    EXPECT_TRUE(scenario->Reussi());
     EXPECT_EQ(captures, 1);
     EXPECT_EQ(kwecompta::LignesDossier(QStringLiteral("SELECT TA_SUJET, TA_NOTE, ECR_CODE FROM TACHE")),
               QStringList{QStringLiteral("Ecriture incorrecte|Merci de joindre la facture|21")});
@@ -160,7 +157,7 @@ TEST(FenetresWebX, RevueDesDonneesWebAuClavier)
     kwecomptax::TBoiteVue confirmation;
     int captures = 0;
     bool menuVu = false, noteVue = false;
-    QuandPret([&] { return fenetre.isVisible() && fenetre.isActiveWindow(); },
+    const auto scenario = QuandPret(QStringLiteral("the review window active"), [&] { return fenetre.isVisible() && fenetre.isActiveWindow(); },
               [&] {
                   QTableWidget* grille = fenetre.DBGridLignes;
                   grille->setFocus();
@@ -179,7 +176,8 @@ TEST(FenetresWebX, RevueDesDonneesWebAuClavier)
                   grille->setFocus();
                   grille->setCurrentCell(4, 1);
                   QTest::qWait(100);
-                  QuandPret([&] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->objectName() == QStringLiteral("FormNoteEcr"); },
+                  const auto note = QuandPret(QStringLiteral("the note window, then the note typed"),
+                            [&] { return QApplication::activeModalWidget() && QApplication::activeModalWidget()->objectName() == QStringLiteral("FormNoteEcr"); },
                             [&] {
                                 Touches(QStringLiteral("Tab"));
                                 Taper(QStringLiteral("Le compte 601 est incomplet"));
@@ -189,6 +187,7 @@ TEST(FenetresWebX, RevueDesDonneesWebAuClavier)
                   const QPoint centre = fenetre.BitBtnTache->mapToGlobal(fenetre.BitBtnTache->rect().center());
                   Lancer(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
                                                      QStringLiteral("click"), QStringLiteral("1")});
+                  EXPECT_TRUE(note->Attendre());
                   QTest::qWaitFor([&] { return fenetre.FListeEcrTache.contains(3); }, 8000);
                   // An account typed on the first line of statement 7.
                   fenetre.PageControl->setCurrentWidget(fenetre.TabSheetKweBanque);
@@ -210,8 +209,9 @@ TEST(FenetresWebX, RevueDesDonneesWebAuClavier)
                                                 QStringLiteral("alt+o"));
                   Touches(QStringLiteral("alt+i"));
               });
-    QTimer::singleShot(60000, &fenetre, [&] { fenetre.close(); });
     EXPECT_TRUE(fenetre.AfficherFeuille());
+    EXPECT_TRUE(scenario->Reussi());
+    EXPECT_TRUE(confirmation.Attendre());
     EXPECT_TRUE(menuVu);
     EXPECT_TRUE(noteVue);
     EXPECT_EQ(captures, 3);
@@ -238,7 +238,7 @@ TEST(FenetresWebX, RevuePanneauxAnalytiqueEtCompte)
     fenetre.resize(1000, 640);
     int captures = 0, apresFleche = -1;
     bool analytique = false, compte = false;
-    QuandPret([&] { return fenetre.isVisible() && fenetre.isActiveWindow(); },
+    const auto scenario = QuandPret(QStringLiteral("the review window active"), [&] { return fenetre.isVisible() && fenetre.isActiveWindow(); },
               [&] {
                   fenetre.DBGridLignes->setFocus();
                   fenetre.DBGridLignes->setCurrentCell(0, 1);
@@ -256,8 +256,8 @@ TEST(FenetresWebX, RevuePanneauxAnalytiqueEtCompte)
                   captures += Capture(QStringLiteral("revue-web-compte.png")) == 0;
                   Touches(QStringLiteral("alt+f"));
               });
-    QTimer::singleShot(30000, &fenetre, [&] { fenetre.close(); });
     EXPECT_FALSE(fenetre.AfficherFeuille());
+    EXPECT_TRUE(scenario->Reussi());
     EXPECT_EQ(captures, 2);
     EXPECT_EQ(apresFleche, 2);
     EXPECT_TRUE(analytique);
@@ -276,7 +276,7 @@ TEST(FenetresWebX, RevuePanneauCompteEnTexteBrut)
     fenetre.resize(1000, 640);
     int captures = 0;
     QString vu;
-    QuandPret([&] { return fenetre.isVisible() && fenetre.isActiveWindow(); },
+    const auto scenario = QuandPret(QStringLiteral("the review window active"), [&] { return fenetre.isVisible() && fenetre.isActiveWindow(); },
               [&] {
                   fenetre.PageControl->setCurrentWidget(fenetre.TabSheetComptes);
                   fenetre.TreeViewComptes->setFocus();
@@ -286,8 +286,8 @@ TEST(FenetresWebX, RevuePanneauCompteEnTexteBrut)
                   captures += Capture(QStringLiteral("revue-web-compte-texte-brut.png")) == 0;
                   Touches(QStringLiteral("alt+f"));
               });
-    QTimer::singleShot(30000, &fenetre, [&] { fenetre.close(); });
     EXPECT_FALSE(fenetre.AfficherFeuille());
+    EXPECT_TRUE(scenario->Reussi());
     EXPECT_EQ(captures, 1);
     EXPECT_EQ(vu, QStringLiteral("<b>Dupont</b> <i>et</i> <u>fils</u>"));
 }
@@ -311,16 +311,18 @@ protected:
         FBanc = std::make_unique<kwerecup::TBancRecup>(serveur);
     }
     // Shows the window (made now, after what the test changed in the copy) and runs Etapes once it
-    // is on the screen and active; the window is closed after a minute whatever happens.
-    // AfficherFeuille's result.
+    // is on the screen and active; the scenario's guard closes the window left open and fails the
+    // test. AfficherFeuille's result.
     bool Revoir(std::function<void(TFormRecupEcrWeb&)> Etapes)
     {
         FFenetre = std::make_unique<TFormRecupEcrWeb>();
         TFormRecupEcrWeb& f = *FFenetre;
         f.resize(1000, 640);
-        QuandPret([&f] { return f.isVisible() && f.isActiveWindow(); }, [&f, Etapes = std::move(Etapes)] { Etapes(f); });
-        QTimer::singleShot(60000, &f, [&f] { f.close(); });
-        return f.AfficherFeuille();
+        const auto scenario = QuandPret(QStringLiteral("the review window active"), [&f] { return f.isVisible() && f.isActiveWindow(); },
+                                        [&f, Etapes = std::move(Etapes)] { Etapes(f); });
+        const bool r = f.AfficherFeuille();
+        EXPECT_TRUE(scenario->Reussi());
+        return r;
     }
     std::unique_ptr<kwerecup::TBancRecup> FBanc;
     std::unique_ptr<TFormRecupEcrWeb> FFenetre;
@@ -363,7 +365,8 @@ TEST_F(RevueWebX, ChaqueJournalCliqueMontreSesLignes)
         // From the last tab to the first, so that each click changes the journal.
         for (int i = barre->count() - 1; i >= 0; --i) {
             Cliquer(barre, barre->tabRect(i).center());
-            QTest::qWait(300);
+            QTest::qWaitFor([&] { return barre->currentIndex() == i; }, 10000);
+            QTest::qWait(100);
             vus.insert(vus.begin(), {fenetre.JournalCourant(), PiecesAffichees(fenetre.DBGridLignes)});
             captures += Capture(QStringLiteral("revue-web-journal-%1.png").arg(i)) == 0;
         }
@@ -371,7 +374,8 @@ TEST_F(RevueWebX, ChaqueJournalCliqueMontreSesLignes)
         QTest::qWait(100);
         Touches(QStringLiteral("shift+Tab"));
         Touches(QStringLiteral("Right"));
-        QTest::qWait(300);
+        QTest::qWaitFor([&] { return fenetre.JournalCourant() == QStringLiteral("BQ"); }, 10000);
+        QTest::qWait(100);
         apresFleche = fenetre.JournalCourant();
         lignesApresFleche = PiecesAffichees(fenetre.DBGridLignes);
         Touches(QStringLiteral("alt+f"));
@@ -487,8 +491,9 @@ TEST(FenetresWebX, LaProgressionResteOuvertePendantLIntegration)
             Capture(QStringLiteral("progression-fermeture-%1.png").arg(QString::fromLatin1(c.Nom)));
             fin = fenetre.PositionBarreEcritures();
         };
-        QTimer::singleShot(20000, &fenetre, [&] { fenetre.FSurTraitement = nullptr; fenetre.close(); });
+        kwetest::TScenarioX garde(QStringLiteral("progression-fermeture"), {});
         fenetre.Executer();
+        EXPECT_TRUE(garde.Reussi()) << c.Nom;
         EXPECT_EQ(lancements, 1) << c.Nom;
         EXPECT_TRUE(visiblePendant) << c.Nom;
         EXPECT_EQ(fin, 10) << c.Nom;
@@ -515,7 +520,7 @@ TEST_F(RevueWebX, UneErreurDeLaBaseDansUnGestionnaireEstAfficheeEtLaFenetreConti
     repondeur.setInterval(100);
     QObject::connect(&repondeur, &QTimer::timeout, [&] {
         auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!boite || boite == repondue || !boite->isVisible() || !boite->isActiveWindow())
+        if (!boite || boite == repondue || !boite->isVisible() || !boite->isActiveWindow() || !kwetest::TScenarioX::FocusClavierSur(*boite))
             return;
         repondue = boite;
         erreurs << boite->text();

@@ -26,6 +26,7 @@
 #include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/platform_report/OutilsPdf.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -530,15 +531,16 @@ TEST_F(GenerationESX, FenetresALEcranEtErreurDeLigneListeeSansBoite)
         Stat.clear();
         return true;
     };
-    kwecomptax::TBoiteVue boite;
-    kwecomptax::RepondreAuClavier(boite, dossier + QStringLiteral("/etat-erreur-ligne.png"), QStringLiteral("Return"));
+    // No box is expected: one that would open is closed by the guard, which fails the test.
+    kwetest::TScenarioX garde(QStringLiteral("etat-erreur-ligne"), {});
     g->Executer();
+    EXPECT_TRUE(garde.Reussi());
     EXPECT_EQ(vues.Progression, QStringLiteral("Chargement des regroupements en cours..."));
     EXPECT_EQ(vues.CaptureProgression, 0);
     EXPECT_EQ(vues.Attente, QStringLiteral("Traitement en cours..."));
     EXPECT_EQ(vues.TexteAttente, QStringLiteral("Ecriture des données calculées..."));
     EXPECT_EQ(vues.CaptureAttente, 0);
-    EXPECT_TRUE(boite.Texte.isEmpty()) << boite.Texte.toStdString();
+    EXPECT_TRUE(kwetest::FenetresModalesOuvertes().isEmpty());
     EXPECT_EQ(g->ListeErreurs().Text(), QStringLiteral("Formule indisponible [CA]\r\n"));
     auto q = KWEBdd::CreerRequete(QStringLiteral("DB_TEMP"), QStringLiteral("SELECT COUNT(*) FROM TMP_ETAT_X"));
     EXPECT_EQ(q->Fields()[0]->AsInteger(), 0);

@@ -13,6 +13,7 @@
 #include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/accounting_closing/BancIntegrationComplete.h"
 #include "tests/accounting_closing/ServiceOptionsNorvik.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QAbstractButton>
@@ -46,7 +47,8 @@ int CaptureX(const QString& Nom)
 }
 
 // The user in front of the screen: each window met is looked at once, photographed and answered
-// through the X server.
+// through the X server (the windows come in an order the run decides; the test's scenario guards
+// them).
 class TUtilisateurX {
 public:
     TUtilisateurX()
@@ -68,7 +70,8 @@ private:
             return;
         FOccupe = true;
         QWidget* modale = QApplication::activeModalWidget();
-        if (auto* boite = qobject_cast<QMessageBox*>(modale); boite && boite != FDerniereBoite && boite->isVisible() && boite->isActiveWindow()) {
+        if (auto* boite = qobject_cast<QMessageBox*>(modale); boite && boite != FDerniereBoite && boite->isVisible() && boite->isActiveWindow()
+                                                          && kwetest::TScenarioX::FocusClavierSur(*boite)) {
             FDerniereBoite = boite;
             Boites << boite->text();
             Captures += CaptureX(QStringLiteral("integration-complete-boite-%1.png").arg(Boites.size())) == 0;
@@ -93,7 +96,8 @@ private:
             Captures += CaptureX(QStringLiteral("integration-complete-controle.png")) == 0;
             controle->close();
         } else if (auto* liste = qobject_cast<TFormErreurs*>(modale);
-                   liste && liste != FDerniereListe && liste->isVisible() && liste->isActiveWindow()) {
+                   liste && liste != FDerniereListe && liste->isVisible() && liste->isActiveWindow()
+                   && kwetest::TScenarioX::FocusClavierSur(*liste)) {
             FDerniereListe = liste;
             Rapports << liste->windowTitle();
             if (liste->windowTitle() == QStringLiteral("Contrôle de la synchronisation des tiers")) {
@@ -121,7 +125,11 @@ TEST(IntegrationDonneesWebCompleteX, UneIntegrationEntiereAuClavierEtALaSouris)
     kweintegration::TModePortail portail(banc.Integration().Portail());
     TUtilisateurX utilisateur;
     TIntegrationDonneesWeb integration;
+    // A window that nobody answers for a minute (the run itself may keep its progress window
+    // that long on a loaded machine) fails the test and is closed.
+    kwetest::TScenarioX garde(QStringLiteral("integration-complete"), {}, 60000);
     EXPECT_TRUE(integration.Executer());
+    EXPECT_TRUE(garde.Reussi());
     ASSERT_EQ(utilisateur.Boites.size(), 2) << utilisateur.Boites.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(utilisateur.Boites.at(0).endsWith(QStringLiteral("Voulez-vous intégrer les données Norvik maintenant ?")));
     EXPECT_TRUE(utilisateur.Boites.at(1).startsWith(QStringLiteral("Cette opération va : ")));

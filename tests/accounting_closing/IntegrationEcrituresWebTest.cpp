@@ -7,6 +7,7 @@
 #include "accounting/web/F_ProgressionRecupEcrWeb.h"
 #include "clientservice/ged/F_IntErreurs.h"
 #include "tests/accounting_closing/BancIntegrationWeb.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -199,24 +200,25 @@ TEST(IntegrationEcrituresWebX, LaListeDErreursFermeeAuClavier)
     };
     QStringList lignes;
     int capture = -1;
-    QTimer attente;
-    attente.setInterval(100);
-    QObject::connect(&attente, &QTimer::timeout, [&] {
-        auto* f = qobject_cast<TFormIntErreurs*>(QApplication::activeModalWidget());
-        if (!f || !f->isVisible() || !f->isActiveWindow())
-            return;
-        attente.stop();
-        for (int i = 0; i < f->ListBoxErreurs()->count(); ++i)
-            lignes << f->ListBoxErreurs()->item(i)->text();
-        QTest::qWait(300);
-        capture = lancer(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                    kwetest::OutputDir() + QStringLiteral("/integration-web-erreurs.png")});
-        lancer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    kwetest::TScenarioX scenario(QStringLiteral("integration-web-erreurs"), {
+        {QStringLiteral("the error list active, then Escape"),
+         [] {
+             auto* f = kwetest::ModaleActive<TFormIntErreurs>();
+             return f && f->isActiveWindow();
+         },
+         [&] {
+             auto* f = kwetest::ModaleActive<TFormIntErreurs>();
+             for (int i = 0; i < f->ListBoxErreurs()->count(); ++i)
+                 lignes << f->ListBoxErreurs()->item(i)->text();
+             QTest::qWait(300);
+             capture = lancer(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                         kwetest::OutputDir() + QStringLiteral("/integration-web-erreurs.png")});
+             lancer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+         }},
     });
-    attente.start();
     TIntegrationEcrituresWeb integration({4}, {}, nullptr, nullptr);
-    QTimer::singleShot(30000, integration.FormErreurs(), [&] { integration.FormErreurs()->close(); });
     integration.IntegrerEcritures();
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_FALSE(integration.FormErreurs()->isVisible());
     EXPECT_EQ(capture, 0);
     EXPECT_EQ(lignes, QStringList{QStringLiteral("Erreur dans la récupération de l'écriture : (EcrCode = 4) Journal : \"HA\" du 4/2023 Message : "

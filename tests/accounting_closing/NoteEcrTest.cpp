@@ -8,6 +8,7 @@
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWETable.h"
 #include "tests/accounting_closing/BancNoteEcr.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCheckBox>
@@ -53,28 +54,20 @@ private:
 };
 
 // Acts as the user once the note window shows: Action gets the window, then the window is left
-// to the action's own button click.
+// to the action's own button click (a scenario of the shared runner: a window left open fails the
+// test and is closed).
 class TUtilisateur {
 public:
-    TUtilisateur(TFormNoteEcr& Fenetre, std::function<void(TFormNoteEcr&)> Action) : FFenetre(Fenetre), FAction(std::move(Action))
+    TUtilisateur(TFormNoteEcr& Fenetre, std::function<void(TFormNoteEcr&)> Action)
+        : FScenario(QStringLiteral("note-ecriture"),
+                    {{QStringLiteral("the note window shown"), [&Fenetre] { return Fenetre.isVisible() && QTest::qWaitForWindowExposed(&Fenetre); },
+                      [&Fenetre, Action = std::move(Action)] { Action(Fenetre); }}})
     {
-        FMinuterie.setInterval(20);
-        QObject::connect(&FMinuterie, &QTimer::timeout, [this] {
-            if (FFait || !FFenetre.isVisible() || !QTest::qWaitForWindowExposed(&FFenetre))
-                return;
-            FFait = true;
-            FAction(FFenetre);
-        });
-        FMinuterie.start();
-        QTimer::singleShot(15000, &FFenetre, [this] { FFenetre.close(); });   // a hung test ends
     }
-    bool Fait() const { return FFait; }
+    bool Fait() const { return FScenario.Faites > 0; }
 
 private:
-    TFormNoteEcr& FFenetre;
-    std::function<void(TFormNoteEcr&)> FAction;
-    QTimer FMinuterie;
-    bool FFait = false;
+    kwetest::TScenarioX FScenario;
 };
 
 void Taper(QWidget* Champ, const QString& Texte)

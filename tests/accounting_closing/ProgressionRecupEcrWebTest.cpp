@@ -7,6 +7,7 @@
 #include "core/U_EGestion.h"
 #include "core/U_KWEException.h"
 #include "forms/F_Erreurs.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 #include <functional>
 #include <memory>
 
@@ -83,8 +85,9 @@ TEST(ProgressionRecupEcrWeb, TraitementOuvrantUneListeDErreursLanceUneSeuleFois)
                     listeFermee = true;
                 }
     });
-    QTimer::singleShot(5000, &fenetre, [&] { fenetre.close(); });   // a hung test ends
+    std::optional<kwetest::TScenarioX> garde(std::in_place, QStringLiteral("progression-liste"), std::vector<kwetest::TEtapeX>{});
     fenetre.Executer();
+    EXPECT_TRUE(garde->Reussi());
     EXPECT_TRUE(listeFermee);
     EXPECT_EQ(lancements, 1);
     EXPECT_EQ(emetteur, &fenetre);
@@ -92,7 +95,9 @@ TEST(ProgressionRecupEcrWeb, TraitementOuvrantUneListeDErreursLanceUneSeuleFois)
     EXPECT_FALSE(fenetre.isVisible());
 
     // A new showing runs the handler again, once.
+    garde.emplace(QStringLiteral("progression-liste-encore"), std::vector<kwetest::TEtapeX>{});
     fenetre.Executer();
+    EXPECT_TRUE(garde->Reussi());
     EXPECT_EQ(lancements, 2);
 }
 
@@ -114,8 +119,9 @@ TEST(ProgressionRecupEcrWeb, SansTraitementLesBarresRestentAZeroJusquALaFermetur
         EXPECT_EQ(fenetre.LabelSynchroRapp->text(), QStringLiteral("Synchronisation du rapprochement bancaire..."));
         fenetre.close();
     });
-    QTimer::singleShot(5000, &fenetre, [&] { fenetre.close(); });   // a hung test ends
+    kwetest::TScenarioX garde(QStringLiteral("progression-sans-traitement"), {});
     fenetre.Executer();
+    EXPECT_TRUE(garde.Reussi());
     EXPECT_TRUE(vueOuverte);
     EXPECT_GE(tours, 10);
 }
@@ -138,8 +144,9 @@ TEST(ProgressionRecupEcrWeb, UneErreurDuTraitementVaAuGestionnaireEtLaFenetreRes
         EXPECT_EQ(fenetre.LabelSynchroLettrage->text(), QStringLiteral("Lettrage du compte 411000"));
         fenetre.close();
     });
-    QTimer::singleShot(5000, &fenetre, [&] { fenetre.close(); });
+    kwetest::TScenarioX garde(QStringLiteral("progression-erreur"), {});
     fenetre.Executer();
+    EXPECT_TRUE(garde.Reussi());
     DefinirGestionnaireErreurs(nullptr);
     EXPECT_TRUE(restee);
     ASSERT_EQ(erreurs.size(), 1);

@@ -11,6 +11,7 @@
 #include "tests/accounting_closing/BancRecupEcrWeb.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include "tests/fixtures/ScenarioX.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
@@ -30,22 +31,18 @@ namespace kwerecuppanneaux {
 using kwecompta::TRepondeurSuite;
 using kwerecup::TBancRecup;
 
-// Acts as the user once the window shows; the window closes after that.
-void AuPremierAffichage(TFormRecupEcrWeb& Fenetre, std::function<void()> Action)
+// Acts as the user once the window shows; the window closes after that (a scenario of the shared
+// runner: a window left open fails the test and is closed).
+[[nodiscard]] std::unique_ptr<kwetest::TScenarioX> AuPremierAffichage(TFormRecupEcrWeb& Fenetre, std::function<void()> Action)
 {
-    auto* minuterie = new QTimer(&Fenetre);
-    minuterie->setInterval(20);
-    QObject::connect(minuterie, &QTimer::timeout, minuterie, [minuterie, &Fenetre, Action = std::move(Action)] {
-        if (!Fenetre.isVisible() || !QTest::qWaitForWindowExposed(&Fenetre))
-            return;
-        minuterie->stop();
-        minuterie->deleteLater();
-        Action();
-        if (Fenetre.isVisible())
-            QTest::mouseClick(Fenetre.BitBtnFermer, Qt::LeftButton);
-    });
-    minuterie->start();
-    QTimer::singleShot(20000, &Fenetre, [&Fenetre] { Fenetre.close(); });
+    return std::make_unique<kwetest::TScenarioX>(
+        QStringLiteral("revue-web"), std::vector<kwetest::TEtapeX>{{QStringLiteral("the review window shown"),
+                                                                    [&Fenetre] { return Fenetre.isVisible() && QTest::qWaitForWindowExposed(&Fenetre); },
+                                                                    [&Fenetre, Action = std::move(Action)] {
+                                                                        Action();
+                                                                        if (Fenetre.isVisible())
+                                                                            QTest::mouseClick(Fenetre.BitBtnFermer, Qt::LeftButton);
+                                                                    }}});
 }
 
 // The colour at the top edge of a cell, in the middle of its width.
@@ -74,7 +71,7 @@ TEST_P(FlechesLignes, LesFlechesVontDEcritureEnEcriture)
     TBancRecup banc(serveur, true, cas.NiveauxAna);
     TFormRecupEcrWeb fenetre;
     int arrivee = -1;
-    AuPremierAffichage(fenetre, [&] {
+    const auto scenario = AuPremierAffichage(fenetre, [&] {
         QTableWidget* grille = fenetre.DBGridLignes;
         grille->setFocus();
         grille->setCurrentCell(cas.Depart, 1);
@@ -104,7 +101,7 @@ TEST(RecupEcrWeb, TraitAuDessusDeChaqueEcritureEtFlechesDesSuppressions)
     TBancRecup banc(serveur);
     TFormRecupEcrWeb fenetre;
     fenetre.resize(1000, 700);
-    AuPremierAffichage(fenetre, [&] {
+    const auto scenario = AuPremierAffichage(fenetre, [&] {
         // Lines grid: a black line above the first line of entry 2 (row 2), none inside entry 2.
         QTableWidget* lignes = fenetre.DBGridLignes;
         lignes->setCurrentCell(6, 1);
@@ -143,7 +140,7 @@ TEST(RecupEcrWeb, PanneauAnalytiqueDeLaLigneCourante)
     TBancRecup banc(serveur, true, 1);
     TFormRecupEcrWeb fenetre;
     bool vu = false;
-    AuPremierAffichage(fenetre, [&] {
+    const auto scenario = AuPremierAffichage(fenetre, [&] {
         vu = true;
         QTableWidget* grille = fenetre.DBGridLignes;
         QTableWidget* ana = fenetre.DBGridAnalytique;
@@ -175,7 +172,7 @@ TEST(RecupEcrWeb, PanneauDuCompteModifieParLeClient)
     TBancRecup banc(serveur);
     TFormRecupEcrWeb fenetre;
     bool vu = false;
-    AuPremierAffichage(fenetre, [&] {
+    const auto scenario = AuPremierAffichage(fenetre, [&] {
         vu = true;
         fenetre.PageControl->setCurrentWidget(fenetre.TabSheetComptes);
         QTreeWidget* arbre = fenetre.TreeViewComptes;
@@ -217,7 +214,7 @@ TEST(RecupEcrWeb, PanneauDuCompteEnTexteBrut)
     banc.Copie().Brut(QStringLiteral("UPDATE COMPTE SET CPT_LIB = '%1' WHERE CPT_CODE = '401DUPONT'").arg(html));
     TFormRecupEcrWeb fenetre;
     bool vu = false;
-    AuPremierAffichage(fenetre, [&] {
+    const auto scenario = AuPremierAffichage(fenetre, [&] {
         vu = true;
         fenetre.PageControl->setCurrentWidget(fenetre.TabSheetComptes);
         QTreeWidget* arbre = fenetre.TreeViewComptes;
@@ -249,7 +246,7 @@ TEST(RecupEcrWeb, BanqueAideEtCompteTapeSansIntegrer)
     TFormRecupEcrWeb fenetre;
     TRepondeurSuite repondeur;
     bool defautPendantSaisie = true, defautApres = false;
-    AuPremierAffichage(fenetre, [&] {
+    const auto scenario = AuPremierAffichage(fenetre, [&] {
         fenetre.PageControl->setCurrentWidget(fenetre.TabSheetKweBanque);
         QTableWidget* grille = fenetre.DBGridKweBanque;
         EXPECT_EQ(grille->item(1, 3)->toolTip(), QStringLiteral("Carte 1234\nVoir la facture"));
@@ -296,7 +293,7 @@ TEST(RecupEcrWeb, DocumentDeLaLigneBancaireOuvertParDoubleClic)
             }
     });
     guetteur.start();
-    AuPremierAffichage(fenetre, [&] {
+    const auto scenario = AuPremierAffichage(fenetre, [&] {
         fenetre.PageControl->setCurrentWidget(fenetre.TabSheetKweBanque);
         QTableWidget* grille = fenetre.DBGridKweBanque;
         grille->scrollToItem(grille->item(1, 8));
@@ -320,7 +317,7 @@ TEST(RecupEcrWeb, TextesDeRelancesDansLaConfirmation)
     fenetre.SetRecupTextRelance(true);
     TRepondeurSuite repondeur({QStringLiteral("Non"), QStringLiteral("Non")});
     bool caseVisible = false;
-    AuPremierAffichage(fenetre, [&] {
+    const auto scenario = AuPremierAffichage(fenetre, [&] {
         caseVisible = fenetre.CheckBoxRelance->isVisible() && fenetre.CheckBoxRelance->isChecked();
         fenetre.DeselectionnerTout();
         QTest::mouseClick(fenetre.BitBtnIntegrer, Qt::LeftButton);

@@ -13,6 +13,7 @@
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include "tests/fixtures/ScenarioX.h"
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -34,20 +35,14 @@ namespace {
 using kwecompta::TRepondeurSuite;
 using kwerecup::TBancRecup;
 
-// Acts as the user once the window shows.
-void QuandVisible(TFormRecupEcrWeb& Fenetre, std::function<void()> Action)
+// Acts as the user once the window shows (a scenario of the shared runner: a window left open
+// fails the test and is closed).
+[[nodiscard]] std::unique_ptr<kwetest::TScenarioX> QuandVisible(TFormRecupEcrWeb& Fenetre, std::function<void()> Action)
 {
-    auto* minuterie = new QTimer(&Fenetre);
-    minuterie->setInterval(20);
-    QObject::connect(minuterie, &QTimer::timeout, minuterie, [minuterie, &Fenetre, Action = std::move(Action)] {
-        if (!Fenetre.isVisible() || !QTest::qWaitForWindowExposed(&Fenetre))
-            return;
-        minuterie->stop();
-        minuterie->deleteLater();
-        Action();
-    });
-    minuterie->start();
-    QTimer::singleShot(20000, &Fenetre, [&Fenetre] { Fenetre.close(); });
+    return std::make_unique<kwetest::TScenarioX>(
+        QStringLiteral("revue-web"), std::vector<kwetest::TEtapeX>{{QStringLiteral("the review window shown"),
+                                                                    [&Fenetre] { return Fenetre.isVisible() && QTest::qWaitForWindowExposed(&Fenetre); },
+                                                                    std::move(Action)}});
 }
 
 TEST(RecupEcrWeb, SelectionDesEcrituresEtIntegrationConfirmee)
@@ -57,7 +52,7 @@ TEST(RecupEcrWeb, SelectionDesEcrituresEtIntegrationConfirmee)
     ASSERT_EQ(LongueurCompteDossier(), 8);
     TFormRecupEcrWeb fenetre;
     TRepondeurSuite repondeur({QStringLiteral("OK"), QStringLiteral("OK"), QStringLiteral("OK"), QStringLiteral("Oui")});
-    QuandVisible(fenetre, [&] {
+    const auto scenario = QuandVisible(fenetre, [&] {
         EXPECT_EQ(fenetre.Journaux(), (QStringList{QStringLiteral("AC"), QStringLiteral("BQ")}));
         EXPECT_EQ(fenetre.FListeEcr, (QList<int>{1, 7, 6}));
         EXPECT_EQ(fenetre.ListeEcrDesequilibree, QList<int>{2});
@@ -125,7 +120,7 @@ TEST(RecupEcrWeb, ModificationsDeComptesEtSuppressionsDEcritures)
     TBancRecup banc(serveur);
     TFormRecupEcrWeb fenetre;
     TRepondeurSuite repondeur({QStringLiteral("Oui"), QStringLiteral("OK"), QStringLiteral("Non")});
-    QuandVisible(fenetre, [&] {
+    const auto scenario = QuandVisible(fenetre, [&] {
         EXPECT_TRUE(fenetre.PageControl->isTabVisible(fenetre.PageControl->indexOf(fenetre.TabSheetComptes)));
         EXPECT_TRUE(fenetre.PageControl->isTabVisible(fenetre.PageControl->indexOf(fenetre.TabSheetSupEcr)));
         // Account changes: both taken at first, ordered by their kind letter.
@@ -191,7 +186,7 @@ TEST(RecupEcrWeb, OngletBanqueCompteModifieEtRetransmission)
                                                     "VALUES ('Relevé', True, 'Client', 0, 7)"));
     TFormRecupEcrWeb fenetre;
     TRepondeurSuite repondeur({QStringLiteral("Oui")});
-    QuandVisible(fenetre, [&] {
+    const auto scenario = QuandVisible(fenetre, [&] {
         EXPECT_EQ(fenetre.Releves(), QList<int>{7});
         EXPECT_TRUE(fenetre.PageControl->isTabVisible(fenetre.PageControl->indexOf(fenetre.TabSheetKweBanque)));
         QTableWidget* grille = fenetre.DBGridKweBanque;
@@ -246,7 +241,7 @@ TEST(RecupEcrWeb, RetransmettreGardeUnReleveAnnonceDepuisLaLecture)
     TBancRecup banc(serveur);
     TFormRecupEcrWeb fenetre;
     TRepondeurSuite repondeur({QStringLiteral("Oui")});
-    QuandVisible(fenetre, [&] {
+    const auto scenario = QuandVisible(fenetre, [&] {
         EXPECT_EQ(fenetre.Releves(), QList<int>{7});
         banc.Copie().Brut(QStringLiteral("INSERT INTO SYNCHRO_ENREG (SE_CODE, SE_FONC_CODE, SE_COMMENTAIRE, SE_REQUETE) VALUES (60, 'CIRB', "
                                          "'Nouveau', '8')"));
@@ -298,7 +293,7 @@ TEST(RecupEcrWeb, LienCarvelRetireEtRetabliDepuisLeMenu)
     AjouterPieces(banc);
     TFormRecupEcrWeb fenetre;
     TRepondeurSuite repondeur({QStringLiteral("Oui"), QStringLiteral("Oui"), QStringLiteral("OK"), QStringLiteral("OK")});
-    QuandVisible(fenetre, [&] {
+    const auto scenario = QuandVisible(fenetre, [&] {
         ASSERT_EQ(fenetre.Journaux(), (QStringList{QStringLiteral("AC"), QStringLiteral("BQ"), QStringLiteral("PI")}));
         fenetre.TabControlJNL->setCurrentIndex(2);
         QTableWidget* grille = fenetre.DBGridLignes;
@@ -354,7 +349,7 @@ TEST(RecupEcrWeb, JournalCreeSurLeWebPasEncoreDansLeDossier)
     TFormRecupEcrWeb fenetre;
     TRepondeurSuite repondeur;
     bool vu = false;
-    QuandVisible(fenetre, [&] {
+    const auto scenario = QuandVisible(fenetre, [&] {
         vu = true;
         EXPECT_EQ(fenetre.Journaux(), (QStringList{QStringLiteral("AC"), QStringLiteral("BQ")}));
         fenetre.TabControlJNL->setCurrentIndex(1);

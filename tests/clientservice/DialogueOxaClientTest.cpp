@@ -17,6 +17,7 @@
 #include "forms/mdBUTTONS.h"
 #include "platform/win/Registre.h"
 #include "tests/fixtures/SuppleantOxaClient.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -769,11 +770,12 @@ TEST_P(FenetreErreurOxaClientTest, DetailSelonLesTextes)
     const auto& cas = GetParam();
     auto* f = TFormMessageKWEOxaClientCom::Instance();
     bool vu = false;
-    QTimer::singleShot(0, f, [&] {
-        vu = f->isVisible();
-        f->SetModalResult(mrCancel);
-    });
+    kwetest::TScenarioX scenario(QStringLiteral("erreur-oxaclient"), {kwetest::QuandVisible(QStringLiteral("the error window"), *f, [&] {
+                                     vu = f->isVisible();
+                                     f->SetModalResult(mrCancel);
+                                 })});
     f->AfficherFeuille(QStringLiteral("Echec de l'opération"), QString::fromUtf8(cas.Court), QString::fromUtf8(cas.Complet));
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_TRUE(vu);
     EXPECT_EQ(f->XPBitBtnDetail()->isEnabled(), cas.DetailActif);
     EXPECT_EQ(f->MsgErreur(), QString::fromUtf8(cas.Detail));

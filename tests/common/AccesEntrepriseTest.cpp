@@ -12,6 +12,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <httplib.h>
@@ -127,13 +128,14 @@ TEST_F(AccesEntreprisePortail, DeuxEchecsGardentLaFenetreLeTroisiemeLAnnule)
     TFormAccesEntreprise f;
     kwetest::RepondeurBoites boites;
     QList<bool> visibleApres;
-    QTimer::singleShot(0, &f, [&] {
-        for (int i = 0; i < 3; ++i) {
-            Taper(f, QStringLiteral("jdupont"), QStringLiteral("faux"));
-            visibleApres << f.isVisible();
-        }
-    });
+    kwetest::TScenarioX scenario(QStringLiteral("acces-trois-echecs"), {kwetest::QuandVisible(QStringLiteral("the access window"), f, [&] {
+                                     for (int i = 0; i < 3; ++i) {
+                                         Taper(f, QStringLiteral("jdupont"), QStringLiteral("faux"));
+                                         visibleApres << f.isVisible();
+                                     }
+                                 })});
     EXPECT_EQ(f.ShowModal(), int(mrCancel));
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(visibleApres, (QList<bool>{true, true, false}));
     EXPECT_EQ(boites.Messages, (QStringList{QStringLiteral("Login ou mot de passe incorrect !"),
                                             QStringLiteral("Login ou mot de passe incorrect !"),
@@ -151,14 +153,15 @@ TEST_F(AccesEntreprisePortail, DeuxEchecsGardentLaFenetreLeTroisiemeLAnnule)
 TEST_F(AccesEntreprisePortail, EchapAnnule)
 {
     TFormAccesEntreprise f;
-    QTimer::singleShot(0, &f, [&] {
-        auto* login = f.findChild<QLineEdit*>(QStringLiteral("EditLogin"));
-        QTest::keyClicks(login, QStringLiteral("jdupont"));
-        QTest::keyClick(login, Qt::Key_Escape);
-        if (f.isVisible())
-            f.SetModalResult(mrAbort);   // Escape did nothing
-    });
+    kwetest::TScenarioX scenario(QStringLiteral("acces-echap"), {kwetest::QuandVisible(QStringLiteral("the access window"), f, [&] {
+                                     auto* login = f.findChild<QLineEdit*>(QStringLiteral("EditLogin"));
+                                     QTest::keyClicks(login, QStringLiteral("jdupont"));
+                                     QTest::keyClick(login, Qt::Key_Escape);
+                                     if (f.isVisible())
+                                         f.SetModalResult(mrAbort);   // Escape did nothing
+                                 })});
     EXPECT_EQ(f.ShowModal(), int(mrCancel));
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_TRUE(FPortail.Corps().empty());
 }
 
@@ -167,15 +170,16 @@ TEST_F(AccesEntreprisePortail, UnSuccesDonneLaSessionEtLIdentifiantDeConnexion)
     TFormAccesEntreprise f;
     kwetest::RepondeurBoites boites;
     QString loginAffiche;
-    QTimer::singleShot(0, &f, [&] {
+    kwetest::TScenarioX scenario(QStringLiteral("acces-succes"), {kwetest::QuandVisible(QStringLiteral("the access window"), f, [&] {
         // Blanks typed are dropped, the login is upper case; one failure first.
         Taper(f, QStringLiteral("jd upont"), QStringLiteral("mauvais"));
         QTest::keyClicks(f.findChild<QLineEdit*>(QStringLiteral("EditLogin")), QStringLiteral("jd upont"));
         loginAffiche = f.findChild<QLineEdit*>(QStringLiteral("EditLogin"))->text();
         QTest::keyClicks(f.findChild<QLineEdit*>(QStringLiteral("EditMDP")), QStringLiteral("Mo\"t \\de"));
         QTest::mouseClick(f.findChild<QPushButton*>(QStringLiteral("BitBtnOk")), Qt::LeftButton);
-    });
+    })});
     EXPECT_EQ(f.ShowModal(), int(mrOk));
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(loginAffiche, QStringLiteral("JDUPONT"));
     EXPECT_EQ(boites.Messages, QStringList{QStringLiteral("Login ou mot de passe incorrect !")});
 

@@ -6,6 +6,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/ui/DBGrid.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -57,12 +58,10 @@ protected:
     // Runs the chooser; Agir drives the window once it is shown.
     bool Executer(std::function<void(TFormChoixEnreg&)> Agir)
     {
-        QTimer::singleShot(0, [Agir] {
-            auto* f = qobject_cast<TFormChoixEnreg*>(QApplication::activeModalWidget());
-            ASSERT_NE(f, nullptr);
-            Agir(*f);
-        });
-        return FChoix.Executer();
+        kwetest::TScenarioX scenario(QStringLiteral("choix-enreg"), {kwetest::QuandModale<TFormChoixEnreg>(QStringLiteral("the chooser"), Agir)});
+        const bool r = FChoix.Executer();
+        EXPECT_TRUE(scenario.Reussi());
+        return r;
     }
     static QStringList Colonne(TDataSet& ds, const QString& champ)
     {

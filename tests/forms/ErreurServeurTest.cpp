@@ -5,6 +5,7 @@
 #include "core/U_WebPostService_ErreurServeur.h"
 #include "forms/F_ErreurServeur.h"
 #include "forms/mdBUTTONS.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <httplib.h>
@@ -25,52 +26,38 @@ namespace {
 const QString kConfirmation = QStringLiteral("Etes-vous sûr de vouloir fermer l'application ?");
 
 // Answers the next confirmation box with a click on its button ("Oui" or "Non"), after
-// pendantLaQuestion has looked at the dialog while the box is open.
+// pendantLaQuestion has looked at the dialog while the box is open (a scenario of the shared
+// runner, armed before the action that opens the box).
 class Repondeur {
 public:
     Repondeur(QString bouton, std::function<void()> pendantLaQuestion = {})
-        : FBouton(std::move(bouton)), FPendant(std::move(pendantLaQuestion))
+        : FScenario(QStringLiteral("confirmation-") + bouton,
+                    {kwetest::QuandBoite(QStringLiteral("the confirmation, answered ") + bouton,
+                                         [this, bouton, pendant = std::move(pendantLaQuestion)](QMessageBox& boite) {
+                                             ++FQuestions;
+                                             FTexte = boite.text();
+                                             if (pendant)
+                                                 pendant();
+                                             auto* b = boite.findChild<QAbstractButton*>(QStringLiteral("Bouton") + bouton);
+                                             ASSERT_NE(b, nullptr);
+                                             QTest::mouseClick(b, Qt::LeftButton);
+                                         })})
     {
-        Attendre();
     }
     int Questions() const { return FQuestions; }
     QString Texte() const { return FTexte; }
 
 private:
-    void Attendre()
-    {
-        QTimer::singleShot(5, qApp, [this] {
-            auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!boite || !boite->isVisible()) {
-                Attendre();
-                return;
-            }
-            ++FQuestions;
-            FTexte = boite->text();
-            if (FPendant)
-                FPendant();
-            auto* bouton = boite->findChild<QAbstractButton*>(QStringLiteral("Bouton") + FBouton);
-            ASSERT_NE(bouton, nullptr);
-            QTest::mouseClick(bouton, Qt::LeftButton);
-        });
-    }
-
-    QString FBouton;
-    std::function<void()> FPendant;
     int FQuestions = 0;
     QString FTexte;
+    kwetest::TScenarioX FScenario;
 };
 
 // Runs action once the dialog is on screen.
-void QuandAffiche(TFormErreurServeur& form, std::function<void()> action)
+[[nodiscard]] std::unique_ptr<kwetest::TScenarioX> QuandAffiche(TFormErreurServeur& form, std::function<void()> action)
 {
-    QTimer::singleShot(5, &form, [&form, action] {
-        if (!form.isVisible()) {
-            QuandAffiche(form, action);
-            return;
-        }
-        action();
-    });
+    return std::make_unique<kwetest::TScenarioX>(
+        QStringLiteral("erreur-serveur"), std::vector<kwetest::TEtapeX>{kwetest::QuandVisible(QStringLiteral("the dialog"), form, std::move(action))});
 }
 
 // The countdown made short: its ticks come every few milliseconds instead of every second.
@@ -107,7 +94,7 @@ TEST(FormErreurServeur, LeCompteAReboursRelanceSeul)
     QString titre;
     QObject::connect(form.Timer(), &QTimer::timeout, &form,
                      [&] { libelles << form.XPBitBtnReessayer()->Caption(); });
-    QuandAffiche(form, [&] {
+    auto scenario = QuandAffiche(form, [&] {
         titre = form.Caption();
         form.grab().save(kwetest::OutputDir() + QStringLiteral("/FormErreurServeur.png"));
     });
@@ -123,7 +110,7 @@ TEST(FormErreurServeur, LeCompteAReboursRelanceSeul)
     // Shown again for the next failure: the counter in the caption, a new countdown.
     form.SetMaxEssais(3);
     libelles.clear();
-    QuandAffiche(form, [&] { titre = form.Caption(); });
+    scenario = QuandAffiche(form, [&] { titre = form.Caption(); });
     EXPECT_EQ(form.ShowModal(), mrCancel);
     EXPECT_EQ(titre, "Problème de connexion (2/3)");
     EXPECT_EQ(libelles.first(), "Réessayer [29]");
@@ -135,7 +122,7 @@ TEST(FormErreurServeur, LeCompteAReboursRelanceSeul)
 TEST(FormErreurServeur, ReessayerAuClic)
 {
     TFormErreurServeur form;
-    QuandAffiche(form, [&] { QTest::mouseClick(form.XPBitBtnReessayer(), Qt::LeftButton); });
+    const auto scenario = QuandAffiche(form, [&] { QTest::mouseClick(form.XPBitBtnReessayer(), Qt::LeftButton); });
     EXPECT_EQ(form.ShowModal(), mrCancel);
     EXPECT_EQ(form.NbEssai(), 2);
     EXPECT_EQ(form.TempsRestant(), 30);
@@ -163,7 +150,7 @@ TEST(FormErreurServeur, FermetureConfirmee)
         int tempsApres = 0;
         std::unique_ptr<Repondeur> non;
         std::unique_ptr<Repondeur> oui;
-        QuandAffiche(form, [&] {
+        const auto scenario = QuandAffiche(form, [&] {
             non = std::make_unique<Repondeur>(QStringLiteral("Non"), [&] {
                 arretPendantLaQuestion = !form.Timer()->isActive();
                 tempsAvant = form.TempsRestant();

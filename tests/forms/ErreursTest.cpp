@@ -6,6 +6,7 @@
 #include "forms/U_ServicesImpression.h"
 #include "forms/U_Test.h"
 #include "forms/mdBUTTONS.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -64,16 +65,15 @@ protected:
 };
 
 // Clicks the named button of the modal window once it is shown.
-void CliquerPlusTard(const QString& nomBouton)
+[[nodiscard]] std::unique_ptr<kwetest::TScenarioX> CliquerPlusTard(const QString& nomBouton)
 {
-    QTimer::singleShot(0, [nomBouton] {
-        (void)QTest::qWaitFor([] { return qobject_cast<TFormErreurs*>(QApplication::activeModalWidget()); }, 3000);
-        auto* f = qobject_cast<TFormErreurs*>(QApplication::activeModalWidget());
-        ASSERT_NE(f, nullptr);
-        auto* b = f->findChild<QPushButton*>(nomBouton);
-        ASSERT_NE(b, nullptr);
-        QTest::mouseClick(b, Qt::LeftButton);
-    });
+    return std::make_unique<kwetest::TScenarioX>(
+        QStringLiteral("erreurs-") + nomBouton,
+        std::vector<kwetest::TEtapeX>{kwetest::QuandModale<TFormErreurs>(QStringLiteral("the error list"), [nomBouton](TFormErreurs& f) {
+            auto* b = f.findChild<QPushButton*>(nomBouton);
+            ASSERT_NE(b, nullptr);
+            QTest::mouseClick(b, Qt::LeftButton);
+        })});
 }
 
 TEST_F(ErreursTest, BoutonContinuerEtReponse)
@@ -95,8 +95,9 @@ TEST_F(ErreursTest, BoutonContinuerEtReponse)
     };
     for (const Cas c : {Cas{"BitBtnContinuer", true}, Cas{"BitBtnFermer", false}}) {
         f.ListBoxErreurs()->addItem(QStringLiteral("Compte 411 inconnu"));
-        CliquerPlusTard(QString::fromLatin1(c.bouton));
+        const auto scenario = CliquerPlusTard(QString::fromLatin1(c.bouton));
         EXPECT_EQ(f.AfficherFeuille(), c.attendu) << c.bouton;
+        EXPECT_TRUE(scenario->Reussi()) << c.bouton;
     }
 }
 
@@ -108,14 +109,15 @@ TEST_F(ErreursTest, EchapPresseFermer)
         f.SetBoutonContinuer(continuer);
         f.ListBoxErreurs()->addItem(QStringLiteral("Compte 411 inconnu"));
         bool vu = false;
-        QTimer::singleShot(0, [&] {
-            (void)QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &f; }, 3000);
-            vu = true;
-            QTest::keyClick(f.ListBoxErreurs(), Qt::Key_Escape);
-            if (f.isVisible())
-                f.SetModalResult(mrOk);   // Escape did nothing
-        });
+        kwetest::TScenarioX scenario(QStringLiteral("erreurs-echap"), {{QStringLiteral("the error list"),
+                                                                       [&] { return QApplication::activeModalWidget() == &f; }, [&] {
+                                                                           vu = true;
+                                                                           QTest::keyClick(f.ListBoxErreurs(), Qt::Key_Escape);
+                                                                           if (f.isVisible())
+                                                                               f.SetModalResult(mrOk);   // Escape did nothing
+                                                                       }}});
         EXPECT_FALSE(f.AfficherFeuille()) << continuer;
+        EXPECT_TRUE(scenario.Reussi());
         EXPECT_TRUE(vu);
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -346,17 +347,17 @@ private:
 };
 
 // Types the code into the add dialog once it is shown and presses OK (or Escape).
-void RepondreAjout(const QString& code, bool valider)
+[[nodiscard]] std::unique_ptr<kwetest::TScenarioX> RepondreAjout(const QString& code, bool valider)
 {
-    QTimer::singleShot(0, [code, valider] {
-        auto* dialogue = qobject_cast<TFormAjoutEnreg*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialogue, nullptr);
-        QTest::keyClicks(dialogue->MaskEditClePrimaire(), code);
-        if (valider)
-            QTest::mouseClick(dialogue->BitBtnOK(), Qt::LeftButton);
-        else
-            QTest::mouseClick(dialogue->BitBtnAnnuler(), Qt::LeftButton);
-    });
+    return std::make_unique<kwetest::TScenarioX>(
+        QStringLiteral("ajout-") + code,
+        std::vector<kwetest::TEtapeX>{kwetest::QuandModale<TFormAjoutEnreg>(QStringLiteral("the add dialog"), [code, valider](TFormAjoutEnreg& dialogue) {
+            QTest::keyClicks(dialogue.MaskEditClePrimaire(), code);
+            if (valider)
+                QTest::mouseClick(dialogue.BitBtnOK(), Qt::LeftButton);
+            else
+                QTest::mouseClick(dialogue.BitBtnAnnuler(), Qt::LeftButton);
+        })});
 }
 
 class AjouterFiche : public FicheBDD {
@@ -391,7 +392,7 @@ protected:
 TEST_F(AjouterFiche, NewCodeStartsARecordHoldingIt)
 {
     EnregistrerDonneesFicheBDD(std::make_unique<DonneesFausses>(0, FRequetes));
-    RepondreAjout(QStringLiteral("durand"), true);
+    const auto ajout = RepondreAjout(QStringLiteral("durand"), true);
     ASSERT_TRUE(FFiche.Ajouter(&FTable, &FEdit, false));
     EXPECT_EQ(FTable.State(), dsInsert);
     EXPECT_EQ(FCode->AsString(), QStringLiteral("DURAND"));
@@ -404,7 +405,7 @@ TEST_F(AjouterFiche, ExistingCodeIsRefusedAndReached)
     EnregistrerDonneesFicheBDD(std::make_unique<DonneesFausses>(1, FRequetes));
     ChargerMacros();
     FTable.First();
-    RepondreAjout(QStringLiteral("MARTIN"), true);
+    const auto ajout = RepondreAjout(QStringLiteral("MARTIN"), true);
     // The warning box comes next, whenever a busy machine shows it: answer it.
     kwetest::RepondeurBoites repondeur;
     EXPECT_FALSE(FFiche.Ajouter(&FTable, &FEdit, false));
@@ -417,7 +418,7 @@ TEST_F(AjouterFiche, ExistingCodeIsRefusedAndReached)
 TEST_F(AjouterFiche, CancelledDialogLeavesTableUntouched)
 {
     EnregistrerDonneesFicheBDD(std::make_unique<DonneesFausses>(0, FRequetes));
-    RepondreAjout(QStringLiteral("X"), false);
+    const auto ajout = RepondreAjout(QStringLiteral("X"), false);
     EXPECT_FALSE(FFiche.Ajouter(&FTable, &FEdit, false));
     EXPECT_EQ(FTable.State(), dsBrowse);
     EXPECT_TRUE(FRequetes.isEmpty());
@@ -428,7 +429,7 @@ TEST_F(AjouterFiche, FilterClauseTurnsQuotedBooleansIntoWords)
     FTable.SetFilter(QStringLiteral("ACTIF = 'True' AND SAL_NOM = 'X'"));
     FTable.SetFiltered(true);
     EnregistrerDonneesFicheBDD(std::make_unique<DonneesFausses>(0, FRequetes));
-    RepondreAjout(QStringLiteral("B"), true);
+    const auto ajout = RepondreAjout(QStringLiteral("B"), true);
     ASSERT_TRUE(FFiche.Ajouter(&FTable, &FEdit, true));
     ASSERT_EQ(FRequetes.size(), 1);
     EXPECT_TRUE(FRequetes[0].endsWith(QStringLiteral("(SAL_CODE = \"B\") AND ACTIF = TRUE AND SAL_NOM = \"X\"")))

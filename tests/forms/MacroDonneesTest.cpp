@@ -12,6 +12,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBGrid.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QPushButton>
@@ -116,8 +117,9 @@ TEST_F(MacroDonnees, TheFormsOwnButtonIsClickedNotAChildDialogs)
 {
     Charger({QStringLiteral("#FORMDONNEES"), QStringLiteral("TIMER 0"), QStringLiteral("BTNOK CLIQUER")});
     TFormDonnees f;
-    QTimer::singleShot(10000, &f, [&f] { f.close(); });   // never hang the run
+    kwetest::TScenarioX garde(QStringLiteral("macro-donnees"), {});   // never hang the run
     EXPECT_EQ(f.ShowModal(), mrOk);
+    EXPECT_TRUE(garde.Reussi());
     EXPECT_EQ(f.ClicsEnfant, 0);
     // The dialog itself is a component of the form; its controls are its own.
     EXPECT_EQ(FindComponent(&f, QStringLiteral("DialogueEnfant")), f.Dialogue);

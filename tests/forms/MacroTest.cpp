@@ -6,6 +6,7 @@
 #include "forms/U_KweMessageDlg.h"
 #include "forms/U_ServicesImpression.h"
 #include "forms/U_Test.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QAction>
@@ -181,8 +182,9 @@ TEST_F(Macro, AcceptanceScriptFillsTheEditClosesWithOkAndPrintsTheReport)
              QStringLiteral("BTNOK CLIQUER"), QStringLiteral("FINCR Fin")});
     ASSERT_TRUE(EstMacroEnCours());
     TFormTest f;
-    QTimer::singleShot(10000, &f, [&f] { f.close(); });   // never hang the run
+    kwetest::TScenarioX garde(QStringLiteral("macro-formtest"), {});   // never hang the run
     const int resultat = f.ShowModal();
+    EXPECT_TRUE(garde.Reussi());
     EXPECT_EQ(resultat, mrOk);
     EXPECT_EQ(f.EditNom->text(), QStringLiteral("DUPONT"));
     EXPECT_FALSE(f.isVisible());
@@ -342,8 +344,9 @@ TEST_F(Macro, MessageBoxesAreAnsweredByTheScript)
         Charger(script);
         TFormTest f;
         f.DefautQuestion = c.defaut;
-        QTimer::singleShot(10000, &f, [&f] { f.close(); });
+        kwetest::TScenarioX garde(QStringLiteral("macro-confirmation"), {});
         EXPECT_EQ(f.ShowModal(), mrOk);   // the CONFIRMATION line was consumed, BTNOK played
+        EXPECT_TRUE(garde.Reussi());
         EXPECT_EQ(f.Reponses, QList<int>{c.attendu});
         EXPECT_FALSE(EstMacroEnCours());
     }
@@ -407,15 +410,14 @@ TEST_F(Macro, NamesModeShowsComponentNames)
     EXPECT_EQ(f.EditNom->toolTip(), QStringLiteral("EditNom"));
     EXPECT_EQ(f.ActionValider->text(), QStringLiteral("Valider (ActionValider)"));
     bool vu = false;
-    QTimer::singleShot(50, &f, [&vu] {
-        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(boite, nullptr);
-        vu = boite->text() == QStringLiteral("FormTest");
-        boite->button(QMessageBox::Ok) ? QTest::mouseClick(boite->button(QMessageBox::Ok), Qt::LeftButton)
-                                       : QTest::keyClick(boite, Qt::Key_Return);
-    });
+    kwetest::TScenarioX boite(QStringLiteral("macro-f10"), {kwetest::QuandBoite(QStringLiteral("the names box"), [&vu](QMessageBox& b) {
+                                  vu = b.text() == QStringLiteral("FormTest");
+                                  b.button(QMessageBox::Ok) ? QTest::mouseClick(b.button(QMessageBox::Ok), Qt::LeftButton)
+                                                            : QTest::keyClick(&b, Qt::Key_Return);
+                              })});
     f.EditNom->setFocus();
     QTest::keyClick(f.EditNom, Qt::Key_F10);
+    EXPECT_TRUE(boite.Reussi());
     EXPECT_TRUE(vu);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("FormTest"));
     EXPECT_FALSE(f.Touches.contains(Qt::Key_F10));

@@ -5,6 +5,7 @@
 #include "forms/U_Test.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include "tests/fixtures/ScenarioX.h"
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QApplication>
@@ -87,20 +88,19 @@ TEST_F(MessageDlg, ModalBoxHasFrenchButtonsAndReturnsTheClickedResult)
         const QString message = QStringLiteral("Question numéro %1").arg(++n);
         QString titre;
         QStringList libelles;
-        QTimer::singleShot(50, [&] {
-            auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(boite, nullptr);
-            titre = boite->windowTitle();
-            libelles = Libelles(boite);
-            if (*c.clic == 0) {
-                QTest::keyClick(boite, Qt::Key_Escape);
-                return;
-            }
-            for (QAbstractButton* b : boite->buttons())
-                if (b->text() == QString::fromUtf8(c.clic))
-                    QTest::mouseClick(b, Qt::LeftButton);
-        });
+        kwetest::TScenarioX scenario(QStringLiteral("question-%1").arg(n), {kwetest::QuandBoite(QStringLiteral("the box"), [&](QMessageBox& boite) {
+                                         titre = boite.windowTitle();
+                                         libelles = Libelles(&boite);
+                                         if (*c.clic == 0) {
+                                             QTest::keyClick(&boite, Qt::Key_Escape);
+                                             return;
+                                         }
+                                         for (QAbstractButton* b : boite.buttons())
+                                             if (b->text() == QString::fromUtf8(c.clic))
+                                                 QTest::mouseClick(b, Qt::LeftButton);
+                                     })});
         EXPECT_EQ(KweMessageDlg::Afficher(message, c.type, c.boutons), c.attendu);
+        EXPECT_TRUE(scenario.Reussi());
         EXPECT_EQ(titre, QString::fromUtf8(c.titre));
         QStringList attendus = c.libelles;
         attendus.sort();
@@ -112,15 +112,14 @@ TEST_F(MessageDlg, ModalBoxHasFrenchButtonsAndReturnsTheClickedResult)
 TEST_F(MessageDlg, AfficherFMTFormatsTheMessage)
 {
     QString texte;
-    QTimer::singleShot(50, [&] {
-        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(boite, nullptr);
-        texte = boite->text();
-        QTest::keyClick(boite, Qt::Key_Return);
-    });
+    kwetest::TScenarioX scenario(QStringLiteral("fmt"), {kwetest::QuandBoite(QStringLiteral("the box"), [&](QMessageBox& boite) {
+                                     texte = boite.text();
+                                     QTest::keyClick(&boite, Qt::Key_Return);
+                                 })});
     EXPECT_EQ(KweMessageDlg::AfficherFMT(QStringLiteral("Fichier \"%s\" : %d lignes"),
                                          {QStringLiteral("paie.csv"), 12}, mtInformation, TMsgDlgButtons{mbOK}),
               mrOk);
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(texte, QStringLiteral("Fichier \"paie.csv\" : 12 lignes"));
     EXPECT_TRUE(Log().contains(QStringLiteral("Fichier \"paie.csv\" : 12 lignes")));
 }
@@ -131,14 +130,13 @@ TEST_F(MessageDlg, UnMessageCourtLaisseLeTitreEntier)
 {
     int largeur = 0;
     QString titre;
-    QTimer::singleShot(50, [&] {
-        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(boite, nullptr);
-        largeur = boite->width();
-        titre = boite->windowTitle();
-        QTest::keyClick(boite, Qt::Key_Return);
-    });
+    kwetest::TScenarioX scenario(QStringLiteral("message-court"), {kwetest::QuandBoite(QStringLiteral("the box"), [&](QMessageBox& boite) {
+                                     largeur = boite.width();
+                                     titre = boite.windowTitle();
+                                     QTest::keyClick(&boite, Qt::Key_Return);
+                                 })});
     KweMessageDlg::Afficher(QStringLiteral("Non."), mtWarning, TMsgDlgButtons{mbOK});
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(titre, QStringLiteral("Avertissement"));
     QFont gras = QApplication::font();
     gras.setBold(true);

@@ -9,6 +9,7 @@
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/ui/DBGrid.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/platform_db/MemTableFixture.h"
 
@@ -118,14 +119,14 @@ protected:
 
     bool Executer(std::function<void(TFormChoixEnreg&)> Agir)
     {
-        QTimer::singleShot(0, [Agir] {
-            auto* f = qobject_cast<TFormChoixEnreg*>(QApplication::activeModalWidget());
-            ASSERT_NE(f, nullptr);
-            f->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(f));
-            Agir(*f);
-        });
-        return FChoix.Executer();
+        kwetest::TScenarioX scenario(QStringLiteral("revue-choix"), {kwetest::QuandModale<TFormChoixEnreg>(QStringLiteral("the chooser"), [Agir](TFormChoixEnreg& f) {
+                                         f.activateWindow();
+                                         EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+                                         Agir(f);
+                                     })});
+        const bool r = FChoix.Executer();
+        EXPECT_TRUE(scenario.Reussi());
+        return r;
     }
 
     QTemporaryDir FTemp;

@@ -10,6 +10,7 @@
 #include "forms/U_UtilsDivers_Bdd.h"
 #include "platform/db/DataSource.h"
 #include "platform/ui/DBGrid.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -125,17 +126,16 @@ TEST_F(TableFenetre, ChoixDEnregistrementReplaceLaTable)
     TChoixEnreg choix;
     choix.DataSource = &FSource;
     choix.ChampRech = QStringLiteral("CODE");
-    QTimer::singleShot(0, [] {
-        auto* f = qobject_cast<TFormChoixEnreg*>(QApplication::activeModalWidget());
-        ASSERT_NE(f, nullptr);
-        f->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(f));
-        f->EditIdent()->selectAll();
-        QTest::keyClicks(f->EditIdent(), "SG");
-        EXPECT_EQ(f->KbmMemTable().FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("Société Générale"));
-        QTest::mouseClick(f->BitBtnOK(), Qt::LeftButton);
-    });
+    kwetest::TScenarioX scenario(QStringLiteral("choix-sg"), {kwetest::QuandModale<TFormChoixEnreg>(QStringLiteral("the chooser"), [](TFormChoixEnreg& f) {
+                                     f.activateWindow();
+                                     EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+                                     f.EditIdent()->selectAll();
+                                     QTest::keyClicks(f.EditIdent(), "SG");
+                                     EXPECT_EQ(f.KbmMemTable().FieldByName(QStringLiteral("NOM"))->AsString(), QStringLiteral("Société Générale"));
+                                     QTest::mouseClick(f.BitBtnOK(), Qt::LeftButton);
+                                 })});
     EXPECT_TRUE(choix.Executer());
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(FTable->FieldByName(QStringLiteral("CODE"))->AsString(), QStringLiteral("SG"));
     EXPECT_EQ(FTable->FieldByName(QStringLiteral("VILLE"))->AsString(), QStringLiteral("Paris"));
 }

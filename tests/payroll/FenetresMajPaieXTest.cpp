@@ -10,6 +10,7 @@
 #include "payroll/maj/U_MajPaie_Application.h"
 #include "common/U_UtilsGestion.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -90,31 +91,30 @@ TEST(FenetresMajPaieX, LAttentePuisLeRapportSeFermeAuClavier)
     QString ecranRapport, titre;
     QStringList lignes;
     int code = -1;
-    // The report, once shown: read, photographed, then closed with Escape from outside.
-    bool vu = false;
-    QTimer minuterie;
-    minuterie.setInterval(100);
-    QObject::connect(&minuterie, &QTimer::timeout, [&] {
-        auto* f = qobject_cast<TFormIntErreurs*>(QApplication::activeModalWidget());
-        if (!f || vu)
-            return;
-        vu = true;
-        titre = f->windowTitle();
-        for (int i = 0; i < f->ListBoxErreurs()->count(); ++i)
-            lignes << f->ListBoxErreurs()->item(i)->text();
-        QTest::qWait(300);
-        ecranRapport = kwetest::OutputDir() + QStringLiteral("/paie_maj_rapport_xvfb.png");
-        LancerMajPaieX(QStringLiteral("import"), {"-window", "root", ecranRapport});
-        // The key is sent apart, to the window that has the focus: chained after the search, xdotool
-        // checks the window again between the press and the release, fails on the report that the
-        // press has closed, and leaves Escape held down in the server for the cases after it.
-        code = LancerMajPaieX(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", "^Rapport de mise", "windowactivate", "--sync"});
-        if (code == 0)
-            code = LancerMajPaieX(QStringLiteral("xdotool"), {"key", "Escape"});
+    // The report, once shown and holding the keyboard: read, photographed, then closed with Escape
+    // from outside.
+    kwetest::TScenarioX scenario(QStringLiteral("paie-maj-rapport"), {
+        {QStringLiteral("the report active, then Escape"),
+         [] {
+             auto* f = kwetest::ModaleActive<TFormIntErreurs>();
+             if (f && !f->isActiveWindow())
+                 f->activateWindow();
+             return f && f->isActiveWindow() && kwetest::TScenarioX::FocusClavierSur(*f);
+         },
+         [&] {
+             auto* f = kwetest::ModaleActive<TFormIntErreurs>();
+             titre = f->windowTitle();
+             for (int i = 0; i < f->ListBoxErreurs()->count(); ++i)
+                 lignes << f->ListBoxErreurs()->item(i)->text();
+             QTest::qWait(300);
+             ecranRapport = kwetest::OutputDir() + QStringLiteral("/paie_maj_rapport_xvfb.png");
+             LancerMajPaieX(QStringLiteral("import"), {"-window", "root", ecranRapport});
+             code = LancerMajPaieX(QStringLiteral("xdotool"), {"key", "Escape"});
+         }},
     });
-    minuterie.start();
     TMajPaie maj;
     maj.MettreAJour(true);
+    EXPECT_TRUE(scenario.Reussi());
     observateur.waitForFinished(10000);
 
     EXPECT_EQ(code, 0);

@@ -202,8 +202,9 @@ TEST(FenetresPaieFillonX, AKeyStolenByAnotherWindowFailsTheScenarioWithinItsGuar
     EXPECT_GT(QFileInfo(scenario->Capture).size(), 0);
     EXPECT_FALSE(f.isVisible());
     EXPECT_FALSE(voleuse.isVisible());
-    EXPECT_EQ(f.ModalResult(), mrCancel);
-    // Nothing was changed: the window was closed by the guard, not by its buttons.
+    // Nothing was changed: the window was closed by the guard (without its close query), not by
+    // its buttons.
+    EXPECT_EQ(f.ModalResult(), mrNone);
     EXPECT_EQ(banc.Lire(base, QStringLiteral("SELECT ETA_AVANC FROM ETABLISSEMENT")), QStringList{QStringLiteral("012012")});
 }
 

@@ -7,6 +7,7 @@
 #include "payroll/donnees/D_BDDPaie.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -108,26 +109,15 @@ TEST_F(FenetresPaieX, LaBoiteDeVersionSeFermeAuClavier)
     TAttente attente;
     DataModuleBDDPaie()->OuvrirCommun(&attente);
     DataModuleBDDPaie()->SetMillesime(2024);
-    QString message, ecran;
+    QString message;
     int code = -1;
-    QTimer::singleShot(0, [&] {
-        QWidget* w = nullptr;
-        QElapsedTimer montre;
-        montre.start();
-        while (!(w = QApplication::activeModalWidget()) && montre.elapsed() < 10000)
-            QTest::qWait(20);
-        if (auto* boite = qobject_cast<QMessageBox*>(w))
-            message = boite->text();
-        QTest::qWait(300);
-        ecran = CaptureFenetresPaie(QStringLiteral("paie_version_dossier_xvfb.png"));
-        // The key is sent apart, to the window that has the focus: chained after the search, xdotool
-        // checks the window again between the press and the release, fails on the box that the
-        // press has closed, and leaves the key held down in the server for the cases after it.
-        code = LancerFenetresPaie(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", "^Information", "windowactivate", "--sync"});
-        if (code == 0)
-            code = LancerFenetresPaie(QStringLiteral("xdotool"), {"key", "Return"});
-    });
+    const QString ecran = kwetest::OutputDir() + QStringLiteral("/paie_version_dossier_xvfb.png");
+    QFile::remove(ecran);
+    kwetest::TScenarioX scenario(QStringLiteral("paie-version"),
+                                 {kwetest::QuandBoiteAuClavier(QStringLiteral("the version box, then Return"), QStringLiteral("Return"), &message,
+                                                               ecran, &code)});
     EXPECT_FALSE(DataModuleBDDPaie()->OuvrirDossier(QStringLiteral("D1"), false, false, false));
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(message.startsWith(QStringLiteral("Récupération impossible ! \r\nVotre version de base de données de paie (10)")))
         << message.toStdString();

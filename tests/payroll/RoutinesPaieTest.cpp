@@ -15,6 +15,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/fixtures/BasesPaieOuvertes.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QTest>
@@ -234,24 +235,13 @@ TEST_F(RoutinesPaieX, LaQuestionDeRemplacementAuClavierSousX)
     OuvrirCommun();
     const QString f = Grilles(QStringLiteral("g.txt"), QStringLiteral("G;G1;Nouvelle;0\r\nLG;G1;;n;;1\r\n"));
     const QString ecran = kwetest::OutputDir() + QStringLiteral("/grille_question_xvfb.png");
-    bool repondu = false;
-    // Once the question is shown: a screenshot, then Alt+N typed on it.
-    std::function<void()> repondre = [&] {
-        QWidget* boite = QApplication::activeModalWidget();
-        if (!boite || !boite->isVisible()) {
-            QTimer::singleShot(100, repondre);
-            return;
-        }
-        QTest::qWait(300);
-        QProcess::execute(QStringLiteral("import"), {"-window", "root", ecran});
-        QProcess::execute(QStringLiteral("xdotool"), {"windowactivate", "--sync", QString::number(boite->winId())});
-        QProcess::execute(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "alt+n"});
-        repondu = true;
-    };
-    QTimer::singleShot(100, repondre);
+    // Once the question is shown and holds the keyboard: a screenshot, then Alt+N typed on it.
+    kwetest::TScenarioX scenario(QStringLiteral("grille-question"),
+                                 {kwetest::QuandBoiteAuClavier(QStringLiteral("the replacement question, then Alt+N"), QStringLiteral("alt+n"),
+                                                               nullptr, ecran)});
     QStringList messages;
     ASSERT_TRUE(ImporterGrilles(f, messages, true));
-    EXPECT_TRUE(repondu);
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(FBanc->Lire(FBanc->FichierPaieCommun(), QStringLiteral("SELECT GRI_LIB FROM GRILLE")), QStringList{QStringLiteral("Ancienne")});
     EXPECT_TRUE(FBanc->Lire(FBanc->FichierPaieCommun(), QStringLiteral("SELECT LGR_VAL_E1 FROM LIGNE_GRILLE")).isEmpty());

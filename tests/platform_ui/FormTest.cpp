@@ -1,4 +1,5 @@
 #include "platform/ui/Form.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QLineEdit>
@@ -31,8 +32,11 @@ struct FormWithButton {
 TEST(Form, ButtonModalResultEndsShowModal)
 {
     FormWithButton f;
-    QTimer::singleShot(0, [&] { QTest::mouseClick(f.ok, Qt::LeftButton); });
+    kwetest::TScenarioX s(QStringLiteral("form-ok"), {kwetest::QuandVisible(QStringLiteral("the form"), f.form, [&] {
+                              QTest::mouseClick(f.ok, Qt::LeftButton);
+                          })});
     EXPECT_EQ(f.form.ShowModal(), mrOk);
+    EXPECT_TRUE(s.Reussi());
     EXPECT_FALSE(f.form.isVisible());
 }
 
@@ -41,20 +45,22 @@ TEST(Form, CloseQueryCanRefuseThenAllow)
     FormWithButton f;
     int asked = 0;
     f.form.OnCloseQuery = [&](bool& canClose) { canClose = ++asked > 1; };
-    QTimer::singleShot(0, [&] {
-        QTest::mouseClick(f.ok, Qt::LeftButton);   // refused: the form stays
-        EXPECT_TRUE(f.form.isVisible());
-        f.form.SetModalResult(mrYes);               // allowed
-    });
+    kwetest::TScenarioX s(QStringLiteral("form-close-query"), {kwetest::QuandVisible(QStringLiteral("the form"), f.form, [&] {
+                              QTest::mouseClick(f.ok, Qt::LeftButton);   // refused: the form stays
+                              EXPECT_TRUE(f.form.isVisible());
+                              f.form.SetModalResult(mrYes);               // allowed
+                          })});
     EXPECT_EQ(f.form.ShowModal(), mrYes);
+    EXPECT_TRUE(s.Reussi());
     EXPECT_EQ(asked, 2);
 }
 
 TEST(Form, EscapeOrCloseGivesCancel)
 {
     FormWithButton f;
-    QTimer::singleShot(0, [&] { f.form.close(); });
+    kwetest::TScenarioX s(QStringLiteral("form-close"), {kwetest::QuandVisible(QStringLiteral("the form"), f.form, [&] { f.form.close(); })});
     EXPECT_EQ(f.form.ShowModal(), mrCancel);
+    EXPECT_TRUE(s.Reussi());
 }
 
 // Escape clicks the form's Cancel button, from a field too, only while it is visible and enabled;
@@ -89,11 +95,12 @@ TEST(Form, EscapeClicksTheCancelButtonOnly)
     EXPECT_TRUE(f.form.isVisible());
     f.form.hide();
 
-    QTimer::singleShot(0, [&] {
-        f.edit->setFocus();
-        QTest::keyClick(f.edit, Qt::Key_Escape);
-    });
+    kwetest::TScenarioX s(QStringLiteral("form-escape"), {kwetest::QuandVisible(QStringLiteral("the form"), f.form, [&] {
+                              f.edit->setFocus();
+                              QTest::keyClick(f.edit, Qt::Key_Escape);
+                          })});
     EXPECT_EQ(f.form.ShowModal(), mrCancel);
+    EXPECT_TRUE(s.Reussi());
     EXPECT_EQ(clics, 1);
 }
 

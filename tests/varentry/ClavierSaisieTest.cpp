@@ -17,6 +17,7 @@
 #include "varentry/F_SaisieVariationAppliqueAutonome.h"
 #include "varentry/U_FenetresSaisie.h"
 
+#include "tests/fixtures/ScenarioX.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
@@ -141,7 +142,7 @@ TEST_F(ClavierSaisieTest, VariationFocusSurLeChoixCoche)
     QString focus1, focus2;
     bool coche1 = false, coche2 = false;
     auto essai = [&](bool cliquerMontant, QString& focus, bool& coche) {
-        QTimer::singleShot(0, &FVariation, [&, cliquerMontant] {
+        kwetest::TScenarioX scenario(QStringLiteral("variation"), {kwetest::QuandVisible(QStringLiteral("the variation window"), FVariation, [&, cliquerMontant] {
             (void)QTest::qWaitForWindowActive(&FVariation);
             auto* montant = FVariation.findChild<QRadioButton*>(QStringLiteral("RadioGroupTypeValeur0"));
             if (cliquerMontant) {
@@ -154,8 +155,9 @@ TEST_F(ClavierSaisieTest, VariationFocusSurLeChoixCoche)
             auto* r = qobject_cast<QRadioButton*>(w);
             coche = r && r->isChecked();
             FVariation.findChild<QPushButton*>(QStringLiteral("BitBtnAnnuler"))->click();
-        });
+        })});
         FVariation.ShowModal();
+        EXPECT_TRUE(scenario.Reussi());
     };
     essai(true, focus1, coche1);
     essai(false, focus2, coche2);
@@ -177,8 +179,11 @@ TEST_F(ClavierSaisieTest, DialoguesDeTailleFixeAssezLargesPourLeurTitre)
                                  QStringLiteral("Saisie rapide du libellé complémentaire")}) {
         FLibelle.SetCaption(titre);
         FLibelle.LibPiedBul.clear();
-        QTimer::singleShot(0, &FLibelle, [this] { FLibelle.findChild<QPushButton*>(QStringLiteral("BitBtnAnnuler"))->click(); });
+        kwetest::TScenarioX scenario(QStringLiteral("libelle"), {kwetest::QuandVisible(QStringLiteral("the label window"), FLibelle, [this] {
+                                         FLibelle.findChild<QPushButton*>(QStringLiteral("BitBtnAnnuler"))->click();
+                                     })});
         FLibelle.ShowModal();
+        EXPECT_TRUE(scenario.Reussi());
         EXPECT_GE(FLibelle.width(), fm.horizontalAdvance(titre) + 100) << titre.toStdString();
         EXPECT_EQ(FLibelle.minimumSize(), FLibelle.maximumSize()) << titre.toStdString();
         EXPECT_FALSE(FLibelle.windowFlags() & Qt::WindowMaximizeButtonHint);

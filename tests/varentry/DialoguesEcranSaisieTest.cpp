@@ -2,6 +2,7 @@
 // boxes and the open dialog shown after them (as after a refused file) stand on the screen of the
 // window they belong to, whole, their title bar inside it. Run in a process of its own whose
 // offscreen platform has two screens side by side.
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include "forms/U_KweMessageDlg.h"
@@ -55,15 +56,13 @@ TEST(DialoguesEcranSaisieTest, SurLEcranDeLaFenetreApresDeuxMessages)
     QList<QRect> places;
     QList<QScreen*> ecransBoites;
     for (int i = 0; i < 2; ++i) {
-        QTimer::singleShot(50, &fenetre, [&] {
-            auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!boite)
-                return;
-            places.append(boite->frameGeometry());
-            ecransBoites.append(boite->screen());
-            boite->button(QMessageBox::Ok) ? boite->button(QMessageBox::Ok)->click() : boite->buttons().first()->click();
-        });
+        kwetest::TScenarioX scenario(QStringLiteral("boite-ecran"), {kwetest::QuandBoite(QStringLiteral("the box"), [&](QMessageBox& boite) {
+                                         places.append(boite.frameGeometry());
+                                         ecransBoites.append(boite.screen());
+                                         boite.button(QMessageBox::Ok) ? boite.button(QMessageBox::Ok)->click() : boite.buttons().first()->click();
+                                     })});
         AfficherMessageDlg(QStringLiteral("Le fichier n'est pas au bon format !"), mtWarning, {mbOK});
+        EXPECT_TRUE(scenario.Reussi());
     }
     ASSERT_EQ(places.size(), 2);
     for (int i = 0; i < 2; ++i) {

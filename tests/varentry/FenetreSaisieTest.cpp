@@ -12,6 +12,7 @@
 #include "varentry/F_SaisieRapideVariablesAutonome.h"
 #include "varentry/F_SaisieVariationAppliqueAutonome.h"
 
+#include "tests/fixtures/ScenarioX.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QTableView>
@@ -149,7 +150,7 @@ TEST_F(FenetreSaisieTest, EcritureImpossibleGardeLaFenetreOuverteSansMail)
     vetest::ChargerScript(FDossier.path(), {});
     bool ouverteApresEchec = false;
     QString message;
-    QTimer::singleShot(200, &FFenetre, [&] {
+    kwetest::TScenarioX scenario(QStringLiteral("ecriture-impossible"), {kwetest::QuandVisible(QStringLiteral("the entry window"), FFenetre, [&] {
         // Once loaded, the work file turns into something that cannot be replaced.
         QFile::remove(Chemin("variables.csv"));
         QDir(FDossier.path()).mkpath("variables.csv/plein");
@@ -158,8 +159,9 @@ TEST_F(FenetreSaisieTest, EcritureImpossibleGardeLaFenetreOuverteSansMail)
         message = vetest::DernierMessage();
         ouverteApresEchec = FFenetre.isVisible();
         FindComponentAs<QPushButton>(&FFenetre, "BitBtnAnnuler")->click();
-    });
+    })});
     EXPECT_EQ(FFenetre.ShowModal(), mrCancel);
+    EXPECT_TRUE(scenario.Reussi());
     qputenv("PATH", path);
     EXPECT_EQ(message, TFichierTravail::MessageEnregistrementImpossible(QStringLiteral("Le nom désigne un répertoire.")));
     EXPECT_TRUE(ouverteApresEchec);

@@ -12,6 +12,7 @@
 #include "varentry/F_SaisieVariationAppliqueAutonome.h"
 #include "varentry/U_VerrouFichierTravail.h"
 
+#include "tests/fixtures/ScenarioX.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,7 +53,7 @@ KWE_PROCESSUS_ENFANT(SaisiePartageePremiere)
     fenetre.RepertoireFichiers = qEnvironmentVariable("KWE_TEST_SAISIE_DOSSIER");
     fenetre.DefinirFiches(&variation, &libelle, &edition);
     int etape = 0;
-    QTimer::singleShot(0, &fenetre, [&] {
+    kwetest::TScenarioX scenario(QStringLiteral("fichier-partage-enfant"), {kwetest::QuandVisible(QStringLiteral("the entry window"), fenetre, [&] {
         if (fenetre.LectureSeule()) {
             fenetre.close();
             return;
@@ -70,7 +71,7 @@ KWE_PROCESSUS_ENFANT(SaisiePartageePremiere)
         QTest::keyClick(editeur, Qt::Key_Return);
         etape = 1;
         FindComponentAs<QPushButton>(&fenetre, "BitBtnValider")->click();
-    });
+    })});
     const int resultat = fenetre.ShowModal();
     return resultat == mrOk && etape == 1 ? 0 : 3;
 }
@@ -177,7 +178,7 @@ TEST_F(FichierPartageSaisieTest, FichierModifieSurLeDisqueGardeEtSaisiesEcritesA
     const QString fichier = Chemin("travail/variables.csv");
     const QByteArray autreVersion = kwetest::ReadFile(fichier).replace(";1000;", ";1111;");
     QString message;
-    QTimer::singleShot(0, &FFenetre, [&] {
+    kwetest::TScenarioX scenario(QStringLiteral("fichier-modifie"), {kwetest::QuandVisible(QStringLiteral("the entry window"), FFenetre, [&] {
         kwetest::WriteFile(fichier, autreVersion);
         auto* grille = FindComponentAs<QTableView>(&FFenetre, "DBGridVariables");
         auto* editeur = FindComponentAs<QLineEdit>(&FFenetre, "EditMonnaieSaisi");
@@ -187,8 +188,9 @@ TEST_F(FichierPartageSaisieTest, FichierModifieSurLeDisqueGardeEtSaisiesEcritesA
         QTest::keyClick(editeur, Qt::Key_Return);
         FindComponentAs<QPushButton>(&FFenetre, "BitBtnValider")->click();
         message = vetest::DernierMessage();
-    });
+    })});
     EXPECT_EQ(FFenetre.ShowModal(), mrOk);
+    EXPECT_TRUE(scenario.Reussi());
     // The other program's file is as it wrote it.
     EXPECT_EQ(kwetest::ReadFile(fichier), autreVersion);
     // The entries are in the one new file of the folder.

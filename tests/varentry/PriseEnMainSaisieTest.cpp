@@ -19,6 +19,7 @@
 #include "varentry/F_SaisieRapideVariablesAutonome.h"
 #include "varentry/F_SaisieVariationAppliqueAutonome.h"
 
+#include "tests/fixtures/ScenarioX.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
@@ -69,20 +70,6 @@ protected:
     TFormSaisieRapideVariablesAutonome FFenetre;
 };
 
-// Runs Action once, as soon as the window is active (its modal loop included).
-void QuandActive(QWidget& Fenetre, std::function<void()> Action)
-{
-    auto* minuterie = new QTimer(&Fenetre);
-    QObject::connect(minuterie, &QTimer::timeout, &Fenetre, [&Fenetre, minuterie, Action] {
-        if (!Fenetre.isVisible() || !Fenetre.isActiveWindow())
-            return;
-        minuterie->stop();
-        minuterie->deleteLater();
-        Action();
-    });
-    minuterie->start(20);
-}
-
 TFormPrevisuGen* PrevisuVisible()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -103,7 +90,9 @@ TEST_F(PriseEnMainTest, EtatPreparatoireDevantLaFenetreModaleEtUtilisable)
     QPointer<TFormPrevisuGen> previsu;
     bool devant = false, actif = false, ferme = false;
     int zoomAvant = 0, zoomApres = 0;
-    QuandActive(FFenetre, [&] {
+    // Once the window is active (its modal loop included).
+    kwetest::TScenarioX scenario(QStringLiteral("etat-preparatoire"), {{QStringLiteral("the entry window active"),
+                                                                       [this] { return FFenetre.isVisible() && FFenetre.isActiveWindow(); }, [&] {
         QTest::mouseClick(FindComponentAs<QPushButton>(&FFenetre, "BitBtnImpresSaisie"), Qt::LeftButton);
         previsu = PrevisuVisible();
         ASSERT_TRUE(previsu);
@@ -119,27 +108,23 @@ TEST_F(PriseEnMainTest, EtatPreparatoireDevantLaFenetreModaleEtUtilisable)
         QTest::mouseClick(apercu->widget(), Qt::LeftButton, {}, QPoint(40, 40));
         zoomApres = apercu->Zoom();
 
-        QTimer::singleShot(0, previsu, [&] {
-            TFormChoixImpression* d = previsu->FormChoixImpression();
-            ASSERT_TRUE(d->isVisible());
+        kwetest::TScenarioX choix(QStringLiteral("choix-pdf"), {kwetest::QuandModale<TFormChoixImpression>(QStringLiteral("the print choice"), [&](TFormChoixImpression& dialogue) {
+            TFormChoixImpression* d = &dialogue;
             QTest::mouseClick(d->findChild<QCheckBox*>(QStringLiteral("CheckBoxPDF")), Qt::LeftButton, {}, QPoint(6, 6));
             auto* chemin = d->findChild<QLineEdit*>(QStringLiteral("EditCheminNomPDF"));
             chemin->setText(pdf);
             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("BitBtnGenerer")), Qt::LeftButton);
-        });
+        })});
         QTest::mouseClick(previsu->findChild<QToolButton*>(QStringLiteral("ToolButtonImprimer")), Qt::LeftButton);
+        EXPECT_TRUE(choix.Reussi());
         QTest::mouseClick(previsu->findChild<QToolButton*>(QStringLiteral("ToolButtonFermer")), Qt::LeftButton);
         ferme = QTest::qWaitFor([&] { return previsu.isNull() || !previsu->isVisible(); }, 2000);
         // The entry window again: "Annuler" with the mouse.
         (void)QTest::qWaitForWindowActive(&FFenetre);
         QTest::mouseClick(FindComponentAs<QPushButton>(&FFenetre, "BitBtnAnnuler"), Qt::LeftButton);
-    });
-    QTimer garde;
-    garde.setSingleShot(true);
-    QObject::connect(&garde, &QTimer::timeout, &FFenetre, [this] { FFenetre.close(); });
-    garde.start(20000);
+    }}});
     EXPECT_EQ(FFenetre.ShowModal(), mrCancel);
-    EXPECT_TRUE(garde.isActive()) << "the window had to be closed by the guard";
+    EXPECT_TRUE(scenario.Reussi()) << "the window had to be closed by the guard";
     EXPECT_TRUE(devant);
     EXPECT_TRUE(actif);
     EXPECT_EQ(zoomApres, zoomAvant + 10);

@@ -17,6 +17,7 @@
 #include "varentry/F_SaisieRapideVariablesAutonome.h"
 #include "varentry/F_SaisieVariationAppliqueAutonome.h"
 
+#include "tests/fixtures/ScenarioX.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -109,7 +110,7 @@ TEST_F(SaisieCelluleTest, CollerSautsDeLigneEtTabulationUneLigneParSalarie)
 {
     vetest::EcrireAnsi(Chemin("travail/variables.csv"), FichierCellules);
     QString texteCellule;
-    QTimer::singleShot(0, &FFenetre, [&] {
+    kwetest::TScenarioX scenario(QStringLiteral("coller-libelle"), {kwetest::QuandVisible(QStringLiteral("the entry window"), FFenetre, [&] {
         Grille()->setFocus();
         AllerA(0, ColLibelle);
         QTest::keyClick(Grille(), Qt::Key_F2);
@@ -122,8 +123,9 @@ TEST_F(SaisieCelluleTest, CollerSautsDeLigneEtTabulationUneLigneParSalarie)
             QTest::keyClick(editeur, Qt::Key_Return);
         texteCellule = Table().FieldByName("120_0")->AsString();
         FindComponentAs<QPushButton>(&FFenetre, "BitBtnValider")->click();
-    });
+    })});
     EXPECT_EQ(FFenetre.ShowModal(), mrOk);
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(texteCellule, QStringLiteral("Ligne A Tab Ligne Bpv"));
     const QStringList lignes = AnsiToString(kwetest::ReadFile(Chemin("travail/variables.csv"))).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lignes.size(), 4) << lignes.join(u'|').toStdString();
@@ -378,7 +380,7 @@ TEST_P(ValiderDisquePleinTest, FenetreEtSaisiesGardeesFichierIntact)
     QString message;
     bool ouverte = false;
     Currency saisi;
-    QTimer::singleShot(0, &FFenetre, [&] {
+    kwetest::TScenarioX scenario(QStringLiteral("disque-plein"), {kwetest::QuandVisible(QStringLiteral("the entry window"), FFenetre, [&] {
         Grille()->setFocus();
         QTest::keyClick(Grille(), Qt::Key_4);
         QTest::keyClick(EditeurMontant(), Qt::Key_2);
@@ -393,8 +395,9 @@ TEST_P(ValiderDisquePleinTest, FenetreEtSaisiesGardeesFichierIntact)
         Table().First();
         saisi = Table().FieldByName("100_1")->AsCurrency();
         FindComponentAs<QPushButton>(&FFenetre, "BitBtnAnnuler")->click();
-    });
+    })});
     EXPECT_EQ(FFenetre.ShowModal(), mrCancel);
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(message, Rapporte(TFichierTravail::MessageEnregistrementImpossible(QStringLiteral("Le disque est plein."))));
     EXPECT_TRUE(ouverte);
     EXPECT_EQ(saisi, Currency(42));

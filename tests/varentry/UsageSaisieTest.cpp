@@ -11,6 +11,7 @@
 #include "varentry/F_SaisieRapideVariablesAutonome.h"
 #include "varentry/F_SaisieVariationAppliqueAutonome.h"
 
+#include "tests/fixtures/ScenarioX.h"
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -237,7 +238,7 @@ TEST_F(UsageSaisieTest, EcritureEchoueeListeTrieeParCodeEtTitreEnGras)
     kwetest::WriteFile(Chemin("variables.csv"), kwetest::ReadFile(vetest::Fixture("fenetre_entree.csv")));
     QStringList noms;
     QList<bool> gras;
-    QTimer::singleShot(200, &FFenetre, [&] {
+    kwetest::TScenarioX scenario(QStringLiteral("ecriture-echouee"), {kwetest::QuandVisible(QStringLiteral("the entry window"), FFenetre, [&] {
         QFile::remove(Chemin("variables.csv"));
         QDir(FDossier.path()).mkpath("variables.csv/plein");   // cannot be replaced
         FindComponentAs<QPushButton>(&FFenetre, "BitBtnValider")->click();
@@ -248,8 +249,9 @@ TEST_F(UsageSaisieTest, EcritureEchoueeListeTrieeParCodeEtTitreEnGras)
         for (int i = 0; i < colonnes.Count(); ++i)
             gras << colonnes[i]->Title().Font().bold();
         FindComponentAs<QPushButton>(&FFenetre, "BitBtnAnnuler")->click();
-    });
+    })});
     EXPECT_EQ(FFenetre.ShowModal(), mrCancel);
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(vetest::DernierMessage(),
               TFichierTravail::MessageEnregistrementImpossible(QStringLiteral("Le nom désigne un répertoire.")));
     // Codes 000010 Aubert, 000020 Cordier, 000030 Bernard; titles Nom, Prénom, Code sal.

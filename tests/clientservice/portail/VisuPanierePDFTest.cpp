@@ -300,8 +300,12 @@ TEST_F(VisuPanierePDFTestX, SousGestionnaireDeFenetresAuClavier)
     auto xdotool = [](const QStringList& Arguments) {
         QProcess p;
         p.start(QStringLiteral("xdotool"), Arguments);
-        while (p.state() != QProcess::NotRunning)
-            QTest::qWait(20);   // the window answers while xdotool waits for it
+        // The window answers while xdotool waits for it; xdotool is given 15 s.
+        if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 15000)) {
+            p.kill();
+            p.waitForFinished(1000);
+            return -1;
+        }
         return p.exitCode();
     };
     const QString fenetre = QString::number(Fenetre->winId());
@@ -331,8 +335,8 @@ TEST_F(VisuPanierePDFTestX, SousGestionnaireDeFenetresAuClavier)
     QProcess import;
     import.start(QStringLiteral("import"), {"-window", "root", ecran});
     ASSERT_TRUE(import.waitForStarted()) << import.errorString().toStdString();
-    while (import.state() != QProcess::NotRunning)
-        QTest::qWait(20);
+    if (!QTest::qWaitFor([&import] { return import.state() == QProcess::NotRunning; }, 15000))
+        import.kill();
     EXPECT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo(ecran).size() > 0) << ecran.toStdString();
 }

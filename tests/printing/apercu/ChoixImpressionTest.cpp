@@ -2,6 +2,7 @@
 // messages, the answer set, the choices remembered in the registry and loaded again.
 #include "printing/apercu/F_ChoixImpression.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/printing/EnvironnementRestaure.h"
 
@@ -49,12 +50,14 @@ void Saisir(QWidget& w, const char* nom, const QString& texte)
 // Shows the dialog modally and runs Actions inside its modal loop; the dialog's result.
 int Executer(TFormChoixImpression& d, const std::function<void()>& Actions)
 {
-    QTimer::singleShot(0, &d, [&] {
-        Actions();
-        if (d.isVisible())
-            d.SetModalResult(mrCancel);
-    });
-    return d.ShowModal();
+    kwetest::TScenarioX scenario(QStringLiteral("choix-impression"), {kwetest::QuandVisible(QStringLiteral("the print choice"), d, [&] {
+                                     Actions();
+                                     if (d.isVisible())
+                                         d.SetModalResult(mrCancel);
+                                 })});
+    const int r = d.ShowModal();
+    EXPECT_TRUE(scenario.Reussi());
+    return r;
 }
 
 class ChoixImpression : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "platform/rtl/Exception.h"
 #include "printing/apercu/F_PrevisuGen.h"
 #include "printing/apercu/U_EnregistrementPrevisuFiche.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -136,7 +137,7 @@ TEST_F(PrevisuFiche, PreviewOfAModalWindowIsUsableAndEndsWithIt)
         fiche.SetGererMacros(false);
         fiche.DeclarerQuickRep(rapport);
         fiche.resize(300, 200);
-        QTimer::singleShot(0, &fiche, [&] {
+        kwetest::TScenarioX scenario(QStringLiteral("previsu-fiche-modale"), {kwetest::QuandVisible(QStringLiteral("the modal window"), fiche, [&] {
             // Whatever happens here, the modal window ends.
             struct Fin {
                 TFicheBDD& f;
@@ -151,8 +152,9 @@ TEST_F(PrevisuFiche, PreviewOfAModalWindowIsUsableAndEndsWithIt)
             auto* page = previsu->findChild<QLineEdit*>(QStringLiteral("EditPage"));
             ASSERT_NE(page, nullptr);
             pageVue = page->text().toInt();
-        });
+        })});
         fiche.ShowModal();
+        EXPECT_TRUE(scenario.Reussi());
         EXPECT_EQ(pageVue, 2) << "the preview takes clicks while its window is modal";
         EXPECT_TRUE(previsu) << "the preview stays open after its window is hidden";
     }

@@ -11,6 +11,7 @@
 #include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/LecturePDF.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -332,9 +333,9 @@ TEST_F(PrevisuGen, BoutonImprimerVersUnFichierPDF)
     f.SetQuickRepActif(r.get());
     Montrer(f);
     const QString fichier = Chemin(QStringLiteral("Journal.pdf"));
-    QTimer::singleShot(0, &f, [&] {
-        TFormChoixImpression* d = f.FormChoixImpression();
-        ASSERT_TRUE(d->isVisible());
+    kwetest::TScenarioX choix(QStringLiteral("choix-impression-pdf"), {kwetest::QuandModale<TFormChoixImpression>(QStringLiteral("the print choice"), [&](TFormChoixImpression& dialogue) {
+        TFormChoixImpression* d = &dialogue;
+        EXPECT_EQ(d, f.FormChoixImpression());
         EXPECT_EQ(d->NomDocument(), QStringLiteral("Journal"));
         QTest::mouseClick(d->findChild<QCheckBox*>(QStringLiteral("CheckBoxPDF")), Qt::LeftButton, {}, QPoint(6, 6));
         auto* chemin = d->findChild<QLineEdit*>(QStringLiteral("EditCheminNomPDF"));
@@ -342,8 +343,9 @@ TEST_F(PrevisuGen, BoutonImprimerVersUnFichierPDF)
         QTest::keyClick(chemin, Qt::Key_Delete);
         QTest::keyClicks(chemin, fichier);
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("BitBtnGenerer")), Qt::LeftButton);
-    });
+    })});
     QTest::keyClick(Edit(f, "EditPage"), Qt::Key_P, Qt::ControlModifier);   // Ctrl+P = "Imprimer"
+    EXPECT_TRUE(choix.Reussi());
     ASSERT_TRUE(QFileInfo::exists(fichier));
     EXPECT_EQ(outilspdf::NombrePages(fichier), f.NombrePages());
     EXPECT_TRUE(outilspdf::Texte(fichier).contains(QStringLiteral("Journal : ligne de la page 3")));
@@ -368,13 +370,13 @@ TEST_F(PrevisuGen, MailEtGEDDansDesDossiersTemporairesPrives)
     });
     Montrer(f);
     RepondeurBoites repondeur;
-    QTimer::singleShot(0, &f, [&] {
-        TFormChoixImpression* d = f.FormChoixImpression();
-        for (const char* nom : {"CheckBoxMail", "CheckBoxGED"})
-            QTest::mouseClick(d->findChild<QCheckBox*>(QString::fromLatin1(nom)), Qt::LeftButton, {}, QPoint(6, 6));
-        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("BitBtnGenerer")), Qt::LeftButton);
-    });
+    kwetest::TScenarioX choix(QStringLiteral("choix-impression-mail-ged"), {kwetest::QuandModale<TFormChoixImpression>(QStringLiteral("the print choice"), [&](TFormChoixImpression& d) {
+                                  for (const char* nom : {"CheckBoxMail", "CheckBoxGED"})
+                                      QTest::mouseClick(d.findChild<QCheckBox*>(QString::fromLatin1(nom)), Qt::LeftButton, {}, QPoint(6, 6));
+                                  QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("BitBtnGenerer")), Qt::LeftButton);
+                              })});
     QTest::mouseClick(f.findChild<QToolButton*>(QStringLiteral("ToolButtonImprimer")), Qt::LeftButton);
+    EXPECT_TRUE(choix.Reussi());
     EXPECT_TRUE(repondeur.Messages.isEmpty());
     EXPECT_EQ(adresse, QStringLiteral("dossier@example.test"));
     // The title without "/" and ":", inside a private folder of the user's temporary folder.
@@ -587,13 +589,12 @@ TEST_F(PrevisuGen, ExporterEcritUnFichierTexteAnsi)
     RepondeurBoites repondeur;
     const QString fichier = Chemin(QStringLiteral("journal"));   // the dialog adds ".txt"
     bool dialogueVu = false;
-    QTimer::singleShot(0, &f, [&] {
-        auto* d = f.findChild<QFileDialog*>(QStringLiteral("SaveDialogTexte"));
-        ASSERT_NE(d, nullptr);
+    kwetest::TScenarioX dialogue(QStringLiteral("export-texte"), {kwetest::QuandModale<QFileDialog>(QStringLiteral("the save dialog"), [&](QFileDialog& fd) {
+        QFileDialog* d = &fd;
+        EXPECT_EQ(d->objectName(), QStringLiteral("SaveDialogTexte"));
         dialogueVu = d->isVisible();
         auto* nom = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(nom, nullptr);
-        QTimer::singleShot(5000, d, &QDialog::reject);   // the test fails rather than waits
         d->setDirectory(FDossier.path());
         QTest::keyClicks(nom, QFileInfo(fichier).fileName());
         if (QWidget* liste = QApplication::activePopupWidget())   // the name completer's list
@@ -603,8 +604,9 @@ TEST_F(PrevisuGen, ExporterEcritUnFichierTexteAnsi)
         QPushButton* enregistrer = boutons->button(QDialogButtonBox::Save);
         ASSERT_NE(enregistrer, nullptr);
         QTest::mouseClick(enregistrer, Qt::LeftButton);
-    });
+    })});
     f.ExporterFichierTexte();
+    EXPECT_TRUE(dialogue.Reussi());
     EXPECT_TRUE(dialogueVu);
     EXPECT_EQ(repondeur.Messages, QStringList{QStringLiteral("Export terminé !")});
     EXPECT_EQ(repondeur.Icones, QList<QMessageBox::Icon>{QMessageBox::Information});
@@ -633,7 +635,7 @@ TEST_F(PrevisuGen, ApercuOuvertPendantUneFenetreModaleUtilisable)
     QPointer<TFormPrevisuGen> apercu;
     bool actif = false;
     int zoomAvant = 0, zoomApres = 0;
-    QTimer::singleShot(0, &modale, [&] {
+    kwetest::TScenarioX scenario(QStringLiteral("apercu-sur-modale"), {kwetest::QuandVisible(QStringLiteral("the modal window"), modale, [&] {
         QTest::qWaitForWindowActive(&modale);
         apercu = OuvrirPrevisuGen(std::shared_ptr<TRapport>(RapportPrevisuGen(QStringLiteral("Compte rendu"), 2)));
         actif = QTest::qWaitForWindowActive(apercu);
@@ -644,8 +646,9 @@ TEST_F(PrevisuGen, ApercuOuvertPendantUneFenetreModaleUtilisable)
         QTest::mouseClick(apercu->findChild<QToolButton*>(QStringLiteral("ToolButtonFermer")), Qt::LeftButton);
         QTest::qWaitFor([&] { return apercu.isNull(); }, 2000);
         modale.close();
-    });
+    })});
     modale.ShowModal();
+    EXPECT_TRUE(scenario.Reussi());
     EXPECT_TRUE(actif);
     EXPECT_EQ(zoomApres, zoomAvant + 10);
     EXPECT_TRUE(apercu.isNull()) << "Fermer did not close the preview";

@@ -8,6 +8,7 @@
 #include "printing/editeur/F_RTFSelectionValeur.h"
 #include "tests/fixtures/RepondeurBoites.h"
 
+#include "tests/fixtures/ScenarioX.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QCheckBox>
@@ -46,12 +47,14 @@ inline void TaperRTFDialogues(QWidget* w, const QString& texte)
 template <class F>
 auto Executer(TForm& d, const std::function<void()>& Actions, F Montrer)
 {
-    QTimer::singleShot(0, &d, [&] {
-        Actions();
-        if (d.isVisible())
-            d.SetModalResult(mrCancel);
-    });
-    return Montrer();
+    kwetest::TScenarioX scenario(QStringLiteral("dialogue-rtf"), {kwetest::QuandVisible(QStringLiteral("the dialog"), d, [&] {
+                                     Actions();
+                                     if (d.isVisible())
+                                         d.SetModalResult(mrCancel);
+                                 })});
+    const auto r = Montrer();
+    EXPECT_TRUE(scenario.Reussi());
+    return r;
 }
 
 void CliquerRTFDialogues(QAbstractButton* b)

@@ -11,6 +11,7 @@
 #include "core/U_KWEParametre.h"
 #include "forms/U_Test.h"
 #include "printing/miseenpage/U_FichiersEditeur.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QAbstractButton>
@@ -330,11 +331,10 @@ TEST_F(FenetreSaisie, ZoomBorneEntreMoitieEtDouble)
 TEST_F(FenetreSaisie, FermetureSansModificationNeDemandeRien)
 {
     auto f = Ouvrir();
-    bool Question = false;
-    QTimer::singleShot(100, [&] { Question = QApplication::activeModalWidget() != nullptr; });
+    // A question would be closed by the guard, which fails the test.
+    kwetest::TScenarioX garde(QStringLiteral("fermeture-sans-question"), {}, 2000);
     Touche(Qt::Key_F8);
-    QTest::qWait(150);
-    EXPECT_FALSE(Question);
+    EXPECT_TRUE(garde.Reussi());
     EXPECT_FALSE(f->isVisible());
     EXPECT_FALSE(f->Enregistre());
     EXPECT_EQ(f->Direction(), dSuivant);
@@ -349,25 +349,26 @@ TEST_F(FenetreSaisie, QuestionALaFermetureAnnulerPuisOui)
     int Rafraichi = 0;
     f->SurRafraichissement = [&](TCModification*) { ++Rafraichi; };
     auto Repondre = [](const char* Bouton) {
-        QTimer::singleShot(50, [Bouton] {
-            auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(boite, nullptr);
-            EXPECT_EQ(boite->text(), QStringLiteral("Voulez-vous valider les modifications ?"));
-            for (QAbstractButton* b : boite->buttons())
-                if (b->text() == QString::fromUtf8(Bouton))
-                    QTest::mouseClick(b, Qt::LeftButton);
-        });
+        return std::make_unique<kwetest::TScenarioX>(
+            QStringLiteral("question-fermeture"), std::vector<kwetest::TEtapeX>{kwetest::QuandBoite(QStringLiteral("the question"), [Bouton](QMessageBox& boite) {
+                EXPECT_EQ(boite.text(), QStringLiteral("Voulez-vous valider les modifications ?"));
+                for (QAbstractButton* b : boite.buttons())
+                    if (b->text() == QString::fromUtf8(Bouton))
+                        QTest::mouseClick(b, Qt::LeftButton);
+            })});
     };
-    Repondre("Annuler");
+    auto question = Repondre("Annuler");
     Touche(Qt::Key_Escape);
+    EXPECT_TRUE(question->Reussi());
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->Validations, 0);
 
     f->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
     f->Vue()->setFocus();
-    Repondre("&Oui");
+    question = Repondre("&Oui");
     Touche(Qt::Key_F7);
+    EXPECT_TRUE(question->Reussi());
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(f->Validations, 1);
     EXPECT_TRUE(f->Enregistre());
@@ -412,14 +413,13 @@ TEST_F(FenetreSaisie, NombreIllisibleRestaureLAncienneValeur)
 {
     auto f = Ouvrir();
     QString Message;
-    QTimer::singleShot(50, [&] {
-        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(boite, nullptr);
-        Message = boite->text();
-        QTest::keyClick(boite, Qt::Key_Return);
-    });
+    kwetest::TScenarioX boite(QStringLiteral("nombre-illisible"), {kwetest::QuandBoite(QStringLiteral("the conversion error"), [&](QMessageBox& b) {
+                                  Message = b.text();
+                                  QTest::keyClick(&b, Qt::Key_Return);
+                              })});
     Taper(QStringLiteral("1.2.3"));
     Touche(Qt::Key_Return);
+    EXPECT_TRUE(boite.Reussi());
     EXPECT_EQ(Message, QStringLiteral("Erreur de conversion (1,2,3) !"));
     TCRubrique* A = Champ(*f, QStringLiteral("A"));
     EXPECT_EQ(A->EnChaine(), QStringLiteral("0"));
@@ -505,17 +505,16 @@ TEST_F(FenetreSaisie, ListeDeChoixDepuisLaBase)
     auto f = Ouvrir();
     ASSERT_EQ(Courant(*f), QStringLiteral("NOM"));
     QString Recherche;
-    QTimer::singleShot(0, [&] {
-        auto* c = qobject_cast<TFormChoixEnreg*>(QApplication::activeModalWidget());
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->windowTitle(), QStringLiteral("Choix possibles"));
-        Recherche = c->EditIdent()->text();
-        QTest::mouseClick(c->BitBtnOK(), Qt::LeftButton);
-    });
+    kwetest::TScenarioX choix(QStringLiteral("choix-possibles"), {kwetest::QuandModale<TFormChoixEnreg>(QStringLiteral("the chooser"), [&](TFormChoixEnreg& c) {
+                                  EXPECT_EQ(c.windowTitle(), QStringLiteral("Choix possibles"));
+                                  Recherche = c.EditIdent()->text();
+                                  QTest::mouseClick(c.BitBtnOK(), Qt::LeftButton);
+                              })});
     Touche(Qt::Key_F2);
     EXPECT_EQ(f->Selecteur()->Edit().toolTip(),
               QStringLiteral("Pour accéder à la liste des choix possible appuyer sur la barre d'espacement"));
     Taper(QStringLiteral("D"));
+    EXPECT_TRUE(choix.Reussi());
     EXPECT_EQ(Recherche, QStringLiteral("D"));
     TCRubrique* Nom = Champ(*f, QStringLiteral("NOM"));
     EXPECT_EQ(Nom->EnChaine(), QStringLiteral("Durand"));
