@@ -659,6 +659,7 @@ TJetLecture::TJetLecture(TJetCommande& Commande, const QVariantList& Valeurs)
     : FGarde(Commande.FBase->FVerrou), FBase(*Commande.FBase), FRequete(Commande.FTexte), FSt(Commande.FSt),
       FDeLaCommande(true)
 {
+    ++Commande.FNbExecutions;
     try {
         Commande.LierDansLOrdre(Valeurs, FTextesLies);
         // Described once for the command (again if the statement's columns have changed).
@@ -991,6 +992,7 @@ void TJetCommande::LierDansLOrdre(const QVariantList& Valeurs, std::vector<QByte
 int TJetCommande::Executer(const TJetParametres& Valeurs)
 {
     std::lock_guard garde(FBase->FVerrou);
+    ++FNbExecutions;
     sqlite3* base = FBase->FBase;
     TRemise remise{FSt};
     const int n = sqlite3_bind_parameter_count(FSt);
@@ -1013,6 +1015,7 @@ int TJetCommande::Executer(const TJetParametres& Valeurs)
 int TJetCommande::ExecuterLie(qsizetype PlaceTextes, const std::function<void()>& Lier)
 {
     std::lock_guard garde(FBase->FVerrou);
+    ++FNbExecutions;
     TRemise remise{FSt};
     PreparerTextes(PlaceTextes);
     Lier();
@@ -1022,6 +1025,7 @@ int TJetCommande::ExecuterLie(qsizetype PlaceTextes, const std::function<void()>
 int TJetCommande::ExecuterDansLOrdre(const QVariantList& Valeurs)
 {
     std::lock_guard garde(FBase->FVerrou);
+    ++FNbExecutions;
     std::vector<QByteArray> textes;   // bound texts: kept until the bindings are cleared
     TRemise remise{FSt};
     LierDansLOrdre(Valeurs, textes);
@@ -1031,6 +1035,7 @@ int TJetCommande::ExecuterDansLOrdre(const QVariantList& Valeurs)
 TJetResultat TJetCommande::LireDansLOrdre(const QVariantList& Valeurs)
 {
     std::lock_guard garde(FBase->FVerrou);
+    ++FNbExecutions;
     std::vector<QByteArray> textes;   // bound texts: kept until the bindings are cleared
     TRemise remise{FSt};
     LierDansLOrdre(Valeurs, textes);
@@ -1039,5 +1044,5 @@ TJetResultat TJetCommande::LireDansLOrdre(const QVariantList& Valeurs)
 
 int TJetCommande::NbExecutions() const
 {
-    return sqlite3_stmt_status(FSt, SQLITE_STMTSTATUS_RUN, 0);
+    return FNbExecutions;
 }

@@ -249,7 +249,8 @@ public:
     void LierReel(int Indice, double Valeur);
     // As a QString value of ExecuterDansLOrdre binds it: a null text is an empty text.
     void LierTexte(int Indice, const QString& Valeur);
-    // How many times the prepared statement has run.
+    // How many times the prepared statement has run (its own runs; SQLite's count of the
+    // statement's programs would add the triggers it sets off).
     int NbExecutions() const;
 
 private:
@@ -258,6 +259,7 @@ private:
     std::shared_ptr<TJetBase> FBase;
     QString FTexte;
     sqlite3_stmt* FSt = nullptr;
+    int FNbExecutions = 0;
     QByteArray FTextesLies;   // the UTF-8 of the texts bound on the current run
     qsizetype FFinTextes = 0;  // where the next text bound goes in FTextesLies
     // Makes room in FTextesLies for texts of Place UTF-16 units in all, before the first is bound.
