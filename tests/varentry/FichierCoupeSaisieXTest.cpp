@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <sys/wait.h>
@@ -181,6 +182,17 @@ protected:
         if (Table)
             *Table = &fenetre.kbmMemTableSR();
         kwetest::TScenarioX scenario(Nom, std::move(Etapes));
+        // Once the scenario has failed and closed what was open, a box or dialog the window opens
+        // afterwards (the file dialog after a refused file) is closed too, so that the case ends.
+        QTimer apresEchec;
+        QObject::connect(&apresEchec, &QTimer::timeout, [&scenario] {
+            if (!scenario.Expire)
+                return;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                    d->reject();
+        });
+        apresEchec.start(200);
         const int resultat = fenetre.ShowModal();
         EXPECT_FALSE(scenario.Expire) << "waited on " << scenario.EtapeAttendue.toStdString();
         FFenetreB = nullptr;
