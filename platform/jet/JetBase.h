@@ -9,7 +9,8 @@
 // base, and the other way round; a base password checked at opening, kept in the file as a
 // salted PBKDF2 hash (the file itself is not encrypted, unlike Jet's); dates stored as days since
 // 30/12/1899; declared text sizes enforced, number columns holding numbers only, the columns of
-// a primary key refusing Null; writers of two processes wait for each other.
+// a primary key refusing Null, a Null written to a Yes/No column stored as No; writers of two
+// processes wait for each other.
 // Failures raise EDatabaseError with SQLite's message and the statement.
 #pragma once
 #include "platform/db/DB.h"

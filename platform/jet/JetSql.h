@@ -9,7 +9,7 @@
 // DELETE t.* FROM ... JOIN; UPDATE over joined tables (the table its SET names is written, one
 // table only); Jet function names; column types of
 // CREATE TABLE and ALTER TABLE ADD (sizes kept and enforced, texts in Jet order, COUNTER,
-// YESNO..., number columns holding numbers only); CREATE [UNIQUE] INDEX ... WITH PRIMARY and
+// YESNO storing a Null as No..., number columns holding numbers only); CREATE [UNIQUE] INDEX ... WITH PRIMARY and
 // DROP INDEX ... ON, an index being named
 // after its table ("T_IX") since SQLite names indexes per file.
 // A statement the translation cannot carry raises EDatabaseError.

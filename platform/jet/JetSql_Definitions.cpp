@@ -86,9 +86,11 @@ QString TraduireColonne(const TSqlTokens& t, qsizetype de, qsizetype a, const QS
                                     : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
     } else if (motType == u"YESNO" || motType == u"BIT" || motType == u"LOGICAL" || motType == u"LOGICAL1"
                || motType == u"BOOLEAN") {
+        // A Yes/No column never holds Null: a Null written there is stored as No, as Jet stores
+        // it, instead of refusing the row.
         typeSQLite = QStringLiteral("YESNO");
         if (!contient("NULL"))
-            typeSQLite += QStringLiteral(" NOT NULL");
+            typeSQLite += QStringLiteral(" NOT NULL ON CONFLICT REPLACE");
         if (!contient("DEFAULT"))
             typeSQLite += QStringLiteral(" DEFAULT 0");
     } else if (motType == u"BYTE" || motType == u"TINYINT" || motType == u"INTEGER1") {

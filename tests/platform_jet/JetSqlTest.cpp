@@ -80,7 +80,7 @@ const CasTraduction casTraduction[] = {
     {"UpdateJointureTableDuSetInconnue", "UPDATE T INNER JOIN U ON T.K = U.K SET X.A = 1", nullptr},
     {"CreateTable", "CREATE TABLE T (ID COUNTER CONSTRAINT PK PRIMARY KEY, C TEXT(10) NOT NULL, M MEMO, O YESNO)",
      "CREATE TABLE T (ID INTEGER CONSTRAINT \"PK\" PRIMARY KEY AUTOINCREMENT, C TEXT(10) COLLATE JET CHECK (length(C) <= 10) "
-     "NOT NULL, M LONGTEXT COLLATE JET, O YESNO NOT NULL DEFAULT 0)"},
+     "NOT NULL, M LONGTEXT COLLATE JET, O YESNO NOT NULL ON CONFLICT REPLACE DEFAULT 0)"},
     {"CreateIndexPrimaire", "CREATE INDEX PrimaryKey ON [T] (A, B) WITH PRIMARY",
      "CREATE UNIQUE INDEX \"T_PrimaryKey\" ON \"T\" (A, B /*PRIMARY*/)"},
     {"DropIndex", "DROP INDEX IX ON T", "DROP INDEX \"T_IX\""},
@@ -444,7 +444,8 @@ INSTANTIATE_TEST_SUITE_P(Groupes, JetDifferentiel, ::testing::ValuesIn(groupesJe
 // numbers only (a number written as a text is read as one); the columns of a primary key refuse
 // Null however the key was made (with the table, WITH PRIMARY, ALTER TABLE) and the key is not
 // made over rows holding Null; without it, or in an ordinary unique index, Null is taken; a
-// Yes/No column never holds Null. The last statement is the one tried.
+// Yes/No column never holds Null (one written there is stored as No). The last statement is the
+// one tried.
 struct CasRegleJet {
     const char* Nom;
     std::vector<const char*> Instructions;
@@ -503,8 +504,14 @@ const CasRegleJet casRegleJet[] = {
      false, "SELECT COUNT(*) FROM P WHERE A IS NULL", "1"},
     {"IndexUniqueGardeNull", {"CREATE TABLE P (A TEXT(5))", "CREATE UNIQUE INDEX UA ON P (A)", "INSERT INTO P (A) VALUES (Null)"},
      false, "SELECT COUNT(*) FROM P WHERE A IS NULL", "1"},
-    {"OuiNonSansNull", {"INSERT INTO CLIENT (CLI_CODE, CLI_ACTIF) VALUES ('N1', Null)"}, true,
-     "SELECT COUNT(*) FROM CLIENT WHERE CLI_CODE = 'N1'", "0"},
+    // A Null written to a Yes/No column is stored as No, never refused.
+    {"OuiNonNullAjouteEnNon", {"INSERT INTO CLIENT (CLI_CODE, CLI_ACTIF) VALUES ('N1', Null)"}, false,
+     "SELECT CLI_ACTIF FROM CLIENT WHERE CLI_CODE = 'N1'", "0"},
+    {"OuiNonModifieEnNullDevientNon", {"UPDATE CLIENT SET CLI_ACTIF = Null WHERE CLI_CODE = 'A1'"}, false,
+     "SELECT CLI_ACTIF FROM CLIENT WHERE CLI_CODE = 'A1'", "0"},
+    {"OuiNonAjouteParAlterTableNullEnNon",
+     {"ALTER TABLE ECRITURE ADD COLUMN ECR_OK YESNO", "UPDATE ECRITURE SET ECR_OK = Null WHERE ECR_NUM = 1"}, false,
+     "SELECT COUNT(*) FROM ECRITURE WHERE ECR_OK = 0", "4"},
 };
 INSTANTIATE_TEST_SUITE_P(Cas, RegleJet, ::testing::ValuesIn(casRegleJet), kwetest::NomDuCas());
 

@@ -304,6 +304,12 @@ std::vector<CasLigneJet> LignesEcritesJet()
                             q.FieldByName(QString::fromLatin1(c))->Clear();
                         q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
                     }},
+        // A Yes/No column takes a Null and stores it as No, on either road.
+        CasLigneJet{"BooleenEfface",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("oui-non"));
+                        q.FieldByName(QStringLiteral("B"))->Clear();
+                    }},
     };
 }
 
