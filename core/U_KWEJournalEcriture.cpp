@@ -248,12 +248,24 @@ bool LireTout(int Fd, QByteArray& Octets)
 }
 
 // Writes Octets at the start of the file (by pieces, Point after the first when more follow),
-// cuts it to their size and syncs it; false with errno.
-bool Reecrire(int Fd, const QByteArray& Octets, bool Points)
+// cuts it to their size and syncs it; false with errno. With Combler, a file longer than Octets
+// gets blanks after them up to its length before it is cut: until the cut, whoever reads it finds
+// the new content followed by blanks, never by the tail of the previous one (which a reader of
+// lines would take for more lines).
+bool Reecrire(int Fd, const QByteArray& Octets, bool Points, bool Combler)
 {
-    for (qsizetype position = 0; position < Octets.size();) {
-        const qsizetype taille = std::min(TaillePiece, Octets.size() - position);
-        const ssize_t n = ::pwrite(Fd, Octets.constData() + position, size_t(taille), off_t(position));
+    QByteArray comble;
+    if (Combler) {
+        struct stat etat {};
+        if (::fstat(Fd, &etat) != 0)
+            return false;
+        if (qint64(etat.st_size) > Octets.size())
+            comble = Octets + QByteArray(qsizetype(qint64(etat.st_size) - Octets.size()), ' ');
+    }
+    const QByteArray& ecrit = comble.isNull() ? Octets : comble;
+    for (qsizetype position = 0; position < ecrit.size();) {
+        const qsizetype taille = std::min(TaillePiece, ecrit.size() - position);
+        const ssize_t n = ::pwrite(Fd, ecrit.constData() + position, size_t(taille), off_t(position));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -264,7 +276,7 @@ bool Reecrire(int Fd, const QByteArray& Octets, bool Points)
             return false;
         }
         position += n;
-        if (Points && position == n && position < Octets.size())
+        if (Points && position == n && position < ecrit.size())
             Point("fichier-entame");
     }
     if (Points)
@@ -377,7 +389,11 @@ TEtatJournal KWEJournalEcriture::Decoder(QByteArrayView Octets, TJournalEcriture
     return TEtatJournal::Complet;
 }
 
-bool KWEJournalEcriture::LaisseParLEcriture(QByteArrayView Contenu, QByteArrayView Ancien, QByteArrayView Nouveau)
+namespace {
+
+// What a write of Nouveau over Ancien, by pieces of any size, then cut to Nouveau's size, can
+// have left; after a failure, Ancien put back the same way and cut to its size.
+bool LaisseParUneEcriture(QByteArrayView Contenu, QByteArrayView Ancien, QByteArrayView Nouveau)
 {
     // The write puts the new content from the start over the previous one, by pieces of any
     // size, then cuts it to its size; after a failure it puts the previous content back the same
@@ -406,6 +422,20 @@ bool KWEJournalEcriture::LaisseParLEcriture(QByteArrayView Contenu, QByteArrayVi
         return true;
     // Cut to the new size, then the previous content put back up to a point beyond it.
     return ancien == taille && taille > Nouveau.size() && taille < Ancien.size();
+}
+
+}   // namespace
+
+bool KWEJournalEcriture::LaisseParLEcriture(QByteArrayView Contenu, QByteArrayView Ancien, QByteArrayView Nouveau)
+{
+    // A shorter new content is written followed by blanks up to the previous content's length,
+    // then cut (Reecrire); a write of the new content alone (an older program's) is taken too.
+    if (LaisseParUneEcriture(Contenu, Ancien, Nouveau))
+        return true;
+    if (Nouveau.size() >= Ancien.size())
+        return false;
+    const QByteArray comble = Nouveau.toByteArray() + QByteArray(Ancien.size() - Nouveau.size(), ' ');
+    return LaisseParUneEcriture(Contenu, Ancien, comble);
 }
 
 TEcritureSurPlace KWEJournalEcriture::EcrireSurPlace(const QString& Fichier, const QByteArray& Nouveau)
@@ -464,7 +494,7 @@ TEcritureSurPlace KWEJournalEcriture::EcrireSurPlace(const QString& Fichier, con
         return echec(errno);
     Point("journal-ouvert");
     const QByteArray octets = Encoder(journal);
-    if (::ftruncate(fj.Fd(), 0) != 0 || !Reecrire(fj.Fd(), octets, false) || !Synchroniser(dossier.Fd())) {
+    if (::ftruncate(fj.Fd(), 0) != 0 || !Reecrire(fj.Fd(), octets, false, false) || !Synchroniser(dossier.Fd())) {
         const int e = errno;
         ::unlinkat(dossier.Fd(), nom.constData(), 0);
         return echec(e);
@@ -474,9 +504,9 @@ TEcritureSurPlace KWEJournalEcriture::EcrireSurPlace(const QString& Fichier, con
 
     // The file rewritten; on a failure its previous content is put back as far as the disk allows,
     // and the journal stays when it could not be.
-    if (!Reecrire(fichier.Fd(), Nouveau, true)) {
+    if (!Reecrire(fichier.Fd(), Nouveau, true, true)) {
         const int e = errno;
-        r.Restaure = Reecrire(fichier.Fd(), journal.Ancien, false);
+        r.Restaure = Reecrire(fichier.Fd(), journal.Ancien, false, false);
         if (r.Restaure && ::unlinkat(dossier.Fd(), nom.constData(), 0) == 0)
             Synchroniser(dossier.Fd());
         return echec(e);
@@ -603,7 +633,7 @@ TReprise KWEJournalEcriture::Reprendre(const QString& Fichier, int DelaiVerrouMs
         r.Journal = ecarte;
         return fin(ecart);
     }
-    if (!Reecrire(fichier.Fd(), j.Nouveau, false) || !fichier.Fermer())
+    if (!Reecrire(fichier.Fd(), j.Nouveau, false, true) || !fichier.Fermer())
         return fin(TRepriseJournal::Impossible, errno);
     if (::unlinkat(dossier.Fd(), nom.constData(), 0) != 0 || !Synchroniser(dossier.Fd()))
         KWELog::Signaler(QStringLiteral("Journal d'écriture %1 non supprimé : %2")

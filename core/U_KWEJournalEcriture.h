@@ -2,8 +2,9 @@
 // that a kill, a crash or a power cut at any moment leaves a file that the next opening makes whole.
 // Before the file is touched, its path and identity (device, inode), its whole previous content and
 // its whole new content go to a journal in the user's own persistent folder, synced with its
-// folder; then the file is rewritten from its start, cut to its new length, synced, and the journal
-// dropped. A journal found at the next opening is completed (the new content written again, cut,
+// folder; then the file is rewritten from its start (a shorter content followed by blanks up to
+// the previous length, so that no reader meets the previous content's tail behind it), cut to its
+// new length, synced, and the journal dropped. A journal found at the next opening is completed (the new content written again, cut,
 // synced) before anything reads the file.
 // The journals live in $XDG_DATA_HOME (else ~/.local/share)/meril-taska/journaux, a folder of the
 // user's own (0700, never a link, writable by no one else), one file per work file named after the
@@ -107,8 +108,9 @@ public:
     // vouched for.
     static TReprise Reprendre(const QString& Fichier, int DelaiVerrouMs = 10000);
 
-    // Whether Contenu is what a write of Nouveau over Ancien, stopped at any point (the putting
-    // back of Ancien after a failure included), can have left in the file.
+    // Whether Contenu is what a write of Nouveau over Ancien, stopped at any point (the blanks
+    // behind a shorter content and the putting back of Ancien after a failure included), can have
+    // left in the file.
     static bool LaisseParLEcriture(QByteArrayView Contenu, QByteArrayView Ancien, QByteArrayView Nouveau);
 
     // For the tests: called with the name of each step of EcrireSurPlace once it is done

@@ -3,7 +3,8 @@
 // takes an incomplete or damaged journal for one to complete, and changes the file only to the
 // new content of a complete one, and only when the file holds what that write can have left.
 // The same bytes cut in three (previous content, new content, a point of the write) give a stopped
-// write's state, which is always recognised as such.
+// write's state (the new content alone, or followed by blanks up to the previous length), which
+// is always recognised as such.
 #include "core/U_KWEJournalEcriture.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -68,7 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QByteArray corps = octets.sliced(4);
         const qsizetype coupe = qsizetype(uint8_t(octets[0])) * corps.size() / 256;
         const QByteArray ancien = corps.first(coupe), nouveau = corps.sliced(coupe);
-        const qsizetype ecrit = qsizetype(uint8_t(octets[1])) * (nouveau.size() + 1) / 256;
         const qsizetype remis = qsizetype(uint8_t(octets[2])) * (ancien.size() + 1) / 256;
         QByteArray fichier = ancien;
         auto ecrire = [&fichier](const QByteArray& Octets, qsizetype n) {
@@ -79,8 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     fichier.append(Octets[i]);
             }
         };
-        ecrire(nouveau, ecrit);
-        if ((octets[3] & 1) && ecrit == nouveau.size())
+        // A shorter new content is followed by blanks up to the previous length before the cut.
+        const QByteArray ecrite = (octets[3] & 4) && nouveau.size() < ancien.size()
+                                      ? nouveau + QByteArray(ancien.size() - nouveau.size(), ' ')
+                                      : nouveau;
+        const qsizetype ecrit = qsizetype(uint8_t(octets[1])) * (ecrite.size() + 1) / 256;
+        ecrire(ecrite, ecrit);
+        if ((octets[3] & 1) && ecrit == ecrite.size())
             fichier.truncate(nouveau.size());
         if (octets[3] & 2)
             ecrire(ancien, remis);

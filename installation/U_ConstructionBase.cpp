@@ -139,6 +139,11 @@ QString InsertionJet(const TLigneBase& l)
     QStringList cols, vals;
     for (const auto& [col, val] : l.Valeurs) {
         cols << col;
+        // No value is Null, never an empty text (which no number column of Jet takes).
+        if (!val.isValid()) {
+            vals << QStringLiteral("NULL");
+            continue;
+        }
         switch (val.typeId()) {
         case QMetaType::Bool: vals << v.Booleen(val.toBool()); break;
         case QMetaType::Int:

@@ -21,7 +21,8 @@ QStringList CreationJet(const TTableBase& t);
 // (MyISAM for a table whose counter numbers the rows of each group of its key, which only MyISAM
 // does), else the server's default engine.
 QString CreationMariaDB(const TTableBase& t, bool MoteurExplicite = false);
-// The Jet-dialect insertion of a row, every value rendered as a literal by the data layer.
+// The Jet-dialect insertion of a row, every value rendered as a literal by the data layer; a value
+// left invalid (no value) is Null.
 QString InsertionJet(const TLigneBase& l);
 
 // The version script of a base at its description's version: the section's last version, then,

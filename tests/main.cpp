@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 #include <gtest/gtest.h>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -24,6 +26,15 @@ int main(int argc, char** argv)
         QDir().mkpath(QString::fromUtf8(runtime));
         QFile::setPermissions(QString::fromUtf8(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime);
+    }
+    // Qt's own settings (the file dialog's last folders, its columns' widths) go to a folder of
+    // this process and of the processes it starts, never to the user's: a dialog that another
+    // run, or an X suite on its larger screen, left wider does not change this run's windows.
+    std::optional<QTemporaryDir> reglagesQt;
+    if (!qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
+        reglagesQt.emplace(QDir::tempPath() + QStringLiteral("/kwe-reglages-qt-XXXXXX"));
+        if (reglagesQt->isValid())
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(reglagesQt->path()));
     }
     TApplication app(argc, argv);
     // An exception that escapes an event handler during a test fails that test, unless the test

@@ -33,10 +33,12 @@ const QString SautCode = QStringLiteral("£¤");   // a line break inside a fiel
 constexpr int TailleTexteMin = 20;
 
 // A load that stops with the format message, and where: the line of the file (from 1) and the
-// column's header text (empty when the fault is not in one column).
+// column's header text (empty when the fault is not in one column), or what is wrong with the
+// line as a whole (Detail, the message's second line).
 struct EFormatFichier {
     int Ligne = 0;
     QString Colonne;
+    QString Detail;
 };
 
 // The UTF-8 byte-order mark that spreadsheet programs put before a file saved "in UTF-8".
@@ -53,10 +55,13 @@ QList<QStringView> DecouperLigne(QStringView ligne)
 }
 
 // The fields of every data line, kept in one list: line i holds the fields from Debuts[i] to
-// Debuts[i + 1]. Cut as DecouperLigne cuts, by a plain walk over the characters.
+// Debuts[i + 1], and Terminees[i] says whether it ends with ";" (its last field is followed by
+// one, as in every line written whole). Cut as DecouperLigne cuts, by a plain walk over the
+// characters.
 struct TChampsLignes {
     std::vector<QStringView> Champs;
     std::vector<size_t> Debuts{0};
+    std::vector<bool> Terminees;
 
     void AjouterLigne(QStringView ligne)
     {
@@ -68,9 +73,11 @@ struct TChampsLignes {
                 Champs.emplace_back(champ, p - champ);
                 champ = p + 1;
             }
-        if (champ != fin || ligne.isEmpty())
+        const bool terminee = champ == fin && !ligne.isEmpty();
+        if (!terminee)
             Champs.emplace_back(champ, fin - champ);
         Debuts.push_back(Champs.size());
+        Terminees.push_back(terminee);
     }
     size_t NbLignes() const { return Debuts.size() - 1; }
 };
@@ -464,6 +471,19 @@ QString TFichierTravail::MessageMauvaisFormat(int Ligne, const QString& Colonne)
         m += QStringLiteral(", colonne \"%1\"").arg(Colonne);
     return m + u'.';
 }
+QString TFichierTravail::DetailChampsLigne(int Ligne, int Champs, bool Terminee, int Attendus)
+{
+    const int suivis = Terminee ? Champs : Champs - 1;
+    QString d = QStringLiteral("Ligne %1 : %2 champ%3 suivi%3 d'un \";\" au lieu de %4")
+                    .arg(Ligne)
+                    .arg(suivis)
+                    .arg(suivis > 1 ? QStringLiteral("s") : QString())
+                    .arg(Attendus);
+    if (!Terminee)
+        d += QStringLiteral(", puis un texte sans \";\"");
+    return d + QStringLiteral(". Le fichier a pu être coupé, ou n'être écrit qu'en partie : il n'est pas ouvert.");
+}
+
 QString TFichierTravail::MessageEnregistrementImpossible(const QString& Cause)
 {
     return QStringLiteral("Le fichier n'a pas pu être enregistré !") + CRLFFichierTravail + Cause;
@@ -840,7 +860,9 @@ bool TFichierTravail::ChargerFichierTravail(const QString& Fichier)
         }
     } catch (const EFormatFichier& e) {
         FTable.EnableControls();
-        AfficherMessageDlg(MessageMauvaisFormat(e.Ligne, e.Colonne), mtWarning, {mbOK});
+        const QString message = e.Detail.isEmpty() ? MessageMauvaisFormat(e.Ligne, e.Colonne)
+                                                   : MessageMauvaisFormat() + CRLFFichierTravail + e.Detail;
+        AfficherMessageDlg(message, mtWarning, {mbOK});
         return false;
     } catch (const std::exception&) {
         // A field that the table refuses (a duplicate column...).
@@ -951,6 +973,7 @@ void TFichierTravail::Charger(const QString& Texte)
     FTable.BeginBulkLoad();
     try {
         const QChar separateur = FormatSettings().DecimalSeparator;
+        const qsizetype nbAttendus = nbFixes + qsizetype(colonnesValeurs.size());
         int compteur = 0;
         QString dateLue;
         TDateTime dateConvertie = 0;
@@ -963,7 +986,13 @@ void TFichierTravail::Charger(const QString& Texte)
             // A line with nothing in it (a blank line, or only separators) is no activity.
             if (std::all_of(ligne, ligne + nbChamps, [](QStringView v) { return EstBlanc(v); }))
                 continue;
-            auto fixe = [&](int i) { return i < nbChamps ? ligne[i] : QStringView(); };
+            // A line has the header's fields, each followed by ";", the last one too: any other
+            // (the tail of a longer file left behind a shorter content, a line cut anywhere, a
+            // field lost or added) is not an employee's line, and the file is not opened.
+            if (!donnees.Terminees[n] || nbChamps != nbAttendus)
+                throw EFormatFichier{ligneFichier, QString(),
+                                     DetailChampsLigne(ligneFichier, int(nbChamps), donnees.Terminees[n], int(nbAttendus))};
+            auto fixe = [&](int i) { return ligne[i]; };
             valeurs.assign(nbValeurs, TFieldValue());
             int p = 0;
             // The codes are required: a row without one is refused, as the table's key asks.
@@ -997,8 +1026,6 @@ void TFichierTravail::Charger(const QString& Texte)
                 if (EstBlanc(valeur))
                     continue;
                 const qsizetype col = k - nbFixes;
-                if (col >= qsizetype(colonnesValeurs.size()))
-                    throw EFormatFichier{ligneFichier, QStringLiteral("n°%1 (au-delà de la dernière colonne)").arg(k + 1)};
                 const TColonneVariable& c = colonnesEntete[size_t(col)];
                 const TColonnesValeur& cv = colonnesValeurs[size_t(col)];
                 if (c.EstMontant()) {

@@ -103,6 +103,10 @@ public:
     // The format message with where the fault is: the line of the file (from 1) and the column's
     // header text when the fault is in one column.
     static QString MessageMauvaisFormat(int Ligne, const QString& Colonne);
+    // The second line of the format message for a data line that is not whole: Champs fields as
+    // the ";" cut it (the text after the last ";" counted when the line does not end with one),
+    // where the header asks for Attendus, each followed by ";".
+    static QString DetailChampsLigne(int Ligne, int Champs, bool Terminee, int Attendus);
     static QString MessageEnregistrementImpossible();
     // The write message with the real cause of the failure in place of its second line.
     static QString MessageEnregistrementImpossible(const QString& Cause);

@@ -10,6 +10,7 @@
 #include "core/U_KWEType.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/FichierSur.h"
 
 #include <algorithm>
@@ -45,21 +46,55 @@ private:
     QString FTexte;
 };
 
-// The direction (0 debit, 1 credit, plus 2 for a negative amount) and the amount.
-struct TSens {
-    int Sens;
-    Currency Montant;
-};
-TSens Sens(Currency Debit, Currency Credit)
+// The entry as the refusals name it: journal, period and reference.
+QString NomEcritureFichierIN(const TEcriture& E)
 {
-    TSens s{0, Debit};
-    if (Debit == Currency())
-        s = {1, Credit};
-    if (s.Montant < Currency()) {
-        s.Sens += 2;
-        s.Montant = Currency() - s.Montant;
+    return QStringLiteral("journal %1, %2/%3, référence \"%4\"")
+        .arg(E.JNL_CODE)
+        .arg(E.ECR_MOIS, 2, 10, QLatin1Char('0'))
+        .arg(E.ECR_ANNEE)
+        .arg(E.ECR_REF);
+}
+
+// Where a record's amounts come from, for the refusal of one that does not fit: the entry, the
+// line (from 1) and, for an analytic record, the analytic line (from 1, 0 for the line's own).
+struct TOrigineIN {
+    const TEcriture& Ecriture;
+    int Ligne;
+    int Analytique;
+};
+
+// An amount as its 12 columns hold it (KWECobol::Convertir: hundredths, zero-filled, a negative
+// one overpunching its last digit; SansSigne: its absolute value). One whose text is longer is
+// never cut: the entry is refused, the message naming the field and the amount, and nothing of
+// it is written.
+QString MontantIN(const TOrigineIN& O, const char* Champ, Currency Montant, bool SansSigne)
+{
+    QString texte;
+    try {
+        texte = KWECobol::Convertir(SansSigne && Montant < Currency() ? -Montant : Montant, 12);
+    } catch (const EOverflow&) {
+        texte.clear();   // beyond what the conversion can count: refused below
     }
-    return s;
+    if (!texte.isEmpty() && texte.size() <= 12)
+        return texte;
+    const QString ligne = O.Analytique > 0 ? QStringLiteral("ligne %1, analytique %2").arg(O.Ligne).arg(O.Analytique)
+                                           : QStringLiteral("ligne %1").arg(O.Ligne);
+    throw EGestion(QStringLiteral("Fichier IN : le montant %1 du champ %2 (%3) de l'écriture (%4) ne tient pas dans "
+                                  "ses 12 caractères ; l'écriture n'est pas écrite.")
+                       .arg(CurrToStr(Montant), QLatin1String(Champ), ligne, NomEcritureFichierIN(O.Ecriture)));
+}
+
+// Columns 60 to 72: the direction (0 debit, 1 credit, plus 2 for a negative amount) and the
+// amount without its sign. The debit when it is not 0, else the credit.
+void SensEtMontant(TEnregistrement& R, const TOrigineIN& O, const char* ChampDebit, Currency Debit,
+                   const char* ChampCredit, Currency Credit)
+{
+    const bool debit = Debit != Currency();
+    const Currency montant = debit ? Debit : Credit;
+    const QString texte = MontantIN(O, debit ? ChampDebit : ChampCredit, montant, true);
+    R.Caractere(60, QChar(u'0' + (debit ? 0 : 1) + (montant < Currency() ? 2 : 0)));
+    R.Texte(61, 12, texte);
 }
 
 // Columns 1 to 14: the record type, the entry's year and month, the day, five blanks.
@@ -71,18 +106,12 @@ void Debut(TEnregistrement& R, const TEcriture& E, const TLigneEcriture& L)
     R.DeuxChiffres(8, L.LE_JOUR);
 }
 
-// Columns 60 to 72: the direction and the amount on 12 characters.
-void SensEtMontant(TEnregistrement& R, const TSens& S)
-{
-    R.Caractere(60, QChar(u'0' + S.Sens));
-    R.Texte(61, 12, KWECobol::Convertir(S.Montant, 12));
-}
-
 }  // namespace
 
-QString TFichierIN::EnregistrementLigne(const TEcriture& E, const TLigneFichierIN& Entree)
+QString TFichierIN::EnregistrementLigne(const TEcriture& E, const TLigneFichierIN& Entree, int Numero)
 {
     const TLigneEcriture& L = Entree.Ligne;
+    const TOrigineIN origine{E, Numero, 0};
     TEnregistrement r(KLargeurLigneIN);
     Debut(r, E, L);
     r.Texte(15, 32, L.LE_LIB);
@@ -93,7 +122,7 @@ QString TFichierIN::EnregistrementLigne(const TEcriture& E, const TLigneFichierI
         r.Caractere(47, QLatin1Char('G'));
         r.Texte(48, 12, L.CPT_CODE);
     }
-    SensEtMontant(r, Sens(L.LE_DEB_ORG, L.LE_CRE_ORG));
+    SensEtMontant(r, origine, "LE_DEB_ORG", L.LE_DEB_ORG, "LE_CRE_ORG", L.LE_CRE_ORG);
     int aEch = 0, mEch = 0, jEch = 0;
     if (L.ListeEcheances && L.ListeEcheances->Count() > 0)
         DecodeDate(L.ListeEcheances->Echeances(0).ECH_DATE, aEch, mEch, jEch);
@@ -118,7 +147,7 @@ QString TFichierIN::EnregistrementLigne(const TEcriture& E, const TLigneFichierI
     r.Texte(292, 13, L.LE_CPT_TRF);
     r.Texte(305, 32, E.ECR_REF);
     r.Caractere(379, E.ECR_EXT ? QLatin1Char('O') : QLatin1Char('N'));
-    r.Texte(380, 12, KWECobol::Convertir(L.LE_QTE, 12));
+    r.Texte(380, 12, MontantIN(origine, "LE_QTE", L.LE_QTE, false));
     r.Texte(393, 32, E.ECR_GED);
     r.Texte(425, 32, L.LE_GED);
     r.Texte(529, 16, L.LE_PIECE);
@@ -128,12 +157,13 @@ QString TFichierIN::EnregistrementLigne(const TEcriture& E, const TLigneFichierI
     return std::move(r.Resultat());
 }
 
-QString TFichierIN::EnregistrementAnalytique(const TEcriture& E, const TLigneEcriture& L, const TAnalytique& A)
+QString TFichierIN::EnregistrementAnalytique(const TEcriture& E, const TLigneEcriture& L, const TAnalytique& A,
+                                            int Numero, int NumeroAnalytique)
 {
     TEnregistrement r(KLargeurAnalytiqueIN);
     Debut(r, E, L);
     r.Caractere(47, QLatin1Char('X'));
-    SensEtMontant(r, Sens(A.ANA_DEB, A.ANA_CRE));
+    SensEtMontant(r, TOrigineIN{E, Numero, NumeroAnalytique}, "ANA_DEB", A.ANA_DEB, "ANA_CRE", A.ANA_CRE);
     r.Texte(73, 8, u"00000000");
     r.Caractere(82, QLatin1Char('0'));
     if (!E.ECR_MON.isNull())
@@ -195,16 +225,6 @@ QString TFichierIN::AjusterTexte(QStringView S)
 
 namespace {
 
-// The entry as the refusal names it: journal, period and reference.
-QString NomEcritureFichierIN(const TEcriture& E)
-{
-    return QStringLiteral("journal %1, %2/%3, référence \"%4\"")
-        .arg(E.JNL_CODE)
-        .arg(E.ECR_MOIS, 2, 10, QLatin1Char('0'))
-        .arg(E.ECR_ANNEE)
-        .arg(E.ECR_REF);
-}
-
 // A record in CP850 followed by CR LF; one whose length is not the layout's is refused.
 void AjouterEnregistrementIN(QByteArray& Bloc, const QString& Enregistrement, int Largeur, const TEcriture& E, int Ligne)
 {
@@ -230,12 +250,12 @@ QByteArray TFichierIN::Bloc(const TEcriture& Ecriture, const std::vector<TLigneF
     int numero = 0;
     for (const TLigneFichierIN& l : Lignes) {
         ++numero;
-        AjouterEnregistrementIN(b, EnregistrementLigne(Ecriture, l), KLargeurLigneIN, Ecriture, numero);
+        AjouterEnregistrementIN(b, EnregistrementLigne(Ecriture, l, numero), KLargeurLigneIN, Ecriture, numero);
         if (l.Ligne.ListeAnalytique)
             for (int i = 0; i < l.Ligne.ListeAnalytique->Count(); ++i)
-                AjouterEnregistrementIN(b,
-                                      EnregistrementAnalytique(Ecriture, l.Ligne, l.Ligne.ListeAnalytique->Analytique(i)),
-                                      KLargeurAnalytiqueIN, Ecriture, numero);
+                AjouterEnregistrementIN(
+                    b, EnregistrementAnalytique(Ecriture, l.Ligne, l.Ligne.ListeAnalytique->Analytique(i), numero, i + 1),
+                    KLargeurAnalytiqueIN, Ecriture, numero);
     }
     b += "3\r\n";
     return b;

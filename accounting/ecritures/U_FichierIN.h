@@ -20,10 +20,14 @@ struct TLigneFichierIN {
 class TFichierIN {
 public:
     TFichierIN() = delete;
-    // The line record (692 characters) and the analytic record (516 characters), in UTF-16.
-    static QString EnregistrementLigne(const TEcriture& Ecriture, const TLigneFichierIN& Ligne);
+    // The line record (692 characters) and the analytic record (516 characters), in UTF-16, of
+    // the line Numero (from 1) of the entry and of its analytic line NumeroAnalytique (from 1).
+    // An amount or a quantity whose text is longer than its 12 columns (from 10,000,000,000.00
+    // on, less with decimals beyond the hundredths) is never cut: EGestion names the entry, the
+    // line, the field and the amount.
+    static QString EnregistrementLigne(const TEcriture& Ecriture, const TLigneFichierIN& Ligne, int Numero);
     static QString EnregistrementAnalytique(const TEcriture& Ecriture, const TLigneEcriture& Ligne,
-                                            const TAnalytique& Analytique);
+                                            const TAnalytique& Analytique, int Numero, int NumeroAnalytique);
     // The lines' field sources in the open dossier: the journal's nature and each account's label
     // when the dossier base is open and the journal found ("O" and no label otherwise). An account
     // text "code;label" left without a label gives both, and the cached line keeps the code.
@@ -33,8 +37,9 @@ public:
     // the other control characters become blanks, a character CP850 has no byte for (a
     // supplementary character counting once) becomes one "?".
     static QString AjusterTexte(QStringView S);
-    // The block of an entry, converted to CP850, each record ended by CR LF. A record whose
-    // length is not the layout's raises EGestion naming the entry, and nothing of it is given.
+    // The block of an entry, converted to CP850, each record ended by CR LF. An amount that does
+    // not fit its field, or a record whose length is not the layout's, raises EGestion naming the
+    // entry, and nothing of it is given.
     static QByteArray Bloc(const TEcriture& Ecriture, const std::vector<TLigneFichierIN>& Lignes);
     // Appends the block to the file (created when missing) in one locked write: a failure raises
     // (EFCreateError / EWriteError) and leaves the entries written before.

@@ -272,6 +272,7 @@ QString TKWEDAL::ValeurChamp(TField& F, const QString& Valeur, bool /*GererCarac
         if (Valeur.isEmpty())
             return QStringLiteral("null");
         const TDateTime v = StrToDateTime(Valeur);
+        KWEValSQL::VerifierDate(v);
         int a = 0, m = 0, j = 0;
         DecodeDate(v, a, m, j);
         if (a == 1899 && m == 12 && j == 30)
@@ -381,6 +382,7 @@ QString TKWEDAL::ValeurChampVariant(TField& F, const Variant& Valeur, bool Gerer
         int a = 0, m = 0, j = 0, h = 0, n = 0, s = 0;
         const TFieldType type = TypeEcriture(F);
         if ((type == ftDate || type == ftDateTime) && PartiesDeDateDAL(Valeur.ToDate(), a, m, j, h, n, s)) {
+            KWEValSQL::VerifierDate(Valeur.ToDate());
             TDateTime date = 0;
             if ((a != 0 || m != 0 || j != 0) && !TryEncodeDate(a, m, j, date))
                 return ValeurChamp(F, KWEVariant::ConvertirEnChaine(Valeur), GererCaractereEchap);
@@ -807,6 +809,7 @@ bool TKWEDAL::ValeurLieeParametre(const TParam& P, TValeurInseree& Valeur)
         // DATESERIAL of the calendar date, plus TIMESERIAL of the time in whole seconds when a
         // date-time has one. Before 30/12/1899 that sum is not the date's own value: literal.
         const TDateTime d = P.AsDateTime();
+        KWEValSQL::VerifierDate(d);
         int a = 0, m = 0, j = 0, h = 0, n = 0, s = 0, ms = 0;
         DecodeDate(d, a, m, j);
         if (P.DataType() == ftDateTime && double(d) != std::floor(double(d))) {
@@ -921,6 +924,7 @@ bool TKWEDAL::ValeurTypee(const TPlanEcriture::TColonne& Colonne, const TField& 
         int a = 0, m = 0, j = 0, h = 0, n = 0, s = 0;
         if ((Colonne.TypeEcrit != ftDate && Colonne.TypeEcrit != ftDateTime) || !PartiesDeDateDAL(V.ToDate(), a, m, j, h, n, s))
             return false;
+        KWEValSQL::VerifierDate(V.ToDate());
         return DateEnValeurLiee(a, m, j, h, n, s, Valeur);
     }
     case TVarType::Currency: {

@@ -501,9 +501,21 @@ void TKWETable::DoAfterOpen()
     } catch (...) {
         EnAlimentation = false;
         FinOperationInterne();
+        FermerApresEchecOuverture();
         throw;
     }
     FinOperationInterne();
+}
+
+void TKWETable::FermerApresEchecOuverture()
+{
+    // The failure being raised is the one the caller sees; one of the closing is only logged.
+    try {
+        Close();
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("%1 : fermeture après l'échec de son ouverture : %2")
+                             .arg(NomComposantOuTable(), QString::fromUtf8(e.what())));
+    }
 }
 
 void TKWETable::ChargerTable()

@@ -216,6 +216,9 @@ public:
 protected:
     void DoBeforeOpen() override;
     void DoAfterOpen() override;
+    // A table whose opening failed once its rows were read (a key twice in them, an index the
+    // rows refuse) is closed again: it never reports itself open.
+    void FermerApresEchecOuverture();
     void DoAfterClose() override;
     void DoBeforeEdit() override;
     void DoAfterEdit() override;

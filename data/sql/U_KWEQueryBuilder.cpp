@@ -3,6 +3,7 @@
 #include "data/sql/U_KWEQueryBuilder.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/sql/U_KWEQueryBuilder_Interne.h"
+#include "data/sql/U_KWEValSQL.h"
 #include "platform/rtl/DateTime.h"
 #include <limits>
 
@@ -308,6 +309,7 @@ QString TSQLValue::TexteLitteral(const QString& Texte, TContexteSQL& C) const
 
 QString TSQLValue::TexteDate(TDateTime D, TContexteSQL& C) const
 {
+    KWEValSQL::VerifierDate(D);
     int a = 0, m = 0, j = 0, h = 0, n = 0, s = 0, ms = 0;
     // SQLite files keep dates in the engine's own form: its literal keeps them comparable.
     if (C.SQLite && C.Moteur) {

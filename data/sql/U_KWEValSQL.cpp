@@ -105,6 +105,7 @@ QString BooleenChamp(const QString& valeur)
 QString DateChamp(const QString& valeur)
 {
     const TDateTime dt = valeur.isEmpty() ? TDateTime(0) : StrToDateTime(valeur);
+    KWEValSQL::VerifierDate(dt);
     int a = 0, m = 0, j = 0, h = 0, n = 0, s = 0, ms = 0;
     DecodeDateTime(dt, a, m, j, h, n, s, ms);
     const bool avecDate = !(a == 1899 && m == 12 && j == 30);
@@ -183,6 +184,19 @@ QString KWEValSQL::Double(double Valeur)
     return AvecPoint(FloatToStr(Valeur), false);
 }
 
+void KWEValSQL::VerifierDate(TDateTime Valeur)
+{
+    int a = 0, m = 0, j = 0;
+    DecodeDate(Valeur, a, m, j);
+    if (a < 100)
+        throw EConvertError(QStringLiteral("La date du %1 ne peut pas être écrite dans une base de données : les dates "
+                                           "commencent à l'an 100.")
+                                .arg(QStringLiteral("%1/%2/%3")
+                                         .arg(j, 2, 10, QLatin1Char('0'))
+                                         .arg(m, 2, 10, QLatin1Char('0'))
+                                         .arg(a, 4, 10, QLatin1Char('0'))));
+}
+
 void KWEValSQL::VerifierSansCaractereNul(const QString& Texte)
 {
     if (Texte.contains(QChar(u'\0')))
@@ -248,6 +262,7 @@ QString KWEValSQLJet::Reel(double Valeur) const
 
 QString KWEValSQLJet::LaDate(TDateTime Valeur) const
 {
+    VerifierDate(Valeur);
     int a = 0, m = 0, j = 0;
     DecodeDate(Valeur, a, m, j);
     return Format(QStringLiteral("DATESERIAL(%d, %d, %d)"), {a, m, j});

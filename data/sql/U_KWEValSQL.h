@@ -58,7 +58,7 @@ public:
     //   integer; the Jet words TRUE, FALSE, YES, NO, ON, OFF upper-cased; EConvertError otherwise;
     // - float, currency, decimal: "NULL" for a blank text, else the number read and written with
     //   Double;
-    // - date, date-time: "0" for no date and no time, "DATESERIAL(y,m,d)" for a date alone,
+    // - date, date-time (VerifierDate): "0" for no date and no time, "DATESERIAL(y,m,d)" for a date alone,
     //   "TIMESERIAL(h,n,s)" for a time alone, '"dd-mm-yyyy hh:mm:ss"' between single quotes for
     //   both; an empty text is the value 0;
     // - any other type: between single quotes, inner single quotes doubled.
@@ -66,6 +66,11 @@ public:
     // EConvertError when the text holds a NUL character, which no text written to a base may
     // hold (the bound values of the engines are checked with it too).
     static void VerifierSansCaractereNul(const QString& Texte);
+    // EConvertError for a date before the year 100, which no base keeps as it is (Jet holds none,
+    // and its DATESERIAL, like MySQL, reads a year below 100 as one of 1930 to 2029): every
+    // literal and bound value of a date is checked with it, so that such a date is refused
+    // alike on every engine. The null date and a time alone (30/12/1899) pass.
+    static void VerifierDate(TDateTime Valeur);
 
 protected:
     KWEValSQL() = default;
@@ -89,7 +94,7 @@ public:
     // is stored as given whichever road writes it.
     QString Texte(const QString& Valeur) const override;
     QString Reel(double Valeur) const override;              // "." as decimal separator
-    QString LaDate(TDateTime Valeur) const override;         // DATESERIAL(y, m, d)
+    QString LaDate(TDateTime Valeur) const override;         // DATESERIAL(y, m, d); VerifierDate
     QString Heure(TDateTime Valeur) const override;          // TIMESERIAL(h, n, s)
     QString DateHeure(TDateTime Valeur) const override;      // LaDate + " + " + Heure
     QString DateHeure(const QString& Valeur) const override;

@@ -438,6 +438,8 @@ void TDAODatabase::RenameTableDef(const QString& NomTable, const QString& Nouvea
         FBase->ExecuterSQLite(QStringLiteral("RELEASE KWE_RENOMMER"));
         throw;
     }
+    // The triggers that keep its key from Null follow the table; they take its new name.
+    FBase->SynchroniserCleNonNulle(NouveauNom);
 }
 
 void TDAODatabase::AppendField(const QString& Table, const TDAOField& Champ)
@@ -488,6 +490,8 @@ void TDAODatabase::RenameField(const QString& Table, const QString& Champ, const
         FBase->ExecuterSQLite(QStringLiteral("RELEASE KWE_RENOMMER"));
         throw;
     }
+    // The triggers that keep its key from Null follow the table; they take its new name.
+    FBase->SynchroniserCleNonNulle(NouveauNom);
 }
 
 void TDAODatabase::EcrireDefinitionTable(const QString& Table, const QString& Sql)
@@ -643,6 +647,8 @@ bool TDAODatabase::SupprimerCleDeclaree(const QString& Table, const QString& Ind
     const auto controle = Requete(*FBase, QStringLiteral("PRAGMA quick_check(%1)").arg(Nom(def.Name)));
     if (controle.empty() || controle.front().at(0) != u"ok")
         throw EDatabaseError(QStringLiteral("La définition de la table %1 est incohérente.").arg(def.Name));
+    // Without its key, the table's columns take Null again.
+    FBase->SynchroniserCleNonNulle(def.Name);
     return true;
 }
 

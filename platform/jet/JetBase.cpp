@@ -138,6 +138,35 @@ void ExecuterBrut(sqlite3* base, const QString& sql)
     }
 }
 
+// The rows of a statement run as it is (no translation), each column as a text.
+std::vector<QStringList> LireBrut(sqlite3* base, const QString& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray u = sql.toUtf8();
+    if (sqlite3_prepare_v2(base, u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK)
+        ErreurSQLite(base, sql);
+    std::vector<QStringList> lignes;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QStringList l;
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            l << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+        lignes.push_back(l);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        ErreurSQLite(base, sql);
+    return lignes;
+}
+
+QString NomBrut(const QString& nom) { return u'"' + QString(nom).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+QString TexteBrut(const QString& texte) { return u'\'' + QString(texte).replace(u'\'', QStringLiteral("''")) + u'\''; }
+
+// The triggers by which the columns of a table's primary key refuse Null, as Jet's do (SQLite's
+// keys take Null): named after their table, found again by this start of their name.
+const QString DebutDeclencheurCle = QStringLiteral("KWECle_");
+const QString MessageCleNulle = QStringLiteral("Index ou clé primaire ne peut pas contenir une valeur Null.");
+
 void EcrireEmpreinte(sqlite3* base, const QString& motDePasse)
 {
     ExecuterBrut(base, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (NOM TEXT PRIMARY KEY, VALEUR TEXT)")
@@ -447,6 +476,75 @@ TJetBase::TInstruction TJetBase::Preparer(const QString& Requete, const TJetPara
 int TJetBase::Executer(const QString& Requete, const TJetParametres& Parametres)
 {
     std::lock_guard garde(FVerrou);
+    const QString table = TJetSql::TableDefinie(Requete);
+    if (table.isEmpty())
+        return ExecuterInstruction(Requete, Parametres);
+    // A statement that may change a table's keys, and the keeping of its key columns from Null,
+    // are one change: a key that rows with Null in it refuse is not made.
+    const bool seule = sqlite3_get_autocommit(FBase) != 0;
+    ExecuterBrut(FBase, seule ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT KWE_CLE"));
+    try {
+        const int n = ExecuterInstruction(Requete, Parametres);
+        SynchroniserCleNonNulle(table);
+        ExecuterBrut(FBase, seule ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE KWE_CLE"));
+        return n;
+    } catch (...) {
+        sqlite3_exec(FBase, seule ? "ROLLBACK" : "ROLLBACK TO KWE_CLE; RELEASE KWE_CLE", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void TJetBase::SynchroniserCleNonNulle(const QString& Table)
+{
+    std::lock_guard garde(FVerrou);
+    const auto tables =
+        LireBrut(FBase, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = %1 COLLATE NOCASE").arg(TexteBrut(Table)));
+    if (tables.empty())
+        return;
+    const QString table = tables.front().at(0);
+    // The key: the one the table declares, or the index made WITH PRIMARY (a counter alone is
+    // the row id, never Null).
+    QStringList colonnes;
+    for (const QStringList& i : LireBrut(FBase, QStringLiteral("PRAGMA index_list(%1)").arg(NomBrut(table)))) {
+        bool primaire = i.at(3) == u"pk";
+        if (!primaire) {
+            const auto sql =
+                LireBrut(FBase, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = %1").arg(TexteBrut(i.at(1))));
+            primaire = !sql.empty() && sql.front().at(0).contains(QLatin1String("/*PRIMARY*/"));
+        }
+        if (primaire) {
+            for (const QStringList& c : LireBrut(FBase, QStringLiteral("PRAGMA index_info(%1)").arg(NomBrut(i.at(1)))))
+                colonnes << c.at(2);
+            break;
+        }
+    }
+    for (const QStringList& d : LireBrut(FBase, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = %1 "
+                                                               "COLLATE NOCASE AND substr(name, 1, %2) = %3")
+                                                    .arg(TexteBrut(table))
+                                                    .arg(DebutDeclencheurCle.size())
+                                                    .arg(TexteBrut(DebutDeclencheurCle))))
+        ExecuterBrut(FBase, QStringLiteral("DROP TRIGGER %1").arg(NomBrut(d.at(0))));
+    if (colonnes.isEmpty())
+        return;
+    QStringList noms, nuls, nulsNouveaux;
+    for (const QString& c : colonnes) {
+        noms << NomBrut(c);
+        nuls << NomBrut(c) + QStringLiteral(" IS NULL");
+        nulsNouveaux << QStringLiteral("NEW.") + NomBrut(c) + QStringLiteral(" IS NULL");
+    }
+    if (!LireBrut(FBase, QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(NomBrut(table), nuls.join(QStringLiteral(" OR ")))).empty())
+        throw EDatabaseError(MessageCleNulle);
+    const QString quand = nulsNouveaux.join(QStringLiteral(" OR "));
+    const QString refus = QStringLiteral("SELECT RAISE(ABORT, %1);").arg(TexteBrut(MessageCleNulle));
+    ExecuterBrut(FBase, QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW WHEN %3 BEGIN %4 END")
+                            .arg(NomBrut(DebutDeclencheurCle + table + QStringLiteral("_Ajout")), NomBrut(table), quand, refus));
+    ExecuterBrut(FBase, QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %2 ON %3 FOR EACH ROW WHEN %4 BEGIN %5 END")
+                            .arg(NomBrut(DebutDeclencheurCle + table + QStringLiteral("_Modif")), noms.join(QStringLiteral(", ")),
+                                 NomBrut(table), quand, refus));
+}
+
+int TJetBase::ExecuterInstruction(const QString& Requete, const TJetParametres& Parametres)
+{
     TInstruction i = Preparer(Requete, Parametres, true);
     int rc;
     while ((rc = sqlite3_step(i.St)) == SQLITE_ROW) {
@@ -561,6 +659,7 @@ TJetLecture::TJetLecture(TJetCommande& Commande, const QVariantList& Valeurs)
     : FGarde(Commande.FBase->FVerrou), FBase(*Commande.FBase), FRequete(Commande.FTexte), FSt(Commande.FSt),
       FDeLaCommande(true)
 {
+    ++Commande.FNbExecutions;
     try {
         Commande.LierDansLOrdre(Valeurs, FTextesLies);
         // Described once for the command (again if the statement's columns have changed).
@@ -893,6 +992,7 @@ void TJetCommande::LierDansLOrdre(const QVariantList& Valeurs, std::vector<QByte
 int TJetCommande::Executer(const TJetParametres& Valeurs)
 {
     std::lock_guard garde(FBase->FVerrou);
+    ++FNbExecutions;
     sqlite3* base = FBase->FBase;
     TRemise remise{FSt};
     const int n = sqlite3_bind_parameter_count(FSt);
@@ -915,6 +1015,7 @@ int TJetCommande::Executer(const TJetParametres& Valeurs)
 int TJetCommande::ExecuterLie(qsizetype PlaceTextes, const std::function<void()>& Lier)
 {
     std::lock_guard garde(FBase->FVerrou);
+    ++FNbExecutions;
     TRemise remise{FSt};
     PreparerTextes(PlaceTextes);
     Lier();
@@ -924,6 +1025,7 @@ int TJetCommande::ExecuterLie(qsizetype PlaceTextes, const std::function<void()>
 int TJetCommande::ExecuterDansLOrdre(const QVariantList& Valeurs)
 {
     std::lock_guard garde(FBase->FVerrou);
+    ++FNbExecutions;
     std::vector<QByteArray> textes;   // bound texts: kept until the bindings are cleared
     TRemise remise{FSt};
     LierDansLOrdre(Valeurs, textes);
@@ -933,6 +1035,7 @@ int TJetCommande::ExecuterDansLOrdre(const QVariantList& Valeurs)
 TJetResultat TJetCommande::LireDansLOrdre(const QVariantList& Valeurs)
 {
     std::lock_guard garde(FBase->FVerrou);
+    ++FNbExecutions;
     std::vector<QByteArray> textes;   // bound texts: kept until the bindings are cleared
     TRemise remise{FSt};
     LierDansLOrdre(Valeurs, textes);
@@ -941,5 +1044,5 @@ TJetResultat TJetCommande::LireDansLOrdre(const QVariantList& Valeurs)
 
 int TJetCommande::NbExecutions() const
 {
-    return sqlite3_stmt_status(FSt, SQLITE_STMTSTATUS_RUN, 0);
+    return FNbExecutions;
 }

@@ -8,7 +8,9 @@
 // the base is open (platform/win/VerrouFichier.h), an exclusive opening refused while another process has the
 // base, and the other way round; a base password checked at opening, kept in the file as a
 // salted PBKDF2 hash (the file itself is not encrypted, unlike Jet's); dates stored as days since
-// 30/12/1899; declared text sizes enforced; writers of two processes wait for each other.
+// 30/12/1899; declared text sizes enforced, number columns holding numbers only, the columns of
+// a primary key refusing Null, a Null written to a Yes/No column stored as No; writers of two
+// processes wait for each other.
 // Failures raise EDatabaseError with SQLite's message and the statement.
 #pragma once
 #include "platform/db/DB.h"
@@ -83,7 +85,9 @@ public:
     const QString& Chemin() const { return FChemin; }
     bool Exclusif() const { return FExclusif; }
 
-    // Runs a Jet statement; the number of rows it changed.
+    // Runs a Jet statement; the number of rows it changed. One that may change a table's keys
+    // (CREATE TABLE, ALTER TABLE, CREATE or DROP INDEX) keeps its key columns from Null with it
+    // (SynchroniserCleNonNulle), or is undone.
     int Executer(const QString& Requete, const TJetParametres& Parametres = {});
     // Runs a Jet SELECT; its columns and rows.
     TJetResultat Lire(const QString& Requete, const TJetParametres& Parametres = {});
@@ -104,6 +108,11 @@ public:
     std::recursive_mutex& Verrou() { return FVerrou; }
     // Runs SQLite statements as they are (no translation); used by the DAO layer.
     void ExecuterSQLite(const QString& Sql);
+    // Makes the columns of the table's primary key (declared with the table, or an index made
+    // WITH PRIMARY) refuse Null, as Jet's do, by triggers; drops them when it has none. Refused
+    // ("Index ou clé primaire ne peut pas contenir une valeur Null.") while a row holds Null
+    // there. Run by Executer, and by the DAO layer after it changed a key or a table's name.
+    void SynchroniserCleNonNulle(const QString& Table);
     // Runs one statement already in SQLite's dialect (TJetSql::VersSQLite) under Garde, which
     // says what it may touch and for how long (GardeSQLite.h); the rows it changed.
     int ExecuterSousGarde(const QString& SqlSQLite, TGardeSQLite& Garde);
@@ -121,6 +130,7 @@ private:
     // Garder: an INSERT, UPDATE or DELETE (Executer's) is taken from the statements kept for its
     // text, and goes back there once run.
     TInstruction Preparer(const QString& Requete, const TJetParametres& Parametres, bool Garder = false);
+    int ExecuterInstruction(const QString& Requete, const TJetParametres& Parametres);
     void RendreAction(QByteArray Texte, sqlite3_stmt* St);
     void OublierActions();
     // The columns and rows of a prepared SELECT, run from its start.
@@ -240,7 +250,8 @@ public:
     void LierReel(int Indice, double Valeur);
     // As a QString value of ExecuterDansLOrdre binds it: a null text is an empty text.
     void LierTexte(int Indice, const QString& Valeur);
-    // How many times the prepared statement has run.
+    // How many times the prepared statement has run (its own runs; SQLite's count of the
+    // statement's programs would add the triggers it sets off).
     int NbExecutions() const;
 
 private:
@@ -249,6 +260,7 @@ private:
     std::shared_ptr<TJetBase> FBase;
     QString FTexte;
     sqlite3_stmt* FSt = nullptr;
+    int FNbExecutions = 0;
     QByteArray FTextesLies;   // the UTF-8 of the texts bound on the current run
     qsizetype FFinTextes = 0;  // where the next text bound goes in FTextesLies
     // Makes room in FTextesLies for texts of Place UTF-16 units in all, before the first is bound.

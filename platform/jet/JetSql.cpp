@@ -834,6 +834,30 @@ static QString TraduireVersSQLite(const QString& Requete)
     return ComparerEnOrdreJet(TraduireJetons(s));
 }
 
+QString TJetSql::TableDefinie(const QString& Requete)
+{
+    // Most statements are read or written rows: their first word tells at once.
+    const QStringView debut = QStringView(Requete).trimmed();
+    if (!debut.startsWith(u"CREATE", Qt::CaseInsensitive) && !debut.startsWith(u"ALTER", Qt::CaseInsensitive)
+        && !debut.startsWith(u"DROP", Qt::CaseInsensitive))
+        return QString();
+    const TSqlTokens t(Requete);
+    const qsizetype p0 = t.Next(-1);
+    qsizetype p1 = t.Next(p0);
+    if ((t.IsWord(p0, u"CREATE") || t.IsWord(p0, u"ALTER")) && t.IsWord(p1, u"TABLE")) {
+        const qsizetype nom = t.Next(p1);
+        return EstNom(t, nom) ? NomSimple(t, nom) : QString();
+    }
+    if (t.IsWord(p0, u"CREATE") && t.IsWord(p1, u"UNIQUE"))
+        p1 = t.Next(p1);
+    if ((t.IsWord(p0, u"CREATE") || t.IsWord(p0, u"DROP")) && t.IsWord(p1, u"INDEX")) {
+        const qsizetype on = t.Next(t.Next(p1));
+        const qsizetype table = t.Next(on);
+        return t.IsWord(on, u"ON") && EstNom(t, table) ? NomSimple(t, table) : QString();
+    }
+    return QString();
+}
+
 QString TJetSql::VersSQLite(const QString& Requete)
 {
     // Programs send the same statements again and again: each text is translated once per thread.

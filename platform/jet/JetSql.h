@@ -9,7 +9,8 @@
 // DELETE t.* FROM ... JOIN; UPDATE over joined tables (the table its SET names is written, one
 // table only); Jet function names; column types of
 // CREATE TABLE and ALTER TABLE ADD (sizes kept and enforced, texts in Jet order, COUNTER,
-// YESNO...); CREATE [UNIQUE] INDEX ... WITH PRIMARY and DROP INDEX ... ON, an index being named
+// YESNO storing a Null as No..., number columns holding numbers only); CREATE [UNIQUE] INDEX ... WITH PRIMARY and
+// DROP INDEX ... ON, an index being named
 // after its table ("T_IX") since SQLite names indexes per file.
 // A statement the translation cannot carry raises EDatabaseError.
 #pragma once
@@ -20,6 +21,9 @@ public:
     static QString VersSQLite(const QString& Requete);
     // The SQLite name of the index NomIndex of table NomTable.
     static QString NomIndexSQLite(const QString& NomTable, const QString& NomIndex);
+    // The table whose keys a Jet statement may change (CREATE TABLE t, ALTER TABLE t,
+    // CREATE INDEX i ON t, DROP INDEX i ON t), as written without brackets; empty for any other.
+    static QString TableDefinie(const QString& Requete);
     // Days since 30/12/1899 of a Jet date literal's text (m/d/yyyy or yyyy-mm-dd, with an
     // optional time); false when the text is no date.
     static bool LireDateJet(const QString& Texte, double& Jours);

@@ -30,6 +30,13 @@ QString CleDuCompteur(const QString& Nom)
 // ---------------------------------------------------------------------------------------------
 // Table definitions
 
+// A number column holds numbers only, as in Jet: a text its type does not read as a number (the
+// column's affinity has made every number text a number) or bytes are refused.
+QString NombreSeulement(const QString& Colonne)
+{
+    return QStringLiteral(" CHECK (typeof(%1) NOT IN ('text', 'blob'))").arg(Colonne);
+}
+
 // One column definition of CREATE TABLE or ALTER TABLE ADD, tokens [de, a).
 QString TraduireColonne(const TSqlTokens& t, qsizetype de, qsizetype a, const QString& s)
 {
@@ -79,23 +86,25 @@ QString TraduireColonne(const TSqlTokens& t, qsizetype de, qsizetype a, const QS
                                     : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
     } else if (motType == u"YESNO" || motType == u"BIT" || motType == u"LOGICAL" || motType == u"LOGICAL1"
                || motType == u"BOOLEAN") {
+        // A Yes/No column never holds Null: a Null written there is stored as No, as Jet stores
+        // it, instead of refusing the row.
         typeSQLite = QStringLiteral("YESNO");
         if (!contient("NULL"))
-            typeSQLite += QStringLiteral(" NOT NULL");
+            typeSQLite += QStringLiteral(" NOT NULL ON CONFLICT REPLACE");
         if (!contient("DEFAULT"))
             typeSQLite += QStringLiteral(" DEFAULT 0");
     } else if (motType == u"BYTE" || motType == u"TINYINT" || motType == u"INTEGER1") {
-        typeSQLite = QStringLiteral("BYTE");
+        typeSQLite = QStringLiteral("BYTE") + NombreSeulement(nomColonne);
     } else if (motType == u"SHORT" || motType == u"SMALLINT" || motType == u"INTEGER2") {
-        typeSQLite = QStringLiteral("SHORT");
+        typeSQLite = QStringLiteral("SHORT") + NombreSeulement(nomColonne);
     } else if (motType == u"LONG" || motType == u"INT" || motType == u"INTEGER" || motType == u"INTEGER4") {
-        typeSQLite = QStringLiteral("LONG");
+        typeSQLite = QStringLiteral("LONG") + NombreSeulement(nomColonne);
     } else if (motType == u"CURRENCY" || motType == u"MONEY") {
-        typeSQLite = QStringLiteral("CURRENCY");
+        typeSQLite = QStringLiteral("CURRENCY") + NombreSeulement(nomColonne);
     } else if (motType == u"DOUBLE" || motType == u"FLOAT" || motType == u"FLOAT8" || motType == u"NUMBER"
                || motType == u"NUMERIC" || motType == u"REAL" || motType == u"SINGLE" || motType == u"FLOAT4"
                || motType == u"DECIMAL") {
-        typeSQLite = QStringLiteral("DOUBLE");
+        typeSQLite = QStringLiteral("DOUBLE") + NombreSeulement(nomColonne);
     } else if (motType == u"DATETIME" || motType == u"DATE" || motType == u"TIME" || motType == u"TIMESTAMP") {
         typeSQLite = QStringLiteral("DATETIME");
     } else if (motType == u"BINARY" || motType == u"VARBINARY" || motType == u"LONGBINARY" || motType == u"IMAGE"

@@ -10,6 +10,8 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "accounting/ecritures/U_FichierIN.h"
+#include "accounting/locale/U_ListesEcritureLocale.h"
+#include "core/U_EGestion.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/CodePage.h"
 #include "tests/fixtures/TestSupport.h"
@@ -137,6 +139,129 @@ TEST_F(FichierINDirect, BaseFermeeNatureOEtCodePointVirguleLibelle)
     attendu += "3\r\n";
     EXPECT_EQ(Lire(Fichier), attendu);
     EXPECT_EQ(G->Lignes(1).CPT_CODE, QStringLiteral("401"));
+}
+
+// ---- Amounts that do not fit their 12 columns ----
+
+// An amount or a quantity whose text is longer than its field refuses the entry with a message
+// naming the entry, the line, the field and the amount: nothing of that entry is written (the
+// entry validated before it stays alone in the file). One that fits is written whole.
+struct TCasMontantIN {
+    const char* Nom;
+    int64_t Debit, Credit, Quantite;   // 1/10000
+    const char* Champ;                 // the field refused; null when the entry is written
+    const char* Montant;               // the amount as the refusal names it
+    const char* SensEtMontant;         // columns 60 to 72 once written
+    const char* QuantiteIN;            // columns 380 to 391 once written
+};
+KWE_CAS_NOMME(TCasMontantIN, Nom)
+
+class MontantsFichierIN : public FichierINDirect, public ::testing::WithParamInterface<TCasMontantIN> {};
+
+TEST_P(MontantsFichierIN, RefusAvecSonChampOuEcritEntier)
+{
+    const TCasMontantIN& c = GetParam();
+    EcrireEcriture();
+    const QByteArray avant = Lire(Fichier);
+    ASSERT_EQ(G->InitEcriture(2024, 3, QLatin1Char('E'), QStringLiteral("AC"), false, QStringLiteral("R7"), QString(),
+                              TEcrStatut::tesDefaut, 0, 0),
+              eeOk);
+    ASSERT_EQ(Ligne(QStringLiteral("Petite"), Currency(1), Currency(), "606", QLatin1Char('R'), Currency()), eeOk);
+    ASSERT_EQ(Ligne(QStringLiteral("Grande"), Currency::FromRaw(c.Debit), Currency::FromRaw(c.Credit), "607000",
+                    QLatin1Char('R'), Currency::FromRaw(c.Quantite)),
+              eeOk);
+    if (c.Champ) {
+        try {
+            G->Valider(false);
+            FAIL() << "the entry was written";
+        } catch (const EGestion& e) {
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("Fichier IN : le montant %1 du champ %2 (ligne 2) de l'écriture (journal AC, "
+                                     "03/2024, référence \"R7\") ne tient pas dans ses 12 caractères ; l'écriture "
+                                     "n'est pas écrite.")
+                          .arg(QLatin1String(c.Montant), QLatin1String(c.Champ)));
+        }
+        EXPECT_EQ(Lire(Fichier), avant);
+        return;
+    }
+    ASSERT_EQ(G->Valider(false), eeOk);
+    const QList<QByteArray> lignes = Lire(Fichier).mid(avant.size()).split('\n');
+    ASSERT_EQ(lignes.size(), 5);
+    const QByteArray r = lignes[2].chopped(1);
+    ASSERT_EQ(r.size(), 692);
+    EXPECT_EQ(r.mid(59, 13), QByteArray(c.SensEtMontant));
+    EXPECT_EQ(r.mid(379, 12), QByteArray(c.QuantiteIN));
+}
+
+constexpr int64_t KMilliard = 1000000000LL * 10000;   // 1,000,000,000.00 in 1/10000
+
+const TCasMontantIN KCasMontantsIN[] = {
+    {"DebitDixMilliards", 10 * KMilliard, 0, 0, "LE_DEB_ORG", "10000000000", nullptr, nullptr},
+    {"CreditDouzeMilliards", 0, 123456789012300LL, 0, "LE_CRE_ORG", "12345678901,23", nullptr, nullptr},
+    {"Debit922Milliards", 9223372036854700LL, 0, 0, "LE_DEB_ORG", "922337203685,47", nullptr, nullptr},
+    {"CreditNegatifDixMilliards", 0, -10 * KMilliard, 0, "LE_CRE_ORG", "-10000000000", nullptr, nullptr},
+    {"QuantiteDixMilliards", 10000, 0, 10 * KMilliard, "LE_QTE", "10000000000", nullptr, nullptr},
+    {"QuantiteNegativeDixMilliards", 10000, 0, -10 * KMilliard, "LE_QTE", "-10000000000", nullptr, nullptr},
+    // Beyond what the conversion in hundredths counts: refused the same way.
+    {"CreditHorsDuComptageEnCentiemes", 0, 9223372036854700LL * 100, 0, "LE_CRE_ORG", "92233720368547", nullptr,
+     nullptr},
+    // Decimals beyond the hundredths stay behind the separator: too long well below ten billion.
+    {"QuantiteAuMillieme", 10000, 0, 1000000000010LL, "LE_QTE", "100000000,001", nullptr, nullptr},
+    // What fits is written whole.
+    {"DebitLePlusGrandQuiTient", 99999999999900LL, 0, 0, nullptr, nullptr, "0999999999999", "000000000000"},
+    {"CreditNegatifQuiTient", 0, -99999999999900LL, 0, nullptr, nullptr, "3999999999999", "000000000000"},
+    {"QuantiteNegativeQuiTient", 10000, 0, -99999999999900LL, nullptr, nullptr, "0000000000100",
+     "99999999999y"},
+    {"QuantiteAuMilliemeQuiTient", 10000, 0, 10050, nullptr, nullptr, "0000000000100", "0000000100,5"},
+};
+INSTANTIATE_TEST_SUITE_P(Direct, MontantsFichierIN, ::testing::ValuesIn(KCasMontantsIN), kwetest::NomDuCas());
+
+// The writer alone, with what the builders cannot hold (the largest and smallest amounts, which
+// their rounding refuses first): refused the same way, beyond what the conversion in hundredths
+// counts; an analytic record's amount is refused naming its analytic line.
+TEST(MontantsBlocIN, RefusNommantLeChampEtLAnalytique)
+{
+    TEcriture e;
+    e.ECR_ANNEE = 2024;
+    e.ECR_MOIS = 3;
+    e.JNL_CODE = QStringLiteral("OD");
+    const auto refus = [&e](const TLigneFichierIN& l) {
+        try {
+            TFichierIN::Bloc(e, {l});
+        } catch (const EGestion& ex) {
+            return ex.Message();
+        }
+        return QStringLiteral("(written)");
+    };
+    const auto message = [](const char* Montant, const char* Champ, const char* Ligne) {
+        return QStringLiteral("Fichier IN : le montant %1 du champ %2 (%3) de l'écriture (journal OD, 03/2024, référence "
+                              "\"\") ne tient pas dans ses 12 caractères ; l'écriture n'est pas écrite.")
+            .arg(QLatin1String(Montant), QLatin1String(Champ), QLatin1String(Ligne));
+    };
+    TLigneFichierIN l;
+    l.Ligne.LE_JOUR = 7;
+    l.Ligne.CPT_CODE = QStringLiteral("607000");
+    l.Ligne.LE_DEB_ORG = Currency::MaxValue();
+    EXPECT_EQ(refus(l), message("922337203685477,5807", "LE_DEB_ORG", "ligne 1"));
+    l.Ligne.LE_DEB_ORG = Currency::MinValue();
+    EXPECT_EQ(refus(l), message("-922337203685477,5808", "LE_DEB_ORG", "ligne 1"));
+    l.Ligne.LE_DEB_ORG = Currency(5);
+    l.Ligne.LE_QTE = Currency::MinValue();
+    EXPECT_EQ(refus(l), message("-922337203685477,5808", "LE_QTE", "ligne 1"));
+    l.Ligne.LE_QTE = Currency();
+    auto ana = std::make_shared<TListeAnalytiqueLocale>();
+    ana->AjouterEnregCache({0, 0, QStringLiteral("A1"), QString(), QString(), Currency(5), Currency(), Currency(5),
+                            Currency(), Currency(), Currency()});
+    ana->AjouterEnregCache({0, 0, QStringLiteral("A2"), QString(), QString(), Currency(),
+                            Currency::FromRaw(-10 * KMilliard), Currency(), Currency(), Currency(), Currency()});
+    l.Ligne.ListeAnalytique = ana;
+    EXPECT_EQ(refus(l), message("-10000000000", "ANA_CRE", "ligne 1, analytique 2"));
+    ana->Modifier(1, {0, 0, QStringLiteral("A2"), QString(), QString(), Currency(), Currency::FromRaw(-12500), Currency(),
+                      Currency(), Currency(), Currency()});
+    const QList<QByteArray> lignes = TFichierIN::Bloc(e, {l}).split('\n');
+    ASSERT_EQ(lignes.size(), 6);
+    EXPECT_EQ(lignes[3].mid(0, 9), "200240307");
+    EXPECT_EQ(lignes[3].mid(46, 26), "X" + QByteArray(12, ' ') + "3000000000125");
 }
 
 // ---- Texts fitted to the layout ----

@@ -76,8 +76,9 @@ TEST(JournalEcritureOctetsTest, ChaqueOctetChangeEstEndommage)
 }
 
 // What a stopped write can leave in the file: every state a write of the new content over the
-// previous one goes through, byte by byte (then its cut), and every state of the putting back of
-// the previous content after a failure, is taken; what anyone else writes is not.
+// previous one goes through, byte by byte (the blanks behind a shorter one, then its cut), and
+// every state of the putting back of the previous content after a failure, is taken; what anyone
+// else writes is not.
 TEST(JournalEcritureLaisseTest, ChaqueEtatDUneEcritureArreteeEstReconnu)
 {
     const QByteArray ancien("en-tete\r\n#1;ancien;1001;\r\n#2;reste;\r\n");
@@ -97,6 +98,10 @@ TEST(JournalEcritureLaisseTest, ChaqueEtatDUneEcritureArreteeEstReconnu)
         std::vector<QByteArray> etats;
         for (qsizetype n = 0; n <= nouveau.size(); ++n)
             etats.push_back(ecrire(ancien, nouveau, n));
+        // A shorter content is followed by blanks up to the previous length before the cut.
+        const QByteArray comble = nouveau + QByteArray(std::max<qsizetype>(ancien.size() - nouveau.size(), 0), ' ');
+        for (qsizetype n = nouveau.size() + 1; n <= comble.size(); ++n)
+            etats.push_back(ecrire(ancien, comble, n));
         etats.push_back(nouveau);   // cut
         // A failure at any of those points, then the previous content put back in part.
         const std::vector<QByteArray> avantRetour = etats;
@@ -214,6 +219,26 @@ TEST_F(JournalEcritureTest, EcritSurPlaceParUnJournalPrive)
     EXPECT_EQ(etat.st_mode & 0777, 0700u);
     EXPECT_FALSE(QFile::exists(KWEJournalEcriture::CheminJournal(FFichier)));
     EXPECT_EQ(KWEJournalEcriture::Repertoire(), Chemin("donnees/meril-taska/journaux"));
+}
+
+// Once written and before it is cut, a shorter content is followed by blanks, never by the tail
+// of the previous one (which a reader of lines would take for lines of the file).
+TEST_F(JournalEcritureTest, ContenuPlusCourtSuiviDeBlancsAvantSaCoupe)
+{
+    static QByteArray GFichierAvantCoupe;
+    static QByteArray GChemin;
+    GFichierAvantCoupe.clear();
+    GChemin = QFile::encodeName(FFichier);
+    KWEJournalEcriture::DefinirPointArret([](const char* Etape) {
+        if (std::strcmp(Etape, "fichier-ecrit") == 0)
+            GFichierAvantCoupe = kwetest::ReadFile(QFile::decodeName(GChemin));
+    });
+    ASSERT_LT(FNouveau.size(), FAncien.size());
+    ASSERT_TRUE(KWEJournalEcriture::EcrireSurPlace(FFichier, FNouveau).Ecrit);
+    EXPECT_EQ(GFichierAvantCoupe, FNouveau + QByteArray(FAncien.size() - FNouveau.size(), ' '));
+    EXPECT_EQ(kwetest::ReadFile(FFichier), FNouveau);
+    // The state a kill leaves there is one the next opening completes.
+    EXPECT_TRUE(KWEJournalEcriture::LaisseParLEcriture(GFichierAvantCoupe, FAncien, FNouveau));
 }
 
 // A journals' folder that others may write, or a link in its place: no journal is written there,

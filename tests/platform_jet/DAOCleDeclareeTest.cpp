@@ -1,5 +1,6 @@
 // Deleting the primary key written in a table's creation statement: the table keeps its rows and
-// its other indexes, accepts repeated values afterwards, stays sound, and takes a new key.
+// its other indexes, accepts repeated values (and Null, in a column that allows it) afterwards,
+// stays sound, and takes a new key.
 #include "platform/jet/DAO.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -28,7 +29,14 @@ TEST_P(DAOCleDeclaree, DeletedLikeAnyIndexThenRebuilt)
     db->Execute(QStringLiteral("INSERT INTO T (C, L) VALUES ('A', 'un'), ('B', 'deux')"));
     ASSERT_GE(db->TableDef(QStringLiteral("T")).IndiceIndex(c.NomCle), 0);
 
+    // The key's column refuses Null while the key holds (its own NOT NULL or not), and takes it
+    // once the key is gone when the column allows it.
+    EXPECT_THROW(db->Execute(QStringLiteral("INSERT INTO T (C, L) VALUES (Null, 'nul')")), std::exception);
     db->DeleteIndex(QStringLiteral("T"), c.NomCle);
+    if (!c.Creation.contains(QLatin1String("NOT NULL"))) {
+        EXPECT_NO_THROW(db->Execute(QStringLiteral("INSERT INTO T (C, L) VALUES (Null, 'nul')")));
+        db->Execute(QStringLiteral("DELETE FROM T WHERE L = 'nul'"));
+    }
     const TDAOTableDef t = db->TableDef(QStringLiteral("T"));
     ASSERT_EQ(t.Indexes.size(), 1u);
     EXPECT_EQ(t.Indexes[0].Name, QStringLiteral("L"));
@@ -43,6 +51,7 @@ TEST_P(DAOCleDeclaree, DeletedLikeAnyIndexThenRebuilt)
     cle.Primary = true;
     db->AppendIndex(QStringLiteral("T"), cle);
     EXPECT_THROW(db->Execute(QStringLiteral("INSERT INTO T (C, L) VALUES ('A', 'quatre')")), std::exception);
+    EXPECT_THROW(db->Execute(QStringLiteral("INSERT INTO T (C, L) VALUES (Null, 'cinq')")), std::exception);
     db.reset();
     auto relue = TDAODBEngine::OpenDatabase(QDir(dossier.path()).filePath(QStringLiteral("C.MDB")));
     const int i = relue->TableDef(QStringLiteral("T")).IndiceIndex(QStringLiteral("PrimaryKey"));
@@ -58,6 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         CasCleDeclaree{"contrainte_autre_nom", QStringLiteral("CREATE TABLE T (C TEXT(4) NOT NULL, L TEXT(10), CONSTRAINT PK_T PRIMARY KEY (C))"),
                        QStringLiteral("PK_T")},
         CasCleDeclaree{"cle_sur_sa_colonne", QStringLiteral("CREATE TABLE T (C TEXT(4) CONSTRAINT PrimaryKey PRIMARY KEY, L TEXT(10))"),
+                       QStringLiteral("PrimaryKey")},
+        CasCleDeclaree{"contrainte_sur_colonne_sans_not_null",
+                       QStringLiteral("CREATE TABLE T (C TEXT(4), L TEXT(10), CONSTRAINT PrimaryKey PRIMARY KEY (C))"),
                        QStringLiteral("PrimaryKey")}),
     kwetest::NomDuCas());
 

@@ -193,6 +193,13 @@ TEST_F(DAOBase, IndexEtTablesRenommees)
     EXPECT_EQ(t.Indexes[ix].Fields, (QStringList{QStringLiteral("SAL_ETA"), QStringLiteral("SAL_CODE")}));
     FDB->DeleteIndex(QStringLiteral("SALARIE_PAIE"), QStringLiteral("IX_ETA"));
     EXPECT_EQ(FDB->TableDef(QStringLiteral("SALARIE_PAIE")).IndiceIndex(QStringLiteral("IX_ETA")), -1);
+    // The key's column refuses Null under the table's new name, and the old name takes a new
+    // table with a key of its own.
+    EXPECT_THROW(FDB->Execute(QStringLiteral("INSERT INTO SALARIE_PAIE (SAL_ETA) VALUES ('E1')")), EDatabaseError);
+    FDB->Execute(QStringLiteral("CREATE TABLE SALARIE (SAL_CODE TEXT(10), CONSTRAINT PrimaryKey PRIMARY KEY (SAL_CODE))"));
+    EXPECT_THROW(FDB->Execute(QStringLiteral("INSERT INTO SALARIE (SAL_CODE) VALUES (Null)")), EDatabaseError);
+    FDB->DeleteIndex(QStringLiteral("SALARIE_PAIE"), QStringLiteral("PrimaryKey"));
+    EXPECT_NO_THROW(FDB->Execute(QStringLiteral("INSERT INTO SALARIE_PAIE (SAL_ETA) VALUES ('E1')")));
 }
 
 TEST_F(DAOBase, RelationsEnCascade)

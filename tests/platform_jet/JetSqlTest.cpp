@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -79,11 +80,12 @@ const CasTraduction casTraduction[] = {
     {"UpdateJointureTableDuSetInconnue", "UPDATE T INNER JOIN U ON T.K = U.K SET X.A = 1", nullptr},
     {"CreateTable", "CREATE TABLE T (ID COUNTER CONSTRAINT PK PRIMARY KEY, C TEXT(10) NOT NULL, M MEMO, O YESNO)",
      "CREATE TABLE T (ID INTEGER CONSTRAINT \"PK\" PRIMARY KEY AUTOINCREMENT, C TEXT(10) COLLATE JET CHECK (length(C) <= 10) "
-     "NOT NULL, M LONGTEXT COLLATE JET, O YESNO NOT NULL DEFAULT 0)"},
+     "NOT NULL, M LONGTEXT COLLATE JET, O YESNO NOT NULL ON CONFLICT REPLACE DEFAULT 0)"},
     {"CreateIndexPrimaire", "CREATE INDEX PrimaryKey ON [T] (A, B) WITH PRIMARY",
      "CREATE UNIQUE INDEX \"T_PrimaryKey\" ON \"T\" (A, B /*PRIMARY*/)"},
     {"DropIndex", "DROP INDEX IX ON T", "DROP INDEX \"T_IX\""},
-    {"AlterAdd", "ALTER TABLE T ADD COLUMN N CURRENCY", "ALTER TABLE T ADD COLUMN N CURRENCY"},
+    {"AlterAdd", "ALTER TABLE T ADD COLUMN N CURRENCY",
+     "ALTER TABLE T ADD COLUMN N CURRENCY CHECK (typeof(N) NOT IN ('text', 'blob'))"},
     {"AlterAddConstraint", "ALTER TABLE T ADD CONSTRAINT UK UNIQUE (A)", "CREATE UNIQUE INDEX \"T_UK\" ON T (A)"},
     {"TypeInconnu", "CREATE TABLE T (A TRUC)", nullptr},
     {"TexteSansFin", "SELECT * FROM T WHERE A = 'x", nullptr},
@@ -437,6 +439,81 @@ const GroupeJetDifferentiel groupesJetDifferentiel[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Groupes, JetDifferentiel, ::testing::ValuesIn(groupesJetDifferentiel),
                          [](const auto& info) { return std::string(info.param.Nom); });
+
+// What Jet refuses and keeps, statement by statement on the base above: a number column holds
+// numbers only (a number written as a text is read as one); the columns of a primary key refuse
+// Null however the key was made (with the table, WITH PRIMARY, ALTER TABLE) and the key is not
+// made over rows holding Null; without it, or in an ordinary unique index, Null is taken; a
+// Yes/No column never holds Null (one written there is stored as No). The last statement is the
+// one tried.
+struct CasRegleJet {
+    const char* Nom;
+    std::vector<const char*> Instructions;
+    bool Refusee;
+    const char* Controle;   // a SELECT run afterwards
+    const char* Attendu;    // its rows
+};
+KWE_CAS_NOMME(CasRegleJet, Nom)
+
+class RegleJet : public BaseJet, public ::testing::WithParamInterface<CasRegleJet> {};
+
+TEST_P(RegleJet, RefuseeOuGardee)
+{
+    const CasRegleJet& c = GetParam();
+    for (size_t i = 0; i + 1 < c.Instructions.size(); ++i)
+        FBase->Executer(QString::fromUtf8(c.Instructions[i]));
+    const QString derniere = QString::fromUtf8(c.Instructions.back());
+    if (c.Refusee)
+        EXPECT_THROW(FBase->Executer(derniere), EDatabaseError);
+    else
+        EXPECT_NO_THROW(FBase->Executer(derniere));
+    EXPECT_EQ(Lignes(QString::fromUtf8(c.Controle)), QString::fromUtf8(c.Attendu));
+}
+
+const CasRegleJet casRegleJet[] = {
+    {"LongRefuseUnTexte", {"INSERT INTO ECRITURE (ECR_NUM, ECR_CLI) VALUES ('abc', 'A1')"}, true,
+     "SELECT COUNT(*) FROM ECRITURE", "4"},
+    {"LongModifieEnTexteRefuse", {"UPDATE ECRITURE SET ECR_NUM = 'x1' WHERE ECR_NUM = 1"}, true,
+     "SELECT ECR_NUM FROM ECRITURE ORDER BY ECR_NUM", "1;2;3;4"},
+    {"CurrencyRefuseUnTexte", {"UPDATE ECRITURE SET ECR_MONTANT = 'cher' WHERE ECR_NUM = 1"}, true,
+     "SELECT ECR_MONTANT FROM ECRITURE WHERE ECR_NUM = 1", "0.1"},
+    {"ColonneAjouteeRefuseUnTexte",
+     {"ALTER TABLE ECRITURE ADD COLUMN ECR_QTE DOUBLE", "UPDATE ECRITURE SET ECR_QTE = '' WHERE ECR_NUM = 2"}, true,
+     "SELECT COUNT(*) FROM ECRITURE WHERE ECR_QTE IS NULL", "4"},
+    {"NombreEcritEnTexteLuCommeUnNombre", {"INSERT INTO ECRITURE (ECR_NUM, ECR_MONTANT) VALUES ('12', ' 7.5 ')"}, false,
+     "SELECT ECR_NUM + 1, ECR_MONTANT * 2 FROM ECRITURE WHERE ECR_NUM = 12", "13,15"},
+    // ECR_NUM is the key declared with its table, without NOT NULL.
+    {"CleDeclareeRefuseNull", {"INSERT INTO ECRITURE (ECR_NUM, ECR_CLI) VALUES (Null, 'A1')"}, true,
+     "SELECT COUNT(*) FROM ECRITURE", "4"},
+    {"CleDeclareeModifieeEnNull", {"UPDATE ECRITURE SET ECR_NUM = Null WHERE ECR_NUM = 1"}, true,
+     "SELECT COUNT(*) FROM ECRITURE WHERE ECR_NUM IS NULL", "0"},
+    {"CleAvecPrimaryRefuseNull",
+     {"CREATE TABLE P (A TEXT(5), B LONG)", "CREATE INDEX PrimaryKey ON P (A, B) WITH PRIMARY",
+      "INSERT INTO P (A, B) VALUES ('x', Null)"},
+     true, "SELECT COUNT(*) FROM P", "0"},
+    {"CleAjouteeParAlterTableRefuseNull",
+     {"CREATE TABLE P (A TEXT(5), B LONG)", "ALTER TABLE P ADD CONSTRAINT PrimaryKey PRIMARY KEY (A)",
+      "INSERT INTO P (B) VALUES (1)"},
+     true, "SELECT COUNT(*) FROM P", "0"},
+    {"CleSurDesNullsPasFaite",
+     {"CREATE TABLE P (A TEXT(5))", "INSERT INTO P (A) VALUES (Null)", "CREATE INDEX PrimaryKey ON P (A) WITH PRIMARY"},
+     true, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'P'", "0"},
+    {"CleRetireeNullPermis",
+     {"CREATE TABLE P (A TEXT(5))", "CREATE INDEX PrimaryKey ON P (A) WITH PRIMARY", "DROP INDEX PrimaryKey ON P",
+      "INSERT INTO P (A) VALUES (Null)"},
+     false, "SELECT COUNT(*) FROM P WHERE A IS NULL", "1"},
+    {"IndexUniqueGardeNull", {"CREATE TABLE P (A TEXT(5))", "CREATE UNIQUE INDEX UA ON P (A)", "INSERT INTO P (A) VALUES (Null)"},
+     false, "SELECT COUNT(*) FROM P WHERE A IS NULL", "1"},
+    // A Null written to a Yes/No column is stored as No, never refused.
+    {"OuiNonNullAjouteEnNon", {"INSERT INTO CLIENT (CLI_CODE, CLI_ACTIF) VALUES ('N1', Null)"}, false,
+     "SELECT CLI_ACTIF FROM CLIENT WHERE CLI_CODE = 'N1'", "0"},
+    {"OuiNonModifieEnNullDevientNon", {"UPDATE CLIENT SET CLI_ACTIF = Null WHERE CLI_CODE = 'A1'"}, false,
+     "SELECT CLI_ACTIF FROM CLIENT WHERE CLI_CODE = 'A1'", "0"},
+    {"OuiNonAjouteParAlterTableNullEnNon",
+     {"ALTER TABLE ECRITURE ADD COLUMN ECR_OK YESNO", "UPDATE ECRITURE SET ECR_OK = Null WHERE ECR_NUM = 1"}, false,
+     "SELECT COUNT(*) FROM ECRITURE WHERE ECR_OK = 0", "4"},
+};
+INSTANTIATE_TEST_SUITE_P(Cas, RegleJet, ::testing::ValuesIn(casRegleJet), kwetest::NomDuCas());
 
 // A name holding "]" cannot end its brackets early and reach another table.
 TEST_F(BaseJet, NomAvecCrochetRefuse)

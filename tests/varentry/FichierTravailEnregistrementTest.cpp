@@ -804,7 +804,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The first 64 KiB written over the old content.
         CasPointArret{"FichierEntame_Raccourci", "fichier-entame", Raccourci, true, true, true},
         CasPointArret{"FichierEntame_Allonge", "fichier-entame", Allonge, true, true, true},
-        // All written, not cut: the shorter content is followed by the old tail.
+        // All written, not cut: the shorter content is followed by blanks up to the old length.
         CasPointArret{"FichierEcrit_Raccourci", "fichier-ecrit", Raccourci, true, true, true},
         CasPointArret{"FichierEcrit_Allonge", "fichier-ecrit", Allonge, true, false, true},
         CasPointArret{"FichierCoupe_Raccourci", "fichier-coupe", Raccourci, true, false, true},

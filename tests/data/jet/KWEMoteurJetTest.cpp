@@ -304,6 +304,12 @@ std::vector<CasLigneJet> LignesEcritesJet()
                             q.FieldByName(QString::fromLatin1(c))->Clear();
                         q.FieldByName(QStringLiteral("B"))->SetAsBoolean(false);
                     }},
+        // A Yes/No column takes a Null and stores it as No, on either road.
+        CasLigneJet{"BooleenEfface",
+                    [](TKWEQuery& q) {
+                        q.FieldByName(QStringLiteral("T"))->SetAsString(QStringLiteral("oui-non"));
+                        q.FieldByName(QStringLiteral("B"))->Clear();
+                    }},
     };
 }
 
@@ -374,9 +380,10 @@ INSTANTIATE_TEST_SUITE_P(
                     [](TKWEQuery& q) {
                         q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0));
                     }},
+        // The first day a base keeps (no date before the year 100 is written).
         CasBorneJet{"PremierJourAvecHeure",
                     [](TKWEQuery& q) {
-                        q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(1, 1, 1) + EncodeTime(0, 0, 1, 0));
+                        q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(100, 1, 1) + EncodeTime(0, 0, 1, 0));
                     }},
         CasBorneJet{"VeilleDuJourZeroAMidi",
                     [](TKWEQuery& q) {
@@ -627,8 +634,12 @@ TEST_P(LectureLigneAJet, MemesChampsQueLaLectureEntiere)
     const CasLectureJet& c = GetParam();
     Base->Executer(QStringLiteral("CREATE TABLE LU (K LONG, V %1)").arg(c.TypeJet));
     {
+        // Written as it is, past the checks of the columns' types: a value of another class is
+        // what a file written before its number columns held to their type may keep.
         auto b = TJetBase::Ouvrir(Fichier);
+        b->ExecuterSQLite(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
         b->ExecuterSQLite(QStringLiteral("INSERT INTO LU (K, V) VALUES (1, %1), (2, NULL)").arg(c.Litteral));
+        b->ExecuterSQLite(QStringLiteral("PRAGMA ignore_check_constraints = OFF"));
     }
     auto parLigne = Requete(QStringLiteral("SELECT K, V FROM LU ORDER BY K"));
     auto entiere = Requete(QStringLiteral("SELECT K, V, 0 AS EXPRESSION_LUE FROM LU ORDER BY K"));

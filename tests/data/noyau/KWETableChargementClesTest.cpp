@@ -195,12 +195,14 @@ INSTANTIATE_TEST_SUITE_P(Cas, OrdreDesCles, ::testing::ValuesIn(CasOrdres()), kw
 
 // ---- Keys the base holds twice ----
 
-// Two empty keys, which the Jet stand-in takes in its key column, cannot both enter the unique
-// key index: the opening fails with the index's error; a plain query still reads every row.
-// (SQLite gives an empty integer key the next counter value.)
+// Two empty keys, which a Jet file written before its key columns refused Null may hold, cannot
+// both enter the unique key index: the opening fails with the index's error; a plain query still
+// reads every row. (SQLite gives an empty integer key the next counter value.)
 TEST(ClesEnDouble, DeuxClesVidesRefuseesAvecLErreurDeLIndex)
 {
     Base b(Moteur::Jet);
+    for (const char* declencheur : {"KWECle_DBL_Ajout", "KWECle_DBL_Modif"})
+        TJetBase::Ouvrir(b.Fichier)->ExecuterSQLite(QStringLiteral("DROP TRIGGER \"%1\"").arg(QLatin1String(declencheur)));
     for (const char* v : {"NULL, 'a'", "3, 'b'", "NULL, 'c'"})
         b.Executer(QStringLiteral("INSERT INTO DBL VALUES (%1)").arg(QString::fromUtf8(v)));
     auto t = std::make_unique<TKWETable>();

@@ -452,9 +452,10 @@ std::vector<CasLigne> LignesEcritesSQLite()
                  [](TKWEQuery& q) {
                      q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(2024, 3, 5) + EncodeTime(10, 30, 0, 0));
                  }},
-        CasLigne{"DateSeuleEtAnPremier",
+        // The first year a base keeps (no date before the year 100 is written).
+        CasLigne{"DateSeuleEtAnCent",
                  [](TKWEQuery& q) {
-                     q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(1, 1, 1));
+                     q.FieldByName(QStringLiteral("D"))->SetAsDateTime(EncodeDate(100, 1, 1));
                      Champ(q, "T", QStringLiteral("x"));
                  }},
         // A time alone: the date function gives it a day, and the prepared row binds that day.
@@ -594,9 +595,10 @@ INSTANTIATE_TEST_SUITE_P(
                            ChampBorneSQLite(q, "D", EncodeDate(9999, 12, 31));
                            ChampBorneSQLite(q, "H", EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0));
                        }},
+        // The first day a base keeps (no date before the year 100 is written).
         CasBorneSQLite{"PremierJourEtFinDeFevrier",
                        [](TKWEQuery& q) {
-                           ChampBorneSQLite(q, "D", EncodeDate(1, 1, 1) + EncodeTime(0, 0, 1, 0));
+                           ChampBorneSQLite(q, "D", EncodeDate(100, 1, 1) + EncodeTime(0, 0, 1, 0));
                            ChampBorneSQLite(q, "H", EncodeDate(2024, 2, 29) + EncodeTime(23, 59, 59, 0));
                        }},
         CasBorneSQLite{"PlusGrandMontant",
