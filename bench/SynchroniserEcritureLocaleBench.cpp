@@ -16,8 +16,9 @@
 // due dates and 3 analytic lines written into the dossier (file, then server) while the copy is
 // away, all noted owed, then sent to a fresh copy, each in a transaction of the copy and cleared
 // in the dossier by its code, with the owed table's index and without it (as dossiers made it
-// before); beside them the raw bound doing the same commits: per entry one transaction of the copy
-// inserting its header and lines bound, and one committed indexed DELETE in the dossier. The
+// before); beside them the raw bound doing the same commits and writing the same rows: per entry
+// one transaction of the copy inserting its header, lines, due dates and analytic rows bound, and
+// one committed indexed DELETE in the dossier. The
 // server's counters give the statements per entry of the send (the copy's; the dossier's too when
 // it is on the server).
 // Usage: SynchroniserEcritureLocaleBench [entries] [lines per entry]
@@ -537,17 +538,31 @@ void Passe(const char* Titre, kwebases::TMoteurBase Moteur, std::optional<kwetes
 
 // ---- A backlog of owed entries ----
 
-// The entries, lines and owed codes of the dossier, read once for the raw bound.
+// The entries, lines, due dates, analytic rows and owed codes of the dossier, read once for the raw
+// bound.
 struct TArriereBrut {
     struct TLigne {
         int Code;
         QString Compte;
         double Debit, Credit;
     };
+    struct TEcheance {
+        int Code, Ligne;
+        QString Date;
+        double Montant;
+        QString Reglement;
+    };
+    struct TAnalytique {
+        int Ligne;
+        QString N1, N2, N3;
+        double Org, Piv;
+    };
     struct TEcriture {
         int Code;
         QString Ref, Journal;
         std::vector<TLigne> Lignes;
+        std::vector<TEcheance> Echeances;
+        std::vector<TAnalytique> Analytiques;
     };
     std::vector<TEcriture> Ecritures;
 };
@@ -555,7 +570,7 @@ struct TArriereBrut {
 TArriereBrut LireArriere(TKWEDataBase& Dossier)
 {
     TArriereBrut a;
-    std::map<int, size_t> rang;
+    std::map<int, size_t> rang, ecritureDeLigne;
     for (auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT ECR_CODE, ECR_REF, JNL_CODE FROM ECRITURE ORDER BY ECR_CODE"));
          !q->Eof(); q->Next()) {
         rang[q->Fields()[0]->AsInteger()] = a.Ecritures.size();
@@ -563,10 +578,24 @@ TArriereBrut LireArriere(TKWEDataBase& Dossier)
     }
     for (auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT LE_CODE, ECR_CODE, CPT_CODE, LE_DEB_PIV, LE_CRE_PIV FROM "
                                                                 "LIGNE_ECRITURE ORDER BY LE_CODE"));
-         !q->Eof(); q->Next())
+         !q->Eof(); q->Next()) {
         a.Ecritures[rang.at(q->Fields()[1]->AsInteger())].Lignes.push_back(
             {q->Fields()[0]->AsInteger(), q->Fields()[2]->AsString(), q->Fields()[3]->AsCurrency().ToDouble(),
              q->Fields()[4]->AsCurrency().ToDouble()});
+        ecritureDeLigne[q->Fields()[0]->AsInteger()] = rang.at(q->Fields()[1]->AsInteger());
+    }
+    for (auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT ECH_CODE, LE_CODE, ECH_DATE, ECH_MONTANT, ECH_REGL FROM "
+                                                                "ECHEANCE ORDER BY ECH_CODE"));
+         !q->Eof(); q->Next())
+        a.Ecritures[ecritureDeLigne.at(q->Fields()[1]->AsInteger())].Echeances.push_back(
+            {q->Fields()[0]->AsInteger(), q->Fields()[1]->AsInteger(), DateBrute(q->Fields()[2]->AsDateTime()),
+             q->Fields()[3]->AsFloat(), q->Fields()[4]->AsString()});
+    for (auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT LE_CODE, ANA_N1, ANA_N2, ANA_N3, ANA_DEB_ORG, ANA_DEB_PIV "
+                                                                "FROM ANALYTIQUE ORDER BY ANA_CODE"));
+         !q->Eof(); q->Next())
+        a.Ecritures[ecritureDeLigne.at(q->Fields()[0]->AsInteger())].Analytiques.push_back(
+            {q->Fields()[0]->AsInteger(), q->Fields()[1]->AsString(), q->Fields()[2]->AsString(), q->Fields()[3]->AsString(),
+             q->Fields()[4]->AsFloat(), q->Fields()[5]->AsFloat()});
     return a;
 }
 
@@ -600,7 +629,8 @@ kwebases::TDescriptionBase CopieArriere()
     return d;
 }
 
-// The raw bound: per entry, one transaction of the copy inserting its header then its lines, each
+// The raw bound: per entry, one transaction of the copy inserting its header, its lines, then their
+// due dates and analytic rows (each on the copy's code of its line, as the inserts gave them), each
 // statement prepared once and run bound, then its code deleted from the dossier's indexed owed
 // table, committed on its own (sqlite3 on the file, the client library on the server).
 double BrutArriere(const kwetest::TServeurMariaDB& Serveur, const QString& SchemaCopie, kwebases::TMoteurBase Moteur,
@@ -625,13 +655,25 @@ double BrutArriere(const kwetest::TServeurMariaDB& Serveur, const QString& Schem
         kwebench::TInstructionBrute entete(c, QStringLiteral("INSERT INTO ecriture (ecr_code_mdb, ecr_ref, jnl_code) VALUES (?, ?, ?)"));
         kwebench::TInstructionBrute ligne(c, QStringLiteral("INSERT INTO ligne_ecriture (le_code_mdb, ecr_code, cpt_code, le_deb_piv, "
                                                             "le_cre_piv) VALUES (?, ?, ?, ?, ?)"));
+        kwebench::TInstructionBrute echeance(c, QStringLiteral("INSERT INTO echeance (ech_code_mdb, le_code, ech_date, ech_montant, "
+                                                               "ech_regl) VALUES (?, ?, ?, ?, ?)"));
+        kwebench::TInstructionBrute analytique(c, QStringLiteral("INSERT INTO analytique (le_code, ana_n1, ana_n2, ana_n3, ana_deb_org, "
+                                                                 "ana_deb_piv, ana_qte, ana_qte2) VALUES (?, ?, ?, ?, ?, ?, 0, 0)"));
+        std::map<int, long long> lignesEnLigne;
         const auto debut = THorloge::now();
         for (const auto& e : A.Ecritures) {
             Envoyer(c, QStringLiteral("START TRANSACTION"));
             entete.Executer({V::Ent(e.Code), V::Txt(e.Ref), V::Txt(e.Journal)});
             const long long enLigne = (long long)mysql_insert_id(c);
-            for (const auto& l : e.Lignes)
+            lignesEnLigne.clear();
+            for (const auto& l : e.Lignes) {
                 ligne.Executer({V::Ent(l.Code), V::Ent(enLigne), V::Txt(l.Compte), V::Dec(l.Debit), V::Dec(l.Credit)});
+                lignesEnLigne[l.Code] = ligne.DernierId();
+            }
+            for (const auto& h : e.Echeances)
+                echeance.Executer({V::Ent(h.Code), V::Ent(lignesEnLigne.at(h.Ligne)), V::Txt(h.Date), V::Dec(h.Montant), V::Txt(h.Reglement)});
+            for (const auto& n : e.Analytiques)
+                analytique.Executer({V::Ent(lignesEnLigne.at(n.Ligne)), V::Txt(n.N1), V::Txt(n.N2), V::Txt(n.N3), V::Dec(n.Org), V::Dec(n.Piv)});
             Envoyer(c, QStringLiteral("COMMIT"));
             if (effacerServeur)
                 effacerServeur->Executer({V::Ent(e.Code)});
@@ -725,8 +767,8 @@ void Arriere(const char* Titre, kwebases::TMoteurBase Moteur, const kwetest::TSe
                 Titre, N, Moteur == kwebases::TMoteurBase::MariaDB ? "the dossier's and the copy's" : "the copy's",
                 double(envoyees.Recues) / N, double(envoyees.Select) / N, double(envoyees.Insert) / N,
                 double(envoyees.Update) / N, double(envoyees.Delete) / N, double(envoyees.Preparees) / N);
-    std::printf("  %s, backlog of %d: lower bound, the same commits raw (per entry one copy transaction of its header "
-                "and lines, one committed indexed DELETE): %.3f s (%.3f ms per entry); ratio %.1f\n",
+    std::printf("  %s, backlog of %d: lower bound, the same commits raw (per entry one copy transaction of its header, "
+                "lines, due dates and analytic rows, one committed indexed DELETE): %.3f s (%.3f ms per entry); ratio %.1f\n",
                 Titre, N, brut, parEcriture(brut), brut > 0 ? figures[0] / brut : 0.0);
 }
 

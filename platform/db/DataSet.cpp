@@ -154,6 +154,7 @@ void TDataSet::BindFields()
         }
     }
     FDataCount = FFieldDefs.Count();
+    FillFreshReset();
     FCalcCount = 0;
     int donnees = 0;   // data fields met so far: a field's definition is usually at that rank
     for (int i = 0; i < FFields.Count(); ++i) {
@@ -201,6 +202,7 @@ void TDataSet::UnbindFields()
     FCalcValues.clear();
     FCalcCount = 0;
     FDataCount = 0;
+    FillFreshReset();
 }
 
 const TFieldValue& TDataSet::GetFieldValue(const TField* field) const
@@ -253,6 +255,7 @@ void TDataSet::SetFieldData(TField* field, TFieldValue&& value)
     if (field->ReadOnly())
         DatabaseError(QStringLiteral("Le champ '%1' ne peut pas être modifié").arg(field->DisplayLabel()));
     FEditBuffer[size_t(i)] = std::move(value);
+    FillWritten(i);
     NotifyFieldChange(field);
 }
 
@@ -588,6 +591,7 @@ void TDataSet::BeginInsertAppend()
 void TDataSet::EndInsertAppend()
 {
     FFillRow = false;
+    FFillFreshKept = false;
     InternalInitRecord(FEditBuffer);
     SetState(dsInsert);
     try {
@@ -639,6 +643,7 @@ void TDataSet::Edit()
         DatabaseError(QStringLiteral("Impossible de modifier un ensemble de données en lecture seule"));
     DoBeforeEdit();
     CheckOperation([this] { InternalEdit(); }, OnEditError);
+    FFillFreshKept = false;
     const TFieldValue* stored = RecordValues(FCurrent);
     FEditBuffer.assign(stored, stored + FDataCount);
     FModified = false;
@@ -699,6 +704,7 @@ void TDataSet::Post()
         return;
     }
     FFillRow = false;
+    FFillFreshKept = false;
     UpdateRecord();
     DataEvent(deCheckBrowseMode);
     DoBeforePost();
@@ -742,6 +748,7 @@ void TDataSet::Cancel()
     if (!Editing())
         return;
     FFillRow = false;
+    FFillFreshKept = false;
     DataEvent(deCheckBrowseMode);
     DoBeforeCancel();
     InternalCancel();
@@ -763,6 +770,7 @@ void TDataSet::BeginFill()
         FFillStored = false;
         FFillDefaultsReady = false;
         FFillRequiredReady = false;
+        FillFreshReset();
     }
 }
 
@@ -780,6 +788,7 @@ void TDataSet::EndFill()
     FFillDefaults.clear();
     FFillRequiredReady = false;
     FFillRequired.clear();
+    FillFreshReset();
     FillEnded(last, stored);
 }
 
@@ -829,7 +838,7 @@ void TDataSet::FillAppend()
         DoBeforeScroll();
     }
     FInsertBefore = NoBookmark;
-    InternalInitRecord(FEditBuffer);
+    FillInitRecord();
     FState = dsInsert;
     FFillRow = true;
     FFillQuiet = FFillBare;
@@ -866,6 +875,18 @@ void TDataSet::FillPost()
         CheckRequiredFields();
         // The buffer is kept for the fill's next record (cleared at the fill's end).
         FillStored(InternalFillPost(FEditBuffer));
+        if (FFillTracking) {
+            FFillChanged.clear();
+            if (FillPostKept(FFillChanged)) {
+                // Marked here, the record being stored already (FillWritten marks a record's own).
+                for (const int c : FFillChanged)
+                    if (c >= 0 && size_t(c) < FFillWrittenMark.size() && !FFillWrittenMark[size_t(c)]) {
+                        FFillWrittenMark[size_t(c)] = 1;
+                        FFillWritten.push_back(c);
+                    }
+                FFillFreshKept = true;
+            }
+        }
         return;
     }
     UpdateRecord();
@@ -883,6 +904,39 @@ void TDataSet::FillPost()
     FEditBuffer.clear();
     FillStored(posted);
     DoAfterPost();
+}
+
+void TDataSet::FillInitRecord()
+{
+    // A record whose steps are not run, after one stored leaving the buffer as it was but in
+    // the columns written or changed: only those get a new record's values again.
+    const bool kept = FFillFreshKept;
+    FFillFreshKept = false;
+    const bool stable = FFillBare && FillInitStable();
+    if (stable && kept && FFillFreshValid && FEditBuffer.size() == size_t(FDataCount) && FFillFresh.size() == FEditBuffer.size()) {
+        for (const int c : FFillWritten) {
+            FEditBuffer[size_t(c)] = FFillFresh[size_t(c)];
+            FFillWrittenMark[size_t(c)] = 0;
+        }
+        FFillWritten.clear();
+        FFillTracking = true;
+        return;
+    }
+    InternalInitRecord(FEditBuffer);
+    for (const int c : FFillWritten)
+        if (size_t(c) < FFillWrittenMark.size())
+            FFillWrittenMark[size_t(c)] = 0;
+    FFillWritten.clear();
+    FFillTracking = false;
+    if (!stable)
+        return;
+    if (!FFillFreshValid) {
+        FFillFresh = FEditBuffer;
+        FFillFreshValid = true;
+        ++FFillFreshGeneration;
+    }
+    FFillWrittenMark.resize(FEditBuffer.size(), 0);
+    FFillTracking = true;
 }
 
 void TDataSet::FillStored(TBookmark posted)

@@ -12,6 +12,7 @@
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Variant.h"
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -252,6 +253,27 @@ protected:
     // record is posted, before its required fields are checked.
     virtual void FillStepsSkipped() {}
     virtual TBookmark InternalFillPost(std::vector<TFieldValue>& values) { return InternalPost(true, values); }
+    // Filling, a record whose steps are not run (FillStepsIdle): asked just after its store by
+    // InternalFillPost, whether the store left the values of every column of the buffer as they
+    // were, but those it lists in changed. The next such record then gets a new record's values
+    // again only in the columns written or changed, instead of being initialised whole.
+    virtual bool FillPostKept(std::vector<int>& changed)
+    {
+        (void)changed;
+        return false;
+    }
+    // Whether InternalInitRecord gives every record of a fill the same values (then kept once per
+    // fill, see FillFreshValues).
+    virtual bool FillInitStable() const { return true; }
+    // In the store of a record whose steps are not run (InternalFillPost on the edit buffer): the
+    // columns written since the buffer held FillFreshValues() (in the order written, each once),
+    // null when not known. FillFreshGeneration changes whenever those values are taken anew.
+    const std::vector<int>* FillWrittenSinceFresh() const
+    {
+        return FFillTracking && FFillBare && FFillRow && FState == dsInsert ? &FFillWritten : nullptr;
+    }
+    const std::vector<TFieldValue>& FillFreshValues() const { return FFillFresh; }
+    uint64_t FillFreshGeneration() const { return FFillFreshGeneration; }
     virtual void FillEnded(TBookmark last, bool stored);
     virtual void InternalRefresh() {}
     // Number of visible records, the record at a visible position (0-based), and the position
@@ -324,6 +346,9 @@ private:
     bool FillBareAllowed() const;
     // A fill's record is stored (posted: where the cursor goes after it): back to browsing.
     void FillStored(TBookmark posted);
+    // A fill's new record: initialised (InternalInitRecord), or only in the columns written or
+    // changed since the last one (FFillFreshKept).
+    void FillInitRecord();
     void ApplyDefaultExpressions(std::vector<TFieldValue>& buffer);
     void ComputeCalcInto(std::vector<TFieldValue>& calc);
     void NotifyFieldChange(TField* field);
@@ -356,6 +381,34 @@ private:
     // The required fields a post checks, listed once per fill.
     std::vector<TField*> FFillRequired;
     bool FFillRequiredReady = false;
+    // A new record's values, as InternalInitRecord gives them in this fill (FFillFreshValid), and
+    // the columns of the edit buffer written since it held them (FFillTracking: in a record whose
+    // steps are not run); FFillFreshKept: the last such record was stored leaving the buffer's
+    // other columns as they were (see FillPostKept).
+    std::vector<TFieldValue> FFillFresh;
+    uint64_t FFillFreshGeneration = 0;
+    bool FFillFreshValid = false;
+    bool FFillFreshKept = false;
+    bool FFillTracking = false;
+    std::vector<int> FFillWritten;
+    std::vector<uint8_t> FFillWrittenMark;   // by column
+    std::vector<int> FFillChanged;
+    // A column of the edit buffer written while a fill tracks them.
+    void FillWritten(int column)
+    {
+        if (FFillTracking && FFillRow && !FFillWrittenMark[size_t(column)]) {
+            FFillWrittenMark[size_t(column)] = 1;
+            FFillWritten.push_back(column);
+        }
+    }
+    // Forgets the fill's new-record values (layout changed, fill ended).
+    void FillFreshReset()
+    {
+        FFillFreshValid = false;
+        FFillFreshKept = false;
+        FFillTracking = false;
+        FFillFresh.clear();
+    }
     std::vector<TFieldValue> FCalcValues;
     // While reading another record (ReadRecordAt, filters), fields show it.
     const TFieldValue* FReadValues = nullptr;

@@ -156,6 +156,7 @@ void TField::SetData(TFieldValue&& value)
     if (FDataSet->FFillQuiet && FDataSet->FFillRow && FDataSet->FState == dsInsert && FFieldKind == fkData && !FReadOnly
         && FValueIndex >= 0 && !OnValidate && !OnChange && !FDataSet->FReadValues) {
         FDataSet->FEditBuffer[size_t(FValueIndex)] = std::move(value);
+        FDataSet->FillWritten(FValueIndex);
         FDataSet->FModified = true;
         return;
     }

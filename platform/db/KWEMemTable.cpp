@@ -204,6 +204,7 @@ void TKWEMemTable::InternalOpen()
     s.AutoIncColumns.clear();
     s.ChecksBuilt = false;
     s.BulkRequired.clear();
+    s.FreshGeneration = 0;
     ++s.Generation;
     FAutoIncMax = FAutoIncMin - 1;
     SyncIndexes();
@@ -228,6 +229,7 @@ void TKWEMemTable::InternalClose()
     s.AutoIncColumns.clear();
     s.ChecksBuilt = false;
     s.BulkRequired.clear();
+    s.FreshGeneration = 0;
     ++s.Generation;
 }
 
@@ -798,8 +800,10 @@ TBookmark TKWEMemTable::StoreNewRecord(std::vector<TFieldValue>& values)
     }
     for (const TColumnCheck& c : checks)
         if (c.MaxLength > 0)
-            if (QString* text = std::get_if<QString>(&values[c.Column]); text && text->size() > c.MaxLength)
+            if (QString* text = std::get_if<QString>(&values[c.Column]); text && text->size() > c.MaxLength) {
                 text->truncate(c.MaxLength);
+                s.FillCut = true;
+            }
     if (FBulkLoadDepth > 0)
         return StorePending(values);
     const TBookmark b = StoreRecord(NoBookmark, values, NoBookmark);
@@ -808,14 +812,122 @@ TBookmark TKWEMemTable::StoreNewRecord(std::vector<TFieldValue>& values)
     return b;
 }
 
+bool TKWEMemTable::StoreFillRecord(std::vector<TFieldValue>& values, const std::vector<int>& written, TBookmark& stored)
+{
+    const std::vector<TColumnCheck>& checks = ColumnChecks();
+    TStore& s = *FStore;
+    if (FBulkLoadDepth == 0 || s.BulkRequired.size() != checks.size() || &values != &EditBuffer())
+        return false;
+    const std::vector<TFieldValue>& fresh = FillFreshValues();
+    if (fresh.size() != values.size())
+        return false;
+    // The fill's new-record values, checked once: when one of them would be refused or cut,
+    // every record goes through StoreNewRecord.
+    if (s.FreshGeneration != FillFreshGeneration()) {
+        s.FreshGeneration = FillFreshGeneration();
+        s.FreshOk = true;
+        s.CheckOfColumn.assign(values.size(), -1);
+        for (size_t k = 0; k < checks.size(); ++k) {
+            const TColumnCheck& c = checks[k];
+            if (c.Column >= values.size()) {
+                s.FreshOk = false;
+                continue;
+            }
+            s.CheckOfColumn[c.Column] = int(k);
+            const TFieldValue& v = fresh[c.Column];
+            if (IsNullValue(v) ? s.BulkRequired[k] != 0 : v.index() != c.Kind)
+                s.FreshOk = false;
+            if (c.MaxLength > 0)
+                if (const QString* text = std::get_if<QString>(&v); text && text->size() > c.MaxLength)
+                    s.FreshOk = false;
+        }
+    }
+    if (!s.FreshOk)
+        return false;
+    // The columns written, as StoreNewRecord checks them; a refusal is left to it, which
+    // raises the error of the first column refused.
+    for (const int col : written) {
+        const int k = s.CheckOfColumn[size_t(col)];
+        if (k < 0)
+            continue;
+        const TColumnCheck& c = checks[size_t(k)];
+        const TFieldValue& v = values[c.Column];
+        if (IsNullValue(v) ? s.BulkRequired[size_t(k)] != 0 : v.index() != c.Kind)
+            return false;
+    }
+    for (const int col : written) {
+        const int k = s.CheckOfColumn[size_t(col)];
+        if (k < 0 || checks[size_t(k)].MaxLength <= 0)
+            continue;
+        const TColumnCheck& c = checks[size_t(k)];
+        if (QString* text = std::get_if<QString>(&values[c.Column]); text && text->size() > c.MaxLength) {
+            text->truncate(c.MaxLength);
+            s.FillCut = true;
+        }
+    }
+    // The projection the last rows took, matched against the new-record values once: the
+    // record fits it when its columns written do.
+    const TProjection* fits = s.Pool.Current();
+    if (fits && fits->FreshGeneration != FillFreshGeneration()) {
+        fits->FreshGeneration = FillFreshGeneration();
+        fits->FreshFits = fits->Fits(fresh);
+    }
+    if (fits && fits->FreshFits) {
+        for (const int col : written)
+            if (!fits->FitsColumn(values, size_t(col))) {
+                fits = nullptr;
+                break;
+            }
+        // An auto-increment column may take its value in the store: it must be one of the
+        // projection's own.
+        for (const size_t col : s.AutoIncColumns)
+            if (fits && col < fits->Kinds.size() && fits->Kinds[col] != TProjection::KSlot)
+                fits = nullptr;
+    } else {
+        fits = nullptr;
+    }
+    stored = StorePending(values, fits);
+    return true;
+}
+
 TBookmark TKWEMemTable::InternalFillPost(std::vector<TFieldValue>& values)
 {
     if (!FFillBulk || FBulkLoadDepth == 0) {
         BeginBulkLoad();
         FFillBulk = true;
     }
-    const TBookmark b = StoreNewRecord(values);
+    TStore& s = *FStore;
+    s.FillPacked = false;
+    s.FillCut = false;
+    s.FillStored = false;
+    TBookmark b = NoBookmark;
+    const std::vector<int>* written = FillWrittenSinceFresh();
+    if (!written || !StoreFillRecord(values, *written, b))
+        b = StoreNewRecord(values);
+    s.FillStored = FBulkLoadDepth > 0;
     return FAutoReposition ? b : NoBookmark;
+}
+
+bool TKWEMemTable::FillPostKept(std::vector<int>& changed)
+{
+    // A packed row took the values of its columns alone; the auto-increment columns may have
+    // been given their value.
+    TStore& s = *FStore;
+    const bool kept = s.FillStored && s.FillPacked && !s.FillCut && FBulkLoadDepth > 0;
+    s.FillStored = false;
+    s.FillPacked = false;
+    if (!kept)
+        return false;
+    for (const int c : s.Pool.Packing())
+        changed.push_back(c);
+    for (const size_t c : s.AutoIncColumns)
+        changed.push_back(int(c));
+    return true;
+}
+
+bool TKWEMemTable::FillInitStable() const
+{
+    return !FStore->MasterActive;
 }
 
 void TKWEMemTable::FillEnded(TBookmark last, bool stored)

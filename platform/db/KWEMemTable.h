@@ -17,6 +17,7 @@
 class QIODevice;
 namespace kwememtable {
 struct TMemIndex;
+struct TProjection;
 }
 
 enum TKWEMemTableCompareOption { mtcoDescending = 1, mtcoCaseInsensitive = 2 };
@@ -213,6 +214,8 @@ protected:
     void InternalInitRecord(std::vector<TFieldValue>& buffer) override;
     bool FillRecordAllowed() const override { return true; }
     TBookmark InternalFillPost(std::vector<TFieldValue>& values) override;
+    bool FillPostKept(std::vector<int>& changed) override;
+    bool FillInitStable() const override;
     void FillEnded(TBookmark last, bool stored) override;
 
     // Reaction to a move or change of the master dataset: applies the master range and moves
@@ -248,10 +251,15 @@ private:
     void AssignAutoInc(std::vector<TFieldValue>& values, bool newRecord);
     // Bulk loading (KWEMemTable_Bulk.cpp): a record stored outside the indexes, and the pending
     // records sorted into every built index (see EndBulkLoad).
-    TBookmark StorePending(std::vector<TFieldValue>& values);
+    // fits: as TRecordPool::New.
+    TBookmark StorePending(std::vector<TFieldValue>& values, const kwememtable::TProjection* fits = nullptr);
     // The checks of AppendRecord on a record's values (required fields, kinds, texts cut to
     // their size), then the store: pending during a bulk load, else at once.
     TBookmark StoreNewRecord(std::vector<TFieldValue>& values);
+    // The same for a fill's record in the edit buffer that holds the fill's new-record values but
+    // in the columns written (TDataSet::FillWrittenSinceFresh): only those are checked, the
+    // others having been checked once per fill. False when it cannot say (nothing changed then).
+    bool StoreFillRecord(std::vector<TFieldValue>& values, const std::vector<int>& written, TBookmark& stored);
     void FlushPending();
     // Runs body, which stores records with StorePending, inside a bulk load ended even when it
     // raises.

@@ -18,7 +18,7 @@ using namespace kwememtable;
 
 // ---- Record blocks ----
 
-TMemRecord* TRecordPool::New(size_t width, std::vector<TFieldValue>* from, bool shortRow)
+TMemRecord* TRecordPool::New(size_t width, std::vector<TFieldValue>* from, bool shortRow, const TProjection* fits)
 {
     size_t stored = width;
     if (from) {
@@ -28,7 +28,7 @@ TMemRecord* TRecordPool::New(size_t width, std::vector<TFieldValue>* from, bool 
         if (shortRow || tenus * 2 <= width)
             stored = tenus;
         if (!FPacking.empty() && FPacking.size() + 1 < stored)
-            if (const TProjection* p = ProjectionFor(*from); p && p->Columns.size() + 1 < stored)
+            if (const TProjection* p = fits && fits == FCurrent ? fits : ProjectionFor(*from); p && p->Columns.size() + 1 < stored)
                 return Carve(width, p->Columns.size() + 1, from, p);
     }
     return Carve(width, stored, from, nullptr);
@@ -41,6 +41,18 @@ void TRecordPool::SetPacking(std::vector<int> columns)
     FPacking = std::move(columns);
     FCurrent = nullptr;
     FMisfits = 0;
+}
+
+bool TProjection::FitsColumn(const std::vector<TFieldValue>& values, size_t c) const
+{
+    if (c >= Kinds.size() || Kinds[c] == KSlot)
+        return true;
+    if (values[c].index() != Kinds[c])
+        return false;
+    if (Constants[c].index() == 0)
+        return true;
+    const int64_t* x = std::get_if<int64_t>(&values[c]);
+    return x ? *x == *std::get_if<int64_t>(&Constants[c]) : values[c] == Constants[c];
 }
 
 bool TProjection::Fits(const std::vector<TFieldValue>& values) const
@@ -567,6 +579,7 @@ void TKWEMemTable::EndBulkLoad()
     if (FBulkLoadDepth == 0 || --FBulkLoadDepth > 0)
         return;
     FStore->BulkRequired.clear();
+    FStore->FreshGeneration = 0;
     if (FStore->PendingFrom < 0)
         return;
     // The records stored before a refused one join the table even when it raises.
@@ -581,14 +594,16 @@ void TKWEMemTable::EndBulkLoad()
     DataEvent(deDataSetChange);
 }
 
-TBookmark TKWEMemTable::StorePending(std::vector<TFieldValue>& values)
+TBookmark TKWEMemTable::StorePending(std::vector<TFieldValue>& values, const TProjection* fits)
 {
     ColumnChecks();
     TStore& s = *FStore;
     AssignAutoInc(values, true);
     const TBookmark id = s.Base + int64_t(s.Records.size());
     s.NextOrdre += 1024;
-    s.AddRecord(values)->Ordre = s.NextOrdre;
+    TMemRecord* r = s.AddRecord(values, fits);
+    r->Ordre = s.NextOrdre;
+    s.FillPacked = r->Values.Packed();
     if (!s.AutoIncColumns.empty())
         s.PendingAutoInc.push_back(FAutoIncMax);
     if (s.PendingFrom < 0)

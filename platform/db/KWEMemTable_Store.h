@@ -31,6 +31,12 @@ struct TProjection {
     std::vector<uint32_t> Others;         // the columns without a slot
     // Whether a row of these values reads the same packed with this projection.
     bool Fits(const std::vector<TFieldValue>& values) const;
+    // The same for column c alone.
+    bool FitsColumn(const std::vector<TFieldValue>& values, size_t c) const;
+    // The fill's new-record values (by their generation, see TDataSet::FillFreshValues) this
+    // projection was matched against, and whether they fit.
+    mutable uint64_t FreshGeneration = 0;
+    mutable bool FreshFits = false;
 };
 
 // The values of one record: a row of one of the store's blocks (see TRecordPool). A record has
@@ -127,7 +133,11 @@ public:
     // trailing nulls (any trailing null with `shortRow`) its row holds only those before them;
     // with packing set, a record whose values outside the packed columns are those a projection
     // shares (see ProjectionFor) gets a packed row when that takes less room.
-    TMemRecord* New(size_t width, std::vector<TFieldValue>* from = nullptr, bool shortRow = false);
+    // `fits`: the projection current for the packing (Current), known to fit the values.
+    TMemRecord* New(size_t width, std::vector<TFieldValue>* from = nullptr, bool shortRow = false,
+                    const TProjection* fits = nullptr);
+    // The projection the next packed row is first matched against (null: none yet).
+    const TProjection* Current() const { return FCurrent; }
     // The columns that New packs (none: no packed row). Kept by Clear.
     void SetPacking(std::vector<int> columns);
     const std::vector<int>& Packing() const { return FPacking; }
@@ -293,10 +303,10 @@ struct TStoreData {
         int64_t s = id - Base;
         return s >= 0 && s < int64_t(Records.size()) ? Records[size_t(s)] : nullptr;
     }
-    // A new record at the end, holding the values (left moved from).
-    TMemRecord* AddRecord(std::vector<TFieldValue>& values)
+    // A new record at the end, holding the values (left moved from); fits as TRecordPool::New.
+    TMemRecord* AddRecord(std::vector<TFieldValue>& values, const TProjection* fits = nullptr)
     {
-        TMemRecord* r = Pool.New(values.size(), &values, ShortRows);
+        TMemRecord* r = Pool.New(values.size(), &values, ShortRows, fits);
         Records.push_back(r);
         ++Live;
         return r;
@@ -383,6 +393,17 @@ struct TKWEMemTable::TStore : kwememtable::TStoreData {
     bool ChecksBuilt = false;
     // During a bulk load: whether each of Checks refuses a null (its field required), read once.
     std::vector<uint8_t> BulkRequired;
+    // During a bulk load, for a fill whose records are stored from the dataset's edit buffer:
+    // the fill's new-record values (by generation, see TDataSet::FillFreshValues) checked
+    // (FreshOk: none refused, none cut) and, by column, the rank in Checks (-1: none).
+    uint64_t FreshGeneration = 0;
+    bool FreshOk = false;
+    std::vector<int> CheckOfColumn;
+    // The last record a fill stored (FillStored: through InternalFillPost, pending): packed, and
+    // whether any text was cut (see FillPostKept).
+    bool FillStored = false;
+    bool FillPacked = false;
+    bool FillCut = false;
 
     std::unique_ptr<kwememtable::TMemIndex> RowOrder;
     std::vector<std::unique_ptr<kwememtable::TMemIndex>> Named;   // one per IndexDefs entry

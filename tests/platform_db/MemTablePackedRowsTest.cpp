@@ -255,4 +255,122 @@ INSTANTIATE_TEST_SUITE_P(Cas, MemTablePackedRows, ::testing::Combine(::testing::
                              return std::string(std::get<0>(i.param).Nom) + (std::get<1>(i.param) ? "_lignes_tassees" : "_lignes_entieres");
                          });
 
+// ---- A fill of a table read in part ----
+// A loader appends each row with Append, the setters of the columns it read and Post. Once a row
+// is stored packed, the next one gets a new record's values again only in the columns written or
+// taken: each case below writes something the rows after it must not keep (a column not loaded, the
+// default column, a loaded column cleared or left to its default value, a text cut, a counter the
+// table gives), and the rows stored are a new record's values with the same writes.
+
+// Steps that do nothing while it fills, as the data layer's tables while they load.
+class TTableTasseeNue : public TKWEMemTable {
+protected:
+    bool FillStepsIdle() const override { return Filling(); }
+};
+
+using TEcritures = std::vector<std::pair<int, TFieldValue>>;   // (column, value) in order
+
+struct CasRemplissageTasse {
+    const char* Nom;
+    // The writes of each row of the fill, by id.
+    std::function<TEcritures(int)> Ecritures;
+    // ID is the table's counter, never written.
+    bool Compteur = false;
+};
+KWE_CAS_NOMME(CasRemplissageTasse, Nom)
+
+TEcritures Cles(int id)
+{
+    return {{0, int64_t(id)}, {1, QStringLiteral("C%1").arg(id % 7)}, {5, 40000.0 + id}};
+}
+
+TEcritures ClesEt(int id, int Rang, TEcritures Plus)
+{
+    TEcritures e = Cles(id);
+    if (id == Rang)
+        e.insert(e.end(), Plus.begin(), Plus.end());
+    return e;
+}
+
+const CasRemplissageTasse KCasRemplissages[] = {
+    {"cles_seules", [](int id) { return Cles(id); }},
+    {"colonne_non_chargee_d_une_ligne", [](int id) { return ClesEt(id, 3, {{2, QStringLiteral("tenue")}, {6, QStringLiteral("note")}}); }},
+    {"colonne_par_defaut_d_une_ligne", [](int id) { return ClesEt(id, 2, {{7, int64_t(5)}}); }},
+    {"colonne_par_defaut_videe", [](int id) { return ClesEt(id, 4, {{7, TFieldValue()}}); }},
+    {"cle_videe_puis_ecrite", [](int id) { return ClesEt(id, 3, {{1, TFieldValue()}}); }},
+    {"cle_non_ecrite_d_une_ligne",
+     [](int id) {
+         TEcritures e = Cles(id);
+         if (id == 4)
+             e.erase(e.begin() + 1);
+         return e;
+     }},
+    {"texte_coupe", [](int id) { return ClesEt(id, 2, {{1, QStringLiteral("TROP LONG POUR LA COLONNE")}}); }},
+    {"compteur_de_la_table",
+     [](int id) {
+         TEcritures e = Cles(id);
+         e.erase(e.begin());
+         return e;
+     },
+     true},
+    {"ecritures_dans_un_autre_ordre",
+     [](int id) {
+         TEcritures e = Cles(id);
+         std::reverse(e.begin(), e.end());
+         if (id % 3 == 0)
+             e.emplace_back(3, int64_t(id));
+         return e;
+     }},
+};
+
+class MemTableRemplissageTasse : public ::testing::TestWithParam<CasRemplissageTasse> {};
+
+TEST_P(MemTableRemplissageTasse, StockeCeQueStockeAppendRecord)
+{
+    constexpr int KLignes = 8;
+    const CasRemplissageTasse& cas = GetParam();
+    TTableTasseeNue t;
+    DefinirTableTassee(t);
+    if (cas.Compteur)
+        t.FieldDefs().Items(0).DataType = ftAutoInc;
+    t.Open();
+    // A default value in a column loaded (CODE) and in one that is not (ETAT).
+    t.FieldByName("CODE")->SetDefaultExpression(QStringLiteral("'Z'"));
+    t.FieldByName("ETAT")->SetDefaultExpression(QStringLiteral("0"));
+    t.SetShortRows(true);
+    t.SetPackedColumns(KColonnesChargees);
+    TLignesTassees attendu;
+    t.RunFill([&] {
+        for (int id = 1; id <= KLignes; ++id) {
+            std::vector<TFieldValue> ligne(KNbColonnesTassees);
+            ligne[1] = QStringLiteral("Z");
+            ligne[KColonneDefaut] = int64_t(0);
+            if (cas.Compteur)
+                ligne[0] = int64_t(id - 1);   // the counter's first value is 0
+            t.Append();
+            for (const auto& [colonne, valeur] : cas.Ecritures(id)) {
+                TField* f = t.FieldByName(QString::fromLatin1(KColonnesTassees[colonne]));
+                if (const int64_t* n = std::get_if<int64_t>(&valeur))
+                    f->SetAsInteger(int(*n));
+                else if (const double* x = std::get_if<double>(&valeur))
+                    f->SetAsFloat(*x);
+                else if (const QString* texte = std::get_if<QString>(&valeur))
+                    f->SetAsString(*texte);
+                else
+                    f->Clear();
+                ligne[size_t(colonne)] = valeur;
+            }
+            if (const QString* code = std::get_if<QString>(&ligne[1]))
+                ligne[1] = code->left(10);
+            t.Post();
+            attendu.push_back(ligne);
+        }
+    });
+    t.SetShortRows(false);
+    t.SetPackedColumns({});
+    dbtest::VerifierContreModele(t, attendu, KColonnesTassees);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, MemTableRemplissageTasse, ::testing::ValuesIn(KCasRemplissages), kwetest::NomDuCas());
+
 }   // namespace
