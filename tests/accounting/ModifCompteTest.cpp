@@ -957,7 +957,8 @@ TEST_P(CompteDansLeTour, AttendDerriereLaFenetreOuAbandonneEnMots)
                                                 "réessayez plus tard."));
         EXPECT_TRUE(resteOuverte);
         EXPECT_EQ(libelle, QStringLiteral("Pendant le run"));
-        EXPECT_TRUE(lib.isEmpty()) << lib.toStdString();
+        EXPECT_EQ(b.Valeur(QStringLiteral("SELECT COUNT(*) FROM COMPTE WHERE CPT_CODE = \"411500\"")), QStringLiteral("0"))
+            << lib.toStdString();
     } else {
         EXPECT_GE(attente, 1000);
         EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
