@@ -3,6 +3,7 @@
 #include "accounting/fenetres/analytique/F_SaisieAna.h"
 #include "accounting/fenetres/comptes/F_ModifCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_TourEcritureDossier_Attente.h"
 #include "accounting/donnees/D_BDDCompta_CreationTableBalArc.h"
 #include "accounting/donnees/D_BDDGuideRev.h"
 #include "accounting/donnees/D_BDDImmo.h"
@@ -120,6 +121,9 @@ void InitialiserRaccordsDossierCompta()
 
 void InitialiserComptabilite()
 {
+    // The writers of the dossier base take their turn, and wait for another workstation's writer
+    // behind the waiting window.
+    InitialiserTourEcritureDossier();
     // The web copy of the common accounting base, connected on first use.
     DeclarerBaseWebComptaCommune([] { return DataModuleBDDCompta()->_MySQLDatabaseDB_C_COMPTA(); });
     // The dossier bases of the bulk operations (the review and fixed-asset bases keep their names).
@@ -168,6 +172,7 @@ void InitialiserComptabilite()
 
 void TerminerComptabilite()
 {
+    TerminerTourEcritureDossier();
     TerminerSynchroniserEcritureLocale();
     TerminerModifCompte();
     TerminerSaisieAna();

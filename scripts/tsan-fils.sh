@@ -4,7 +4,9 @@
 # layer's thread-owner checks built in), its accounting and data test programs, then the cases: the
 # synchronisation run in its thread while the main thread posts direct entries and types the next
 # one, the review visas in their thread while the main thread moves the balance, the runs in threads
-# during the next entry, and the owner checks themselves (FILTRE: other cases). Each report goes to
+# during the next entry, a run bound on the main thread before its thread starts, the main thread's
+# writers waiting for a run's turn, the balance worker with and without the online copy, and the
+# owner checks themselves (FILTRE: other cases). Each report goes to
 # build/tsan/rapports; the script prints them and exits 1 when there is one.
 #   scripts/tsan-fils.sh [FILTRE]
 set -euo pipefail
@@ -12,7 +14,7 @@ KWE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$KWE_ROOT"
 source scripts/setup.sh
 BUILD="$KWE_ROOT/build/tsan"
-filtre="${1:-Issues/SynchroPendantLaSaisie.*:Cas/VisasPendantLaBalance.*:SynchroEcritureLocale.RunsEnThreadPendantLaSaisieSuivanteTotauxExacts:SynchroEcritureLocale.EcritureSuivanteConstruitePendantLeRun:Cas/FilProprietaire.*}"
+filtre="${1:-Issues/SynchroPendantLaSaisie.*:Cas/VisasPendantLaBalance.*:SynchroEcritureLocale.RunsEnThreadPendantLaSaisieSuivanteTotauxExacts:SynchroEcritureLocale.EcritureSuivanteConstruitePendantLeRun:SynchroEcritureLocale.RunEnThreadLieSaBaseSurLeThreadPrincipal:Ecrivains/EcrivainsPendantUnRun.*:EcrivainsDuDossier.*:GenererEcritureEnLigne.TravailleurEtLignesEnLigneSansPerte:GenererEcriture.TravailleurDonneLaMemeBalance:Cas/FilProprietaire.*}"
 kwe_preparer_dossier "$BUILD"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKWE_CONTROLE_FILS=ON -DKWE_LIEN_REDUIT=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -g1 -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \

@@ -6,6 +6,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 
 #include "accounting/donnees/U_RaccordsCompta.h"
+#include "data/noyau/U_TourEcritureBase.h"
 #include "data/noyau/U_TransactionBase.h"
 #include "common/U_TableMemBalArc.h"
 
@@ -310,6 +311,13 @@ void TDataModuleBDDCompta::MarquerCompteUtilise(const QString& CptCode) { ::Marq
 
 void TDataModuleBDDCompta::MAJBalance(const TMouvementBalance& M)
 {
+    // Alone (outside a writer's block) the update takes the writers' turn of the dossier, so that
+    // it waits for a synchronisation holding the file behind the waiting window.
+    std::shared_ptr<void> tour;
+    if (TKWEDataBase* base = FTableBALANCEBrute->DataBase()) {
+        const TTourEcritureBase::TObjet objet(QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(M.CptCode));
+        tour = TTourEcritureBase::Prendre(*base);
+    }
     // The account marked used before the semaphore is taken.
     if (M.ActiverCompte)
         ::MarquerCompteUtilise(*FTableCOMPTE, M.CptCode);

@@ -4,6 +4,7 @@
 
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_Lettrage_Interne.h"
+#include "data/noyau/U_TourEcritureBase.h"
 #include "data/noyau/U_TransactionBase.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "core/U_EGestion.h"
@@ -15,6 +16,8 @@
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/Exception.h"
+
+#include <optional>
 
 // ---- Helpers shared with the writing ----
 
@@ -105,7 +108,8 @@ void RafraichirComptes()
 class TLettrage::TTransactions {
 public:
     explicit TTransactions(bool Copie)
-        : FDossier(*lettrage::Module().DatabaseD_COMPTA()),
+        : FObjet(QStringLiteral("Lettrage")),
+          FDossier(*lettrage::Module().DatabaseD_COMPTA()),
           FCopie(Copie ? std::make_unique<TTransactionBase>(*lettrage::Module().MySQLDataBaseDB_D_COMPTA()) : nullptr)
     {
     }
@@ -130,6 +134,8 @@ public:
     }
 
 private:
+    // The writer's name while the dossier's transaction begins (see TTourEcritureBase).
+    TTourEcritureBase::TObjet FObjet;
     TTransactionBase FDossier;
     std::unique_ptr<TTransactionBase> FCopie;
 };
@@ -236,7 +242,11 @@ void SupprimerLettragesPartiels()
 {
     TDataModuleBDDCompta& m = lettrage::Module();
     const bool copie = DossierPublieWeb(true);
-    TTransactionBase dossier(*m.DatabaseD_COMPTA());
+    std::optional<TTransactionBase> dossier;
+    {
+        const TTourEcritureBase::TObjet objet(QStringLiteral("Suppression des lettrages partiels"));
+        dossier.emplace(*m.DatabaseD_COMPTA());
+    }
     std::unique_ptr<TTransactionBase> enLigne = copie ? std::make_unique<TTransactionBase>(*m.MySQLDataBaseDB_D_COMPTA())
                                                       : nullptr;
     KWEBdd::ExecuterSQL(lettrage::KBaseDossier,
@@ -256,7 +266,7 @@ void SupprimerLettragesPartiels()
             throw;
         }
     }
-    dossier.Valider();
+    dossier->Valider();
     if (enLigne) {
         try {
             enLigne->Valider();

@@ -1,6 +1,7 @@
 // Review visas of the memory builder's accounts: their reset once an entry changed them, and the
 // check that none of the entry's accounts has been supervised.
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_TourEcritureDossier.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Comptes.h"
@@ -68,6 +69,9 @@ void TGenererEcritureLocale::MajVisasRevCompte()
                     else
                         InitBDD(&Base, fichier, false);
                 });
+                // After a synchronisation run of this process that holds the file: its lines and
+                // balance rows are read once committed.
+                const TTourEcritureDossier tour(QStringLiteral("Mise à jour des visas de révision"), false);
                 RazVisasRevComptes(*base, contexte, annee, mois, lignes);
             } catch (const Exception& e) {
                 KWELog::Signaler(QStringLiteral("TGenererEcritureLocale.MajVisasRevCompte : ") + e.Message());

@@ -9,6 +9,7 @@
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/ecritures/U_ThreadBalanceCpt.h"
 #include "accounting/ecritures/U_TourEcritureDossier.h"
+#include "accounting/ecritures/U_TourEcritureDossier_Attente.h"
 #include "data/noyau/U_TransactionBase.h"
 #include "common/U_KWEDossier.h"
 #include "common/U_ListeAppli.h"
@@ -127,8 +128,10 @@ TSynchroniserEcritureLocale::~TSynchroniserEcritureLocale()
         std::lock_guard<std::mutex> l(FLienFin->Verrou);
         FLienFin->Synchro = nullptr;
     }
-    if (FThreadSynchro.joinable())
+    if (FThreadSynchro.joinable()) {
+        const TPorteurTourEnAttente porteur;
         FThreadSynchro.join();   // at once when the thread has already ended
+    }
     try {
         TerminerSurThreadPrincipal();
     } catch (const std::exception& e) {
@@ -213,6 +216,7 @@ void TSynchroniserEcritureLocale::Executer()
         KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale.Executer : ") + QString::fromUtf8(e.what()));
     }
     if (FAsynchrone) {
+        LierBasesAvantLeThread();
         std::weak_ptr<TLienFin> lien = FLienFin;
         FThreadSynchro = std::thread([this, lien] {
             QString erreur;
@@ -223,6 +227,9 @@ void TSynchroniserEcritureLocale::Executer()
                 if (erreur.isEmpty())
                     erreur = QStringLiteral(" ");
             }
+            // What the main thread bound and the run did not use goes with the run's thread.
+            FBaseSynchroPreparee.reset();
+            FBaseSelvoPreparee.reset();
             // The end handler runs on the main thread; the synchroniser may be gone by then.
             QObject* app = QCoreApplication::instance();
             auto fin = [lien, erreur] {
@@ -263,8 +270,12 @@ void TSynchroniserEcritureLocale::SurFinThreadSynchro(const QString& Erreur)
 
 void TSynchroniserEcritureLocale::AttendreFin()
 {
-    if (FThreadSynchro.joinable())
+    if (FThreadSynchro.joinable()) {
+        // With the writers' turn held here (an entry still open), a run that has not taken it
+        // yet gives up at once instead of waiting for it until its bound, this thread with it.
+        const TPorteurTourEnAttente porteur;
         FThreadSynchro.join();
+    }
     TerminerSurThreadPrincipal();
 }
 
@@ -442,6 +453,22 @@ void TSynchroniserEcritureLocale::ExecuterSynchronisation()
     }
 }
 
+void TSynchroniserEcritureLocale::LierBasesAvantLeThread()
+{
+    FErreurLiaison = nullptr;
+    try {
+        // A dossier on a server is bound from the settings read when the synchroniser was made.
+        if (!FDossierServeur)
+            FBaseSynchroPreparee = CreerBaseSynchro();
+        if (FSynchroniserSelvo)
+            FBaseSelvoPreparee = CreerBaseSynchroSelvo();
+    } catch (...) {
+        FBaseSynchroPreparee.reset();
+        FBaseSelvoPreparee.reset();
+        FErreurLiaison = std::current_exception();
+    }
+}
+
 void TSynchroniserEcritureLocale::ExecuterRun()
 {
     // A random token rather than the thread's id: threads of two workstations writing the same
@@ -452,10 +479,16 @@ void TSynchroniserEcritureLocale::ExecuterRun()
     // failure after that point is reported and logged, and the entries stay written once.
     bool dossierValide = false;
     try {
-        FDataBaseSynchro = CreerBaseSynchro();
+        if (FErreurLiaison)
+            std::rethrow_exception(std::exchange(FErreurLiaison, nullptr));
+        // Bound on the main thread (a run in its thread), or here.
+        FDataBaseSynchro = FBaseSynchroPreparee ? std::move(FBaseSynchroPreparee) : CreerBaseSynchro();
+        FDataBaseSynchro->Adopter();
         FNomBaseSynchro = FDataBaseSynchro->DatabaseName();
-        if (FSynchroniserSelvo)
-            FDataBaseSelvo = CreerBaseSynchroSelvo();
+        if (FSynchroniserSelvo) {
+            FDataBaseSelvo = FBaseSelvoPreparee ? std::move(FBaseSelvoPreparee) : CreerBaseSynchroSelvo();
+            FDataBaseSelvo->Adopter();
+        }
         FListeEcrCodeTemp.clear();
         FListeLeCodeTemp.clear();
         FListeEchCodeTemp.clear();
@@ -561,6 +594,10 @@ void TSynchroniserEcritureLocale::ExecuterRun()
         FEcrituresDues.clear();
         FComptesBalanceEnLigne.clear();
         TerminerRevision(false);
+        // The copy's connection, its transaction rolled back, serves a run tried again (bound on
+        // the main thread, it is not bound anew here).
+        if (FAsynchrone && FDataBaseSelvo)
+            FBaseSelvoPreparee = std::move(FDataBaseSelvo);
         FDataBaseSelvo.reset();
         FDataBaseSynchro.reset();
         throw;

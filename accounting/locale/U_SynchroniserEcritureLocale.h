@@ -232,6 +232,13 @@ private:
     bool FTermine = false;
 
     std::unique_ptr<TKWEDataBase> FDataBaseSynchro, FDataBaseSelvo;
+    // A run in its thread: its dossier base (file engines) and its online copy bound on the main
+    // thread before it starts (the binding reads the common settings, the dossier open and the
+    // access mode, and may ask the user), adopted by the run; what the binding raised, raised
+    // again by the run. The copy is kept for a run tried again.
+    std::unique_ptr<TKWEDataBase> FBaseSynchroPreparee, FBaseSelvoPreparee;
+    std::exception_ptr FErreurLiaison;
+    void LierBasesAvantLeThread();
     // The review base's connection while the run holds its block: committed after the dossier's
     // commit, dropped when the run fails.
     std::unique_ptr<TKWEDataBase> FDataBaseRevision;

@@ -6,6 +6,8 @@
 #include "accounting/routines/U_UtilsAnalytique.h"
 #include "accounting/routines/U_GestionCompteurHTJet.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_TourEcritureDossier.h"
+#include "data/noyau/U_TourEcritureBase.h"
 #include "data/noyau/U_TransactionBase.h"
 #include "accounting/web/F_ProgressionRecupEcrWeb.h"
 #include "clientservice/U_DialogueOxaClientCarvel.h"
@@ -29,6 +31,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 
+#include <optional>
 #include <QListWidget>
 #include <algorithm>
 
@@ -134,6 +137,7 @@ void SupprimerMarquesDues(int EcrCodeWeb, const QString& Table = QString())
 // the dossier.
 void EnregistrerLienDocument(int EcrCodeWeb, int EcrCodeLocal, int DocGed)
 {
+    const TTourEcritureBase::TObjet objet(QStringLiteral("Rattachement du document de l'écriture web"));
     TTransactionBase lien(*DataModuleBDDCompta()->DatabaseD_COMPTA());
     ExecuterDossier(QStringLiteral("UPDATE ECRITURE SET ECR_GED = :GED WHERE (ECR_CODE = :CODE)"),
                     [DocGed, EcrCodeLocal](TParametresInstruction& p) {
@@ -275,7 +279,12 @@ void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefau
     int ecrCodeLocal = 0;
     // Whether the entry is in the dossier (committed), and whether its document was filed.
     bool validee = false, documentClasse = false;
+    // The entry's references and its own rows are written in the writers' turn of the dossier: a
+    // synchronisation that holds the file is waited for (bounded); given up, the entry is recorded
+    // with the reason in words and stays waiting on the web.
+    std::optional<TTourEcritureDossier> tour;
     try {
+        tour.emplace(QStringLiteral("Intégration de l'écriture web"));
         if (FProgression)
             FProgression->SetPositionBarreEcritures(FProgression->PositionBarreEcritures() + 1);
         if (!FListeJournaux.contains(journal)) {
@@ -310,6 +319,7 @@ void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefau
         // The entry, its lines, due dates and analytic lines and the marks it owes: one
         // transaction of the dossier. A document to file leaves the link empty until it is filed.
         {
+            const TTourEcritureBase::TObjet objet(QStringLiteral("Intégration de l'écriture web"));
             TTransactionBase locale(dossier);
             ecrCodeLocal = CopierEnregistrement(Ecriture, QStringLiteral("ECRITURE"), QStringLiteral("ECR_CODE"), QString(), avecGed, 0, QString());
             Etape("ecriture");
@@ -336,6 +346,7 @@ void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefau
             locale.Valider();
         }
         validee = true;
+        tour.reset();
         Etape("validee");
 
         if (documentAClasser) {
@@ -375,6 +386,7 @@ void TIntegrationEcrituresWeb::CopierEcriture(TDataSet& Ecriture, int NoeudDefau
 
 void TIntegrationEcrituresWeb::SupprimerEnregistrementsLocaux(int EcrCodeWeb)
 {
+    const TTourEcritureBase::TObjet objet(QStringLiteral("Suppression de l'écriture web intégrée"));
     TTransactionBase locale(*DataModuleBDDCompta()->DatabaseD_COMPTA());
     // The dependent rows first: analytic lines, due dates, lines, then the entry.
     for (auto it = FEnregistrementsLocaux.rbegin(); it != FEnregistrementsLocaux.rend(); ++it) {

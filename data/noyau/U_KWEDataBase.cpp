@@ -1,6 +1,7 @@
 // The logical database: registry, engine, opening, blocks, bound datasets, table lists, cache of
 // small tables and the two cascade entry points.
 #include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_TourEcritureBase.h"
 #include "data/noyau/U_KWEDataBase_Index.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEDataSet.h"
@@ -9,6 +10,7 @@
 #include "platform/rtl/SysUtils.h"
 #include <QFileInfo>
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -48,6 +50,43 @@ void ListeTrieeSansCasse(TStringList& l)
 }
 }   // namespace
 
+namespace {
+
+std::mutex& VerrouTourEcriture()
+{
+    static std::mutex verrou;
+    return verrou;
+}
+
+TTourEcritureBase::TPrendre& TourEcriture()
+{
+    static TTourEcritureBase::TPrendre tour;
+    return tour;
+}
+
+// The turn each base's block in progress holds.
+std::map<const TKWEDataBase*, std::shared_ptr<void>>& ToursTenus()
+{
+    static std::map<const TKWEDataBase*, std::shared_ptr<void>> tours;
+    return tours;
+}
+
+thread_local QString ObjetEcriture;
+
+// The turn held by the base's block, taken out (dropped by the caller, outside the lock).
+std::shared_ptr<void> RetirerTour(const TKWEDataBase* Base)
+{
+    std::lock_guard<std::mutex> verrou(VerrouTourEcriture());
+    const auto it = ToursTenus().find(Base);
+    if (it == ToursTenus().end())
+        return nullptr;
+    std::shared_ptr<void> tour = std::move(it->second);
+    ToursTenus().erase(it);
+    return tour;
+}
+
+}   // namespace
+
 TKWEDataBase::TKWEDataBase()
 {
     for (TStringList* l : {&FListeTableIndexEnCache, &FTablesPasMettreEnCache, &FTablesChargeesEnComplet,
@@ -59,6 +98,8 @@ TKWEDataBase::TKWEDataBase()
 
 TKWEDataBase::~TKWEDataBase()
 {
+    // A block left open gives its turn back with the base.
+    RetirerTour(this);
     try {
         if (FConnected)
             Close();
@@ -291,6 +332,32 @@ void TKWEDataBase::GetTableNames(TStringList& Liste, bool LireFichierStruct)
     FMoteur->ObtenirListeTables(Liste);
 }
 
+TTourEcritureBase::TPrendre TTourEcritureBase::Definir(TPrendre Prendre)
+{
+    std::lock_guard<std::mutex> verrou(VerrouTourEcriture());
+    return std::exchange(TourEcriture(), std::move(Prendre));
+}
+
+std::shared_ptr<void> TTourEcritureBase::Prendre(TKWEDataBase& Base)
+{
+    TKWEDAL* moteur = Base.Moteur();
+    if (!moteur || moteur->BlocTransactionnelActif())
+        return nullptr;
+    const QString nom = moteur->NomMoteur();
+    if (nom != QLatin1String("Jet") && nom != QLatin1String("SQLite"))
+        return nullptr;
+    TPrendre prendre;
+    {
+        std::lock_guard<std::mutex> verrou(VerrouTourEcriture());
+        prendre = TourEcriture();
+    }
+    return prendre ? prendre(Base, ObjetEcriture) : nullptr;
+}
+
+TTourEcritureBase::TObjet::TObjet(const QString& Objet) : FAvant(std::exchange(ObjetEcriture, Objet)) {}
+
+TTourEcritureBase::TObjet::~TObjet() { ObjetEcriture = FAvant; }
+
 void TKWEDataBase::DebutBlocTransactionnel(bool IgnorerRecupChampAuto)
 {
     VerifierFil("DebutBlocTransactionnel");
@@ -298,8 +365,16 @@ void TKWEDataBase::DebutBlocTransactionnel(bool IgnorerRecupChampAuto)
         throw TKWEDALException(QStringLiteral("Aucun moteur est relié à la base de données \"%1\" !").arg(FDatabaseName));
     if (!FConnected)
         Open();
+    // The turn before the engine's block: a writer of this process holding the file is waited for
+    // there, not in the engine. Kept by the block once it has begun (a block already active
+    // refuses the second, whose turn taken again goes back at once).
+    std::shared_ptr<void> tour = TTourEcritureBase::Prendre(*this);
     FMoteur->ChampAutoAIgnorer = IgnorerRecupChampAuto;
     FMoteur->DebutBlocTransactionnel();
+    if (tour) {
+        std::lock_guard<std::mutex> verrou(VerrouTourEcriture());
+        ToursTenus()[this] = std::move(tour);
+    }
 }
 
 void TKWEDataBase::FinBlocTransactionnel()
@@ -307,6 +382,11 @@ void TKWEDataBase::FinBlocTransactionnel()
     VerifierFil("FinBlocTransactionnel");
     if (!FMoteur)
         throw TKWEDALException(QStringLiteral("Aucun moteur est relié à la base de données \"%1\" !").arg(FDatabaseName));
+    // Given back once the block has ended, committed or not.
+    struct TRendre {
+        const TKWEDataBase* Base;
+        ~TRendre() { RetirerTour(Base); }
+    } rendre{this};
     FMoteur->FinBlocTransactionnel();
     FMoteur->ChampAutoAIgnorer = false;
 }
@@ -316,6 +396,10 @@ void TKWEDataBase::AnnulerBlocTransactionnel()
     VerifierFil("AnnulerBlocTransactionnel");
     if (!FMoteur)
         return;
+    struct TRendre {
+        const TKWEDataBase* Base;
+        ~TRendre() { RetirerTour(Base); }
+    } rendre{this};
     FMoteur->AnnulerBlocTransactionnel();
     FMoteur->ChampAutoAIgnorer = false;
 }

@@ -1,4 +1,5 @@
 #include "platform/jet/JetBase.h"
+#include "platform/jet/AttenteEcrivainJet.h"
 
 #include "platform/jet/GardeSQLite.h"
 #include "platform/jet/JetFonctions.h"
@@ -13,6 +14,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <map>
 #include <openssl/crypto.h>
@@ -25,6 +29,34 @@ namespace {
 
 std::atomic<quint64> ValidationsFichiers{0};
 std::atomic<int> AttenteVerrouMs{30000};
+std::atomic<int> AttenteEcrivainMs{10 * 60 * 1000};
+
+std::mutex& VerrouAttenteEcrivain()
+{
+    static std::mutex m;
+    return m;
+}
+
+TAttenteEcrivainJet::TAttente& AttenteEcrivain()
+{
+    static TAttenteEcrivainJet::TAttente a;
+    return a;
+}
+
+// Each connection's own wait for a lock held elsewhere (AttenteVerrouMs at its opening), restored
+// after the short tries of Commencer.
+std::map<const sqlite3*, int>& AttentesConnexions()
+{
+    static std::map<const sqlite3*, int> a;
+    return a;
+}
+
+int AttenteConnexion(const sqlite3* Base)
+{
+    std::lock_guard<std::mutex> l(VerrouAttenteEcrivain());
+    const auto it = AttentesConnexions().find(Base);
+    return it == AttentesConnexions().end() ? AttenteVerrouMs.load() : it->second;
+}
 
 // Bases open in this process, by canonical path: Jet shares one connection per file.
 std::recursive_mutex& RegistreVerrou()
@@ -350,6 +382,22 @@ quint64 TJetBase::NbValidations() { return ValidationsFichiers.load(std::memory_
 
 int TJetBase::DefinirAttenteVerrouMs(int Millisecondes) { return AttenteVerrouMs.exchange(Millisecondes); }
 
+int TAttenteEcrivainJet::DefinirBorneMs(int Millisecondes) { return AttenteEcrivainMs.exchange(Millisecondes); }
+
+TAttenteEcrivainJet::TAttente TAttenteEcrivainJet::Definir(TAttente Attente)
+{
+    std::lock_guard<std::mutex> l(VerrouAttenteEcrivain());
+    return std::exchange(AttenteEcrivain(), std::move(Attente));
+}
+
+QString TAttenteEcrivainJet::DureeEnMots(int Millisecondes)
+{
+    if (Millisecondes >= 60000 && Millisecondes % 60000 == 0)
+        return Millisecondes == 60000 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(Millisecondes / 60000);
+    const int secondes = std::max(1, (Millisecondes + 999) / 1000);
+    return secondes == 1 ? QStringLiteral("1 seconde") : QStringLiteral("%1 secondes").arg(secondes);
+}
+
 void TJetBase::VerifierMotDePasse(sqlite3* Base, const QString& MotDePasse, const QString& Chemin)
 {
     const QString empreinte = LireEmpreinte(Base);
@@ -402,6 +450,10 @@ std::shared_ptr<TJetBase> TJetBase::Connecter(const QString& Chemin, const QStri
                                       : QStringLiteral("La base \"%1\" est ouverte en mode exclusif par un autre utilisateur.")
                                             .arg(Chemin));
     base->FBase = OuvrirFichier(Chemin, LectureSeule, false);
+    {
+        std::lock_guard<std::mutex> l(VerrouAttenteEcrivain());
+        AttentesConnexions()[base->FBase] = AttenteVerrouMs.load();
+    }
     VerifierMotDePasse(base->FBase, MotDePasse, Chemin);
     return base;
 }
@@ -430,6 +482,10 @@ TJetBase::~TJetBase()
             Registre().erase(it);
     }
     OublierActions();
+    {
+        std::lock_guard<std::mutex> l(VerrouAttenteEcrivain());
+        AttentesConnexions().erase(FBase);
+    }
     sqlite3_close_v2(FBase);
     FLdb.Liberer();
 }
@@ -785,7 +841,50 @@ void TJetBase::Commencer()
 {
     if (EnTransaction())
         throw EDatabaseError(QStringLiteral("Une transaction est déjà en cours sur la base \"%1\".").arg(FChemin));
-    ExecuterSQLite(QStringLiteral("BEGIN IMMEDIATE"));
+    // The write lock is tried briefly, so that a writer holding the file (a synchronisation, a
+    // writer of another workstation) is waited for here, bounded and in words, never by the
+    // engine's own wait that fails with its raw text.
+    const auto essayer = [this]() -> bool {
+        std::lock_guard garde(FVerrou);
+        sqlite3_busy_timeout(FBase, 50);
+        char* message = nullptr;
+        const int rc = sqlite3_exec(FBase, "BEGIN IMMEDIATE", nullptr, nullptr, &message);
+        sqlite3_busy_timeout(FBase, AttenteConnexion(FBase));
+        if (rc == SQLITE_OK)
+            return true;
+        const QString texte = QString::fromUtf8(message ? message : "erreur");
+        sqlite3_free(message);
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+            return false;
+        throw EDatabaseError(QStringLiteral("%1 : BEGIN IMMEDIATE").arg(texte));
+    };
+    if (essayer())
+        return;
+    const int borne = AttenteEcrivainMs.load();
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(borne);
+    const std::function<bool()> essayerBorne = [&]() -> bool {
+        if (essayer())
+            return true;
+        if (std::chrono::steady_clock::now() >= fin)
+            throw EDatabaseError(QStringLiteral("La base \"%1\" est toujours en cours d'écriture par un autre poste ou une "
+                                                "synchronisation après %2 : l'enregistrement n'a pas pu commencer, rien n'a "
+                                                "été écrit. Réessayez plus tard.")
+                                     .arg(QFileInfo(FChemin).fileName(), TAttenteEcrivainJet::DureeEnMots(borne)));
+        return false;
+    };
+    TAttenteEcrivainJet::TAttente attente;
+    {
+        std::lock_guard<std::mutex> l(VerrouAttenteEcrivain());
+        attente = AttenteEcrivain();
+    }
+    if (attente) {
+        attente(FChemin, essayerBorne);
+        // A wait that returned without the lock (its window closed early) ends here.
+        if (EnTransaction())
+            return;
+    }
+    while (!essayerBorne())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 void TJetBase::Valider()

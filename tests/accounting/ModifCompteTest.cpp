@@ -3,6 +3,8 @@
 // with their messages, tabs and focus, the save with its follow-up writes, the VAT settings of an
 // account, the macro playback, and the online copy on the private MariaDB.
 #include "accounting/fenetres/comptes/F_AutreCompteHT.h"
+#include "accounting/ecritures/U_TourEcritureDossier.h"
+#include "accounting/ecritures/U_TourEcritureDossier_Attente.h"
 #include "accounting/fenetres/comptes/F_GestionRegroupementPC.h"
 #include "accounting/fenetres/comptes/F_ModifCompte.h"
 #include "accounting/fenetres/comptes/U_EditCompte.h"
@@ -18,6 +20,7 @@
 #include "forms/U_Test.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBNavigator.h"
+#include "platform/jet/JetBase.h"
 #include "platform/ui/Form.h"
 #include "tests/accounting/BancGenererEcritureLocale.h"
 #include "tests/accounting/BancModifCompte.h"
@@ -28,6 +31,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -38,6 +43,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <future>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace kwecompta;
 using namespace kwemodifcompte;
@@ -849,5 +858,118 @@ INSTANTIATE_TEST_SUITE_P(Tables, RenumerotationRefusee, ::testing::Combine(::tes
                          NomTableRenumerotee);
 INSTANTIATE_TEST_SUITE_P(TablesMyISAM, RenumerotationRefusee, ::testing::Combine(::testing::Range(0, 10), ::testing::Values(true)),
                          NomTableRenumerotee);
+
+// ---- The save in the writers' turn ----
+
+// What a synchronisation run of this process does to the dossier, for the length of the case: a
+// thread takes the writers' turn, then holds the file's write transaction on a connection of its
+// own for TenueMs, and gives both back.
+class TRunTenantLeDossier {
+public:
+    TRunTenantLeDossier(const QString& Fichier, int TenueMs)
+    {
+        std::promise<void> tenu;
+        std::future<void> attente = tenu.get_future();
+        FThread = std::thread([Fichier, TenueMs, tenu = std::move(tenu)]() mutable {
+            const TTourEcritureDossier tour(QStringLiteral("Synchronisation"), false);
+            sqlite3* b = nullptr;
+            sqlite3_open(Fichier.toUtf8().constData(), &b);
+            sqlite3_busy_timeout(b, 10000);
+            const bool pris = sqlite3_exec(b, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            tenu.set_value();
+            QThread::msleep(ulong(TenueMs));
+            if (pris)
+                sqlite3_exec(b, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(b);
+        });
+        attente.wait();
+    }
+    ~TRunTenantLeDossier() { FThread.join(); }
+
+private:
+    std::thread FThread;
+};
+
+struct TCasCompteTour {
+    const char* Nom;
+    bool Abandonne;   // a bound (300 ms) shorter than the run's hold (2 s)
+};
+KWE_CAS_NOMME(TCasCompteTour, Nom)
+
+class CompteDansLeTour : public ::testing::TestWithParam<TCasCompteTour> {
+protected:
+    // The file's own wait for a lock held elsewhere shortened to one second for the bench's
+    // connections (the program's 30 s would fail the save with the engine's text).
+    CompteDansLeTour() : FAttenteVerrou(TJetBase::DefinirAttenteVerrouMs(1000)) {}
+    ~CompteDansLeTour() override
+    {
+        TJetBase::DefinirAttenteVerrouMs(FAttenteVerrou);
+        DefinirAttenteMaxTourEcriture(FBorne);
+    }
+    int FAttenteVerrou;
+    std::chrono::milliseconds FBorne = AttenteMaxTourEcriture();
+};
+
+// A new account saved while a synchronisation of this process holds the dossier file for 2 s (40 s
+// and more in use; the bound, 10 minutes in the program, is 300 ms in the case that gives up): the
+// save waits behind the waiting window and the account is stored; or it gives up after its bound
+// saying why, nothing stored, the window left open on what was typed.
+TEST_P(CompteDansLeTour, AttendDerriereLaFenetreOuAbandonneEnMots)
+{
+    const TCasCompteTour& c = GetParam();
+    BancModifCompte b;
+    kwetest::RepondeurBoites r;
+    if (c.Abandonne)
+        DefinirAttenteMaxTourEcriture(std::chrono::milliseconds(300));
+    bool fenetreAttente = false, resteOuverte = false;
+    QString libelle;
+    QStringList messages;
+    qint64 attente = 0;
+    b.Executer(QStringLiteral("411500"), true, [&](TFormModifCompte& f) {
+        f.DBEditCPT_LIB->selectAll();
+        Taper(f.DBEditCPT_LIB, QStringLiteral("Pendant le run"));
+        QTimer guet;
+        QObject::connect(&guet, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("FormAttente") && w->isVisible())
+                    fenetreAttente = true;
+        });
+        guet.start(10);
+        {
+            TRunTenantLeDossier run(b.FBanc.BaseDossier().Fichier(), 2000);
+            QElapsedTimer t;
+            t.start();
+            Ok(f);
+            attente = t.elapsed();
+        }
+        guet.stop();
+        resteOuverte = f.isVisible();
+        libelle = f.DBEditCPT_LIB->text();
+        messages = r.Messages;
+    }, false);
+    EXPECT_TRUE(fenetreAttente);
+    const QString lib = b.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"411500\""));
+    if (c.Abandonne) {
+        EXPECT_LT(attente, 1800);
+        ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(messages[0], QStringLiteral("Enregistrement du compte \"411500\" impossible : une synchronisation de la base "
+                                                "du dossier est toujours en cours après 1 seconde ! Rien n'a été enregistré, "
+                                                "réessayez plus tard."));
+        EXPECT_TRUE(resteOuverte);
+        EXPECT_EQ(libelle, QStringLiteral("Pendant le run"));
+        EXPECT_EQ(b.Valeur(QStringLiteral("SELECT COUNT(*) FROM COMPTE WHERE CPT_CODE = \"411500\"")), QStringLiteral("0"))
+            << lib.toStdString();
+    } else {
+        EXPECT_GE(attente, 1000);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(resteOuverte);
+        EXPECT_EQ(lib, QStringLiteral("Pendant le run"));
+    }
+    EXPECT_FALSE(TTourEcritureDossier::Tenu());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tour, CompteDansLeTour,
+                         ::testing::Values(TCasCompteTour{"Attend", false}, TCasCompteTour{"Abandonne", true}),
+                         kwetest::NomDuCas());
 
 }   // namespace

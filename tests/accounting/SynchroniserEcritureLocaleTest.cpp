@@ -6,10 +6,14 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/ecritures/U_GenEcr.h"
+#include "accounting/ecritures/U_Lettrage.h"
+#include "accounting/ecritures/U_TourEcritureDossier.h"
+#include "accounting/ecritures/U_TourEcritureDossier_Attente.h"
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 #include "common/D_BDDCommun.h"
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_TourEcritureBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
@@ -21,6 +25,9 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
@@ -32,11 +39,15 @@
 #include <thread>
 #include <atomic>
 #include <future>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
 
 using namespace kwecompta;
+
+// Set when a run binds its dossier base on a thread other than the main one.
+std::atomic<bool> LieeHorsDuThreadPrincipal{false};
 
 // The synchroniser bound to the test's dossier base (whatever its engine), with a read-back that
 // may hide the rows for a number of tries (an engine that sends its writes late) or for ever.
@@ -50,6 +61,8 @@ public:
     }
     void LierBaseSynchro(TKWEDataBase& Base) override
     {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            LieeHorsDuThreadPrincipal = true;
         if (LiaisonParDefaut)
             TSynchroniserEcritureLocale::LierBaseSynchro(Base);
         else
@@ -501,6 +514,26 @@ TEST_F(SynchroEcritureLocale, BaseDuRunLieeDepuisLeDossierEnCours)
     EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(r)), 2);
 }
 
+// A run in its own thread has its dossier base bound as the program binds it, on the main thread
+// before it starts: the binding reads the common settings, the dossier open and its access mode,
+// which the main thread writes, and may ask the user; the run adopts the base and stores the entry.
+TEST_F(SynchroEcritureLocale, RunEnThreadLieSaBaseSurLeThreadPrincipal)
+{
+    const TDescriptionBase d = DescriptionComptaDossierEcrituresLocales();
+    kwetest::WriteFile(FBanc.Commun() + QStringLiteral("/Base/") + d.FichierStructure(), kwebases::StructureBase(d));
+    const int e = Ecriture(QStringLiteral("THREADLIE"), 4);
+    LiaisonParDefaut = true;
+    LieeHorsDuThreadPrincipal = false;
+    G->Synchroniser(true, e);
+    AttendreTermine(e);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(LieeHorsDuThreadPrincipal.load());
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l, ECRITURE e WHERE l.ECR_CODE = e.ECR_CODE AND "
+                                    "e.ECR_REF = \"THREADLIE\"")),
+              2);
+}
+
 // A write of the main thread's connection while a run in its own thread holds its transaction
 // waits for the run's end, and stays when the run is rolled back.
 TEST_F(SynchroEcritureLocale, EcritureDuProgrammePendantUnRunEnEchecResteEcrite)
@@ -754,9 +787,7 @@ struct TCasRunPendantLaSaisie {
 };
 KWE_CAS_NOMME(TCasRunPendantLaSaisie, Nom)
 
-class SynchroPendantLaSaisie : private TAttenteVerrouCourte,
-                               public SynchroEcritureLocale,
-                               public ::testing::WithParamInterface<TCasRunPendantLaSaisie> {
+class EcrituresPendantUnRun : private TAttenteVerrouCourte, public SynchroEcritureLocale {
 protected:
     // An entry of the direct builder, 607000 debit and 401100 credit of the amount; what it
     // raised, if anything.
@@ -793,7 +824,25 @@ protected:
         const QStringList tb = b.value(0).split(QLatin1Char(' ')), tl = l.value(0).split(QLatin1Char(' '));
         return QStringLiteral("%1/%2").arg(tb.value(0).toDouble() - tl.value(0).toDouble()).arg(tb.value(1).toDouble() - tl.value(1).toDouble());
     }
+    // Whether the waiting window is shown while Action runs (looked for every 10 ms).
+    bool FenetreAttenteVuePendant(const std::function<void()>& Action)
+    {
+        bool vue = false;
+        QTimer guet;
+        QObject::connect(&guet, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("FormAttente") && w->isVisible())
+                    vue = true;
+        });
+        guet.start(10);
+        Action();
+        guet.stop();
+        return vue;
+    }
 };
+
+class SynchroPendantLaSaisie : public EcrituresPendantUnRun,
+                               public ::testing::WithParamInterface<TCasRunPendantLaSaisie> {};
 
 // A run in its own thread holds the dossier file's write transaction for two seconds while the
 // main thread types the next entry of the memory builder and posts twenty entries of the direct
@@ -888,6 +937,301 @@ INSTANTIATE_TEST_SUITE_P(
                       TMotifBalance{"RepetesSurUnTotalStockeApresLecture", 500, true, {2, 2}},
                       TMotifBalance{"CompteSansLigneDeBalance", 0, false, {4}}),
     [](const ::testing::TestParamInfo<TMotifBalance>& i) { return std::string(i.param.Nom); });
+
+// ---- The main thread's writers take their turn ----
+
+// The writers of the dossier that a user starts on the main thread.
+enum class TEcrivain {
+    EcritureDirecte,   // an entry of the direct builder
+    Lettrage,          // the lettering's removal of the partial letters
+    Balance,           // a movement of the balance alone (MAJBalance)
+    BlocDuDossier,     // a block of the account window (its units, its free fields)
+};
+
+struct TCasEcrivainPendantUnRun {
+    const char* Nom;
+    TEcrivain Ecrivain;
+    // The writer's bound shorter than the run's hold: it gives up, in words, having written nothing.
+    bool Abandonne;
+};
+KWE_CAS_NOMME(TCasEcrivainPendantUnRun, Nom)
+
+class EcrivainsDuDossier : public EcrituresPendantUnRun {
+protected:
+    EcrivainsDuDossier() { InitialiserTourEcritureDossier(); }
+    ~EcrivainsDuDossier() override
+    {
+        TerminerTourEcritureDossier();
+        DefinirAttenteMaxTourEcriture(FBorne);
+    }
+    // Runs the writer; what it raised (nullopt: nothing).
+    std::optional<QString> Ecrire(TEcrivain Ecrivain)
+    {
+        try {
+            switch (Ecrivain) {
+            case TEcrivain::EcritureDirecte: {
+                TGenererEcriture directe;
+                directe.SetMethodeErreurEcriture([](TErreurEcriture& e) {
+                    if (e == eeSupN)
+                        e = eeOk;
+                });
+                if (directe.InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), false, QStringLiteral("DIRECTE"),
+                                         QString(), TEcrStatut::tesDefaut, 0, 0)
+                    != eeOk)
+                    return QStringLiteral("en-tête refusé");
+                for (const auto& [compte, debit] : {std::pair{"607000", true}, std::pair{"401100", false}})
+                    if (directe._AjouterLigne(10, QStringLiteral("P1"), QString(), QStringLiteral("Directe"),
+                                              debit ? Currency(4) : Currency(), debit ? Currency() : Currency(4),
+                                              QString::fromLatin1(compte), QString(), 1, 0, QLatin1Char('R'), Currency(),
+                                              QString(), QString(), QString(), false, Currency(), QString(), QString())
+                        != eeOk)
+                        return QStringLiteral("ligne refusée");
+                if (directe.Valider(false) != eeOk)
+                    return QStringLiteral("écriture refusée");
+                break;
+            }
+            case TEcrivain::Lettrage:
+                SupprimerLettragesPartiels();
+                break;
+            case TEcrivain::Balance:
+                DataModuleBDDCompta()->MAJBalance({.CptCode = QStringLiteral("607000"), .Debit = Currency(5),
+                                                   .Credit = Currency(), .DateEcr = EncodeDate(2022, 6, 1),
+                                                   .IgnorerSynchroMySQL = true, .RazVisasRevCompte = false});
+                break;
+            case TEcrivain::BlocDuDossier: {
+                TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
+                {
+                    const TTourEcritureBase::TObjet objet(QStringLiteral("Enregistrement du compte \"607000\""));
+                    base->DebutBlocTransactionnel(true);
+                }
+                try {
+                    KWEBdd::ExecuterSQL(base, QStringLiteral("UPDATE COMPTE SET CPT_LIB = \"Changé pendant le run\" WHERE "
+                                                             "CPT_CODE = \"607000\""));
+                } catch (...) {
+                    base->AnnulerBlocTransactionnel();
+                    throw;
+                }
+                base->FinBlocTransactionnel();
+                break;
+            }
+            }
+        } catch (const Exception& e) {
+            return e.Message();
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return std::nullopt;
+    }
+    // Whether what the writer writes is in the dossier (EcartAvant: the balance's debit of 607000
+    // less its lines', before).
+    bool Ecrit(TEcrivain Ecrivain, double EcartAvant) const
+    {
+        switch (Ecrivain) {
+        case TEcrivain::EcritureDirecte:
+            return Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l, ECRITURE e WHERE l.ECR_CODE = e.ECR_CODE AND "
+                                         "e.ECR_REF = \"DIRECTE\""))
+                   == 2;
+        case TEcrivain::Lettrage:
+            return Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE LE_LET_PARTIEL = TRUE")) == 0;
+        case TEcrivain::Balance:
+            return EcartDebit607() == EcartAvant + 5;
+        case TEcrivain::BlocDuDossier:
+            return Rangees(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"607000\"")).value(0)
+                   == QStringLiteral("Changé pendant le run");
+        }
+        return false;
+    }
+    double EcartDebit607() const { return EcartBalanceLignes("607000").section(QLatin1Char('/'), 0, 0).toDouble(); }
+    // No line without its entry, no entry without its lines.
+    void VerifierEcrituresEntieres() const
+    {
+        EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l LEFT JOIN ECRITURE e ON l.ECR_CODE = e.ECR_CODE "
+                                        "WHERE e.ECR_CODE IS NULL")),
+                  0);
+        EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE e LEFT JOIN LIGNE_ECRITURE l ON l.ECR_CODE = "
+                                        "e.ECR_CODE WHERE l.LE_CODE IS NULL")),
+                  0);
+    }
+
+    const std::chrono::milliseconds FBorne = AttenteMaxTourEcriture();
+};
+
+class EcrivainsPendantUnRun : public EcrivainsDuDossier,
+                              public ::testing::WithParamInterface<TCasEcrivainPendantUnRun> {};
+
+// A run of this process in its thread holds the dossier file's write transaction for two seconds
+// (the program's bound being ten minutes, the run's hold of 40 s is made short here; the file's
+// own wait, one second here, would fail the writer with the engine's text): each writer of the
+// main thread waits for it behind the waiting window and is stored; with a bound of 300 ms it
+// gives up before the run ends, says in words what it waited for, and has written nothing.
+TEST_P(EcrivainsPendantUnRun, AttendentDerriereLaFenetreOuAbandonnentEnMots)
+{
+    const TCasEcrivainPendantUnRun& c = GetParam();
+    // Lines partly lettered, stored before the run.
+    const int lettree = Ecriture(QStringLiteral("LETTREE"), 3);
+    Synchroniser(false, lettree);
+    TBancCompta::Executer(FBanc.BaseDossier(), QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_LET = \"AB\", LE_LET_PARTIEL = TRUE"));
+    const double ecart = EcartDebit607();
+    if (c.Abandonne)
+        DefinirAttenteMaxTourEcriture(std::chrono::milliseconds(300));
+    const int e1 = Ecriture(QStringLiteral("ENVOYEE"), 7);
+    std::promise<void> dansLeRun;
+    PendantLeRun = [&] {
+        dansLeRun.set_value();
+        QThread::msleep(2000);
+    };
+    G->Synchroniser(true, e1);
+    PendantLeRun = nullptr;
+    ASSERT_EQ(dansLeRun.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    QElapsedTimer t;
+    t.start();
+    std::optional<QString> erreur;
+    const bool fenetre = FenetreAttenteVuePendant([&] { erreur = Ecrire(c.Ecrivain); });
+    const qint64 attente = t.elapsed();
+    AttendreTermine(e1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fenetre);
+    if (c.Abandonne) {
+        // Raised to the writer with the reason in words (the writer shows it), nothing written.
+        ASSERT_TRUE(erreur.has_value());
+        EXPECT_LT(attente, 1800);
+        EXPECT_TRUE(erreur->contains(QStringLiteral(" impossible : une synchronisation de la base du dossier est toujours en "
+                                                    "cours après 1 seconde ! Rien n'a été enregistré, réessayez plus tard.")))
+            << erreur->toStdString() << " / " << Boites.Messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(Ecrit(c.Ecrivain, ecart));
+    } else {
+        EXPECT_FALSE(erreur.has_value()) << erreur->toStdString();
+        EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_GE(attente, 1000);
+        EXPECT_TRUE(Ecrit(c.Ecrivain, ecart));
+    }
+    // The run's entry whole, and the turn given back.
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l, ECRITURE e WHERE l.ECR_CODE = e.ECR_CODE AND "
+                                    "e.ECR_REF = \"ENVOYEE\"")),
+              2);
+    VerifierEcrituresEntieres();
+    EXPECT_FALSE(TTourEcritureDossier::Tenu());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ecrivains, EcrivainsPendantUnRun,
+    ::testing::Values(TCasEcrivainPendantUnRun{"EcritureDirecteAttend", TEcrivain::EcritureDirecte, false},
+                      TCasEcrivainPendantUnRun{"EcritureDirecteAbandonne", TEcrivain::EcritureDirecte, true},
+                      TCasEcrivainPendantUnRun{"LettrageAttend", TEcrivain::Lettrage, false},
+                      TCasEcrivainPendantUnRun{"LettrageAbandonne", TEcrivain::Lettrage, true},
+                      TCasEcrivainPendantUnRun{"BalanceAttend", TEcrivain::Balance, false},
+                      TCasEcrivainPendantUnRun{"BalanceAbandonne", TEcrivain::Balance, true},
+                      TCasEcrivainPendantUnRun{"BlocDuCompteAttend", TEcrivain::BlocDuDossier, false},
+                      TCasEcrivainPendantUnRun{"BlocDuCompteAbandonne", TEcrivain::BlocDuDossier, true}),
+    kwetest::NomDuCas());
+
+// Another workstation (a second process) holds the dossier file's write transaction, as its run
+// does, for KWE_TENUE_MS; it says so by a file once it holds it.
+KWE_PROCESSUS_ENFANT(PosteTenantLeDossier)
+{
+    sqlite3* b = nullptr;
+    if (sqlite3_open(qEnvironmentVariable("KWE_TENUE_FICHIER").toUtf8().constData(), &b) != SQLITE_OK)
+        return 2;
+    sqlite3_busy_timeout(b, 10000);
+    if (sqlite3_exec(b, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_exec(b, "UPDATE PARAMETRE SET PAR_REV_DATE = PAR_REV_DATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return 3;
+    QFile pret(qEnvironmentVariable("KWE_TENUE_PRET"));
+    if (!pret.open(QIODevice::WriteOnly))
+        return 4;
+    pret.close();
+    QThread::msleep(ulong(qEnvironmentVariableIntValue("KWE_TENUE_MS")));
+    const int rc = sqlite3_exec(b, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(b);
+    return rc == SQLITE_OK ? 0 : 5;
+}
+
+class EcritureDirectePendantUnAutrePoste : public EcrivainsDuDossier, public ::testing::WithParamInterface<TCasEcrivainPendantUnRun> {};
+
+// A direct entry while another workstation's run holds the file (2 s here, the file's own wait
+// being one second): it waits behind the waiting window and is stored; with a bound of 500 ms it
+// gives up in words, nothing of it written.
+TEST_P(EcritureDirectePendantUnAutrePoste, AttendDerriereLaFenetreOuAbandonneEnMots)
+{
+    const TCasEcrivainPendantUnRun& c = GetParam();
+    if (c.Abandonne)
+        DefinirAttenteMaxTourEcriture(std::chrono::milliseconds(500));
+    const QString pret = QDir(FBanc.Racine()).filePath(QStringLiteral("poste.pret"));
+    QProcess fils;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("PosteTenantLeDossier"));
+    env.insert(QStringLiteral("KWE_TENUE_FICHIER"), FBanc.BaseDossier().Fichier());
+    env.insert(QStringLiteral("KWE_TENUE_PRET"), pret);
+    env.insert(QStringLiteral("KWE_TENUE_MS"), QStringLiteral("2000"));
+    fils.setProcessEnvironment(env);
+    fils.setProcessChannelMode(QProcess::MergedChannels);
+    fils.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(fils.waitForStarted(10000));
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(pret) && t.elapsed() < 60000 && fils.state() == QProcess::Running)
+        QThread::msleep(2);
+    ASSERT_TRUE(QFile::exists(pret)) << fils.readAll().toStdString();
+    t.restart();
+    std::optional<QString> erreur;
+    const bool fenetre = FenetreAttenteVuePendant([&] { erreur = Ecrire(TEcrivain::EcritureDirecte); });
+    const qint64 attente = t.elapsed();
+    ASSERT_TRUE(fils.waitForFinished(60000));
+    EXPECT_EQ(fils.exitCode(), 0) << fils.readAll().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fenetre);
+    if (c.Abandonne) {
+        ASSERT_TRUE(erreur.has_value());
+        EXPECT_LT(attente, 1800);
+        EXPECT_TRUE(erreur->contains(QStringLiteral("est toujours en cours d'écriture par un autre poste ou une synchronisation "
+                                                    "après 1 seconde : l'enregistrement n'a pas pu commencer, rien n'a été "
+                                                    "écrit. Réessayez plus tard.")))
+            << erreur->toStdString() << " / " << Boites.Messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(Ecrit(TEcrivain::EcritureDirecte, 0));
+        // The next entry, once the other workstation is done, goes through.
+        EXPECT_FALSE(Ecrire(TEcrivain::EcritureDirecte).has_value());
+    } else {
+        EXPECT_FALSE(erreur.has_value()) << erreur->toStdString();
+        EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_GE(attente, 1000);
+    }
+    EXPECT_TRUE(Ecrit(TEcrivain::EcritureDirecte, 0));
+    VerifierEcrituresEntieres();
+}
+
+INSTANTIATE_TEST_SUITE_P(Postes, EcritureDirectePendantUnAutrePoste,
+                         ::testing::Values(TCasEcrivainPendantUnRun{"Attend", TEcrivain::EcritureDirecte, false},
+                                           TCasEcrivainPendantUnRun{"Abandonne", TEcrivain::EcritureDirecte, true}),
+                         kwetest::NomDuCas());
+
+// The main thread holds the turn (its entry still open) and waits for a run that has not taken it
+// yet: the run gives up at once, in words, instead of keeping both waiting until the bound (20 s
+// here, 10 minutes in the program); its entry goes back to the builder and the next run stores it.
+TEST_F(EcrivainsDuDossier, RunAttenduParLePorteurDuTourNAttendPasSaBorne)
+{
+    DefinirAttenteMaxTourEcriture(std::chrono::seconds(20));
+    const int e1 = Ecriture(QStringLiteral("RENDUE"), 6);
+    QElapsedTimer t;
+    {
+        const TTourEcritureDossier tour(QStringLiteral("Ecriture"));
+        G->Synchroniser(true, e1);
+        t.start();
+        G->AttendreSynchroEcriture();
+    }
+    EXPECT_LT(t.elapsed(), 5000);
+    AttendreTermine(e1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Boites.Messages.size(), 1) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Boites.Messages[0].contains(QStringLiteral("Synchronisation impossible pour le moment : une écriture en cours sur "
+                                                           "ce poste attend la fin de cette opération.")))
+        << Boites.Messages[0].toStdString();
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"RENDUE\"")), 0);
+    Synchroniser(false, 0);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l, ECRITURE e WHERE l.ECR_CODE = e.ECR_CODE AND "
+                                    "e.ECR_REF = \"RENDUE\"")),
+              2);
+    VerifierEcrituresEntieres();
+}
 
 // ---- Reviewed accounts of reviewed cycles ----
 

@@ -6,6 +6,7 @@
 #include "accounting/routines/U_UtilsAnalytique.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/U_InstructionsEcriture.h"
+#include "data/noyau/U_TourEcritureBase.h"
 #include "data/noyau/U_TransactionBase.h"
 #include "common/U_UtilsGestion_Parametres.h"
 #include "core/U_KWELog.h"
@@ -94,6 +95,7 @@ void TFormSaisieAna::TransmettreAnalytique()
         if (ecrCode >= 0 && FSynchronisationAFaire) {
             locale->Synchroniser(false, ecrCode);
             if (!ListeSectionADereviserLocal.empty()) {
+                const TTourEcritureBase::TObjet objet(QStringLiteral("Enregistrement de la ventilation analytique"));
                 TTransactionBase bloc(*DataModuleBDDCompta()->DatabaseD_COMPTA());
                 for (const QString& chaine : ListeSectionADereviserLocal)
                     DereviserChaine(chaine);
@@ -140,6 +142,7 @@ void TFormSaisieAna::ReecrireAnalytiqueDossier(const TLigneEcriture& Ligne)
     {
         // Rolled back on error: the stored split stays whole until a close succeeds (within the
         // hand-over's transaction, which commits it).
+        const TTourEcritureBase::TObjet objet(QStringLiteral("Enregistrement de la ventilation analytique"));
         TTransactionBase bloc(*DataModuleBDDCompta()->DatabaseD_COMPTA());
         ExecuterDossier(QStringLiteral("DELETE FROM ANALYTIQUE WHERE LE_CODE = :LE_CODE"),
                         [&](TParametresInstruction& p) { p(QStringLiteral("LE_CODE")).SetAsInteger(LECodeEnCours); },

@@ -1,6 +1,10 @@
 // The checks of the account form in their fixed order, and the save of the account with its
 // follow-up writes. The follow-up writes run only for an account row that was written.
 #include "accounting/fenetres/comptes/F_ModifCompte.h"
+#include "accounting/ecritures/U_TourEcritureDossier.h"
+#include "core/U_EGestion.h"
+
+#include <optional>
 
 #include "accounting/routines/U_UtilsAnalytique.h"
 #include "accounting/fenetres/comptes/F_FrameParamCompteImmo.h"
@@ -182,6 +186,17 @@ void TFormModifCompte::Enregistrer(int& Resultat)
     TKWETable& t = *FTableCOMPTE;
     const bool modification = t.State() != dsInsert;
     const QString numero = EditCompte->text();
+    // The account and what follows it are written in the writers' turn of the dossier: a
+    // synchronisation that holds the file is waited for behind the waiting window. Given up after
+    // its bound (the reason shown), nothing is written and the window stays open.
+    std::optional<TTourEcritureDossier> tour;
+    try {
+        tour.emplace(QStringLiteral("Enregistrement du compte \"%1\"").arg(numero));
+    } catch (const EGestion& e) {
+        KweMessageDlg::Afficher(e.Message(), mtWarning, {mbOK});
+        Resultat = 0;
+        return;
+    }
     bool creation = false, change = false, ecrit = false;
     try {
         if (t.State() == dsEdit)
