@@ -57,6 +57,22 @@ void Clear(TSqlRewriter& r, qsizetype from, qsizetype to)
         r[k].clear();
 }
 
+// Each whole call of the function Nom, the innermost first so that an outer call takes their
+// rewritten text: Traiter(k, close, arguments) gets the function word's token, the closing
+// parenthesis and the arguments as rewritten so far.
+template <class F>
+void ParcourirAppelsInterieursDAbord(const TSqlTokens& t, TSqlRewriter& r, QStringView Nom, F Traiter)
+{
+    for (qsizetype k = t.Count() - 1; k >= 0; --k) {
+        if (!t.IsWord(k, Nom))
+            continue;
+        const qsizetype open = CallParenthesis(t, k);
+        const qsizetype close = open < 0 ? -1 : t.ClosingParenthesis(open);
+        if (close >= 0)
+            Traiter(k, close, CallArguments(t, r, open, close));
+    }
+}
+
 bool IsInteger(const QString& s)
 {
     static const QRegularExpression entier(QStringLiteral("^[+-]?[0-9]+$"));
@@ -641,20 +657,12 @@ void Jet2MySQL::RemplacerNz(QString& Requete)
         return;
     const TSqlTokens t(Requete);
     TSqlRewriter r(t);
-    // The innermost calls first: an outer call takes their text.
-    for (qsizetype k = t.Count() - 1; k >= 0; --k) {
-        if (!t.IsWord(k, u"NZ"))
-            continue;
-        const qsizetype open = CallParenthesis(t, k);
-        const qsizetype close = open < 0 ? -1 : t.ClosingParenthesis(open);
-        if (close < 0)
-            continue;
-        const QStringList a = CallArguments(t, r, open, close);
+    ParcourirAppelsInterieursDAbord(t, r, u"NZ", [&](qsizetype k, qsizetype close, const QStringList& a) {
         if (a.size() > 2 || a.front().isEmpty())
-            continue;
+            return;
         Clear(r, k, close);
         r[k] = QStringLiteral("IFNULL(%1, %2)").arg(a[0], a.size() == 2 ? a[1] : QStringLiteral("''"));
-    }
+    });
     Requete = r.Result();
 }
 
@@ -800,16 +808,9 @@ void Jet2MySQL::RemplacerDateSerial(QString& Requete)
     // DATESERIAL(y,m,d) -> DATE(...), the innermost calls first.
     const TSqlTokens t(Requete);
     TSqlRewriter r(t);
-    for (qsizetype k = t.Count() - 1; k >= 0; --k) {
-        if (!t.IsWord(k, u"DATESERIAL"))
-            continue;
-        const qsizetype open = CallParenthesis(t, k);
-        const qsizetype close = open < 0 ? -1 : t.ClosingParenthesis(open);
-        if (close < 0)
-            continue;
-        const QStringList a = CallArguments(t, r, open, close);
+    ParcourirAppelsInterieursDAbord(t, r, u"DATESERIAL", [&](qsizetype k, qsizetype close, const QStringList& a) {
         if (a.size() != 3)
-            continue;
+            return;
         QString date;
         if (IsInteger(a[0]) && IsInteger(a[1]) && IsInteger(a[2])) {
             if (a[0].toInt() == 1899 && a[1].toInt() == 12 && a[2].toInt() == 30)
@@ -828,7 +829,7 @@ void Jet2MySQL::RemplacerDateSerial(QString& Requete)
             r[max] = QStringLiteral("DATE(") + r[max];
             r[close] = QStringLiteral(")");
         }
-    }
+    });
     Requete = r.Result();
 }
 
