@@ -37,6 +37,18 @@ using namespace kwecompta;
 
 [[maybe_unused]] constexpr auto& XDo = kwecomptax::XDoTool;
 
+// Keys typed on the X server: "=texte" types the text, any other item is a key name.
+void TaperAuClavier(const QStringList& Touches)
+{
+    for (const QString& t : Touches) {
+        if (t.startsWith(QLatin1Char('=')))
+            XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), t.mid(1)});
+        else
+            XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), t});
+        QTest::qWait(150);
+    }
+}
+
 [[maybe_unused]] constexpr auto& CaptureAna = kwecomptax::CaptureEcran;
 
 TDescriptionBase DescriptionDossierSaisieAnaX()
@@ -115,22 +127,13 @@ TEST(SaisieAnaX, CleQuestionSectionTapeeEtFermetures)
 
     // The percentage question and the boxes are answered by the keyboard, each one pictured.
     QStringList boites, questions;
-    const auto taper = [](const QStringList& Touches) {
-        for (const QString& t : Touches) {
-            if (t.startsWith(QLatin1Char('=')))
-                XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), t.mid(1)});
-            else
-                XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), t});
-            QTest::qWait(150);
-        }
-    };
     // The refusal of a split that does not make the line's amount, opened by the keys Touches.
     const auto refus = [&](const QString& Touches) {
         QString texte;
         kwetest::TScenarioX boite(QStringLiteral("saisie-ana-refus-%1").arg(boites.size() + 1),
                                   {kwetest::QuandBoiteAuClavier(QStringLiteral("the refusal, then Return"), QStringLiteral("Return"), &texte,
                                                                 QStringLiteral("saisie-ana-boite-%1.png").arg(boites.size() + 1))});
-        taper({Touches});
+        TaperAuClavier({Touches});
         EXPECT_TRUE(boite.Attendre());
         boites << texte;
     };
@@ -160,7 +163,7 @@ TEST(SaisieAnaX, CleQuestionSectionTapeeEtFermetures)
              fenetre->EditListeN1->setFocus();
              QTest::qWaitFor([&] { return fenetre->EditListeN1->hasFocus(); }, 2000);
              // Section C, Enter through "%" to "Montant", 29.99 typed over the proposal.
-             taper({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("ctrl+a"),
+             TaperAuClavier({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("ctrl+a"),
                     QStringLiteral("=29.99"), QStringLiteral("Return")});
              QTest::qWaitFor([&] { return fenetre->NbLignesAna() == 3; }, 3000);
              soldeAvantCent = fenetre->Solde();
@@ -177,10 +180,10 @@ TEST(SaisieAnaX, CleQuestionSectionTapeeEtFermetures)
              // The last cent on section C, then "+".
              fenetre->EditListeN1->setFocus();
              QTest::qWaitFor([&] { return fenetre->EditListeN1->hasFocus(); }, 2000);
-             taper({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")});
+             TaperAuClavier({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")});
              QTest::qWaitFor([&] { return fenetre->Solde() == Currency(); }, 3000);
              CaptureAna(QStringLiteral("saisie-ana-complete.png"));
-             taper({QStringLiteral("plus")});
+             TaperAuClavier({QStringLiteral("plus")});
          }},
     });
     const int r = fenetre->ShowModal();
@@ -226,15 +229,6 @@ TEST(SaisieAnaX, GenerateurDirectSectionsTapeesEtEcrites)
               eeOk);
 
     int fenetres = 0;
-    const auto taper = [](const QStringList& Touches) {
-        for (const QString& t : Touches) {
-            if (t.startsWith(QLatin1Char('=')))
-                XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), t.mid(1)});
-            else
-                XDo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), t});
-            QTest::qWait(150);
-        }
-    };
     kwetest::TScenarioX scenario(QStringLiteral("saisie-ana-generateur"), {
         {QStringLiteral("the split window active, then B and C typed"),
          [] {
@@ -247,15 +241,15 @@ TEST(SaisieAnaX, GenerateurDirectSectionsTapeesEtEcrites)
              f->EditListeN1->setFocus();
              QTest::qWaitFor([&] { return f->EditListeN1->hasFocus(); }, 2000);
              // B, 25 typed over the percentage, Enter through the quantity-less fields to storing.
-             taper({QStringLiteral("=b"), QStringLiteral("Return"), QStringLiteral("ctrl+a"), QStringLiteral("=25"),
+             TaperAuClavier({QStringLiteral("=b"), QStringLiteral("Return"), QStringLiteral("ctrl+a"), QStringLiteral("=25"),
                     QStringLiteral("Return"), QStringLiteral("Return")});
              QTest::qWaitFor([&] { return f->NbLignesAna() == 1; }, 3000);
              f->EditListeN1->setFocus();
              QTest::qWaitFor([&] { return f->EditListeN1->hasFocus(); }, 2000);
-             taper({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")});
+             TaperAuClavier({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")});
              QTest::qWaitFor([&] { return f->Solde() == Currency(); }, 3000);
              CaptureAna(QStringLiteral("saisie-ana-generateur-direct.png"));
-             taper({QStringLiteral("plus")});
+             TaperAuClavier({QStringLiteral("plus")});
          }},
     });
     EXPECT_EQ(gen._AjouterLigne(5, QStringLiteral("P1"), QString(), QStringLiteral("Achat"), Currency(100), Currency(),
