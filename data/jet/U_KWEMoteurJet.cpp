@@ -693,8 +693,48 @@ void TKWEMoteurJet::TransfererLecture(TJetLecture& L, TKWEDataSet& DS, bool Cree
     }
     if (!DS.Active())
         DS.Open();
-    AjouterLignesJet(
-        DS, L.Entete().Colonnes, [&] { return L.Suivante(); }, [&](TField& f, int i) { AffecterCelluleJet(f, L, i); });
+    // The rows of a load whose records are only stored (a table read in part) go by lots
+    // straight from the reading into the records, each value as its field's writing would store
+    // it (TLigneJet); the others through the fields.
+    std::vector<TField*> champs;
+    for (const QString& nom : L.Entete().Colonnes)
+        champs.push_back(DS.FindField(nom));
+    TLotLignesChargees lot(DS, champs, true);
+    std::optional<TLigneJet> valeurs;
+    std::vector<int> rangs;   // by value of the lot: its field's index
+    if (lot.Actif()) {
+        valeurs.emplace(DS, L.Entete().Colonnes);
+        for (const TField* f : lot.Champs())
+            rangs.push_back(f->Index());
+    }
+    const auto suivante = [&] {
+        while (L.Suivante()) {
+            if (!lot.Actif())
+                return true;
+            valeurs->Lire(L);
+            TFieldValue* v = lot.Ligne();
+            bool lue = true;
+            for (size_t k = 0; k < rangs.size() && lue; ++k)
+                lue = valeurs->Valeur(rangs[k], &v[k]);
+            if (!lue) {
+                lot.Stocker();
+                return true;
+            }
+            lot.Garder();
+        }
+        lot.Stocker();
+        return false;
+    };
+    try {
+        AjouterLignesJet(DS, L.Entete().Colonnes, suivante, [&](TField& f, int i) { AffecterCelluleJet(f, L, i); });
+    } catch (...) {
+        // The rows read before a failure are stored, as they would have been one by one.
+        try {
+            lot.Stocker();
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 void TKWEMoteurJet::AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersistants)

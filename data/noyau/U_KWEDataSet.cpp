@@ -230,6 +230,66 @@ void TKWEDataSet::DoBeforePost()
     SuivreCompteurCharge();
 }
 
+TField* TKWEDataSet::ChampCompteurCharge()
+{
+    if (FChampAutoInc.isEmpty())
+        return nullptr;
+    if (PosChampAutoInc < 0)
+        if (TField* f = FindField(FChampAutoInc))
+            PosChampAutoInc = f->Index();
+    return PosChampAutoInc >= 0 ? Fields()[PosChampAutoInc] : nullptr;
+}
+
+bool TKWEDataSet::FillValuesAllowed(const std::vector<int>& Colonnes) const
+{
+    VerifierFil("Post");
+    if (!TKWEMemTable::FillValuesAllowed(Colonnes))
+        return false;
+    // The counter followed from the values: an integer column among them, or one the new
+    // records leave null.
+    auto* moi = const_cast<TKWEDataSet*>(this);
+    const TField* f = moi->ChampCompteurCharge();
+    if (!f)
+        return true;
+    if (f->FieldKind() != fkData || f->FieldNo() <= 0)
+        return false;
+    if (std::find(Colonnes.begin(), Colonnes.end(), f->FieldNo() - 1) != Colonnes.end())
+        switch (f->DataType()) {
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+        case ftLargeint: return true;
+        default: return false;
+        }
+    const std::vector<TFieldValue>& nouvelles = FillFreshValues();
+    return size_t(f->FieldNo() - 1) < nouvelles.size() && IsNullValue(nouvelles[size_t(f->FieldNo() - 1)]);
+}
+
+size_t TKWEDataSet::InternalFillRows(const std::vector<int>& Colonnes, std::vector<TFieldValue>& Valeurs, size_t Premiere,
+                                     size_t Lignes, TBookmark& Stocke)
+{
+    // The loaded counter values, read before the store takes them.
+    const TField* f = ChampCompteurCharge();
+    const auto colonne = f ? std::find(Colonnes.begin(), Colonnes.end(), f->FieldNo() - 1) : Colonnes.end();
+    std::vector<int64_t>& compteurs = FCompteursCharges;
+    compteurs.clear();
+    if (colonne != Colonnes.end())
+        for (size_t l = 0; l < Lignes; ++l) {
+            const int64_t* x = std::get_if<int64_t>(&Valeurs[(Premiere + l) * Colonnes.size() + size_t(colonne - Colonnes.begin())]);
+            compteurs.push_back(x ? *x : std::numeric_limits<int64_t>::min());
+        }
+    const size_t stockees = TKWEMemTable::InternalFillRows(Colonnes, Valeurs, Premiere, Lignes, Stocke);
+    if (stockees == 0)
+        return 0;
+    // What FillStepsSkipped does for each of them.
+    ChampAutoIncForce = false;
+    for (size_t l = 0; l < stockees && l < compteurs.size(); ++l)
+        if (compteurs[l] > AutoIncMax())
+            SetAutoIncMax(compteurs[l]);
+    return stockees;
+}
+
 void TKWEDataSet::SuivreCompteurCharge()
 {
     // While loading no event runs; the counter follows the loaded values.
@@ -632,4 +692,70 @@ void TKWEDataSet::AllerAuPremierSansEvenements()
         throw;
     }
     RestaurerEvenements(std::move(evenements));
+}
+
+// ---- Rows loaded by lots ----
+
+TLotLignesChargees::TLotLignesChargees(TKWEDataSet& DS, const std::vector<TField*>& Champs, bool LectureSeuleEcrite)
+    : FDS(DS), FLectureSeule(LectureSeuleEcrite)
+{
+    if (!DS.Filling())
+        return;
+    for (TField* f : Champs) {
+        if (!f)
+            continue;
+        // A field written twice by a row is left to the fields.
+        if (f->FieldKind() != fkData || f->FieldNo() <= 0
+            || std::find(FColonnes.begin(), FColonnes.end(), f->FieldNo() - 1) != FColonnes.end())
+            return;
+        FChamps.push_back(f);
+        FColonnes.push_back(f->FieldNo() - 1);
+    }
+    if (FChamps.empty() || !DS.FillRowsPossible(FColonnes, FLectureSeule))
+        return;
+    FValeurs.resize(KLignesLot * FChamps.size());
+    FActif = true;
+}
+
+void TLotLignesChargees::Garder()
+{
+    if (++FLignes == KLignesLot)
+        Stocker();
+}
+
+void TLotLignesChargees::Stocker()
+{
+    const size_t n = FChamps.size();
+    size_t premiere = 0;
+    const size_t lignes = FLignes;
+    FLignes = 0;
+    while (premiere < lignes) {
+        const size_t stockees = FDS.FillAppendRows(FColonnes, FValeurs, premiere, lignes - premiere, FLectureSeule);
+        premiere += stockees;
+        // A dataset that stores no row twice in a row gets the next rows through the fields.
+        FRefus = stockees > 0 ? 0 : FRefus + 1;
+        if (FRefus >= 2)
+            FActif = false;
+        if (premiere == lignes)
+            break;
+        // The row the lot did not store (the fill's first one, or one it refuses) goes through
+        // the fields, as the engine would write it.
+        FDS.Append();
+        for (size_t k = 0; k < n; ++k) {
+            TField* f = FChamps[k];
+            try {
+                const bool lectureSeule = f->ReadOnly();
+                if (FLectureSeule)
+                    f->SetReadOnly(false);
+                f->SetData(std::move(FValeurs[premiere * n + k]));
+                f->SetReadOnly(lectureSeule);
+            } catch (const std::exception& e) {
+                FDS.Cancel();
+                throw TKWEDALException(QStringLiteral("Erreur de conversion pour le champ \"%1\"\r\n%2")
+                                           .arg(f->FieldName(), QString::fromUtf8(e.what())));
+            }
+        }
+        FDS.Post();
+        ++premiere;
+    }
 }

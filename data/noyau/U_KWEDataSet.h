@@ -153,6 +153,11 @@ protected:
     // descendant that overrides a step answers for it here.
     bool FillStepsIdle() const override { return EnAlimentation; }
     void FillStepsSkipped() override;
+    // The same for loaded rows given by their columns' values (TDataSet::FillAppendRows): the
+    // thread checked first, the loaded counter values followed from the values once stored.
+    bool FillValuesAllowed(const std::vector<int>& Colonnes) const override;
+    size_t InternalFillRows(const std::vector<int>& Colonnes, std::vector<TFieldValue>& Valeurs, size_t Premiere,
+                            size_t Lignes, TBookmark& Stocke) override;
     // A table drops its cached copy before a refresh.
     virtual void AvantRafraichissement() {}
     // Called once the dataset is bound to another database (SetDataBase, SetDatabaseName): what
@@ -173,6 +178,9 @@ protected:
 
 private:
     void SuivreCompteurCharge();
+    // The data field of the counter (FChampAutoInc), null when none.
+    TField* ChampCompteurCharge();
+    std::vector<int64_t> FCompteursCharges;   // InternalFillRows: the counter's value of each row
     void ReplacerMemosParWideMemos();
     void Lier(TKWEDataBase* Base) const;
     QString FClesDecoupees;
@@ -201,6 +209,41 @@ public:
 private:
     TKWEMemTable& FTable;
     bool FAvant;
+};
+
+// The rows of a fill from a base given to the dataset by their values, by lots
+// (TDataSet::FillAppendRows), when its records are only stored (a table read in part): the
+// engine converts each value of a row as its field's writing would store it, or leaves the row
+// to its fields after storing the lot (Stocker). A row that a lot does not store goes through
+// Append, its fields (SetData with the values) and Post, which store it or raise as they would.
+class TLotLignesChargees {
+public:
+    // Champs: the field each column of the result writes (null: none). LectureSeuleEcrite: the
+    // engine writes read-only fields too.
+    TLotLignesChargees(TKWEDataSet& DS, const std::vector<TField*>& Champs, bool LectureSeuleEcrite);
+    TLotLignesChargees(const TLotLignesChargees&) = delete;
+    TLotLignesChargees& operator=(const TLotLignesChargees&) = delete;
+    // Whether rows go by lots (else each through the fields, as the engine writes them).
+    bool Actif() const { return FActif; }
+    // The fields given by value, in the order of the result.
+    const std::vector<TField*>& Champs() const { return FChamps; }
+    // The next row's values, one per field of Champs, to be written by the engine.
+    TFieldValue* Ligne() { return FValeurs.data() + FLignes * FChamps.size(); }
+    // The row written is kept; the lot is stored once full.
+    void Garder();
+    // Stores the rows kept: before a row the engine writes through the fields, and at the end.
+    void Stocker();
+
+private:
+    static constexpr size_t KLignesLot = 256;
+    TKWEDataSet& FDS;
+    std::vector<TField*> FChamps;
+    std::vector<int> FColonnes;   // by field given: its column
+    std::vector<TFieldValue> FValeurs;
+    size_t FLignes = 0;
+    bool FLectureSeule;
+    bool FActif = false;
+    int FRefus = 0;   // stores in a row that took no row
 };
 
 // Fields used with the SQLite engine, whose values come back as text.

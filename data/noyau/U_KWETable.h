@@ -229,6 +229,9 @@ protected:
     bool FillRecordAllowed() const override;
     void FillStepsSkipped() override;
     TBookmark InternalFillPost(std::vector<TFieldValue>& Valeurs) override;
+    bool FillValuesAllowed(const std::vector<int>& Colonnes) const override;
+    size_t InternalFillRows(const std::vector<int>& Colonnes, std::vector<TFieldValue>& Valeurs, size_t Premiere,
+                            size_t Lignes, TBookmark& Stocke) override;
     void InternalDelete() override;
     void DoRecordRead(TBookmark Enreg, TGetMode Mode) override;
     const TFieldValue& GetFieldValue(const TField* Field) const override;

@@ -502,6 +502,21 @@ void TKWETable::FillStepsSkipped()
         FCompteurInsere = Variant();
 }
 
+bool TKWETable::FillValuesAllowed(const std::vector<int>& Colonnes) const
+{
+    // A row of AjouterParLot is posted to the base: through Append and Post.
+    return (EnAlimentation || !FAjoutParLot) && TKWEDataSet::FillValuesAllowed(Colonnes);
+}
+
+size_t TKWETable::InternalFillRows(const std::vector<int>& Colonnes, std::vector<TFieldValue>& Valeurs, size_t Premiere,
+                                   size_t Lignes, TBookmark& Stocke)
+{
+    const size_t stockees = TKWEDataSet::InternalFillRows(Colonnes, Valeurs, Premiere, Lignes, Stocke);
+    if (stockees > 0 && !FCompteurInsere.IsClear())
+        FCompteurInsere = Variant();
+    return stockees;
+}
+
 TBookmark TKWETable::InternalFillPost(std::vector<TFieldValue>& Valeurs)
 {
     // A fill from the base goes through the bulk load; a row of AjouterParLot is posted.

@@ -483,6 +483,7 @@ private:
     bool FRemplie = false;
 };
 
+
 bool EstCreationIndex(const QString& Requete)
 {
     const QString u = Requete.trimmed().toUpper();
@@ -856,13 +857,51 @@ void TKWEMoteurSQLite::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString&
         DataSet.Cancel();
         return;
     }
-    for (int l = 0; ligneSuivante(l); ++l) {
-        DataSet.Append();
-        ecrireLigne(l);
-        DataSet.Post();
-        if (!lusEnAvance)
-            ligne = suivant();
+    // The rows of a load whose records are only stored (a table read in part) go by lots
+    // straight from the statement into the records, each value as its field's writing would
+    // store it (TLigneSQLite).
+    std::vector<TField*> champs;
+    for (const TColonneRemplieSQLite& c : colonnes)
+        champs.push_back(lusEnAvance ? nullptr : c.Champ);
+    TLotLignesChargees parLots(DataSet, champs, false);
+    std::optional<TLigneSQLite> valeurs;
+    std::vector<int> rangs;   // by value of the lot: its field's index
+    if (parLots.Actif()) {
+        valeurs.emplace(DataSet, colonnes, [] {});
+        for (const TField* f : parLots.Champs())
+            rangs.push_back(f->Index());
     }
+    try {
+        for (int l = 0; ligneSuivante(l); ++l) {
+            if (parLots.Actif()) {
+                valeurs->Lire(s.get());
+                TFieldValue* v = parLots.Ligne();
+                bool lue = true;
+                for (size_t k = 0; k < rangs.size() && lue; ++k)
+                    lue = valeurs->Valeur(rangs[k], &v[k]);
+                if (lue) {
+                    parLots.Garder();
+                    if (!lusEnAvance)
+                        ligne = suivant();
+                    continue;
+                }
+                parLots.Stocker();
+            }
+            DataSet.Append();
+            ecrireLigne(l);
+            DataSet.Post();
+            if (!lusEnAvance)
+                ligne = suivant();
+        }
+    } catch (...) {
+        // The rows read before a failure are stored, as they would have been one by one.
+        try {
+            parLots.Stocker();
+        } catch (...) {
+        }
+        throw;
+    }
+    parLots.Stocker();
 }
 
 TFieldType TKWEMoteurSQLite::TypeArgument(const QString& Argument, const QString& ClauseFrom)

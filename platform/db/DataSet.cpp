@@ -817,6 +817,40 @@ void TDataSet::FillEnded(TBookmark last, bool stored)
     DataEvent(deDataSetChange);
 }
 
+bool TDataSet::FillRowsPossible(const std::vector<int>& columns, bool readOnlyWritten) const
+{
+    // As Append: a fill's record in browse state, the dataset modifiable; its steps not run.
+    if (FFillDepth == 0 || FState != dsBrowse || !FillRecordAllowed() || !FillBareAllowed() || !FillInitStable()
+        || !CanModify())
+        return false;
+    // As the setters write into the buffer of such a record (TField::SetData).
+    for (const int c : columns) {
+        const TField* f = nullptr;
+        for (int i = 0; i < FFields.Count() && !f; ++i)
+            if (FFields[i]->FFieldKind == fkData && FFields[i]->FValueIndex == c)
+                f = FFields[i];
+        if (!f || f->OnValidate || f->OnChange || (f->FReadOnly && !readOnlyWritten))
+            return false;
+    }
+    return FillValuesAllowed(columns);
+}
+
+size_t TDataSet::FillAppendRows(const std::vector<int>& columns, std::vector<TFieldValue>& values, size_t first,
+                                size_t rows, bool readOnlyWritten)
+{
+    // The new-record values are those the fill's first record learnt.
+    if (rows == 0 || columns.empty() || !FFillFreshValid || FFillFresh.size() != size_t(FDataCount)
+        || values.size() < (first + rows) * columns.size() || !FillRowsPossible(columns, readOnlyWritten))
+        return 0;
+    // As Post: the records checked and stored.
+    TBookmark posted = NoBookmark;
+    const size_t stored = InternalFillRows(columns, values, first, rows, posted);
+    if (stored == 0)
+        return 0;
+    FillStored(posted);
+    return stored;
+}
+
 bool TDataSet::FillBareAllowed() const
 {
     return !BeforeInsert && !AfterInsert && !OnNewRecord && !BeforeScroll && !AfterScroll && !BeforePost && !AfterPost

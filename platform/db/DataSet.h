@@ -116,6 +116,21 @@ public:
     bool Filling() const { return FFillDepth > 0; }
     // Runs body between BeginFill and EndFill (ended also when body raises; body's error wins).
     void RunFill(const std::function<void()>& body);
+    // Filling, for a loader that has the values of some data columns of each row (columns: each
+    // value's column, a field's FieldNo() - 1; the other columns take a new record's values):
+    // whether it may give the rows by their values (FillAppendRows). So when such a record would
+    // only be initialised, checked and stored (see FillStepsIdle), its fields' writing would go
+    // straight into its buffer (no OnValidate, no OnChange, none read-only unless
+    // readOnlyWritten) and the dataset stores such rows itself (InternalFillRows).
+    bool FillRowsPossible(const std::vector<int>& columns, bool readOnlyWritten = false) const;
+    // Stores `rows` rows given by their values, the values of row r (from `first`) being
+    // values[r * columns.size() ...], as Append, the fields' setters and Post would, without the
+    // edit buffer; returns how many of them, from the first, were stored (their values taken).
+    // The next one, when there is one, must go through Append, the setters and Post, which store
+    // it or raise as they would; the rows after it may be given again. The first row of a fill
+    // always goes that way (it sets the new-record values the others share).
+    size_t FillAppendRows(const std::vector<int>& columns, std::vector<TFieldValue>& values, size_t first, size_t rows,
+                          bool readOnlyWritten = false);
 
     // ---- Bookmarks ----
     TBookmark GetBookmark() const;
@@ -253,6 +268,28 @@ protected:
     // record is posted, before its required fields are checked.
     virtual void FillStepsSkipped() {}
     virtual TBookmark InternalFillPost(std::vector<TFieldValue>& values) { return InternalPost(true, values); }
+    // Filling, rows given by their values (see FillAppendRows): the store of records holding
+    // FillFreshValues() but in those columns, with the checks of InternalFillPost and what
+    // FillStepsSkipped does for each, up to the first row it does not store so (refused, or in
+    // need of more than the values); returns how many it stored (posted: as InternalFillPost
+    // returns for the last one). None by default.
+    virtual size_t InternalFillRows(const std::vector<int>& columns, std::vector<TFieldValue>& values, size_t first,
+                                    size_t rows, TBookmark& posted)
+    {
+        (void)columns;
+        (void)values;
+        (void)first;
+        (void)rows;
+        (void)posted;
+        return 0;
+    }
+    // Filling: whether rows given by their values in these columns can be stored so, the steps
+    // that FillStepsSkipped stands for included (false by default). May raise as those steps do.
+    virtual bool FillValuesAllowed(const std::vector<int>& columns) const
+    {
+        (void)columns;
+        return false;
+    }
     // Filling, a record whose steps are not run (FillStepsIdle): asked just after its store by
     // InternalFillPost, whether the store left the values of every column of the buffer as they
     // were, but those it lists in changed. The next such record then gets a new record's values

@@ -819,30 +819,7 @@ bool TKWEMemTable::StoreFillRecord(std::vector<TFieldValue>& values, const std::
     if (FBulkLoadDepth == 0 || s.BulkRequired.size() != checks.size() || &values != &EditBuffer())
         return false;
     const std::vector<TFieldValue>& fresh = FillFreshValues();
-    if (fresh.size() != values.size())
-        return false;
-    // The fill's new-record values, checked once: when one of them would be refused or cut,
-    // every record goes through StoreNewRecord.
-    if (s.FreshGeneration != FillFreshGeneration()) {
-        s.FreshGeneration = FillFreshGeneration();
-        s.FreshOk = true;
-        s.CheckOfColumn.assign(values.size(), -1);
-        for (size_t k = 0; k < checks.size(); ++k) {
-            const TColumnCheck& c = checks[k];
-            if (c.Column >= values.size()) {
-                s.FreshOk = false;
-                continue;
-            }
-            s.CheckOfColumn[c.Column] = int(k);
-            const TFieldValue& v = fresh[c.Column];
-            if (IsNullValue(v) ? s.BulkRequired[k] != 0 : v.index() != c.Kind)
-                s.FreshOk = false;
-            if (c.MaxLength > 0)
-                if (const QString* text = std::get_if<QString>(&v); text && text->size() > c.MaxLength)
-                    s.FreshOk = false;
-        }
-    }
-    if (!s.FreshOk)
+    if (fresh.size() != values.size() || !FillFreshAccepted(fresh))
         return false;
     // The columns written, as StoreNewRecord checks them; a refusal is left to it, which
     // raises the error of the first column refused.
@@ -888,6 +865,122 @@ bool TKWEMemTable::StoreFillRecord(std::vector<TFieldValue>& values, const std::
     }
     stored = StorePending(values, fits);
     return true;
+}
+
+bool TKWEMemTable::FillFreshAccepted(const std::vector<TFieldValue>& fresh)
+{
+    const std::vector<TColumnCheck>& checks = ColumnChecks();
+    TStore& s = *FStore;
+    if (s.BulkRequired.size() != checks.size())
+        return false;
+    // The fill's new-record values, checked once: when one of them would be refused or cut,
+    // every record goes through StoreNewRecord.
+    if (s.FreshGeneration != FillFreshGeneration()) {
+        s.FreshGeneration = FillFreshGeneration();
+        s.FreshOk = true;
+        s.CheckOfColumn.assign(fresh.size(), -1);
+        for (size_t k = 0; k < checks.size(); ++k) {
+            const TColumnCheck& c = checks[k];
+            if (c.Column >= fresh.size()) {
+                s.FreshOk = false;
+                continue;
+            }
+            s.CheckOfColumn[c.Column] = int(k);
+            const TFieldValue& v = fresh[c.Column];
+            if (IsNullValue(v) ? s.BulkRequired[k] != 0 : v.index() != c.Kind)
+                s.FreshOk = false;
+            if (c.MaxLength > 0)
+                if (const QString* text = std::get_if<QString>(&v); text && text->size() > c.MaxLength)
+                    s.FreshOk = false;
+        }
+    }
+    return s.FreshOk;
+}
+
+size_t TKWEMemTable::InternalFillRows(const std::vector<int>& columns, std::vector<TFieldValue>& values, size_t first,
+                                      size_t rows, TBookmark& posted)
+{
+    // Only once a record of the fill was stored packed through InternalFillPost, which began
+    // the bulk load, read the required fields and made the projection of the fill's rows.
+    TStore& s = *FStore;
+    const TProjection* p = s.Pool.Current();
+    if (!p || !FFillBulk || FBulkLoadDepth == 0)
+        return 0;
+    const std::vector<TColumnCheck>& checks = ColumnChecks();
+    const std::vector<TFieldValue>& fresh = FillFreshValues();
+    if (fresh.size() != p->Slots.size() || !FillFreshAccepted(fresh))
+        return 0;
+    if (p->FreshGeneration != FillFreshGeneration()) {
+        p->FreshGeneration = FillFreshGeneration();
+        p->FreshFits = p->Fits(fresh);
+    }
+    // The projection holds the new-record values in its other columns; the columns given and
+    // the auto-increment ones must be its own, each given once.
+    if (!p->FreshFits)
+        return 0;
+    const size_t width = columns.size();
+    const size_t nbSlots = p->Columns.size();
+    s.FillSlotOf.assign(width, 0);
+    s.FillCheckOf.assign(width, -1);
+    s.FillSlotGiven.assign(nbSlots, 0);
+    for (size_t i = 0; i < width; ++i) {
+        const int col = columns[i];
+        if (col < 0 || size_t(col) >= p->Slots.size() || p->Slots[size_t(col)] < 0 || s.FillSlotGiven[size_t(p->Slots[size_t(col)])])
+            return 0;
+        s.FillSlotOf[i] = size_t(p->Slots[size_t(col)]);
+        s.FillSlotGiven[s.FillSlotOf[i]] = 1;
+        s.FillCheckOf[i] = s.CheckOfColumn[size_t(col)];
+    }
+    // A null of an auto-increment column not given would take the next value: through the store.
+    for (const size_t col : s.AutoIncColumns)
+        if (col >= p->Slots.size() || p->Slots[col] < 0
+            || (!FIgnoreAutoIncPopulation && !s.FillSlotGiven[size_t(p->Slots[col])] && IsNullValue(fresh[col])))
+            return 0;
+    s.FillSlots.resize(nbSlots);
+    size_t stored = 0;
+    for (; stored < rows; ++stored) {
+        TFieldValue* row = values.data() + (first + stored) * width;
+        // The values given, as StoreNewRecord checks them; a refusal is left to it.
+        bool refused = false;
+        for (size_t i = 0; i < width && !refused; ++i)
+            if (const int k = s.FillCheckOf[i]; k >= 0)
+                refused = IsNullValue(row[i]) ? s.BulkRequired[size_t(k)] != 0 : row[i].index() != checks[size_t(k)].Kind;
+        for (const size_t col : s.AutoIncColumns)
+            refused = refused || (!FIgnoreAutoIncPopulation && s.FillSlotGiven[size_t(p->Slots[col])]
+                                  && IsNullValue(row[std::find(columns.begin(), columns.end(), int(col)) - columns.begin()]));
+        if (refused)
+            break;
+        // Nothing refuses the row any more: texts cut to their size, the slots filled.
+        for (size_t i = 0; i < width; ++i) {
+            if (const int k = s.FillCheckOf[i]; k >= 0 && checks[size_t(k)].MaxLength > 0)
+                if (QString* text = std::get_if<QString>(&row[i]); text && text->size() > checks[size_t(k)].MaxLength)
+                    text->truncate(checks[size_t(k)].MaxLength);
+            s.FillSlots[s.FillSlotOf[i]] = std::move(row[i]);
+        }
+        if (width < nbSlots)
+            for (size_t slot = 0; slot < nbSlots; ++slot)
+                if (!s.FillSlotGiven[slot])
+                    s.FillSlots[slot] = fresh[p->Columns[slot]];
+        // As AssignAutoInc on a new record (a null given only when the counter is not populated).
+        for (const size_t col : s.AutoIncColumns)
+            if (const int64_t* x = std::get_if<int64_t>(&s.FillSlots[size_t(p->Slots[col])]); x && *x > FAutoIncMax)
+                FAutoIncMax = *x;
+        // As StorePending.
+        const TBookmark id = s.Base + int64_t(s.Records.size());
+        s.NextOrdre += 1024;
+        TMemRecord* r = s.Pool.NewPacked(fresh.size(), p, s.FillSlots);
+        s.Records.push_back(r);
+        ++s.Live;
+        r->Ordre = s.NextOrdre;
+        if (!s.AutoIncColumns.empty())
+            s.PendingAutoInc.push_back(FAutoIncMax);
+        if (s.PendingFrom < 0)
+            s.PendingFrom = id;
+        posted = FAutoReposition ? id : NoBookmark;
+    }
+    s.FillStored = false;
+    s.FillPacked = false;
+    return stored;
 }
 
 TBookmark TKWEMemTable::InternalFillPost(std::vector<TFieldValue>& values)

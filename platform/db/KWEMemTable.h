@@ -214,6 +214,15 @@ protected:
     void InternalInitRecord(std::vector<TFieldValue>& buffer) override;
     bool FillRecordAllowed() const override { return true; }
     TBookmark InternalFillPost(std::vector<TFieldValue>& values) override;
+    // Packed records straight from the values of their columns, once a record of the fill was
+    // stored packed (see SetPackedColumns), for rows that fit its projection.
+    size_t InternalFillRows(const std::vector<int>& columns, std::vector<TFieldValue>& values, size_t first, size_t rows,
+                            TBookmark& posted) override;
+    bool FillValuesAllowed(const std::vector<int>& columns) const override
+    {
+        (void)columns;
+        return true;
+    }
     bool FillPostKept(std::vector<int>& changed) override;
     bool FillInitStable() const override;
     void FillEnded(TBookmark last, bool stored) override;
@@ -260,6 +269,10 @@ private:
     // in the columns written (TDataSet::FillWrittenSinceFresh): only those are checked, the
     // others having been checked once per fill. False when it cannot say (nothing changed then).
     bool StoreFillRecord(std::vector<TFieldValue>& values, const std::vector<int>& written, TBookmark& stored);
+    // During a bulk load, whether the fill's new-record values (TDataSet::FillFreshValues) are
+    // all taken as they are (none refused, none cut), checked once per generation of them; the
+    // checks' required flags and ranks by column made ready on the way.
+    bool FillFreshAccepted(const std::vector<TFieldValue>& fresh);
     void FlushPending();
     // Runs body, which stores records with StorePending, inside a bulk load ended even when it
     // raises.

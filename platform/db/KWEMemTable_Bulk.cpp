@@ -108,7 +108,8 @@ const TProjection* TRecordPool::ProjectionFor(const std::vector<TFieldValue>& va
     return FCurrent;
 }
 
-TMemRecord* TRecordPool::Carve(size_t width, size_t stored, std::vector<TFieldValue>* from, const TProjection* packed)
+TMemRecord* TRecordPool::Carve(size_t width, size_t stored, std::vector<TFieldValue>* from, const TProjection* packed,
+                               bool bySlot)
 {
     if (stored >= FSeries.size())
         FSeries.resize(stored + 1);
@@ -123,7 +124,7 @@ TMemRecord* TRecordPool::Carve(size_t width, size_t stored, std::vector<TFieldVa
             TFieldValue* valeurs = r->Values.FData;
             valeurs[0] = int64_t(reinterpret_cast<intptr_t>(packed));
             for (size_t slot = 0; slot < packed->Columns.size(); ++slot)
-                valeurs[slot + 1] = std::move((*from)[packed->Columns[slot]]);
+                valeurs[slot + 1] = std::move((*from)[bySlot ? slot : packed->Columns[slot]]);
             r->Values.FData = valeurs + 1;
             r->Values.FStored = uint32_t(packed->Columns.size()) | TRecordValues::KPacked;
         } else if (from) {
@@ -165,7 +166,7 @@ TMemRecord* TRecordPool::Carve(size_t width, size_t stored, std::vector<TFieldVa
         // The slot of the projection, then the values of its columns.
         new (valeurs) TFieldValue(int64_t(reinterpret_cast<intptr_t>(packed)));
         for (size_t slot = 0; slot < packed->Columns.size(); ++slot)
-            new (valeurs + slot + 1) TFieldValue(std::move((*from)[packed->Columns[slot]]));
+            new (valeurs + slot + 1) TFieldValue(std::move((*from)[bySlot ? slot : packed->Columns[slot]]));
         r->Values.FData = valeurs + 1;
         r->Values.FStored = uint32_t(packed->Columns.size()) | TRecordValues::KPacked;
     } else {

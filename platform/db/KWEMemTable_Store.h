@@ -136,6 +136,12 @@ public:
     // `fits`: the projection current for the packing (Current), known to fit the values.
     TMemRecord* New(size_t width, std::vector<TFieldValue>* from = nullptr, bool shortRow = false,
                     const TProjection* fits = nullptr);
+    // A record of `width` values packed with the projection p (from ProjectionFor, through Current),
+    // its slots' values taken from `bySlot` (one per slot, left moved from).
+    TMemRecord* NewPacked(size_t width, const TProjection* p, std::vector<TFieldValue>& bySlot)
+    {
+        return Carve(width, p->Columns.size() + 1, &bySlot, p, true);
+    }
     // The projection the next packed row is first matched against (null: none yet).
     const TProjection* Current() const { return FCurrent; }
     // The columns that New packs (none: no packed row). Kept by Clear.
@@ -168,8 +174,10 @@ private:
         std::vector<TMemRecord*> Free;
     };
     // A record whose row holds `stored` values (of `width`), taken from `from` when given; with
-    // `packed`, a packed row of its columns (`stored` counting the projection's slot).
-    TMemRecord* Carve(size_t width, size_t stored, std::vector<TFieldValue>* from, const TProjection* packed);
+    // `packed`, a packed row of its columns (`stored` counting the projection's slot), `from`
+    // holding a value by column, or by slot with `bySlot`.
+    TMemRecord* Carve(size_t width, size_t stored, std::vector<TFieldValue>* from, const TProjection* packed,
+                      bool bySlot = false);
     // A projection of the packed columns that the values fit (null: plain rows from now on).
     const TProjection* ProjectionFor(const std::vector<TFieldValue>& values);
     static constexpr size_t KBlockMax = size_t(96) << 10;
@@ -404,6 +412,12 @@ struct TKWEMemTable::TStore : kwememtable::TStoreData {
     bool FillStored = false;
     bool FillPacked = false;
     bool FillCut = false;
+    // Rows of a fill given by their values (InternalFillRows): a row's values by slot of the
+    // projection, which slots the values fill, and by value its slot and its rank in Checks.
+    std::vector<TFieldValue> FillSlots;
+    std::vector<uint8_t> FillSlotGiven;
+    std::vector<size_t> FillSlotOf;
+    std::vector<int> FillCheckOf;
 
     std::unique_ptr<kwememtable::TMemIndex> RowOrder;
     std::vector<std::unique_ptr<kwememtable::TMemIndex>> Named;   // one per IndexDefs entry
