@@ -243,8 +243,6 @@ TField* TKWEDataSet::ChampCompteurCharge()
 bool TKWEDataSet::FillValuesAllowed(const std::vector<int>& Colonnes) const
 {
     VerifierFil("Post");
-    if (!TKWEMemTable::FillValuesAllowed(Colonnes))
-        return false;
     // The counter followed from the values: an integer column among them, or one the new
     // records leave null.
     auto* moi = const_cast<TKWEDataSet*>(this);
@@ -262,8 +260,10 @@ bool TKWEDataSet::FillValuesAllowed(const std::vector<int>& Colonnes) const
         case ftLargeint: return true;
         default: return false;
         }
+    // (Before the fill's first record, its new-record values are not known yet: asked again with them.)
     const std::vector<TFieldValue>& nouvelles = FillFreshValues();
-    return size_t(f->FieldNo() - 1) < nouvelles.size() && IsNullValue(nouvelles[size_t(f->FieldNo() - 1)]);
+    return nouvelles.empty()
+        || (size_t(f->FieldNo() - 1) < nouvelles.size() && IsNullValue(nouvelles[size_t(f->FieldNo() - 1)]));
 }
 
 size_t TKWEDataSet::InternalFillRows(const std::vector<int>& Colonnes, std::vector<TFieldValue>& Valeurs, size_t Premiere,
@@ -699,7 +699,8 @@ void TKWEDataSet::AllerAuPremierSansEvenements()
 TLotLignesChargees::TLotLignesChargees(TKWEDataSet& DS, const std::vector<TField*>& Champs, bool LectureSeuleEcrite)
     : FDS(DS), FLectureSeule(LectureSeuleEcrite)
 {
-    if (!DS.Filling())
+    // Only a table read in part stores its records packed on the columns loaded.
+    if (!DS.Filling() || DS.PackedColumns().empty())
         return;
     for (TField* f : Champs) {
         if (!f)

@@ -212,7 +212,7 @@ private:
 };
 
 // The rows of a fill from a base given to the dataset by their values, by lots
-// (TDataSet::FillAppendRows), when its records are only stored (a table read in part): the
+// (TDataSet::FillAppendRows), when its records are only stored, packed (a table read in part): the
 // engine converts each value of a row as its field's writing would store it, or leaves the row
 // to its fields after storing the lot (Stocker). A row that a lot does not store goes through
 // Append, its fields (SetData with the values) and Post, which store it or raise as they would.

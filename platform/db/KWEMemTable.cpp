@@ -908,8 +908,9 @@ size_t TKWEMemTable::InternalFillRows(const std::vector<int>& columns, std::vect
         return 0;
     const std::vector<TColumnCheck>& checks = ColumnChecks();
     const std::vector<TFieldValue>& fresh = FillFreshValues();
-    if (fresh.size() != p->Slots.size() || !FillFreshAccepted(fresh))
+    if (fresh.size() != p->Slots.size() || s.BulkRequired.size() != checks.size())
         return 0;
+    FillFreshAccepted(fresh);   // the checks' ranks by column
     if (p->FreshGeneration != FillFreshGeneration()) {
         p->FreshGeneration = FillFreshGeneration();
         p->FreshFits = p->Fits(fresh);
@@ -930,6 +931,21 @@ size_t TKWEMemTable::InternalFillRows(const std::vector<int>& columns, std::vect
         s.FillSlotOf[i] = size_t(p->Slots[size_t(col)]);
         s.FillSlotGiven[s.FillSlotOf[i]] = 1;
         s.FillCheckOf[i] = s.CheckOfColumn[size_t(col)];
+    }
+    // The new-record values of the columns not given, as StoreNewRecord checks them: any
+    // refusal or cut sends every row through it.
+    for (size_t k = 0; k < checks.size(); ++k) {
+        const TColumnCheck& c = checks[k];
+        if (c.Column >= fresh.size())
+            return 0;
+        if (p->Slots[c.Column] >= 0 && s.FillSlotGiven[size_t(p->Slots[c.Column])])
+            continue;
+        const TFieldValue& v = fresh[c.Column];
+        if (IsNullValue(v) ? s.BulkRequired[k] != 0 : v.index() != c.Kind)
+            return 0;
+        if (c.MaxLength > 0)
+            if (const QString* text = std::get_if<QString>(&v); text && text->size() > c.MaxLength)
+                return 0;
     }
     // A null of an auto-increment column not given would take the next value: through the store.
     for (const size_t col : s.AutoIncColumns)

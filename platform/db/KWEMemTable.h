@@ -218,11 +218,6 @@ protected:
     // stored packed (see SetPackedColumns), for rows that fit its projection.
     size_t InternalFillRows(const std::vector<int>& columns, std::vector<TFieldValue>& values, size_t first, size_t rows,
                             TBookmark& posted) override;
-    bool FillValuesAllowed(const std::vector<int>& columns) const override
-    {
-        (void)columns;
-        return true;
-    }
     bool FillPostKept(std::vector<int>& changed) override;
     bool FillInitStable() const override;
     void FillEnded(TBookmark last, bool stored) override;

@@ -22,7 +22,7 @@
 namespace kwetablecles {
 
 // ENT: an integer key; TXT: a text key; CMP: a key of two fields; DBL: an integer key declared
-// without NOT NULL.
+// without NOT NULL; CPT: a counter key.
 QByteArray Structure()
 {
     return "#STRUCTURE VERSION: 1\r\n"
@@ -35,12 +35,15 @@ QByteArray Structure()
            "CMP;CMP_LIB;VARCHAR;20;O;N;\r\n"
            "DBL;DBL_ID;INTEGER;4;O;O;\r\n"
            "DBL;DBL_LIB;VARCHAR;20;O;N;\r\n"
+           "CPT;CPT_ID;AUTOINC;4;N;O;\r\n"
+           "CPT;CPT_LIB;VARCHAR;20;O;N;\r\n"
            "#INDEX\r\n"
            "ENT;PrimaryKey;P;ENT_ID;A;\r\n"
            "TXT;PrimaryKey;P;TXT_CODE;A;\r\n"
            "CMP;PrimaryKey;P;CMP_A;A;CMP_B;A;\r\n"
            "DBL;PrimaryKey;P;DBL_ID;A;\r\n"
-           "#TABLES\r\nENT\r\nTXT\r\nCMP\r\nDBL\r\n";
+           "CPT;PrimaryKey;P;CPT_ID;A;\r\n"
+           "#TABLES\r\nENT\r\nTXT\r\nCMP\r\nDBL\r\nCPT\r\n";
 }
 
 const char* const KTables[] = {
@@ -49,6 +52,7 @@ const char* const KTables[] = {
     "CREATE TABLE CMP (CMP_A LONG NOT NULL, CMP_B TEXT(10) NOT NULL, CMP_LIB TEXT(20), "
     "CONSTRAINT PrimaryKey PRIMARY KEY (CMP_A, CMP_B))",
     "CREATE TABLE DBL (DBL_ID LONG, DBL_LIB TEXT(20), CONSTRAINT PrimaryKey PRIMARY KEY (DBL_ID))",
+    "CREATE TABLE CPT (CPT_ID COUNTER, CPT_LIB TEXT(20), CONSTRAINT PrimaryKey PRIMARY KEY (CPT_ID))",
 };
 
 enum class Moteur { Jet, SQLite };
@@ -221,6 +225,37 @@ TEST(ClesEnDouble, DeuxClesVidesRefuseesAvecLErreurDeLIndex)
     EXPECT_EQ(b.Lignes(QStringLiteral("SELECT DBL_LIB FROM DBL ORDER BY DBL_LIB")),
               (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
 }
+
+// ---- Keys loaded by lots ----
+
+class ChargementParLots : public ::testing::TestWithParam<Moteur> {};
+
+// 700 rows, their counter keys given out of order with gaps: the keys go into the records by lots
+// of the statement's rows, the first one through the fields. The table read in part holds the
+// same records as the table read in full, in the key's order, and its counter is the full
+// opening's (on Jet, the highest key loaded).
+TEST_P(ChargementParLots, CommeUneOuvertureComplete)
+{
+    Base b(GetParam());
+    QStringList attendus(700);
+    b.Principale->DebutBlocTransactionnel(false);
+    for (int i = 0; i < 700; ++i) {
+        const int id = (i * 389) % 700 * 2 + 1;   // every odd number up to 1399, out of order
+        b.Executer(QStringLiteral("INSERT INTO CPT VALUES (%1, 'L%2')").arg(id).arg(i));
+        attendus[id / 2] = QStringLiteral("%1|L%2").arg(id).arg(i);
+    }
+    b.Principale->FinBlocTransactionnel();
+    auto complete = b.Ouvrir(QStringLiteral("CPT"), mcComplet);
+    auto partielle = b.Ouvrir(QStringLiteral("CPT"));
+    EXPECT_EQ(partielle->AutoIncMax(), complete->AutoIncMax());
+    if (GetParam() == Moteur::Jet)
+        EXPECT_EQ(partielle->AutoIncMax(), 1399);
+    EXPECT_EQ(Enregistrements(*partielle), attendus);
+    EXPECT_EQ(Enregistrements(*complete), attendus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, ChargementParLots, ::testing::Values(Moteur::Jet, Moteur::SQLite),
+                         [](const ::testing::TestParamInfo<Moteur>& i) { return std::string(NomMoteur(i.param)); });
 
 // ---- Writing after the keys are loaded ----
 
