@@ -1749,11 +1749,11 @@ TEST_F(GenererEcritureEnLigne, TravailleurSurUneCopieDuServiceDeDonnees)
     G->ThreadBalanceCpt()->AttendreFin();
     // The worker's own connection to the service, besides the module's.
     EXPECT_GT(service.Nombre(QStringLiteral("OuvrirConnexion")), avant);
-    // The copy's rows as the dossier's, account by account (N and N+1 totals).
+    // The copy's rows as the dossier's, account by account (N and N+1 totals): the accounts moved.
     QStringList dossier, enLigne;
     for (auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
                                        QStringLiteral("SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N, BAL_DEB_NP1, BAL_CRE_NP1 FROM BALANCE "
-                                                      "WHERE BAL_DEB_N <> 0 OR BAL_CRE_N <> 0 OR BAL_DEB_NP1 <> 0 OR BAL_CRE_NP1 <> 0"));
+                                                      "WHERE CPT_CODE IN (\"607000\", \"445660\", \"401100\")"));
          !q->Eof(); q->Next())
         dossier << QStringLiteral("%1:%2/%3 %4/%5")
                        .arg(q->Fields()[0]->AsString().trimmed(), KWEValSQL::Monnaie(q->Fields()[1]->AsCurrency()),

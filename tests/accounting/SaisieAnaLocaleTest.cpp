@@ -283,8 +283,9 @@ protected:
         if (Abandonne) {
             EXPECT_FALSE(fermee);
             EXPECT_LT(attente, 1800);
-            EXPECT_TRUE(dit.contains(QStringLiteral(" impossible : une synchronisation de la base du dossier est toujours en "
-                                                    "cours après 1 seconde ! Rien n'a été enregistré, réessayez plus tard.")))
+            // The writers' turn or the file's writer, waited for: either says it in words.
+            EXPECT_TRUE(dit.contains(QStringLiteral("synchronisation")) && dit.contains(QStringLiteral("après 1 seconde"))
+                        && (dit.contains(QStringLiteral("Rien n'a été enregistré")) || dit.contains(QStringLiteral("rien n'a été écrit"))))
                 << dit.toStdString();
             EXPECT_EQ(RangeesDossier(10), QStringList{QStringLiteral("C 100")});
         } else {

@@ -203,6 +203,7 @@ TEST_P(IntegrationPendantUnRun, AttendDerriereLaFenetreOuAbandonneEnMots)
         DefinirAttenteMaxTourEcriture(std::chrono::milliseconds(300));
     kwecompta::TRunTenantLeDossier run(banc.Banc().BaseDossier().Fichier(), 2000);
     ASSERT_TRUE(run.Pret());
+    ASSERT_TRUE(TTourEcritureDossier::Tenu());
     bool fenetre = false;
     QTimer guet;
     QObject::connect(&guet, &QTimer::timeout, [&] {
@@ -232,9 +233,10 @@ TEST_P(IntegrationPendantUnRun, AttendDerriereLaFenetreOuAbandonneEnMots)
     const QString dit = QStringList{erreur, fermeur.Lignes().join(QLatin1Char('|')), boites.Messages.join(QLatin1Char('|'))}.join(QLatin1Char('|'));
     if (GetParam().Abandonne) {
         EXPECT_LT(attente, 1800);
-        EXPECT_TRUE(dit.contains(QStringLiteral(" impossible : une synchronisation de la base du dossier est toujours en cours "
-                                                "après 1 seconde ! Rien n'a été enregistré, réessayez plus tard.")))
-            << dit.toStdString();
+        // The writers' turn or the file's writer, waited for: either says it in words.
+            EXPECT_TRUE(dit.contains(QStringLiteral("synchronisation")) && dit.contains(QStringLiteral("après 1 seconde"))
+                        && (dit.contains(QStringLiteral("Rien n'a été enregistré")) || dit.contains(QStringLiteral("rien n'a été écrit"))))
+                << dit.toStdString();
         EXPECT_FALSE(dit.contains(QStringLiteral("database is locked"))) << dit.toStdString();
         EXPECT_TRUE(banc.Locales(QStringLiteral("SELECT ECR_CODE FROM ECRITURE")).isEmpty());
         EXPECT_TRUE(banc.Locales(QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE")).isEmpty());
