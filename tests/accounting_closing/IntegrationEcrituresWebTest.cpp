@@ -234,9 +234,9 @@ TEST_P(IntegrationPendantUnRun, AttendDerriereLaFenetreOuAbandonneEnMots)
     if (GetParam().Abandonne) {
         EXPECT_LT(attente, 1800);
         // The writers' turn or the file's writer, waited for: either says it in words.
-            EXPECT_TRUE(dit.contains(QStringLiteral("synchronisation")) && dit.contains(QStringLiteral("après 1 seconde"))
-                        && (dit.contains(QStringLiteral("Rien n'a été enregistré")) || dit.contains(QStringLiteral("rien n'a été écrit"))))
-                << dit.toStdString();
+        EXPECT_TRUE(dit.contains(QStringLiteral("synchronisation")) && dit.contains(QStringLiteral("après 1 seconde"))
+                    && (dit.contains(QStringLiteral("Rien n'a été enregistré")) || dit.contains(QStringLiteral("rien n'a été écrit"))))
+            << dit.toStdString();
         EXPECT_FALSE(dit.contains(QStringLiteral("database is locked"))) << dit.toStdString();
         EXPECT_TRUE(banc.Locales(QStringLiteral("SELECT ECR_CODE FROM ECRITURE")).isEmpty());
         EXPECT_TRUE(banc.Locales(QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE")).isEmpty());
