@@ -55,6 +55,14 @@ QString SuffixeAleatoire()
     return s;
 }
 
+// Held by a run's thread while it hands its end handler to the main thread, and taken by the
+// handler before it reads what the thread gave it.
+std::mutex& VerrouRemiseFin()
+{
+    static std::mutex m;
+    return m;
+}
+
 QString TexteException(std::exception_ptr e)
 {
     try {
@@ -238,6 +246,8 @@ void TSynchroniserEcritureLocale::Executer()
             // The end handler runs on the main thread; the synchroniser may be gone by then.
             QObject* app = QCoreApplication::instance();
             auto fin = [lien, erreur] {
+                // What this thread wrote into the handler is read once its hand-over is over.
+                { const std::lock_guard<std::mutex> remise(VerrouRemiseFin()); }
                 std::shared_ptr<TLienFin> l = lien.lock();
                 TSynchroniserEcritureLocale* s = nullptr;
                 if (l) {
@@ -249,8 +259,12 @@ void TSynchroniserEcritureLocale::Executer()
                 else if (!erreur.isEmpty())
                     KWELog::Signaler(QStringLiteral("Erreur thread : ") + erreur);
             };
-            if (app)
+            if (app) {
+                // Handed over under a lock of the program's own too (the event queue's is Qt's,
+                // which the sanitizers do not see).
+                const std::lock_guard<std::mutex> remise(VerrouRemiseFin());
                 QMetaObject::invokeMethod(app, fin, Qt::QueuedConnection);
+            }
         });
         return;
     }
