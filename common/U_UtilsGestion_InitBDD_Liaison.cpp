@@ -28,7 +28,9 @@
 #include "platform/win/VerrouFichier.h"
 #include "platform/rtl/FichierSur.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -445,6 +447,12 @@ void InitBDD(TKWEDataBase* Base, const QString& FichierDemande, bool MettreAJour
             ws->SetUrl(p.AdrSrvDonnees);
             ws->SetNomBaseDeDonnees(NomBaseSelonMoteur(ws, alias, codeCabinet, codeDossier));
             if (DataModuleBDDCommun()->ModeAccesClient() && !KWEParametre::Existe(QStringLiteral("/UUID="))) {
+                // The login is a window: another thread than the main one never opens it.
+                const QCoreApplication* app = QCoreApplication::instance();
+                if (app && QThread::currentThread() != app->thread())
+                    throw EGestion(QStringLiteral("Connexion au service de données impossible : le programme a été lancé "
+                                                  "sans l'identifiant du poste (/UUID=) et la connexion de l'accès client "
+                                                  "ne peut pas être demandée ici."));
                 const TConnexionAccesEntreprise& connexion = ConnexionAccesEntrepriseLiaison();
                 if (!(connexion ? connexion() : ConnecterAccesEntreprise())) {
                     KWEProgramme::Arreter(0);

@@ -5,8 +5,10 @@
 # synchronisation run in its thread while the main thread posts direct entries and types the next
 # one, the review visas in their thread while the main thread moves the balance, the runs in threads
 # during the next entry, a run bound on the main thread before its thread starts, the main thread's
-# writers waiting for a run's turn, the balance worker with and without the online copy, and the
-# owner checks themselves (FILTRE: other cases). Each report goes to
+# writers waiting for a run's turn (the split window's save among them), the balance worker with and
+# without the online copy (on a MySQL server and behind the remote data service), the run that
+# binds from the values read on the main thread (and fails in words when it could only ask the
+# user), and the owner checks themselves (FILTRE: other cases). Each report goes to
 # build/tsan/rapports; the script prints them and exits 1 when there is one.
 #   scripts/tsan-fils.sh [FILTRE]
 set -euo pipefail
@@ -14,7 +16,7 @@ KWE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$KWE_ROOT"
 source scripts/setup.sh
 BUILD="$KWE_ROOT/build/tsan"
-filtre="${1:-Issues/SynchroPendantLaSaisie.*:Cas/VisasPendantLaBalance.*:SynchroEcritureLocale.RunsEnThreadPendantLaSaisieSuivanteTotauxExacts:SynchroEcritureLocale.EcritureSuivanteConstruitePendantLeRun:SynchroEcritureLocale.RunEnThreadLieSaBaseSurLeThreadPrincipal:Ecrivains/EcrivainsPendantUnRun.*:EcrivainsDuDossier.*:GenererEcritureEnLigne.TravailleurEtLignesEnLigneSansPerte:GenererEcriture.TravailleurDonneLaMemeBalance:Cas/FilProprietaire.*}"
+filtre="${1:-Issues/SynchroPendantLaSaisie.*:Cas/VisasPendantLaBalance.*:SynchroEcritureLocale.RunsEnThreadPendantLaSaisieSuivanteTotauxExacts:SynchroEcritureLocale.EcritureSuivanteConstruitePendantLeRun:SynchroEcritureLocale.RunEnThreadLieSaBaseSurLeThreadPrincipal:Ecrivains/EcrivainsPendantUnRun.*:EcrivainsDuDossier.*:GenererEcritureEnLigne.TravailleurEtLignesEnLigneSansPerte:GenererEcritureEnLigne.TravailleurSurUneCopieDuServiceDeDonnees:SynchroEcritureLocale.RunSurLeServiceDeDonneesSansIdentifiantEchoueEnMots:SaisieAnaPendantUnRun.*:GenererEcriture.TravailleurDonneLaMemeBalance:Cas/FilProprietaire.*}"
 kwe_preparer_dossier "$BUILD"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKWE_CONTROLE_FILS=ON -DKWE_LIEN_REDUIT=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -g1 -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
@@ -24,6 +26,13 @@ rapports="$BUILD/rapports"
 rm -rf "$rapports"
 mkdir -p "$rapports"
 export QT_QPA_PLATFORM=offscreen
+# A private MariaDB server, as ./test starts one: the online copy's cases (on the server, and
+# behind the data service over a schema of it) run instead of skipping.
+source scripts/mariadb-test.sh
+trap 'kwe_mariadb_stop; [ -z "${KWE_MARIADB_PORT:-}" ] || rm -f /tmp/kwe-schema-"$KWE_MARIADB_PORT"-*.lock' EXIT
+trap 'exit 130' INT TERM
+kwe_mariadb_start "$BUILD/mariadb"
+export KWE_SERVEURS_REQUIS=1
 # Qt and the system libraries are not built with -fsanitize=thread: their locks (futexes) are
 # invisible to ThreadSanitizer, so the allocations, frees and copies they make for their own threads
 # (the thread pool of the progress window's painting) would show as races between the main thread

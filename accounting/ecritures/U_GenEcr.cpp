@@ -508,8 +508,10 @@ void TGenererEcriture::MajBalanceCompte(const TMouvementBalance& Mouvement)
         m.Contexte.Cycles[compte] = dm->TrouverCycle(compte);
         m.FichierDossier = genecr_entete::FichierDossierEcrit();
         m.DossierServeur = TThreadBalanceCpt::CopieEnLigne(*dm->DatabaseD_COMPTA());
+        if (!m.DossierServeur)
+            m.LiaisonDossier = TThreadBalanceCpt::Liaison(*dm->DatabaseD_COMPTA());
         if (m.Contexte.Publie && !Mouvement.IgnorerSynchroMySQL)
-            m.EnLigne = TThreadBalanceCpt::CopieEnLigne(*dm->MySQLDataBaseDB_D_COMPTA());
+            m.EnLigne = TThreadBalanceCpt::Liaison(*dm->MySQLDataBaseDB_D_COMPTA());
         if ((Mouvement.Debit != Currency() || Mouvement.Credit != Currency())
             && (compte.startsWith(QLatin1Char('6')) || compte.startsWith(QLatin1Char('7'))
                 || compte.startsWith(QLatin1Char('8')))) {

@@ -9,9 +9,13 @@
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "data/integrite/U_Relations.h"
 #include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "data/noyau/U_TransactionBase.h"
+#include "data/jet/U_KWEMoteurJet.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
+#include "data/servicedonnees/U_KWEMoteurWebService.h"
+#include "data/sqlite/U_KWEMoteurSQLite.h"
 
 #include "core/U_EGestion.h"
 
@@ -57,20 +61,10 @@ QString NouvelleLigneDue()
     return TSemaphore::NomPorteur(TSemaphore::PrefixeMouvementsDus + QString::number(n));
 }
 
-// A logical base of the worker's own on a MySQL server, named Prefixe + a random number.
+// A logical base of the worker's own, bound from the builder's values.
 std::unique_ptr<TKWEDataBase> BaseServeur(const TThreadBalanceCpt::TCopieEnLigne& C, const QString& Prefixe)
 {
-    auto base = std::make_unique<TKWEDataBase>();
-    const QString nom = Prefixe + QString::number(QRandomGenerator::global()->bounded(1u, 1000000000u));
-    base->SetName(nom);
-    base->SetDatabaseName(nom);
-    base->SetRepertoireStructure(C.RepertoireStructure);
-    base->SetNomFichierStruct(C.FichierStructure);
-    base->CreerMoteur(tmkMySQL);
-    base->Moteur()->Configurer(C.Parametres);
-    base->Moteur()->GestionCaractereEchappement = C.GestionCaractereEchappement;
-    base->Open();
-    return base;
+    return TThreadBalanceCpt::Lier(C, Prefixe);
 }
 
 // Travail in one transaction of Base: on a server a transaction of its connection, whose
@@ -122,7 +116,7 @@ public:
     // ApresDossier: told, once the dossier's transaction is committed, whether the movements were
     // applied. SurDossierValide: called then, before a copy through the worker's own connection
     // (the builder's next entry need not wait for it).
-    bool Appliquer(const std::vector<TThreadBalanceCpt::TMouvement>& Lot, std::recursive_mutex& VerrouDonnees,
+    bool Appliquer(const std::vector<TThreadBalanceCpt::TMouvement>& Lot, std::recursive_mutex& /*VerrouDonnees*/,
                    TMarqueLot Marque = TMarqueLot::Aucune, const std::function<void(bool)>& ApresDossier = {},
                    const std::function<void()>& SurDossierValide = {})
     {
@@ -133,6 +127,10 @@ public:
             if (M.DossierServeur) {
                 // A connection of its own to the dossier's schema.
                 FBase = BaseServeur(*M.DossierServeur, QStringLiteral("DB_D_THREADBALANCE"));
+            } else if (M.LiaisonDossier) {
+                // A connection of its own to the dossier's file (or service), from the values
+                // the builder read.
+                FBase = BaseServeur(*M.LiaisonDossier, QStringLiteral("DB_D_THREADBALANCE"));
             } else {
                 auto base = std::make_unique<TKWEDataBase>();
                 const QString nom = QStringLiteral("DB_D_THREADBALANCE%1").arg(QRandomGenerator::global()->bounded(1u, 1000000000u));
@@ -208,7 +206,7 @@ public:
         if (M.EnLigne && SurDossierValide)
             SurDossierValide();
         try {
-            CopierEnLigne(M.EnLigne, contexte, comptesEnLigne, VerrouDonnees);
+            CopierEnLigne(M.EnLigne, contexte, comptesEnLigne);
         } catch (const std::exception& e) {
             throw EEchecCopieEnLigne(e.what());
         }
@@ -225,26 +223,21 @@ public:
 
 private:
     // The accounts' totals as the dossier now holds them, in one transaction of the copy, once
-    // the dossier's is committed.
+    // the dossier's is committed, through the worker's own connection to the copy (the module's
+    // is the main thread's, whatever the copy's engine).
     void CopierEnLigne(const std::optional<TThreadBalanceCpt::TCopieEnLigne>& EnLigne, const TContexteMouvementBalance& Contexte,
-                       const std::set<QString>& Comptes, std::recursive_mutex& VerrouDonnees)
+                       const std::set<QString>& Comptes)
     {
-        auto copier = [&](TKWEDataBase& Copie) {
-            TTransactionBase t(Copie);
-            TDataModuleBDDCompta::CopierBalancesEnLigne(*FBase, Copie, Comptes, Contexte.Cycles);
-            t.Valider();
-        };
-        if (EnLigne) {
-            copier(BaseEnLigne(*EnLigne));
-            return;
-        }
-        std::lock_guard<std::recursive_mutex> d(VerrouDonnees);
-        copier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA());
+        if (!EnLigne)
+            throw std::runtime_error("la copie en ligne du dossier n'a pas pu être liée pour le travailleur de la balance");
+        TKWEDataBase& copie = BaseEnLigne(*EnLigne);
+        TTransactionBase t(copie);
+        TDataModuleBDDCompta::CopierBalancesEnLigne(*FBase, copie, Comptes, Contexte.Cycles);
+        t.Valider();
     }
     TKWEDataBase& BaseEnLigne(const TThreadBalanceCpt::TCopieEnLigne& C)
     {
-        const TParametresMoteur& p = C.Parametres;
-        const QString cle = QStringLiteral("%1:%2/%3@%4").arg(p.Host).arg(p.Port).arg(p.NomBaseDeDonnees, p.NomUtilisateur);
+        const QString cle = C.Cle();
         if (!FEnLigne || FCleEnLigne != cle) {
             FEnLigne.reset();
             FEnLigne = BaseServeur(C, QStringLiteral("DB_D_THREADBALANCE_SELVO"));
@@ -425,13 +418,7 @@ namespace thread_balance {
 bool MemeLot(const TThreadBalanceCpt::TMouvement& A, const TThreadBalanceCpt::TMouvement& B)
 {
     const TContexteMouvementBalance &a = A.Contexte, &b = B.Contexte;
-    auto copie = [](const std::optional<TThreadBalanceCpt::TCopieEnLigne>& C) {
-        return C ? QStringLiteral("%1:%2/%3@%4")
-                       .arg(C->Parametres.Host)
-                       .arg(C->Parametres.Port)
-                       .arg(C->Parametres.NomBaseDeDonnees, C->Parametres.NomUtilisateur)
-                 : QString();
-    };
+    auto copie = [](const std::optional<TThreadBalanceCpt::TCopieEnLigne>& C) { return C ? C->Cle() : QString(); };
     return A.FichierDossier == B.FichierDossier && A.Du == B.Du && a.Collaborateur == b.Collaborateur && a.DebutN == b.DebutN
            && a.FinN == b.FinN && a.DateRevision == b.DateRevision && a.CycleCompte12 == b.CycleCompte12
            && a.Publie == b.Publie && copie(A.EnLigne) == copie(B.EnLigne);
@@ -594,6 +581,71 @@ std::optional<TThreadBalanceCpt::TCopieEnLigne> TThreadBalanceCpt::CopieEnLigne(
     c.FichierStructure = Copie.NomFichierStruct();
     c.GestionCaractereEchappement = mysql->GestionCaractereEchappement;
     return c;
+}
+
+std::optional<TThreadBalanceCpt::TCopieEnLigne> TThreadBalanceCpt::Liaison(TKWEDataBase& Base)
+{
+    if (std::optional<TCopieEnLigne> mysql = CopieEnLigne(Base))
+        return mysql;
+    TCopieEnLigne c;
+    c.RepertoireStructure = Base.RepertoireStructure();
+    c.FichierStructure = Base.NomFichierStruct();
+    if (auto* ws = dynamic_cast<TKWEMoteurWebService*>(Base.Moteur())) {
+        c.Moteur = tmkWebService;
+        c.Parametres.Url = ws->Url();
+        c.Parametres.NomBaseDeDonnees = ws->NomBaseDeDonnees();
+        c.Parametres.BaseReference = ws->BaseDeReference();
+        c.Service = ws->Service();
+        c.FichierCA = ws->Client().FichierCA();
+        c.NomBaseRenomme = ws->NomBaseRenomme();
+        c.CleEncryptage = CleServiceDonneesSelonUUID();
+        c.GestionCaractereEchappement = ws->GestionCaractereEchappement;
+    } else if (const auto* jet = dynamic_cast<const TKWEMoteurJet*>(Base.Moteur()); jet && !jet->Source().isEmpty()) {
+        c.Moteur = tmkJet;
+        c.Parametres.Source = jet->Source();
+        c.Parametres.MotDePasse = jet->MotDePasse();
+    } else if (const auto* sqlite = dynamic_cast<const TKWEMoteurSQLite*>(Base.Moteur()); sqlite && !sqlite->Source().isEmpty()) {
+        c.Moteur = tmkSQLite;
+        c.Parametres.Source = sqlite->Source();
+        c.Parametres.MotDePasse = sqlite->MotDePasse;
+        c.Parametres.NomBaseDeDonnees = sqlite->NomBaseDeDonnees;
+    } else {
+        return std::nullopt;
+    }
+    return c;
+}
+
+std::unique_ptr<TKWEDataBase> TThreadBalanceCpt::Lier(const TCopieEnLigne& C, const QString& Prefixe)
+{
+    auto base = std::make_unique<TKWEDataBase>();
+    const QString nom = Prefixe + QString::number(QRandomGenerator::global()->bounded(1u, 1000000000u));
+    base->SetName(nom);
+    base->SetDatabaseName(nom);
+    base->SetRepertoireStructure(C.RepertoireStructure);
+    base->SetNomFichierStruct(C.FichierStructure);
+    // A file base: its transactions are its own, whatever another connection has open on it.
+    const bool fichier = C.Moteur == tmkJet || C.Moteur == tmkSQLite;
+    base->SetConnexionPrivee(fichier);
+    base->CreerMoteur(C.Moteur);
+    TParametresMoteur p = C.Parametres;
+    p.ConnexionPrivee = fichier;
+    base->Moteur()->Configurer(p);
+    base->Moteur()->GestionCaractereEchappement = C.GestionCaractereEchappement;
+    if (auto* ws = dynamic_cast<TKWEMoteurWebService*>(base->Moteur())) {
+        ws->SetService(C.Service);
+        ws->SetFichierCA(C.FichierCA);
+        ws->SetNomBaseRenomme(C.NomBaseRenomme);
+        if (!C.CleEncryptage.isEmpty())
+            ws->SetCleEncryptage(C.CleEncryptage);
+    }
+    base->Open();
+    return base;
+}
+
+QString TThreadBalanceCpt::TCopieEnLigne::Cle() const
+{
+    const TParametresMoteur& p = Parametres;
+    return QStringLiteral("%1|%2|%3:%4|%5|%6@%7").arg(int(Moteur)).arg(p.Source, p.Host).arg(p.Port).arg(p.Url, p.NomBaseDeDonnees, p.NomUtilisateur);
 }
 
 QString TThreadBalanceCpt::NomDossier(TKWEDataBase& Base)

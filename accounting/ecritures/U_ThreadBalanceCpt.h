@@ -19,8 +19,8 @@
 // thread that owns the module's connection: one entry commits and is handed over before the next
 // one writes the row.)
 // On a published dossier the moved accounts' totals are then copied to the online copy, after that
-// commit, through a connection of the worker's own to the copy's server; a copy on another kind of
-// engine is written on the module's connection under VerrouDonnees.
+// commit, through a connection of the worker's own to the copy, whatever its engine (a MySQL
+// server or the remote data service), bound from the settings the builder read on its thread.
 // Movements are queued under a mutex and a condition variable (no wake-up can be lost); a lot
 // whose dossier transaction fails is applied again movement by movement: a movement that fails is
 // logged, the next ones still apply, and the dossier is marked for a balance rebuild at its next
@@ -34,6 +34,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -42,12 +43,22 @@
 
 class TThreadBalanceCpt {
 public:
-    // What the worker needs to open its own connection to a base on a MySQL server (the online
-    // copy, or the dossier's base itself when the dossier is on the server).
+    // What the worker needs to open its own connection to a base, read on the caller's thread
+    // from the connection the module has (the online copy, or the dossier's base itself): the
+    // engine and its settings, so that the worker binds its connection from these values alone
+    // and reads neither the module nor the common settings.
     struct TCopieEnLigne {
+        // A MySQL server, the remote data service, or a file (Jet, SQLite).
+        TTypeMoteurKWE Moteur = tmkMySQL;
         TParametresMoteur Parametres;
         QString RepertoireStructure, FichierStructure;
         bool GestionCaractereEchappement = false;
+        // The remote data service: its service path, the authorities trusted for HTTPS, whether
+        // the base's name was renamed, and the connection key (never logged).
+        QString Service, FichierCA, CleEncryptage;
+        bool NomBaseRenomme = false;
+        // What tells two bases apart (the engine, where it is, the base and the account).
+        QString Cle() const;
     };
     // One movement as the builder hands it over.
     struct TMouvement : TMouvementBalance {
@@ -57,7 +68,11 @@ public:
         // The dossier base's file; for a dossier on a server, "schema@host:port", and its settings.
         QString FichierDossier;
         std::optional<TCopieEnLigne> DossierServeur;
-        // The online copy's server settings (a published dossier whose copy is on a MySQL server).
+        // The dossier base's connection on any engine (Liaison), from which the worker binds
+        // its own; none: bound by InitBDD from FichierDossier.
+        std::optional<TCopieEnLigne> LiaisonDossier;
+        // The online copy's settings (a published dossier whose copy is on a MySQL server or
+        // behind the remote data service), from which the worker binds a connection of its own.
         std::optional<TCopieEnLigne> EnLigne;
         // Set by the worker: owed under this process's row in the dossier (a committed entry's).
         bool Du = false;
@@ -65,6 +80,13 @@ public:
     // The settings of the module's online copy (or of any base), read on the caller's thread: none
     // when the base is not on a MySQL server.
     static std::optional<TCopieEnLigne> CopieEnLigne(TKWEDataBase& Copie);
+    // The settings of a base on any engine, read on the caller's thread: none for a base without
+    // engine or on an engine a worker cannot bind from values. The data service's key is the one
+    // the binding gives (CleServiceDonneesSelonUUID).
+    static std::optional<TCopieEnLigne> Liaison(TKWEDataBase& Base);
+    // A connection of the calling thread's own, bound from Liaison's values and opened (a file
+    // base with a connection of its own), named Prefixe + a random number.
+    static std::unique_ptr<TKWEDataBase> Lier(const TCopieEnLigne& Liaison, const QString& Prefixe);
     // The name the movements of a base on a MySQL server are owed under (FichierDossier):
     // "schema@host:port"; empty for a base on another engine.
     static QString NomDossier(TKWEDataBase& Base);

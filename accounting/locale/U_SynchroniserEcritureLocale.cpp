@@ -16,6 +16,9 @@
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "common/U_UtilsGestion_InitBDD.h"
+#include "common/D_BDDCommun.h"
+#include "common/U_UtilsGestion.h"
+#include "core/U_KWEParametre.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -52,6 +55,14 @@ QString SuffixeAleatoire()
     return s;
 }
 
+// Held by a run's thread while it hands its end handler to the main thread, and taken by the
+// handler before it reads what the thread gave it.
+std::mutex& VerrouRemiseFin()
+{
+    static std::mutex m;
+    return m;
+}
+
 QString TexteException(std::exception_ptr e)
 {
     try {
@@ -78,6 +89,7 @@ TSynchroniserEcritureLocale::TSynchroniserEcritureLocale(const TRemiseSynchroEcr
     if (DataModuleBDDComptaExiste())
         if (TKWEDataBase* dossier = DataModuleBDDCompta()->DatabaseD_COMPTA())
             FDossierServeur = TThreadBalanceCpt::CopieEnLigne(*dossier);
+    FLiaison = LireLiaisonRun(FDossierServeur.has_value());
     if (!FAsynchrone) {
         FAttenteSynchro = std::make_unique<TAttente>();
         FAttenteSynchro->SurTraitement = [this](QObject*) { ExecuterSynchronisation(); };
@@ -230,9 +242,12 @@ void TSynchroniserEcritureLocale::Executer()
             // What the main thread bound and the run did not use goes with the run's thread.
             FBaseSynchroPreparee.reset();
             FBaseSelvoPreparee.reset();
+            FBaseRevisionPreparee.reset();
             // The end handler runs on the main thread; the synchroniser may be gone by then.
             QObject* app = QCoreApplication::instance();
             auto fin = [lien, erreur] {
+                // What this thread wrote into the handler is read once its hand-over is over.
+                { const std::lock_guard<std::mutex> remise(VerrouRemiseFin()); }
                 std::shared_ptr<TLienFin> l = lien.lock();
                 TSynchroniserEcritureLocale* s = nullptr;
                 if (l) {
@@ -244,8 +259,12 @@ void TSynchroniserEcritureLocale::Executer()
                 else if (!erreur.isEmpty())
                     KWELog::Signaler(QStringLiteral("Erreur thread : ") + erreur);
             };
-            if (app)
+            if (app) {
+                // Handed over under a lock of the program's own too (the event queue's is Qt's,
+                // which the sanitizers do not see).
+                const std::lock_guard<std::mutex> remise(VerrouRemiseFin());
                 QMetaObject::invokeMethod(app, fin, Qt::QueuedConnection);
+            }
         });
         return;
     }
@@ -391,7 +410,33 @@ void TSynchroniserEcritureLocale::LierBaseSynchro(TKWEDataBase& Base)
         Base.Open();
         return;
     }
-    InitBDD(&Base, RepertoireDossierEnCours() + QStringLiteral("\\D_COMPTA.MDB"), false);
+    VerifierLiaison();
+    InitBDD(&Base, FLiaison.RepertoireDossier + QStringLiteral("\\D_COMPTA.MDB"), false);
+}
+
+TSynchroniserEcritureLocale::TLiaisonRun TSynchroniserEcritureLocale::LireLiaisonRun(bool DossierServeur)
+{
+    TLiaisonRun l;
+    try {
+        if (DataModuleBDDCommunExiste())
+            l.RepertoireDossier = RepertoireDossierEnCours();
+    } catch (const std::exception& e) {
+        // No dossier open: a run that binds by the folder fails on the missing base, in words.
+        KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : dossier en cours non lu : ") + QString::fromUtf8(e.what()));
+    }
+    // The dossier's bases are bound with the engine of the dossiers server's address.
+    l.ServiceDonnees = !DossierServeur && TypeMoteurSelonChemin(ParametrageCommun().AdrSrvDossiers) == tmkWebService;
+    l.ModeAccesClient = DataModuleBDDCommunExiste() && DataModuleBDDCommun()->ModeAccesClient();
+    l.AvecIdentifiant = KWEParametre::Existe(QStringLiteral("/UUID="));
+    return l;
+}
+
+void TSynchroniserEcritureLocale::VerifierLiaison() const
+{
+    if (FLiaison.ServiceDonnees && FLiaison.ModeAccesClient && !FLiaison.AvecIdentifiant)
+        throw EGestion(QStringLiteral("Synchronisation impossible : le dossier est servi par le service de données en accès "
+                                      "client et le programme a été lancé sans l'identifiant du poste (/UUID=). Rien n'a été "
+                                      "enregistré dans le dossier, les écritures restent à synchroniser."));
 }
 
 std::unique_ptr<TKWEDataBase> TSynchroniserEcritureLocale::CreerBaseSynchroRevision()
@@ -407,7 +452,8 @@ std::unique_ptr<TKWEDataBase> TSynchroniserEcritureLocale::CreerBaseSynchroRevis
 
 void TSynchroniserEcritureLocale::LierBaseSynchroRevision(TKWEDataBase& Base)
 {
-    InitBDD(&Base, RepertoireDossierEnCours() + QStringLiteral("\\D_REVISION.MDB"), false);
+    VerifierLiaison();
+    InitBDD(&Base, FLiaison.RepertoireDossier + QStringLiteral("\\D_REVISION.MDB"), false);
 }
 
 std::unique_ptr<TKWEDataBase> TSynchroniserEcritureLocale::CreerBaseSynchroSelvo()
@@ -457,14 +503,20 @@ void TSynchroniserEcritureLocale::LierBasesAvantLeThread()
 {
     FErreurLiaison = nullptr;
     try {
+        // Refused in words before any binding could ask the user.
+        VerifierLiaison();
         // A dossier on a server is bound from the settings read when the synchroniser was made.
         if (!FDossierServeur)
             FBaseSynchroPreparee = CreerBaseSynchro();
         if (FSynchroniserSelvo)
             FBaseSelvoPreparee = CreerBaseSynchroSelvo();
+        // The review step's base, when the run has lines of the review to point at their codes.
+        if (FAvecORI && (!FListeChargePeriodique.empty() || !FListeVMP.empty()))
+            FBaseRevisionPreparee = CreerBaseSynchroRevision();
     } catch (...) {
         FBaseSynchroPreparee.reset();
         FBaseSelvoPreparee.reset();
+        FBaseRevisionPreparee.reset();
         FErreurLiaison = std::current_exception();
     }
 }

@@ -236,9 +236,27 @@ private:
     // thread before it starts (the binding reads the common settings, the dossier open and the
     // access mode, and may ask the user), adopted by the run; what the binding raised, raised
     // again by the run. The copy is kept for a run tried again.
-    std::unique_ptr<TKWEDataBase> FBaseSynchroPreparee, FBaseSelvoPreparee;
+    // The review base too, when the run may need it. Each is kept for a run tried again.
+    std::unique_ptr<TKWEDataBase> FBaseSynchroPreparee, FBaseSelvoPreparee, FBaseRevisionPreparee;
     std::exception_ptr FErreurLiaison;
     void LierBasesAvantLeThread();
+    // What binding the run's connections needs of objects the main thread writes, read there when
+    // the synchroniser is made (a plain value: the run's thread reads neither the common
+    // settings, the dossier open nor the common module): the dossier's folder, whether its bases
+    // are bound through the remote data service, the client-access mode, and whether the
+    // workstation's identifier ("/UUID=") was given.
+    struct TLiaisonRun {
+        QString RepertoireDossier;
+        bool ServiceDonnees = false;
+        bool ModeAccesClient = false;
+        bool AvecIdentifiant = false;
+    };
+    TLiaisonRun FLiaison;
+    static TLiaisonRun LireLiaisonRun(bool DossierServeur);
+    // EGestion, in words, when the run's connections could only be bound by asking the user (a
+    // dossier behind the data service in client-access mode, the identifier not given): the run
+    // fails, its entries go back to the builder, and no window opens.
+    void VerifierLiaison() const;
     // The review base's connection while the run holds its block: committed after the dossier's
     // commit, dropped when the run fails.
     std::unique_ptr<TKWEDataBase> FDataBaseRevision;

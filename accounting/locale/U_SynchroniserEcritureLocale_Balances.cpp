@@ -128,7 +128,9 @@ void TSynchroniserEcritureLocale::MettreAJourORI()
         return;
     // The block stays open until the run's end (TerminerRevision): the review rows follow the
     // dossier's commit, or its rollback.
-    FDataBaseRevision = CreerBaseSynchroRevision();
+    // Bound on the main thread (a run in its thread), or here.
+    FDataBaseRevision = FBaseRevisionPreparee ? std::move(FBaseRevisionPreparee) : CreerBaseSynchroRevision();
+    FDataBaseRevision->Adopter();
     TKWEDataBase* revision = FDataBaseRevision.get();
     std::map<QString, std::unique_ptr<TKWERequeteRepetee>> requetes;
     revision->DebutBlocTransactionnel(true);
@@ -161,6 +163,9 @@ void TSynchroniserEcritureLocale::TerminerRevision(bool Valider)
     }
     try {
         revision->AnnulerBlocTransactionnel();
+        // Rolled back, the connection bound on the main thread serves a run tried again.
+        if (FAsynchrone)
+            FBaseRevisionPreparee = std::move(revision);
     } catch (const std::exception& e) {
         KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : annulation de la base de révision : ")
                          + QString::fromUtf8(e.what()));

@@ -193,8 +193,13 @@ void TKWEClientServiceDonnees::OuvrirConnexion()
         EchecPremiereConnexion(reponse.left(500));
     }
     FBaseMySQL = ouverture.BaseMySQL();
-    if (!FReinitialisation && P::EstMessageMiseAJour(ouverture.Msg))
-        Afficher(TInterfaceServiceDonnees::AfficherAvertissement, ouverture.Msg);
+    if (!FReinitialisation && P::EstMessageMiseAJour(ouverture.Msg)) {
+        // A box is the main thread's: a worker's connection logs the message.
+        if (EstFilPrincipalMoteurWebServiceClient())
+            Afficher(TInterfaceServiceDonnees::AfficherAvertissement, ouverture.Msg);
+        else
+            KWELog::Signaler(ouverture.Msg);
+    }
     {
         std::lock_guard<std::mutex> garde(FSCConnecte);
         FConnecte = true;
@@ -209,6 +214,10 @@ void TKWEClientServiceDonnees::OuvrirConnexion()
 
 void TKWEClientServiceDonnees::EchecPremiereConnexion(const QString& Texte)
 {
+    // A worker's own connection (the balance worker's, a run's) fails alone, in words: another
+    // thread than the main one never shows a box nor ends the application.
+    if (!EstFilPrincipalMoteurWebServiceClient())
+        throw TKWEDALException(KConnexionImpossible + QStringLiteral("\r\n") + Texte);
     Afficher(TInterfaceServiceDonnees::AfficherErreur,
              KConnexionImpossible + QStringLiteral("\r\n") + Texte + QStringLiteral("\r\n\r\n") +
                  QStringLiteral("L'application va se fermer !"));

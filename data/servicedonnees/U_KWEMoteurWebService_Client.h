@@ -222,7 +222,8 @@ private:
     bool FBaseMySQL = true;
     bool FPremiereConnexion = false;
     bool FReinitialisation = false;
-    bool FVolumeImportantActif = false;
+    // Set by the caller's thread, read by the queue's thread.
+    std::atomic<bool> FVolumeImportantActif{false};
     bool FFermerAppli = false;
     int FReponseDlg = 7;
     int FTempsTimeOut;

@@ -537,8 +537,12 @@ int TJetBase::Executer(const QString& Requete, const TJetParametres& Parametres)
         return ExecuterInstruction(Requete, Parametres);
     // A statement that may change a table's keys, and the keeping of its key columns from Null,
     // are one change: a key that rows with Null in it refuse is not made.
+    // Alone, its transaction waits for a writer that holds the file as any transaction's start.
     const bool seule = sqlite3_get_autocommit(FBase) != 0;
-    ExecuterBrut(FBase, seule ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT KWE_CLE"));
+    if (seule)
+        Commencer();
+    else
+        ExecuterBrut(FBase, QStringLiteral("SAVEPOINT KWE_CLE"));
     try {
         const int n = ExecuterInstruction(Requete, Parametres);
         SynchroniserCleNonNulle(table);
@@ -599,15 +603,44 @@ void TJetBase::SynchroniserCleNonNulle(const QString& Table)
                                  NomBrut(table), quand, refus));
 }
 
+namespace {
+// A statement that writes rows (not a read, a transaction's control, a pragma or a change of the
+// tables' structure).
+bool EcritDesLignes(sqlite3_stmt* St)
+{
+    if (sqlite3_stmt_readonly(St))
+        return false;
+    const QString debut = QString::fromUtf8(sqlite3_sql(St)).trimmed().left(7).toUpper();
+    return debut.startsWith(QLatin1String("INSERT")) || debut.startsWith(QLatin1String("UPDATE"))
+        || debut.startsWith(QLatin1String("DELETE")) || debut.startsWith(QLatin1String("REPLACE"));
+}
+}   // namespace
+
 int TJetBase::ExecuterInstruction(const QString& Requete, const TJetParametres& Parametres)
 {
+    std::lock_guard garde(FVerrou);
     TInstruction i = Preparer(Requete, Parametres, true);
-    int rc;
-    while ((rc = sqlite3_step(i.St)) == SQLITE_ROW) {
+    // A write outside a transaction waits for a writer that holds the file (a synchronisation, a
+    // writer of another workstation) as a transaction's start does: bounded, behind the program's
+    // wait, and said in words, never by the engine's own wait that fails with its raw text.
+    const bool seule = sqlite3_get_autocommit(FBase) != 0 && EcritDesLignes(i.St);
+    if (seule)
+        Commencer();
+    try {
+        int rc;
+        while ((rc = sqlite3_step(i.St)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            ErreurSQLite(FBase, Requete);
+        const int n = sqlite3_stmt_readonly(i.St) ? 0 : sqlite3_changes(FBase);
+        if (seule)
+            ExecuterBrut(FBase, QStringLiteral("COMMIT"));
+        return n;
+    } catch (...) {
+        if (seule && !sqlite3_get_autocommit(FBase))
+            sqlite3_exec(FBase, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
-    if (rc != SQLITE_DONE)
-        ErreurSQLite(FBase, Requete);
-    return sqlite3_stmt_readonly(i.St) ? 0 : sqlite3_changes(FBase);
 }
 
 int TJetBase::ExecuterSousGarde(const QString& SqlSQLite, TGardeSQLite& Garde)

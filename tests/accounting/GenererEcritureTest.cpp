@@ -10,6 +10,10 @@
 #include "accounting/ecritures/U_ThreadBalanceCpt.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/D_BDDCommun.h"
+#include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestion_InitBDD.h"
+#include "core/U_KWEParametre.h"
+#include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "common/U_Semaphore.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
@@ -20,6 +24,7 @@
 #include "platform/db/Field.h"
 #include "platform/jet/JetBase.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/fixtures/PairServiceDonnees.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
@@ -1678,6 +1683,98 @@ TEST_F(GenererEcritureEnLigne, TravailleurEtLignesEnLigneSansPerte)
                   TotauxBalance(code).section(QLatin1Char(' '), 0, 0) + QLatin1Char(' '))
             << c;
     }
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+}
+
+// The online copy behind the remote data service (the loopback service over a schema of the run's
+// MariaDB server), bound as the dossier's opening binds it: the balance worker copies the moved
+// accounts' totals through a connection of its own to the service (the test build's owner check
+// refuses a worker's use of the module's connection, which only the main thread uses), and the
+// copy ends equal to the dossier, row by row, with no rebuild asked for.
+TEST_F(GenererEcritureEnLigne, TravailleurSurUneCopieDuServiceDeDonnees)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+        qunsetenv(v);
+    EnregistrerMoteurWebService();
+    kwetest::PairServiceDonnees service(QStringLiteral("ABCDEFGHIJKLMNOP"), QStringLiteral("!Qv_Hastre_$8461"));
+    auto d = DescriptionCopieGenEcr();
+    d.Schema = QStringLiteral("kwe_ws_copie_%1").arg(QCoreApplication::applicationPid());
+    QString erreur;
+    ASSERT_TRUE(service.UtiliserMariaDB(serveur.Hote, serveur.Port, serveur.Utilisateur, serveur.MotDePasse, d.Schema, erreur))
+        << erreur.toStdString();
+    kwebases::TBaseConstruite copie(d, kwebases::TMoteurBase::MariaDB, FBanc.Racine(), serveur);
+    // The firm's servers are the data service, the workstation's identifier gives its key.
+    TParametrageCommun& p = ParametrageCommun();
+    struct TRetour {
+        TParametrageCommun& P;
+        QString Donnees, Dossiers;
+        ~TRetour()
+        {
+            P.AdrSrvDonnees = Donnees;
+            P.AdrSrvDossiers = Dossiers;
+            KWEParametre::Supprimer(QStringLiteral("/UUID="));
+            if (DataModuleBDDComptaExiste())
+                DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA()->Close();
+        }
+    } retour{p, p.AdrSrvDonnees, p.AdrSrvDossiers};
+    p.AdrSrvDonnees = p.AdrSrvDossiers = service.Url();
+    KWEParametre::Ajouter(QStringLiteral("/UUID="), QStringLiteral("ABCDEFGHIJKLMNOP1234"));
+    DataModuleBDDCommun()->DefinirServeurOxaAccessible(true);
+    TKWEDataBase& module = *DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
+    ASSERT_TRUE(PreparerConnexionMySQLDossier(&module, false, false, false));
+    ASSERT_NE(dynamic_cast<TKWEMoteurWebService*>(module.Moteur()), nullptr);
+    module.SetRepertoireStructure(FBanc.Racine());
+    module.SetNomFichierStruct(copie.Description().FichierStructure());
+    module.Open();
+    Executer(QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+    DataModuleBDDCompta()->TablePARAMETRE()->Close();
+    DataModuleBDDCompta()->TablePARAMETRE()->Open();
+    ASSERT_TRUE(DossierPublieWeb(false));
+    const int avant = service.Nombre(QStringLiteral("OuvrirConnexion"));
+    G->SetBalanceThreadSecondaire(true);
+    const char* const comptes[] = {"607000", "445660", "401100"};
+    constexpr int NbEcritures = 6, NbLignes = 6;
+    for (int i = 0; i < NbEcritures; ++i) {
+        ASSERT_EQ(Init(2022, 3 + i % 10), eeOk);
+        for (int j = 0; j < NbLignes; ++j) {
+            const Currency m(10 + (i + j / 2) % 7);
+            ASSERT_EQ(AjouterL(QString::fromLatin1(comptes[j % 3]), j % 2 == 0 ? m : Currency(), j % 2 == 0 ? Currency() : m,
+                               1 + (i + j) % 28),
+                      eeOk);
+        }
+        ASSERT_EQ(G->Valider(false), eeOk);
+    }
+    ASSERT_NE(G->ThreadBalanceCpt(), nullptr);
+    G->ThreadBalanceCpt()->AttendreFin();
+    // The worker's own connection to the service, besides the module's.
+    EXPECT_GT(service.Nombre(QStringLiteral("OuvrirConnexion")), avant);
+    // The copy's rows as the dossier's, account by account (N and N+1 totals): the accounts moved.
+    QStringList dossier, enLigne;
+    for (auto q = KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"),
+                                       QStringLiteral("SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N, BAL_DEB_NP1, BAL_CRE_NP1 FROM BALANCE "
+                                                      "WHERE CPT_CODE IN (\"607000\", \"445660\", \"401100\")"));
+         !q->Eof(); q->Next())
+        dossier << QStringLiteral("%1:%2/%3 %4/%5")
+                       .arg(q->Fields()[0]->AsString().trimmed(), KWEValSQL::Monnaie(q->Fields()[1]->AsCurrency()),
+                            KWEValSQL::Monnaie(q->Fields()[2]->AsCurrency()), KWEValSQL::Monnaie(q->Fields()[3]->AsCurrency()),
+                            KWEValSQL::Monnaie(q->Fields()[4]->AsCurrency()));
+    {
+        auto b = copie.Ouvrir(QStringLiteral("DB_BANC_BALANCE"));
+        for (auto q = KWEBdd::CreerRequete(b.get(), QStringLiteral("SELECT cpt_code, bal_deb_n, bal_cre_n, bal_deb_np1, bal_cre_np1 "
+                                                                  "FROM balance"));
+             !q->Eof(); q->Next())
+            enLigne << QStringLiteral("%1:%2/%3 %4/%5")
+                           .arg(q->Fields()[0]->AsString().trimmed(), KWEValSQL::Monnaie(q->Fields()[1]->AsCurrency()),
+                                KWEValSQL::Monnaie(q->Fields()[2]->AsCurrency()), KWEValSQL::Monnaie(q->Fields()[3]->AsCurrency()),
+                                KWEValSQL::Monnaie(q->Fields()[4]->AsCurrency()));
+    }
+    dossier.sort();
+    enLigne.sort();
+    EXPECT_EQ(dossier.size(), 3);
+    EXPECT_EQ(enLigne, dossier);
+    // The lines reached the copy under their entries.
+    EXPECT_EQ(TBancCompta::Valeur(copie, QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture")), QString::number(NbEcritures * NbLignes));
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
 }
 

@@ -6,6 +6,10 @@
 #include "accounting/fenetres/analytique/F_SaisieAna.h"
 #include "accounting/fenetres/analytique/U_EditListe.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_GenEcr.h"
+#include "accounting/ecritures/U_TourEcritureDossier.h"
+#include "accounting/ecritures/U_TourEcritureDossier_Attente.h"
+#include "tests/accounting/RunTenantLeDossier.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/D_BDDCommun.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -19,6 +23,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
 #include <QTableWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -222,6 +228,80 @@ INSTANTIATE_TEST_SUITE_P(Locaux, SaisieAnaLocale,
                                            CasSaisieAnaLocale{"SynchronisationNonDemandee", true, false, {}},
                                            CasSaisieAnaLocale{"EcritureStockee", true, true, {QStringLiteral("false 5")}}),
                          kwetest::NomDuCas());
+
+// The split of the stored line 10 changed in the window by the direct builder, which writes the
+// dossier, while a run of this process in its thread holds the dossier file for two seconds: the
+// window's save waits for the run behind the waiting window and stores section A; with a bound of
+// 300 ms it gives up before the run ends, says in words what it waited for, stays open, and the
+// stored split (section C) stays whole.
+class SaisieAnaPendantUnRun : public SaisieAnaLocale {
+protected:
+    SaisieAnaPendantUnRun() { InitialiserTourEcritureDossier(); }
+    ~SaisieAnaPendantUnRun() override
+    {
+        TerminerTourEcritureDossier();
+        DefinirAttenteMaxTourEcriture(FBorne);
+    }
+    void Ventiler(bool Abandonne)
+    {
+        TGenererEcriture directe;
+        directe.SetMethodeErreurEcriture([](TErreurEcriture& e) {
+            if (e == eeSupN)
+                e = eeOk;
+        });
+        directe.ChargerEcriture(5, false);
+        kwetest::RepondeurBoites boites(QStringLiteral("Oui"));
+        if (Abandonne)
+            DefinirAttenteMaxTourEcriture(std::chrono::milliseconds(300));
+        TRunTenantLeDossier run(FBanc.BaseDossier().Fichier(), 2000);
+        ASSERT_TRUE(run.Pret());
+        FFenetre->SetGenererEcritureAna(&directe);
+        FFenetre->IndexLgnGE = 0;
+        bool fermee = false, fenetre = false;
+        QTimer guet;
+        QObject::connect(&guet, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("FormAttente") && w->isVisible())
+                    fenetre = true;
+        });
+        guet.start(10);
+        QElapsedTimer t;
+        t.start();
+        {
+            kwetest::TScenarioX scenario(QStringLiteral("saisie-ana-pendant-un-run"),
+                                         {kwetest::QuandModale<TFormSaisieAna>(QStringLiteral("the split window"),
+                                                                               [&](TFormSaisieAna& f) { fermee = TaperSectionA(f); })});
+            FFenetre->ShowModal();
+            EXPECT_TRUE(scenario.Reussi());
+        }
+        const qint64 attente = t.elapsed();
+        guet.stop();
+        run.Attendre();
+        EXPECT_FALSE(run.FErreur);
+        EXPECT_TRUE(fenetre);
+        const QString dit = boites.Messages.join(QLatin1Char('|'));
+        if (Abandonne) {
+            EXPECT_FALSE(fermee);
+            EXPECT_LT(attente, 1800);
+            // The writers' turn or the file's writer, waited for: either says it in words.
+            EXPECT_TRUE(dit.contains(QStringLiteral("synchronisation")) && dit.contains(QStringLiteral("après 1 seconde"))
+                        && (dit.contains(QStringLiteral("Rien n'a été enregistré")) || dit.contains(QStringLiteral("rien n'a été écrit"))))
+                << dit.toStdString();
+            EXPECT_EQ(RangeesDossier(10), QStringList{QStringLiteral("C 100")});
+        } else {
+            EXPECT_TRUE(fermee);
+            EXPECT_GE(attente, 1000);
+            EXPECT_FALSE(dit.contains(QStringLiteral("impossible"))) << dit.toStdString();
+            EXPECT_EQ(RangeesDossier(10), QStringList{QStringLiteral("A 100")});
+        }
+        EXPECT_FALSE(TTourEcritureDossier::Tenu());
+    }
+    const std::chrono::milliseconds FBorne = AttenteMaxTourEcriture();
+};
+
+TEST_F(SaisieAnaPendantUnRun, AttendDerriereLaFenetreEtEnregistre) { Ventiler(false); }
+
+TEST_F(SaisieAnaPendantUnRun, AbandonneEnMotsSansRienEcrire) { Ventiler(true); }
 
 // The memory builder showing the window itself on its new line on 607000, through the window the
 // accounting start-up registers (the bench removes it at its end): the program's one window, made

@@ -11,6 +11,10 @@
 #include "accounting/ecritures/U_TourEcritureDossier_Attente.h"
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 #include "common/D_BDDCommun.h"
+#include "common/U_Programme.h"
+#include "common/U_UtilsGestion.h"
+#include "common/U_UtilsGestion_InitBDD.h"
+#include "core/U_KWEParametre.h"
 #include "core/U_EGestion.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_TourEcritureBase.h"
@@ -531,6 +535,55 @@ TEST_F(SynchroEcritureLocale, RunEnThreadLieSaBaseSurLeThreadPrincipal)
     EXPECT_FALSE(LieeHorsDuThreadPrincipal.load());
     EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l, ECRITURE e WHERE l.ECR_CODE = e.ECR_CODE AND "
                                     "e.ECR_REF = \"THREADLIE\"")),
+              2);
+}
+
+// A dossier whose bases are bound through the remote data service, in client-access mode, the
+// program started without the workstation's identifier: binding would ask for the client's login
+// in a window (and end the program when it is refused). The run in its thread fails instead, with
+// the reason in words shown by the main thread: no login asked, no end, nothing written. The
+// settings are put back as soon as the run has started: the run binds from the values read when
+// it was made, not from what the main thread holds meanwhile. Its entry goes back to the builder
+// and the next run, bound as usual, stores it.
+TEST_F(SynchroEcritureLocale, RunSurLeServiceDeDonneesSansIdentifiantEchoueEnMots)
+{
+    const TDescriptionBase d = DescriptionComptaDossierEcrituresLocales();
+    kwetest::WriteFile(FBanc.Commun() + QStringLiteral("/Base/") + d.FichierStructure(), kwebases::StructureBase(d));
+    const int e = Ecriture(QStringLiteral("SANSUUID"), 4);
+    LiaisonParDefaut = true;
+    int connexions = 0, arrets = 0;
+    const TConnexionAccesEntreprise connexionAvant = DefinirConnexionAccesEntreprise([&] {
+        ++connexions;
+        return false;
+    });
+    KWEProgramme::DefinirArret([&](int) { ++arrets; });
+    TParametrageCommun& p = ParametrageCommun();
+    const QString dossiers = p.AdrSrvDossiers;
+    TDataModuleBDDCommun* commun = DataModuleBDDCommun();
+    const bool accesClient = commun->ModeAccesClient();
+    const QString codeAccesClient = commun->CodeDossierAccesClient();
+    ASSERT_FALSE(KWEParametre::Existe(QStringLiteral("/UUID=")));
+    p.AdrSrvDossiers = QStringLiteral("http://127.0.0.1:9/app");
+    commun->DefinirModeAccesClient(true, QStringLiteral("D1"));
+    G->Synchroniser(true, e);
+    p.AdrSrvDossiers = dossiers;
+    commun->DefinirModeAccesClient(accesClient, codeAccesClient);
+    AttendreTermine(e);
+    QCoreApplication::processEvents();
+    DefinirConnexionAccesEntreprise(connexionAvant);
+    KWEProgramme::DefinirArret({});
+    EXPECT_EQ(connexions, 0);
+    EXPECT_EQ(arrets, 0);
+    ASSERT_EQ(Boites.Messages.size(), 1) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Boites.Messages[0].startsWith(QStringLiteral("Erreur thread (")));
+    EXPECT_TRUE(Boites.Messages[0].contains(QStringLiteral("Synchronisation impossible : le dossier est servi par le service de "
+                                                           "données en accès client et le programme a été lancé sans "
+                                                           "l'identifiant du poste (/UUID=). Rien n'a été enregistré")))
+        << Boites.Messages[0].toStdString();
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"SANSUUID\"")), 0);
+    Synchroniser(false, 0);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l, ECRITURE e WHERE l.ECR_CODE = e.ECR_CODE AND "
+                                    "e.ECR_REF = \"SANSUUID\"")),
               2);
 }
 

@@ -4,6 +4,11 @@
 #include "accounting/web/U_IntegrationDonneesWeb.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/ecritures/U_TourEcritureDossier.h"
+#include "accounting/ecritures/U_TourEcritureDossier_Attente.h"
+#include "platform/rtl/Exception.h"
+#include "tests/accounting/RunTenantLeDossier.h"
+#include "tests/fixtures/RepondeurBoites.h"
 #include "accounting/web/F_ProgressionRecupEcrWeb.h"
 #include "clientservice/ged/F_IntErreurs.h"
 #include "tests/accounting_closing/BancIntegrationWeb.h"
@@ -11,6 +16,8 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <chrono>
 #include <QListWidget>
 #include <QProcess>
 #include <QStandardPaths>
@@ -161,6 +168,98 @@ TEST_P(IntegrationEcrituresWebEchec, UneEcritureEnEchecNeLaisseRien)
 INSTANTIATE_TEST_SUITE_P(Moteurs, IntegrationEcrituresWebEchec,
                          ::testing::Values(CasEchecEcriture{"dossier_jet", kwebases::TMoteurBase::Jet},
                                            CasEchecEcriture{"dossier_mariadb", kwebases::TMoteurBase::MariaDB}),
+                         kwetest::NomDuCas());
+
+struct CasIntegrationPendantUnRun {
+    const char* Nom;
+    // The writers' bound shorter than the run's hold: the integration gives up, in words.
+    bool Abandonne;
+};
+KWE_CAS_NOMME(CasIntegrationPendantUnRun, Nom)
+
+class IntegrationPendantUnRun : public ::testing::TestWithParam<CasIntegrationPendantUnRun> {
+protected:
+    IntegrationPendantUnRun() { InitialiserTourEcritureDossier(); }
+    ~IntegrationPendantUnRun() override
+    {
+        TerminerTourEcritureDossier();
+        DefinirAttenteMaxTourEcriture(FBorne);
+    }
+    const std::chrono::milliseconds FBorne = AttenteMaxTourEcriture();
+};
+
+// A run of this process holds the dossier file for two seconds (40 s and more in the field): the
+// web entry's integration waits for it behind the waiting window and stores the entry, taken on
+// the web side; with a bound of 300 ms it gives up before the run ends, says in words what it
+// waited for, and nothing of the entry is written on either side.
+TEST_P(IntegrationPendantUnRun, AttendDerriereLaFenetreOuAbandonneEnMots)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    TBancIntegration banc(serveur);
+    TModePortail mode(banc.Portail());
+    TFermeurErreurs fermeur;
+    kwetest::RepondeurBoites boites;
+    if (GetParam().Abandonne)
+        DefinirAttenteMaxTourEcriture(std::chrono::milliseconds(300));
+    kwecompta::TRunTenantLeDossier run(banc.Banc().BaseDossier().Fichier(), 2000);
+    ASSERT_TRUE(run.Pret());
+    ASSERT_TRUE(TTourEcritureDossier::Tenu());
+    bool fenetre = false;
+    QTimer guet;
+    QObject::connect(&guet, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("FormAttente") && w->isVisible())
+                fenetre = true;
+    });
+    guet.start(10);
+    QElapsedTimer t;
+    t.start();
+    QString erreur;
+    try {
+        TIntegrationEcrituresWeb integration({3}, {}, nullptr, nullptr);
+        integration.IntegrerEcritures();
+    } catch (const Exception& e) {
+        erreur = e.Message();
+    } catch (const std::exception& e) {
+        erreur = QString::fromUtf8(e.what());
+    }
+    const qint64 attente = t.elapsed();
+    guet.stop();
+    run.Attendre();
+    EXPECT_FALSE(run.FErreur);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fenetre);
+    // Every word the integration gave: what it raised, its error list, its boxes.
+    const QString dit = QStringList{erreur, fermeur.Lignes().join(QLatin1Char('|')), boites.Messages.join(QLatin1Char('|'))}.join(QLatin1Char('|'));
+    if (GetParam().Abandonne) {
+        EXPECT_LT(attente, 1800);
+        // The writers' turn or the file's writer, waited for: either says it in words.
+        EXPECT_TRUE(dit.contains(QStringLiteral("synchronisation")) && dit.contains(QStringLiteral("après 1 seconde"))
+                    && (dit.contains(QStringLiteral("Rien n'a été enregistré")) || dit.contains(QStringLiteral("rien n'a été écrit"))))
+            << dit.toStdString();
+        EXPECT_FALSE(dit.contains(QStringLiteral("database is locked"))) << dit.toStdString();
+        EXPECT_TRUE(banc.Locales(QStringLiteral("SELECT ECR_CODE FROM ECRITURE")).isEmpty());
+        EXPECT_TRUE(banc.Locales(QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE")).isEmpty());
+        EXPECT_EQ(banc.Copie().Lignes(QStringLiteral("SELECT ECR_CODE_MDB, ECR_STATUT FROM ECRITURE WHERE ECR_CODE = 3")),
+                  QStringList{QStringLiteral("0|0")});
+    } else {
+        EXPECT_TRUE(erreur.isEmpty() && fermeur.Fenetres.isEmpty() && boites.Messages.isEmpty()) << dit.toStdString();
+        EXPECT_GE(attente, 1000);
+        const QStringList locales = banc.Locales(QStringLiteral("SELECT ECR_CODE FROM ECRITURE"));
+        ASSERT_EQ(locales.size(), 1);
+        EXPECT_EQ(banc.Copie().Lignes(QStringLiteral("SELECT ECR_CODE_MDB, ECR_STATUT FROM ECRITURE WHERE ECR_CODE = 3")),
+                  QStringList{locales[0] + QStringLiteral("|5")});
+        EXPECT_FALSE(banc.Locales(QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE")).isEmpty());
+    }
+    // No line without its entry.
+    EXPECT_TRUE(banc.Locales(QStringLiteral("SELECT l.LE_CODE FROM LIGNE_ECRITURE l LEFT JOIN ECRITURE e ON l.ECR_CODE = "
+                                            "e.ECR_CODE WHERE e.ECR_CODE IS NULL"))
+                    .isEmpty());
+    EXPECT_FALSE(TTourEcritureDossier::Tenu());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ecrivains, IntegrationPendantUnRun,
+                         ::testing::Values(CasIntegrationPendantUnRun{"Attend", false}, CasIntegrationPendantUnRun{"Abandonne", true}),
                          kwetest::NomDuCas());
 
 TEST(IntegrationEcrituresWeb, LibelleDesSectionsWeb)

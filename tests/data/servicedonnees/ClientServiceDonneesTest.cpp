@@ -304,6 +304,36 @@ TEST_P(ServiceDonnees, PremiereConnexionEchoueeFermeLApplication)
     EXPECT_FALSE(c.Connecte());
 }
 
+// The first connection of a worker thread's own client (the balance worker's copy, a run's) that
+// fails: the failure reaches that thread in words; no box is shown and the application goes on.
+TEST_P(ServiceDonnees, PremiereConnexionEchoueeDUnFilDeTravailNeFermePasLApplication)
+{
+    const int port = FPair->Port();
+    FPair->Arreter();
+    const QString url = QStringLiteral("%1://127.0.0.1:%2/app").arg(GetParam() ? "https" : "http").arg(port);
+    QString erreur;
+    bool connecte = true;
+    std::thread fil([&] {
+        TKWEClientServiceDonnees c;
+        c.SetUrl(url);
+        c.SetNomBaseDeDonnees("D_PAIE2024");
+        c.SetCleEncryptage(KCleConnexion);
+        if (GetParam())
+            c.SetFichierCA(Fichier("local.crt"));
+        try {
+            c.OuvrirConnexion();
+        } catch (const std::exception& e) {
+            erreur = QString::fromUtf8(e.what());
+        }
+        connecte = c.Connecte();
+    });
+    fil.join();
+    EXPECT_TRUE(erreur.startsWith("Impossible d'effectuer la connexion au serveur !\r\n")) << erreur.toStdString();
+    EXPECT_TRUE(FCodesFin.empty());
+    EXPECT_TRUE(FErreurs.isEmpty()) << FErreurs.join('|').toStdString();
+    EXPECT_FALSE(connecte);
+}
+
 TEST_P(ServiceDonnees, Statut400SansDialogue)
 {
     TKWEClientServiceDonnees& c = Connecte();
