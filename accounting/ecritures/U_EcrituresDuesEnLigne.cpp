@@ -59,17 +59,8 @@ public:
             FEnLigne.Moteur() && FEnLigne.Moteur()->NomMoteur() == QLatin1String("MySQL") ? KMaxLignesParInsertion : 1;
     }
 
-    // The copy's row whose ChampCle holds Cle is changed, else one is inserted; the copy's code
-    // (ChampCode) of the row comes back.
-    int Ecrire(TKWEQuery& Source, const QString& ChampCle, int Cle, const QString& ChampCode,
-               const std::map<QString, int>& Fixes = {})
-    {
-        const int existant = Code(ChampCle, Cle, ChampCode);
-        Ecrire(Source, ChampCle, Cle, existant, Fixes);
-        return existant ? existant : Code(ChampCle, Cle, ChampCode);
-    }
-
-    // The same with the copy's code of the row known: Existant, 0 when the copy has no such row.
+    // The copy's row whose ChampCle holds Cle, of code Existant, is changed; with Existant 0 (the
+    // copy has no such row) one is inserted.
     void Ecrire(TKWEQuery& Source, const QString& ChampCle, int Cle, int Existant, const std::map<QString, int>& Fixes)
     {
         const QStringList colonnes = Colonnes(Source, Fixes, ChampCle);
