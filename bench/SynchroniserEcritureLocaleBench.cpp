@@ -574,7 +574,7 @@ TArriereBrut LireArriere(TKWEDataBase& Dossier)
     for (auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT ECR_CODE, ECR_REF, JNL_CODE FROM ECRITURE ORDER BY ECR_CODE"));
          !q->Eof(); q->Next()) {
         rang[q->Fields()[0]->AsInteger()] = a.Ecritures.size();
-        a.Ecritures.push_back({q->Fields()[0]->AsInteger(), q->Fields()[1]->AsString(), q->Fields()[2]->AsString(), {}});
+        a.Ecritures.push_back({q->Fields()[0]->AsInteger(), q->Fields()[1]->AsString(), q->Fields()[2]->AsString(), {}, {}, {}});
     }
     for (auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT LE_CODE, ECR_CODE, CPT_CODE, LE_DEB_PIV, LE_CRE_PIV FROM "
                                                                 "LIGNE_ECRITURE ORDER BY LE_CODE"));

@@ -3,10 +3,12 @@
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
+#include "accounting/donnees/U_InstructionsPreparees.h"
 
 #include "data/noyau/U_TransactionBase.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
@@ -16,6 +18,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <set>
 
@@ -24,6 +27,8 @@ namespace {
 const QString KTableDues = QStringLiteral("SYNCHRONISATION_WEB");
 const QString KTableBalancesDues = QStringLiteral("SYNCHRONISATION_WEB_BALANCE");
 const QString KIndexDues = QStringLiteral("SW_ECR_CODE");
+// An entry sent is no longer owed.
+const QString KSolderDue = QStringLiteral("DELETE FROM SYNCHRONISATION_WEB WHERE SW_ECR_CODE = :CODE");
 
 std::unique_ptr<TKWEQuery> Lire(TKWEDataBase& Base, const QString& Sql, int Code)
 {
@@ -34,11 +39,13 @@ std::unique_ptr<TKWEQuery> Lire(TKWEDataBase& Base, const QString& Sql, int Code
 }
 
 // One table of the copy written from rows of the dossier: the columns both have under the same
-// name are copied, but the keys (Exclues), which the copy gives or takes from Fixes.
+// name are copied, but the keys (Exclues), which the copy gives or takes from Fixes. Its
+// statements are those of the send, each prepared once by its text.
 class TRecopieEnLigne {
 public:
-    TRecopieEnLigne(TKWEDataBase& EnLigne, const QString& Table, const QStringList& Exclues)
-        : FEnLigne(EnLigne), FTable(Table)
+    TRecopieEnLigne(TKWEDataBase& EnLigne, TInstructionsPreparees& Instructions, const QString& Table,
+                    const QStringList& Exclues)
+        : FEnLigne(EnLigne), FInstructions(Instructions), FTable(Table)
     {
         auto vide = KWEBdd::CreerRequete(&FEnLigne, QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(Table), false);
         vide->Open();
@@ -47,19 +54,13 @@ public:
             if (!Exclues.contains(nom))
                 FColonnes << nom;
         }
+        // A server takes several rows in one INSERT; any other engine one row at a time.
+        FLignesParInsertion =
+            FEnLigne.Moteur() && FEnLigne.Moteur()->NomMoteur() == QLatin1String("MySQL") ? KMaxLignesParInsertion : 1;
     }
 
-    // The copy's row whose ChampCle holds Cle is changed, else one is inserted; the copy's code
-    // (ChampCode) of the row comes back.
-    int Ecrire(TKWEQuery& Source, const QString& ChampCle, int Cle, const QString& ChampCode,
-               const std::map<QString, int>& Fixes = {})
-    {
-        const int existant = Code(ChampCle, Cle, ChampCode);
-        Ecrire(Source, ChampCle, Cle, existant, Fixes);
-        return existant ? existant : Code(ChampCle, Cle, ChampCode);
-    }
-
-    // The same with the copy's code of the row known: Existant, 0 when the copy has no such row.
+    // The copy's row whose ChampCle holds Cle, of code Existant, is changed; with Existant 0 (the
+    // copy has no such row) one is inserted.
     void Ecrire(TKWEQuery& Source, const QString& ChampCle, int Cle, int Existant, const std::map<QString, int>& Fixes)
     {
         const QStringList colonnes = Colonnes(Source, Fixes, ChampCle);
@@ -75,10 +76,54 @@ public:
                       .arg(FTable, colonnes.join(QStringLiteral(", ")), ChampCle,
                            colonnes.join(QStringLiteral(", :")));
         }
-        TKWERequeteRepetee q(FEnLigne, sql);
+        TKWERequeteRepetee& q = FInstructions.Repetee(sql);
         Lier(q, colonnes, Source, Fixes);
         q.ParamByName(QStringLiteral("CLE_LOCALE")).SetAsInteger(Cle);
         q.Executer();
+    }
+
+    // A row of Source to insert: its record number, its local key (ChampCle of InsererLignes, none
+    // without one) and the values Fixes gives.
+    struct TLigneAInserer {
+        int Rang;
+        int Cle;
+        std::map<QString, int> Fixes;
+    };
+
+    // Inserts those rows of Source, in their order, several in one statement on a server: each
+    // row as Ecrire or Inserer would insert it alone (ChampCle empty: without a local key).
+    void InsererLignes(TKWEQuery& Source, const std::vector<TLigneAInserer>& Lignes, const QString& ChampCle)
+    {
+        if (Lignes.empty())
+            return;
+        // The same columns for every row: those of the row, then those Fixes sets, then the key.
+        const QStringList colonnes = Colonnes(Source, Lignes.front().Fixes, ChampCle);
+        std::vector<TField*> champs;
+        for (const QString& c : colonnes)
+            champs.push_back(Lignes.front().Fixes.count(c) ? nullptr : Source.FindField(c));
+        const int parLigne = int(colonnes.size()) + (ChampCle.isEmpty() ? 0 : 1);
+        const int rangInitial = Source.RecNo();
+        for (std::size_t debut = 0; debut < Lignes.size();) {
+            const int n = TailleInsertion(int(Lignes.size() - debut));
+            TKWERequeteRepetee& q = FInstructions.Repetee(TexteInsertion(colonnes, ChampCle, n));
+            TParams& p = q.Params();
+            for (int i = 0; i < n; ++i) {
+                const TLigneAInserer& l = Lignes[debut + std::size_t(i)];
+                Source.SetRecNo(l.Rang);
+                for (int k = 0; k < int(colonnes.size()); ++k) {
+                    TParam& param = p[i * parLigne + k];
+                    if (champs[std::size_t(k)])
+                        TKWERequeteRepetee::AffecterChamp(param, *champs[std::size_t(k)]);
+                    else
+                        param.SetAsInteger(l.Fixes.at(colonnes[k]));
+                }
+                if (!ChampCle.isEmpty())
+                    p[i * parLigne + int(colonnes.size())].SetAsInteger(l.Cle);
+            }
+            q.Executer();
+            debut += std::size_t(n);
+        }
+        Source.SetRecNo(rangInitial);
     }
 
     // The copy's codes (ChampCode) of its rows whose ChampCle is one of Cles, by key: one statement.
@@ -109,9 +154,9 @@ public:
     void Inserer(TKWEQuery& Source, const std::map<QString, int>& Fixes)
     {
         const QStringList colonnes = Colonnes(Source, Fixes, QString());
-        TKWERequeteRepetee q(FEnLigne, QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
-                                           .arg(FTable, colonnes.join(QStringLiteral(", ")),
-                                                colonnes.join(QStringLiteral(", :"))));
+        TKWERequeteRepetee& q = FInstructions.Repetee(QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
+                                                          .arg(FTable, colonnes.join(QStringLiteral(", ")),
+                                                               colonnes.join(QStringLiteral(", :"))));
         Lier(q, colonnes, Source, Fixes);
         q.Executer();
     }
@@ -119,6 +164,34 @@ public:
     bool AColonne(const QString& Nom) const { return FColonnes.contains(Nom); }
 
 private:
+    // At most this many rows in one INSERT; beyond 16, a power of two: a send prepares few texts.
+    static constexpr int KMaxLignesParInsertion = 64;
+    int TailleInsertion(int Reste) const
+    {
+        const int n = std::min(Reste, FLignesParInsertion);
+        if (n <= 16)
+            return n;
+        int t = 16;
+        while (t * 2 <= n)
+            t *= 2;
+        return t;
+    }
+    // INSERT INTO table (columns[, key]) VALUES (...), ... for N rows, the values of row i named
+    // :Vi_COLUMN.
+    QString TexteInsertion(const QStringList& Colonnes, const QString& ChampCle, int N) const
+    {
+        QStringList noms = Colonnes;
+        if (!ChampCle.isEmpty())
+            noms << ChampCle;
+        QStringList lignes;
+        for (int i = 0; i < N; ++i) {
+            QStringList marques;
+            for (const QString& c : noms)
+                marques << QStringLiteral(":V%1_%2").arg(i).arg(c);
+            lignes << QLatin1Char('(') + marques.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(FTable, noms.join(QStringLiteral(", ")), lignes.join(QStringLiteral(", ")));
+    }
     // The copy's columns the row has (Sauf aside), then those Fixes sets.
     QStringList Colonnes(TKWEQuery& Source, const std::map<QString, int>& Fixes, const QString& Sauf) const
     {
@@ -143,33 +216,39 @@ private:
     }
 
     TKWEDataBase& FEnLigne;
+    TInstructionsPreparees& FInstructions;
     QString FTable;
     QStringList FColonnes;
+    int FLignesParInsertion = 1;
 };
 
 // What a send writes on the copy, read once for all the entries it sends: the columns of each
-// table, and whether the copy holds due dates and analytic rows.
+// table, whether the copy holds due dates and analytic rows, and the statements of the send.
 struct TCopieEnLigne {
     explicit TCopieEnLigne(TKWEDataBase& EnLigne)
-        : Ecritures(EnLigne, QStringLiteral("ECRITURE"),
+        : Instructions(EnLigne),
+          Ecritures(EnLigne, Instructions, QStringLiteral("ECRITURE"),
                     {QStringLiteral("ECR_CODE"), QStringLiteral("ECR_CODE_MDB"), QStringLiteral("ECR_CODE_TEMP"),
                      QStringLiteral("ECR_THREADID")}),
-          Lignes(EnLigne, QStringLiteral("LIGNE_ECRITURE"),
+          Lignes(EnLigne, Instructions, QStringLiteral("LIGNE_ECRITURE"),
                  {QStringLiteral("LE_CODE"), QStringLiteral("LE_CODE_MDB"), QStringLiteral("ECR_CODE"), QStringLiteral("LE_CODE_TEMP"),
                   QStringLiteral("LE_THREADID")}),
-          Comptes(EnLigne, QStringLiteral("COMPTE"), {})
+          Comptes(EnLigne, Instructions, QStringLiteral("COMPTE"), {})
     {
         if (KWEBdd::ExisteTable(&EnLigne, QStringLiteral("ECHEANCE")))
             Echeances = std::make_unique<TRecopieEnLigne>(
-                EnLigne, QStringLiteral("ECHEANCE"),
+                EnLigne, Instructions, QStringLiteral("ECHEANCE"),
                 QStringList{QStringLiteral("ECH_CODE"), QStringLiteral("ECH_CODE_MDB"), QStringLiteral("LE_CODE"),
                             QStringLiteral("ECH_CODE_TEMP"), QStringLiteral("ECH_THREADID")});
         if (KWEBdd::ExisteTable(&EnLigne, QStringLiteral("ANALYTIQUE")))
-            Analytique = std::make_unique<TRecopieEnLigne>(EnLigne, QStringLiteral("ANALYTIQUE"),
+            Analytique = std::make_unique<TRecopieEnLigne>(EnLigne, Instructions, QStringLiteral("ANALYTIQUE"),
                                                            QStringList{QStringLiteral("ANA_CODE"), QStringLiteral("LE_CODE")});
     }
+    TInstructionsPreparees Instructions;
     TRecopieEnLigne Ecritures, Lignes, Comptes;
     std::unique_ptr<TRecopieEnLigne> Echeances, Analytique;
+    // Whether the dossier's accounts carry their last lettering code: unknown until read once.
+    std::optional<bool> LettrageDossier;
 };
 
 // The codes of a column (an integer) of the rows of a query, which is then back on its first row.
@@ -198,92 +277,193 @@ std::unique_ptr<TKWEQuery> LireComptes(TKWEDataBase& Base, const QString& Colonn
     return q;
 }
 
+// What the copy holds of an entry before it is sent: its code of the entry, of each line and of
+// each due date, by local code (0 when it holds none), and its accounts (their codes as the
+// server compares them: blanks at the end and case aside). Read in one statement.
+struct TDejaEnLigne {
+    int Ecriture = 0;
+    std::map<int, int> Lignes, Echeances;
+    std::set<QString> Comptes;
+};
+
+TDejaEnLigne LireDejaEnLigne(TKWEDataBase& EnLigne, bool AvecEcheances, int EcrCode, const std::vector<int>& Lignes,
+                             const std::vector<int>& Echeances, const std::set<QString>& Comptes)
+{
+    auto liste = [](const std::vector<int>& Codes) {
+        QStringList l;
+        for (const int c : Codes)
+            l << QString::number(c);
+        return l.join(QStringLiteral(", "));
+    };
+    // Each part's rows under its kind; an account's code in a column of its own.
+    QStringList parties{QStringLiteral("SELECT 1 AS GENRE, ECR_CODE_MDB AS CLE, ECR_CODE AS CODE, \"\" AS COMPTE FROM ECRITURE "
+                                       "WHERE ECR_CODE_MDB = %1")
+                            .arg(EcrCode)};
+    if (!Lignes.empty())
+        parties << QStringLiteral("SELECT 2, LE_CODE_MDB, LE_CODE, \"\" FROM LIGNE_ECRITURE WHERE LE_CODE_MDB IN (%1)").arg(liste(Lignes));
+    if (AvecEcheances && !Echeances.empty())
+        parties << QStringLiteral("SELECT 3, ECH_CODE_MDB, ECH_CODE, \"\" FROM ECHEANCE WHERE ECH_CODE_MDB IN (%1)").arg(liste(Echeances));
+    if (!Comptes.empty()) {
+        QStringList marques;
+        for (std::size_t i = 0; i < Comptes.size(); ++i)
+            marques << QStringLiteral(":CPT%1").arg(i);
+        parties << QStringLiteral("SELECT 4, 0, 0, CPT_CODE FROM COMPTE WHERE CPT_CODE IN (%1)").arg(marques.join(QStringLiteral(", ")));
+    }
+    auto q = KWEBdd::CreerRequete(&EnLigne, parties.join(QStringLiteral(" UNION ALL ")), false);
+    int i = 0;
+    for (const QString& c : Comptes)
+        q->ParamByName(QStringLiteral("CPT%1").arg(i++)).SetAsString(c);
+    q->Open();
+    TDejaEnLigne d;
+    bool ecriture = false;
+    for (; !q->Eof(); q->Next()) {
+        const int genre = q->Fields()[0]->AsInteger(), cle = q->Fields()[1]->AsInteger(), code = q->Fields()[2]->AsInteger();
+        if (genre == 1 && !ecriture) {
+            // The first of the copy's entries of that local code, as a read of the entry alone gives it.
+            d.Ecriture = code;
+            ecriture = true;
+        } else if (genre == 2)
+            d.Lignes[cle] = code;
+        else if (genre == 3)
+            d.Echeances[cle] = code;
+        else if (genre == 4)
+            d.Comptes.insert(q->Fields()[3]->AsString().trimmed().toUpper());
+    }
+    return d;
+}
+
 // The entry rebuilt on the copy from what the dossier holds: its header, then its lines, then the
-// due dates and the analytic rows of all its lines, then its accounts. The rows the copy already
-// holds are found by their local codes a table at a time (one statement for all the entry's lines,
-// one for all its due dates), the codes the copy gives its new lines read back the same way.
+// due dates and the analytic rows of all its lines, then its accounts. The dossier's rows of the
+// entry are read first, a table at a time; then what the copy already holds of them, in one
+// statement; the codes the copy gives the new header and lines are read back, one statement each;
+// the new rows of a table go in as few statements as the copy's engine takes them.
 void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLigne& Copie, int EcrCode)
 {
+    using TLigneAInserer = TRecopieEnLigne::TLigneAInserer;
     auto entete = Lire(dossier, QStringLiteral("SELECT * FROM ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
     if (entete->Eof())
         return;   // deleted since: its deletion has its own online side
-    const int ecrEnLigne = Copie.Ecritures.Ecrire(*entete, QStringLiteral("ECR_CODE_MDB"), EcrCode, QStringLiteral("ECR_CODE"));
+    auto ligne = Lire(dossier, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
+    const std::vector<int> codesLignes = CodesLus(*ligne, QStringLiteral("LE_CODE"));
     std::set<QString> comptes;
+    TField* champCompte = ligne->FieldByName(QStringLiteral("CPT_CODE"));
+    for (; !ligne->Eof(); ligne->Next())
+        comptes.insert(champCompte->AsString());
+    ligne->First();
+    // The rows of the entry's lines (those just read), the line of each given by its code in the
+    // dossier.
+    QStringList listeLignes;
+    for (const int c : codesLignes)
+        listeLignes << QString::number(c);
+    const QString deLaLigne = QStringLiteral(" WHERE LE_CODE IN (%1)").arg(listeLignes.join(QStringLiteral(", ")));
+    std::unique_ptr<TKWEQuery> ech, ana;
+    std::vector<int> codesEcheances;
+    if (Copie.Echeances && !codesLignes.empty()) {
+        ech = KWEBdd::CreerRequete(&dossier, QStringLiteral("SELECT * FROM ECHEANCE") + deLaLigne, false);
+        ech->Open();
+        codesEcheances = CodesLus(*ech, QStringLiteral("ECH_CODE"));
+    }
+    if (Copie.Analytique && !codesLignes.empty()) {
+        ana = KWEBdd::CreerRequete(&dossier, QStringLiteral("SELECT * FROM ANALYTIQUE") + deLaLigne, false);
+        ana->Open();
+    }
+    const TDejaEnLigne deja = LireDejaEnLigne(enLigne, Copie.Echeances != nullptr, EcrCode, codesLignes, codesEcheances, comptes);
+
+    const int existante = deja.Ecriture;
+    Copie.Ecritures.Ecrire(*entete, QStringLiteral("ECR_CODE_MDB"), EcrCode, existante, {});
+    const int ecrEnLigne =
+        existante ? existante : Copie.Ecritures.Code(QStringLiteral("ECR_CODE_MDB"), EcrCode, QStringLiteral("ECR_CODE"));
     QStringList gardees;
-    // The copy's code of each line of the dossier.
+    // The copy's code of each line of the dossier; the copy's lines that held the entry's lines
+    // before this send (only those can hold analytic rows already).
     std::map<int, int> lignesEnLigne;
+    std::vector<int> lignesAnciennes;
     {
-        auto ligne = Lire(dossier, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
-        const std::map<int, int> existantes =
-            Copie.Lignes.Codes(QStringLiteral("LE_CODE_MDB"), CodesLus(*ligne, QStringLiteral("LE_CODE")), QStringLiteral("LE_CODE"));
         std::vector<int> inserees;
+        std::vector<TLigneAInserer> aInserer;
+        TField* champCode = ligne->FieldByName(QStringLiteral("LE_CODE"));
         for (; !ligne->Eof(); ligne->Next()) {
-            const int leCode = ligne->FieldByName(QStringLiteral("LE_CODE"))->AsInteger();
+            const int leCode = champCode->AsInteger();
             gardees << QString::number(leCode);
-            comptes.insert(ligne->FieldByName(QStringLiteral("CPT_CODE"))->AsString());
-            const auto e = existantes.find(leCode);
-            const int existant = e == existantes.end() ? 0 : e->second;
-            Copie.Lignes.Ecrire(*ligne, QStringLiteral("LE_CODE_MDB"), leCode, existant, {{QStringLiteral("ECR_CODE"), ecrEnLigne}});
-            if (existant)
-                lignesEnLigne[leCode] = existant;
-            else
+            const auto e = deja.Lignes.find(leCode);
+            if (e != deja.Lignes.end() && e->second) {
+                Copie.Lignes.Ecrire(*ligne, QStringLiteral("LE_CODE_MDB"), leCode, e->second,
+                                    {{QStringLiteral("ECR_CODE"), ecrEnLigne}});
+                lignesEnLigne[leCode] = e->second;
+                lignesAnciennes.push_back(e->second);
+            } else {
+                aInserer.push_back({ligne->RecNo(), leCode, {{QStringLiteral("ECR_CODE"), ecrEnLigne}}});
                 inserees.push_back(leCode);
+            }
         }
+        Copie.Lignes.InsererLignes(*ligne, aInserer, QStringLiteral("LE_CODE_MDB"));
         for (const auto& [leCode, leEnLigne] : Copie.Lignes.Codes(QStringLiteral("LE_CODE_MDB"), inserees, QStringLiteral("LE_CODE")))
             lignesEnLigne[leCode] = leEnLigne;
     }
-    // The rows of the entry's lines, the line of each given by its code in the dossier.
-    const QString deLaLigne = QStringLiteral(" WHERE LE_CODE IN (SELECT LE_CODE FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE)");
-    if (Copie.Echeances && !lignesEnLigne.empty()) {
-        auto ech = Lire(dossier, QStringLiteral("SELECT * FROM ECHEANCE") + deLaLigne, EcrCode);
-        const std::map<int, int> existantes =
-            Copie.Echeances->Codes(QStringLiteral("ECH_CODE_MDB"), CodesLus(*ech, QStringLiteral("ECH_CODE")), QStringLiteral("ECH_CODE"));
+    if (ech && !lignesEnLigne.empty()) {
+        std::vector<TLigneAInserer> aInserer;
+        TField* champLigne = ech->FieldByName(QStringLiteral("LE_CODE"));
+        TField* champCode = ech->FieldByName(QStringLiteral("ECH_CODE"));
         for (; !ech->Eof(); ech->Next()) {
-            const auto l = lignesEnLigne.find(ech->FieldByName(QStringLiteral("LE_CODE"))->AsInteger());
+            const auto l = lignesEnLigne.find(champLigne->AsInteger());
             if (l == lignesEnLigne.end())
                 continue;
-            const int echCode = ech->FieldByName(QStringLiteral("ECH_CODE"))->AsInteger();
-            const auto e = existantes.find(echCode);
-            Copie.Echeances->Ecrire(*ech, QStringLiteral("ECH_CODE_MDB"), echCode, e == existantes.end() ? 0 : e->second,
-                                    {{QStringLiteral("LE_CODE"), l->second}});
+            const int echCode = champCode->AsInteger();
+            const auto e = deja.Echeances.find(echCode);
+            if (e != deja.Echeances.end() && e->second)
+                Copie.Echeances->Ecrire(*ech, QStringLiteral("ECH_CODE_MDB"), echCode, e->second,
+                                        {{QStringLiteral("LE_CODE"), l->second}});
+            else
+                aInserer.push_back({ech->RecNo(), echCode, {{QStringLiteral("LE_CODE"), l->second}}});
         }
+        Copie.Echeances->InsererLignes(*ech, aInserer, QStringLiteral("ECH_CODE_MDB"));
     }
-    if (Copie.Analytique && !lignesEnLigne.empty()) {
-        // The copy's analytic rows of the lines are replaced by the dossier's.
-        QStringList codesEnLigne;
-        for (const auto& [leCode, leEnLigne] : lignesEnLigne)
-            codesEnLigne << QString::number(leEnLigne);
-        // A text of its own for each entry: sent as it stands rather than prepared for one run.
-        KWEBdd::ExecuterSQL(&enLigne, QStringLiteral("DELETE FROM ANALYTIQUE WHERE LE_CODE IN (%1)")
-                                          .arg(codesEnLigne.join(QStringLiteral(", "))));
-        auto ana = Lire(dossier, QStringLiteral("SELECT * FROM ANALYTIQUE") + deLaLigne, EcrCode);
+    if (ana && !lignesEnLigne.empty()) {
+        // The copy's analytic rows of the lines are replaced by the dossier's: only the lines the
+        // copy held before can have some.
+        if (!lignesAnciennes.empty()) {
+            QStringList codesEnLigne;
+            for (const int leEnLigne : lignesAnciennes)
+                codesEnLigne << QString::number(leEnLigne);
+            // A text of its own for each entry: sent as it stands rather than prepared for one run.
+            KWEBdd::ExecuterSQL(&enLigne, QStringLiteral("DELETE FROM ANALYTIQUE WHERE LE_CODE IN (%1)")
+                                              .arg(codesEnLigne.join(QStringLiteral(", "))));
+        }
+        std::vector<TLigneAInserer> aInserer;
+        TField* champLigne = ana->FieldByName(QStringLiteral("LE_CODE"));
         for (; !ana->Eof(); ana->Next()) {
-            const auto l = lignesEnLigne.find(ana->FieldByName(QStringLiteral("LE_CODE"))->AsInteger());
+            const auto l = lignesEnLigne.find(champLigne->AsInteger());
             if (l != lignesEnLigne.end())
-                Copie.Analytique->Inserer(*ana, {{QStringLiteral("LE_CODE"), l->second}});
+                aInserer.push_back({ana->RecNo(), 0, {{QStringLiteral("LE_CODE"), l->second}}});
         }
+        Copie.Analytique->InsererLignes(*ana, aInserer, QString());
     }
-    // The copy's lines of the entry the dossier no longer holds go.
-    KWEBdd::ExecuterSQL(&enLigne, QStringLiteral("DELETE FROM LIGNE_ECRITURE WHERE ECR_CODE = %1%2")
-                                      .arg(ecrEnLigne)
-                                      .arg(gardees.isEmpty() ? QString()
-                                                             : QStringLiteral(" AND LE_CODE_MDB NOT IN (%1)")
-                                                                   .arg(gardees.join(QStringLiteral(", ")))));
+    // The copy's lines of the entry the dossier no longer holds go: none when the copy's entry is
+    // new, which holds only the lines just written.
+    if (existante)
+        KWEBdd::ExecuterSQL(&enLigne, QStringLiteral("DELETE FROM LIGNE_ECRITURE WHERE ECR_CODE = %1%2")
+                                          .arg(ecrEnLigne)
+                                          .arg(gardees.isEmpty() ? QString()
+                                                                 : QStringLiteral(" AND LE_CODE_MDB NOT IN (%1)")
+                                                                       .arg(gardees.join(QStringLiteral(", ")))));
     // The accounts: inserted when the copy has none, their last lettering code as the dossier's.
-    // The copy's and the dossier's are each read in one statement; codes compare as the server
-    // compares them (blanks at the end and case aside).
+    // The dossier's are read in one statement, only when there is something to write.
     if (comptes.empty())
         return;
-    std::set<QString> presents;
-    for (auto q = LireComptes(enLigne, QStringLiteral("CPT_CODE"), comptes); !q->Eof(); q->Next())
-        presents.insert(q->Fields()[0]->AsString().trimmed().toUpper());
     const bool lettrage = Copie.Comptes.AColonne(QStringLiteral("CPT_DER_LET"));
-    for (auto compte = LireComptes(dossier, QStringLiteral("*"), comptes); !compte->Eof(); compte->Next()) {
+    bool manquant = false;
+    for (const QString& c : comptes)
+        manquant = manquant || !deja.Comptes.count(c.trimmed().toUpper());
+    if (!manquant && !(lettrage && Copie.LettrageDossier.value_or(true)))
+        return;
+    auto compte = LireComptes(dossier, QStringLiteral("*"), comptes);
+    Copie.LettrageDossier = compte->FindField(QStringLiteral("CPT_DER_LET")) != nullptr;
+    for (; !compte->Eof(); compte->Next()) {
         const QString c = compte->FieldByName(QStringLiteral("CPT_CODE"))->AsString();
-        if (!presents.count(c.trimmed().toUpper())) {
+        if (!deja.Comptes.count(c.trimmed().toUpper())) {
             Copie.Comptes.Inserer(*compte, {});
         } else if (lettrage && compte->FindField(QStringLiteral("CPT_DER_LET"))) {
-            TKWERequeteRepetee q(enLigne, QStringLiteral("UPDATE COMPTE SET CPT_DER_LET = :LET WHERE CPT_CODE = :CPT"));
+            TKWERequeteRepetee& q = Copie.Instructions.Repetee(QStringLiteral("UPDATE COMPTE SET CPT_DER_LET = :LET WHERE CPT_CODE = :CPT"));
             q.AffecterChamp(QStringLiteral("LET"), *compte->FindField(QStringLiteral("CPT_DER_LET")));
             q.ParamByName(QStringLiteral("CPT")).SetAsString(c);
             q.Executer();
@@ -355,7 +535,7 @@ void NoterEcritureDueEnLigne(int EcrCode, const QString& Cause)
 
 void SolderEcritureDueEnLigne(TKWEDataBase& Dossier, int EcrCode)
 {
-    TKWERequeteRepetee q(Dossier, QStringLiteral("DELETE FROM %1 WHERE SW_ECR_CODE = :CODE").arg(KTableDues));
+    TKWERequeteRepetee q(Dossier, KSolderDue);
     q.ParamByName(QStringLiteral("CODE")).SetAsInteger(EcrCode);
     q.Executer();
 }
@@ -413,6 +593,7 @@ void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
     if (dues.empty())
         return;
     TCopieEnLigne copie(EnLigne);
+    TInstructionsPreparees dossier(Dossier);
     for (const int code : dues) {
         // One entry at a time: what the copy committed is no longer owed.
         TTransactionBase transaction(EnLigne);
@@ -420,7 +601,9 @@ void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
         transaction.Valider();
         if (SurEtapeEcrituresDues)
             SurEtapeEcrituresDues(QStringLiteral("Envoyee"), code);
-        SolderEcritureDueEnLigne(Dossier, code);
+        TKWERequeteRepetee& solder = dossier.Repetee(KSolderDue);
+        solder.ParamByName(QStringLiteral("CODE")).SetAsInteger(code);
+        solder.Executer();
         if (SurEtapeEcrituresDues)
             SurEtapeEcrituresDues(QStringLiteral("Soldee"), code);
     }

@@ -6,6 +6,7 @@
 // code, and every value goes to the server bound, never spliced into the text.
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 
+#include "accounting/donnees/U_InstructionsPreparees.h"
 #include "accounting/ecritures/U_Lettrage.h"
 #include "data/noyau/U_TransactionBase.h"
 #include "core/U_KWELog.h"
@@ -23,10 +24,11 @@
 
 namespace {
 
-// The prepared statements of one step, one per text, run again with each statement's values.
+// The statements of one step, each prepared once by its text, run again with each statement's
+// values.
 class TEnvoiSelvo {
 public:
-    explicit TEnvoiSelvo(TKWEDataBase& Base) : FBase(Base) {}
+    explicit TEnvoiSelvo(TKWEDataBase& Base) : FInstructions(Base) {}
 
     // Remplir gives the code of each placeholder; none when a placeholder has none (the
     // statement is then not sent). True when the statement was sent.
@@ -36,37 +38,12 @@ public:
             if (v.Marqueur != tmsAucun && !Remplir(v.Marqueur, v.Code))
                 return false;
         auto remplir = [&](TMarqueurSelvo M, int Code) { return *Remplir(M, Code); };
-        auto trouve = FRequetes.find(R.Texte());
-        if (trouve == FRequetes.end()) {
-            TPreparee p;
-            try {
-                p.Repetee = std::make_unique<TKWERequeteRepetee>(FBase, R.Texte());
-            } catch (const std::exception&) {
-                // A text whose table the data layer does not find ("INSERT IGNORE ...") goes as
-                // a query, its values rendered by the data layer.
-                p.Requete = KWEBdd::CreerRequete(&FBase, R.Texte(), false);
-            }
-            trouve = FRequetes.emplace(R.Texte(), std::move(p)).first;
-        }
-        TPreparee& p = trouve->second;
-        if (p.Repetee) {
-            R.AffecterParametres(p.Repetee->Params(), remplir);
-            p.Repetee->Executer();
-        } else {
-            R.AffecterParametres(p.Requete->Params(), remplir);
-            p.Requete->ExecSQL();
-        }
+        FInstructions.Executer(R.Texte(), [&](TParams& P) { R.AffecterParametres(P, remplir); });
         return true;
     }
 
 private:
-    // Prepared once per text by the engine, its values bound at each run; or a query.
-    struct TPreparee {
-        std::unique_ptr<TKWERequeteRepetee> Repetee;
-        std::unique_ptr<TKWEQuery> Requete;
-    };
-    TKWEDataBase& FBase;
-    std::map<QString, TPreparee> FRequetes;
+    TInstructionsPreparees FInstructions;
 };
 
 // The real code of a code placeholder in one of the run's dictionaries (a code read back as 0 is

@@ -195,9 +195,8 @@ TKWERequeteRepetee::TKWERequeteRepetee(TKWEDataBase& Base, const QString& Texte)
     FTable = q.NomTable(true).toUpper();
 }
 
-void TKWERequeteRepetee::AffecterChamp(const QString& Nom, const TField& Champ)
+void TKWERequeteRepetee::AffecterChamp(TParam& p, const TField& Champ)
 {
-    TParam& p = ParamByName(Nom);
     const TFieldType type = Champ.DataType();
     p.Clear();
     p.SetDataType(type);

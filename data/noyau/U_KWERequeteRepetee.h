@@ -24,7 +24,8 @@ public:
     TParams& Params() { return FParams; }
     TParam& ParamByName(const QString& Nom) { return FParams.ParamByName(Nom); }
     // Gives the parameter the field's type and its value (null when the field is).
-    void AffecterChamp(const QString& Nom, const TField& Champ);
+    void AffecterChamp(const QString& Nom, const TField& Champ) { AffecterChamp(ParamByName(Nom), Champ); }
+    static void AffecterChamp(TParam& P, const TField& Champ);
 
     // Runs the statement with the parameters' values. A parameter without a type raises "Le
     // type de paramètre du champ "NOM" n'est pas affecté !".

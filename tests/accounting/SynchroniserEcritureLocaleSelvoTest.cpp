@@ -255,6 +255,40 @@ protected:
                   Rangees(QStringLiteral("SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N, BAL_DEB_NP1, BAL_CRE_NP1 FROM BALANCE WHERE "
                                          "CPT_CODE IN (SELECT CPT_CODE FROM LIGNE_ECRITURE) ORDER BY CPT_CODE")));
     }
+    // The entries, lines, due dates, analytic rows and last lettering code as the dossier and as
+    // the copy hold them.
+    void ComparerCopie()
+    {
+        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT ecr_code_mdb, ecr_ref, jnl_code FROM ecriture ORDER BY ecr_code_mdb")),
+                  Rangees(QStringLiteral("SELECT ECR_CODE, ECR_REF, JNL_CODE FROM ECRITURE ORDER BY ECR_CODE")));
+        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT l.le_code_mdb, e.ecr_code_mdb, l.cpt_code, l.le_let, l.le_jour FROM "
+                                              "ligne_ecriture l JOIN ecriture e ON e.ecr_code = l.ecr_code ORDER BY l.le_code_mdb")),
+                  Rangees(QStringLiteral("SELECT L.LE_CODE, L.ECR_CODE, L.CPT_CODE, L.LE_LET, L.LE_JOUR FROM LIGNE_ECRITURE L, "
+                                         "ECRITURE E WHERE E.ECR_CODE = L.ECR_CODE ORDER BY L.LE_CODE")));
+        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT h.ech_code_mdb, l.le_code_mdb FROM echeance h JOIN ligne_ecriture l ON "
+                                              "l.le_code = h.le_code ORDER BY h.ech_code_mdb")),
+                  Rangees(QStringLiteral("SELECT H.ECH_CODE, H.LE_CODE FROM ECHEANCE H, LIGNE_ECRITURE L, ECRITURE E WHERE "
+                                         "L.LE_CODE = H.LE_CODE AND E.ECR_CODE = L.ECR_CODE ORDER BY H.ECH_CODE")));
+        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_der_let FROM compte WHERE cpt_code = 'F0001'")),
+                  Rangees(QStringLiteral("SELECT CPT_DER_LET FROM COMPTE WHERE CPT_CODE = \"F0001\"")));
+        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT l.le_code_mdb, a.ana_n1, CAST(a.ana_deb_org AS SIGNED) FROM analytique a "
+                                              "JOIN ligne_ecriture l ON l.le_code = a.le_code ORDER BY l.le_code_mdb, a.ana_n1")),
+                  Rangees(QStringLiteral("SELECT A.LE_CODE, A.ANA_N1, A.ANA_DEB_ORG FROM ANALYTIQUE A, LIGNE_ECRITURE L, "
+                                         "ECRITURE E WHERE L.LE_CODE = A.LE_CODE AND E.ECR_CODE = L.ECR_CODE ORDER BY A.LE_CODE, "
+                                         "A.ANA_N1")));
+        ComparerBalance();
+    }
+    // Two analytic rows of the new entry's line -5 (607000, credit 30).
+    void AvecAnalytique()
+    {
+        for (const char* n1 : {"A", "B"}) {
+            TAnalytique a;
+            a.LE_CODE = -5;
+            a.ANA_N1 = QString::fromLatin1(n1);
+            a.ANA_CRE = a.ANA_CRE_PIV = Currency(15);
+            G->AnalytiqueASynchro().push_back(a);
+        }
+    }
     // The N totals of the online balance, by account.
     QStringList BalanceEnLigne() const
     {
@@ -600,40 +634,6 @@ KWE_CAS_NOMME(TCasEchecApresDossier, Nom)
 class EchecApresDossier : public SynchroSelvo, public ::testing::WithParamInterface<TCasEchecApresDossier> {
 protected:
     EchecApresDossier() : SynchroSelvo(GetParam().Moteur) {}
-    // The entries, lines, due dates, analytic rows and last lettering code as the dossier and as
-    // the copy hold them.
-    void ComparerCopie()
-    {
-        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT ecr_code_mdb, ecr_ref, jnl_code FROM ecriture ORDER BY ecr_code_mdb")),
-                  Rangees(QStringLiteral("SELECT ECR_CODE, ECR_REF, JNL_CODE FROM ECRITURE ORDER BY ECR_CODE")));
-        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT l.le_code_mdb, e.ecr_code_mdb, l.cpt_code, l.le_let, l.le_jour FROM "
-                                              "ligne_ecriture l JOIN ecriture e ON e.ecr_code = l.ecr_code ORDER BY l.le_code_mdb")),
-                  Rangees(QStringLiteral("SELECT L.LE_CODE, L.ECR_CODE, L.CPT_CODE, L.LE_LET, L.LE_JOUR FROM LIGNE_ECRITURE L, "
-                                         "ECRITURE E WHERE E.ECR_CODE = L.ECR_CODE ORDER BY L.LE_CODE")));
-        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT h.ech_code_mdb, l.le_code_mdb FROM echeance h JOIN ligne_ecriture l ON "
-                                              "l.le_code = h.le_code ORDER BY h.ech_code_mdb")),
-                  Rangees(QStringLiteral("SELECT H.ECH_CODE, H.LE_CODE FROM ECHEANCE H, LIGNE_ECRITURE L, ECRITURE E WHERE "
-                                         "L.LE_CODE = H.LE_CODE AND E.ECR_CODE = L.ECR_CODE ORDER BY H.ECH_CODE")));
-        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT cpt_der_let FROM compte WHERE cpt_code = 'F0001'")),
-                  Rangees(QStringLiteral("SELECT CPT_DER_LET FROM COMPTE WHERE CPT_CODE = \"F0001\"")));
-        EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT l.le_code_mdb, a.ana_n1, CAST(a.ana_deb_org AS SIGNED) FROM analytique a "
-                                              "JOIN ligne_ecriture l ON l.le_code = a.le_code ORDER BY l.le_code_mdb, a.ana_n1")),
-                  Rangees(QStringLiteral("SELECT A.LE_CODE, A.ANA_N1, A.ANA_DEB_ORG FROM ANALYTIQUE A, LIGNE_ECRITURE L, "
-                                         "ECRITURE E WHERE L.LE_CODE = A.LE_CODE AND E.ECR_CODE = L.ECR_CODE ORDER BY A.LE_CODE, "
-                                         "A.ANA_N1")));
-        ComparerBalance();
-    }
-    // Two analytic rows of the new entry's line -5 (607000, credit 30).
-    void AvecAnalytique()
-    {
-        for (const char* n1 : {"A", "B"}) {
-            TAnalytique a;
-            a.LE_CODE = -5;
-            a.ANA_N1 = QString::fromLatin1(n1);
-            a.ANA_CRE = a.ANA_CRE_PIV = Currency(15);
-            G->AnalytiqueASynchro().push_back(a);
-        }
-    }
 };
 
 TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
@@ -704,6 +704,134 @@ TEST_P(EchecApresDossier, EcritureDueEnvoyeeUneFoisParLeRunSuivant)
               (QStringList{QStringLiteral("607000 0 90"), QStringLiteral("F0001 90 0")}));
     ComparerCopie();
 }
+
+// Entries owed to the copy with their due dates and analytic rows, the dossier on the Jet
+// stand-in or on the server: the send writes each column the copy shares with the dossier as the
+// dossier holds it, in the rows it inserts and in those the copy held already (changed since, or
+// left there by an older state of the entry, which go).
+struct TCasDuesEnEntier {
+    const char* Nom;
+    kwebases::TMoteurBase Moteur;
+};
+KWE_CAS_NOMME(TCasDuesEnEntier, Nom)
+
+class DuesCopieesEnEntier : public SynchroSelvo, public ::testing::WithParamInterface<TCasDuesEnEntier> {
+protected:
+    DuesCopieesEnEntier()
+        : SynchroSelvo(SurServeur() ? kwebases::TMoteurBase::MariaDB : kwebases::TMoteurBase::Jet,
+                       SurServeur() ? kwetest::ServeurMariaDB() : std::nullopt)
+    {
+    }
+    static bool SurServeur() { return GetParam().Moteur == kwebases::TMoteurBase::MariaDB && kwetest::ServeurMariaDB(); }
+    // The values of those columns, row by row: texts as they stand, dates as their day count (the
+    // null date as none), numbers and booleans as numbers (a null as 0: the server may store one so).
+    static QStringList Valeurs(TKWEQuery& Q, const QStringList& Colonnes)
+    {
+        QStringList lignes;
+        for (Q.First(); !Q.Eof(); Q.Next()) {
+            QStringList l;
+            for (const QString& c : Colonnes) {
+                const TField& f = *Q.FieldByName(c);
+                const TFieldType t = f.DataType();
+                if (t == ftString || t == ftWideString || t == ftMemo || t == ftWideMemo)
+                    l << f.AsString();
+                else if (t == ftDate || t == ftDateTime || t == ftTime)
+                    l << (f.IsNull() || double(f.AsDateTime()) == 0 ? QStringLiteral("-")
+                                                                     : QString::number(double(f.AsDateTime()), 'f', 6));
+                else if (t == ftBoolean)
+                    l << QString::number(!f.IsNull() && f.AsBoolean() ? 1 : 0);
+                else
+                    l << QString::number(f.IsNull() ? 0.0 : f.AsFloat());
+            }
+            lignes << l.join(QStringLiteral(" | "));
+        }
+        return lignes;
+    }
+    // Every column of the copy's table that the dossier's holds too (Sauf aside: codes and marks),
+    // the rows in the order of the local keys, or sorted when the order tells nothing.
+    void ComparerColonnes(const QString& Table, const QString& OrdreDossier, const QString& OrdreCopie,
+                          const QStringList& Sauf, bool Trier = false)
+    {
+        auto dossier = FBanc.BaseDossier().Ouvrir(QStringLiteral("DB_BANC_LECTURE"));
+        auto copie = FCopie->Ouvrir(QStringLiteral("DB_BANC_LECTURE_COPIE"));
+        auto qd = KWEBdd::CreerRequete(dossier.get(), QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(Table, OrdreDossier));
+        auto qc = KWEBdd::CreerRequete(copie.get(), QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(Table.toLower(), OrdreCopie));
+        QStringList colonnes;
+        for (int i = 0; i < qc->FieldCount(); ++i) {
+            const QString nom = qc->Fields()[i]->FieldName().toUpper();
+            if (!Sauf.contains(nom) && qd->FindField(nom))
+                colonnes << nom;
+        }
+        ASSERT_GE(colonnes.size(), 5) << Table.toStdString();
+        QStringList d = Valeurs(*qd, colonnes), c = Valeurs(*qc, colonnes);
+        if (Trier) {
+            d.sort();
+            c.sort();
+        }
+        ASSERT_FALSE(d.isEmpty()) << Table.toStdString();
+        EXPECT_EQ(c, d) << Table.toStdString() << " " << colonnes.join(QLatin1Char(' ')).toStdString();
+    }
+    void ComparerToutesColonnes()
+    {
+        ComparerCopie();
+        ComparerColonnes(QStringLiteral("ECRITURE"), QStringLiteral("ECR_CODE"), QStringLiteral("ecr_code_mdb"),
+                         {QStringLiteral("ECR_CODE"), QStringLiteral("ECR_CODE_TEMP"), QStringLiteral("ECR_THREADID")});
+        ComparerColonnes(QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("LE_CODE"), QStringLiteral("le_code_mdb"),
+                         {QStringLiteral("LE_CODE"), QStringLiteral("ECR_CODE"), QStringLiteral("LE_CODE_TEMP"),
+                          QStringLiteral("LE_THREADID")});
+        ComparerColonnes(QStringLiteral("ECHEANCE"), QStringLiteral("ECH_CODE"), QStringLiteral("ech_code_mdb"),
+                         {QStringLiteral("ECH_CODE"), QStringLiteral("LE_CODE"), QStringLiteral("ECH_CODE_TEMP"),
+                          QStringLiteral("ECH_THREADID")});
+        ComparerColonnes(QStringLiteral("ANALYTIQUE"), QStringLiteral("ANA_CODE"), QStringLiteral("ana_code"),
+                         {QStringLiteral("ANA_CODE"), QStringLiteral("LE_CODE")}, true);
+    }
+};
+
+TEST_P(DuesCopieesEnEntier, ChaqueColonneCommeLeDossier)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Publier(serveur);
+    FAvantValidation = [](TKWEDataBase&) { throw EGestion(QStringLiteral("refus de la copie")); };
+    NouvelleEcriture([&] {
+        G->_AjouterEcheance(0, EncodeDate(2022, 7, 10), Currency(12));
+        G->_AjouterEcheance(0, EncodeDate(2022, 8, 10), Currency(18));
+        AvecAnalytique();
+    });
+    const int premiere = G->Ecriture().ECR_CODE;
+    Synchroniser(premiere);
+    const int locale = G->ObtenirEcrCodeDistant(premiere);
+    ASSERT_GT(locale, 0);
+    NoterEcritureDueEnLigne(*DataModuleBDDCompta()->DatabaseD_COMPTA(), 3);
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT SW_ECR_CODE FROM SYNCHRONISATION_WEB ORDER BY SW_ECR_CODE")),
+              (QStringList{QStringLiteral("3"), QString::number(locale)}));
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ecriture")), QStringList{QStringLiteral("0")});
+    ASSERT_TRUE(EnvoyerEcrituresDuesEnLigne());
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM echeance")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM analytique")), QStringList{QStringLiteral("2")});
+    ComparerToutesColonnes();
+
+    // The copy's rows changed since, a line and an analytic row of an older state of the entry:
+    // sent again, the copy holds the dossier's rows and none of the others.
+    const QString ligne = Rangees(QStringLiteral("SELECT MIN(LE_CODE) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(locale)).value(0);
+    FCopie->Brut(QStringLiteral("UPDATE ligne_ecriture SET le_lib = 'ancien', le_deb_org = 1, le_jour = 2 WHERE le_code_mdb = %1").arg(ligne));
+    FCopie->Brut(QStringLiteral("UPDATE echeance SET ech_montant = 99, ech_date = '2021-01-01'"));
+    FCopie->Brut(QStringLiteral("INSERT INTO analytique (le_code, ana_n1, ana_deb_org) SELECT le_code, 'Z', 7 FROM ligne_ecriture "
+                                "WHERE le_code_mdb = %1").arg(ligne));
+    FCopie->Brut(QStringLiteral("INSERT INTO ligne_ecriture (ecr_code, le_code_mdb, cpt_code, le_lib) SELECT ecr_code, 999999, "
+                                "'607000', 'ancienne' FROM ecriture WHERE ecr_code_mdb = %1").arg(locale));
+    NoterEcritureDueEnLigne(*DataModuleBDDCompta()->DatabaseD_COMPTA(), locale);
+    ASSERT_TRUE(EnvoyerEcrituresDuesEnLigne());
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM ligne_ecriture WHERE le_code_mdb = 999999")),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(RangeesCopie(QStringLiteral("SELECT COUNT(*) FROM analytique WHERE ana_n1 = 'Z'")), QStringList{QStringLiteral("0")});
+    ComparerToutesColonnes();
+    EXPECT_EQ(Rangees(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB")), QStringList{QStringLiteral("0")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, DuesCopieesEnEntier,
+                         ::testing::Values(TCasDuesEnEntier{"Jet", kwebases::TMoteurBase::Jet},
+                                           TCasDuesEnEntier{"MariaDB", kwebases::TMoteurBase::MariaDB}),
+                         kwetest::NomDuCas());
 
 // The copy holding already an entry of the local code a run's new entry gets (left there by an
 // earlier send whose answer was lost): the run's insert goes to that online row, which keeps its
