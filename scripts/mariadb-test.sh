@@ -1,8 +1,9 @@
 # Sourced by ./test: a private MariaDB server for the run.
-#   kwe_mariadb_start DIR   initialises DIR (data folder, logs), starts the server on 127.0.0.1 on a
-#                           free port and exports KWE_MARIADB_HOST, _PORT, _USER, _PASSWORD and
-#                           _DATABASE for the tests; returns non-zero (with the server's log) on
-#                           failure.
+#   kwe_mariadb_start DIR [DATA]
+#                           initialises DIR (logs; the data folder DIR/data, or DATA when given),
+#                           starts the server on 127.0.0.1 on a free port and exports
+#                           KWE_MARIADB_HOST, _PORT, _USER, _PASSWORD and _DATABASE for the tests;
+#                           returns non-zero (with the server's log) on failure.
 #   kwe_mariadb_stop        stops that server by its own process id and waits for its end.
 # The server runs with the settings the system expects of a customer's server: table names in
 # lower case, an sql_mode without NO_ZERO_DATE, NO_ZERO_IN_DATE, STRICT_* and ONLY_FULL_GROUP_BY,
@@ -32,15 +33,17 @@ kwe_mariadb_alive() {
 }
 
 kwe_mariadb_start() {
-  local dir user port tries
+  local dir data user port tries
   dir="$(realpath -m "$1")"
+  data="$(realpath -m "${2:-$dir/data}")"
   user="$(id -un)"
   KWE_MARIADB_DIR="$dir"
   rm -rf "$dir"
   mkdir -p "$dir"
+  rm -rf "$data"
   # The socket path is limited to 107 bytes: it lives in a short private folder of its own.
   KWE_MARIADB_SOCKDIR="$(mktemp -d /tmp/kwe-mariadb.XXXXXX)"
-  local common=(--datadir="$dir/data" --user="$user" --lower-case-table-names=1
+  local common=(--datadir="$data" --user="$user" --lower-case-table-names=1
                 --character-set-server=latin1 --collation-server=latin1_swedish_ci
                 --innodb-buffer-pool-size=64M --innodb-log-file-size=16M
                 # A throwaway server: commits are not synced to disk one by one.
@@ -79,7 +82,7 @@ SQL
            -p"$KWE_MARIADB_PASSWORD" -e 'SELECT 1' "$KWE_MARIADB_DATABASE" >/dev/null 2>&1; then
         export KWE_MARIADB_HOST=127.0.0.1 KWE_MARIADB_PORT="$port" KWE_MARIADB_USER \
           KWE_MARIADB_PASSWORD KWE_MARIADB_DATABASE
-        echo "MariaDB: 127.0.0.1:$port (pid $KWE_MARIADB_PID, data $dir/data)"
+        echo "MariaDB: 127.0.0.1:$port (pid $KWE_MARIADB_PID, data $data)"
         return 0
       fi
       sleep 0.1

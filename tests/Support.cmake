@@ -13,9 +13,11 @@ target_link_libraries(kwe_testsupport_coeur PUBLIC kwe_core kwe_testsupport)
 target_include_directories(kwe_testsupport PUBLIC ${CMAKE_SOURCE_DIR})
 # platform_ui: every test program runs under the programs' application object (tests/main.cpp).
 target_link_libraries(kwe_testsupport PUBLIC platform_ui Qt6::Widgets Qt6::Test GTest::gtest PkgConfig::QPDF kwe_installation)
-# The check of the keys left held down on the tests' X server (fixtures/ClavierX.cpp).
-find_package(X11 REQUIRED)
-target_link_libraries(kwe_testsupport PRIVATE X11::X11)
+# The check of the keys left held down on the tests' X server (fixtures/ClavierX.cpp): libX11
+# alone, through pkg-config (CMake's FindX11 looks for some forty X libraries and headers, a
+# quarter of the configure's time).
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+target_link_libraries(kwe_testsupport PRIVATE PkgConfig::X11)
 # The descriptions of the fixture bases (BasesCommunes_Descriptions.h), compiled once here rather
 # than in every unit that includes them.
 add_library(kwe_testsupport_bases STATIC ${CMAKE_CURRENT_LIST_DIR}/fixtures/BasesCommunes_Descriptions.cpp)
