@@ -1068,9 +1068,12 @@ void Arriere(const char* Titre, kwebases::TMoteurBase Moteur, const kwetest::TSe
     if (const int ecarts = EcartsCopies(Serveur, copieEnvoi->Schema(), copieBrute.Schema()))
         throw std::runtime_error(std::to_string(ecarts) + " rows differ between the send's copy and the bound's");
     const auto parEcriture = [N](double s) { return s * 1000.0 / N; };
-    std::printf("  %s, backlog of %d entries sent: %.3f s (%.3f ms per entry); the owed table without its index: "
-                "%.3f s (%.3f ms per entry)\n",
-                Titre, N, figures[0], parEcriture(figures[0]), figures[1], parEcriture(figures[1]));
+    if (IndexSeul)
+        std::printf("  %s, backlog of %d entries sent: %.3f s (%.3f ms per entry)\n", Titre, N, figures[0], parEcriture(figures[0]));
+    else
+        std::printf("  %s, backlog of %d entries sent: %.3f s (%.3f ms per entry); the owed table without its index: "
+                    "%.3f s (%.3f ms per entry)\n",
+                    Titre, N, figures[0], parEcriture(figures[0]), figures[1], parEcriture(figures[1]));
     std::printf("  %s, backlog of %d: statements received by the server per entry (%s): %.1f, of which %.1f SELECT, "
                 "%.1f INSERT, %.1f UPDATE, %.1f DELETE; %.1f prepared\n",
                 Titre, N, Moteur == kwebases::TMoteurBase::MariaDB ? "the dossier's and the copy's" : "the copy's",
