@@ -20,7 +20,9 @@
 // commits and writing the same rows with the same values: per entry its header, lines, due dates
 // and analytic rows read from the dossier inside the clock, one transaction of the copy inserting
 // every column the copy shares with the dossier, each table's rows in one prepared multi-row
-// insert, and one committed indexed DELETE in the dossier. The server's counters give the
+// insert (the accounts the copy lacks too, as the send adds them), and one committed indexed
+// DELETE in the dossier; the send's copy and the bound's are then compared row by row (the run
+// fails when they differ). The server's counters give the
 // statements per entry of the send (the copy's; the dossier's too when it is on the server).
 // Usage: SynchroniserEcritureLocaleBench [entries] [lines per entry]
 //        SynchroniserEcritureLocaleBench arriere [indexee] [backlog sizes...]   (default 1000 10000)
