@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <mysql.h>
@@ -83,6 +84,31 @@ public:
             std::fprintf(stderr, "mariadb: %s\n", mysql_stmt_error(FInstruction));
     }
     void Executer(std::initializer_list<TValeurBrute> Valeurs) { Executer(std::vector<TValeurBrute>(Valeurs)); }
+    // A prepared select of integers run with these values: its rows, each column read as an integer
+    // (null as 0).
+    std::vector<std::vector<long long>> LireEntiers(std::initializer_list<TValeurBrute> Valeurs)
+    {
+        std::vector<std::vector<long long>> rangees;
+        Executer(std::vector<TValeurBrute>(Valeurs));
+        const unsigned n = mysql_stmt_field_count(FInstruction);
+        std::vector<long long> v(n);
+        std::vector<MYSQL_BIND> resultats(n);
+        for (unsigned i = 0; i < n; ++i) {
+            resultats[i] = MYSQL_BIND{};
+            resultats[i].buffer_type = MYSQL_TYPE_LONGLONG;
+            resultats[i].buffer = &v[i];
+        }
+        if ((n && mysql_stmt_bind_result(FInstruction, resultats.data()) != 0) || mysql_stmt_store_result(FInstruction) != 0) {
+            std::fprintf(stderr, "mariadb: %s\n", mysql_stmt_error(FInstruction));
+            return rangees;
+        }
+        while (mysql_stmt_fetch(FInstruction) == 0) {
+            rangees.push_back(v);
+            std::fill(v.begin(), v.end(), 0);
+        }
+        mysql_stmt_free_result(FInstruction);
+        return rangees;
+    }
     // The counter the last insert generated.
     long long DernierId() const
     {

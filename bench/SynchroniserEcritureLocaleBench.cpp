@@ -16,13 +16,16 @@
 // due dates and 3 analytic lines written into the dossier (file, then server) while the copy is
 // away, all noted owed, then sent to a fresh copy, each in a transaction of the copy and cleared
 // in the dossier by its code, with the owed table's index and without it (as dossiers made it
-// before); beside them the raw bound doing the same commits and writing the same rows: per entry
-// one transaction of the copy inserting its header, lines, due dates and analytic rows bound, and
-// one committed indexed DELETE in the dossier. The
-// server's counters give the statements per entry of the send (the copy's; the dossier's too when
-// it is on the server).
+// before; "indexee" leaves that send out); beside them the raw bound doing the same reads and
+// commits and writing the same rows with the same values: per entry its header, lines, due dates
+// and analytic rows read from the dossier inside the clock, one transaction of the copy inserting
+// every column the copy shares with the dossier, each table's rows in one prepared multi-row
+// insert (the accounts the copy lacks too, as the send adds them), and one committed indexed
+// DELETE in the dossier; the send's copy and the bound's are then compared row by row (the run
+// fails when they differ). The server's counters give the
+// statements per entry of the send (the copy's; the dossier's too when it is on the server).
 // Usage: SynchroniserEcritureLocaleBench [entries] [lines per entry]
-//        SynchroniserEcritureLocaleBench arriere [backlog sizes...]   (default 1000 10000)
+//        SynchroniserEcritureLocaleBench arriere [indexee] [backlog sizes...]   (default 1000 10000)
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
@@ -48,6 +51,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mysql.h>
 #include <stdexcept>
 #include <thread>
@@ -58,6 +62,8 @@ using THorloge = std::chrono::steady_clock;
 double Secondes(THorloge::time_point Debut) { return std::chrono::duration<double>(THorloge::now() - Debut).count(); }
 
 int NbEcritures = 10000, NbLignesParEcriture = 10;
+// The backlog sent only through the owed table with its index ("indexee").
+bool IndexSeul = false;
 constexpr int KEcheancesParEcriture = 2, KAnalytiquesParEcriture = 3;
 const char* const KComptes[] = {"607000", "622000", "445660", "706000", "401100"};
 
@@ -538,69 +544,17 @@ void Passe(const char* Titre, kwebases::TMoteurBase Moteur, std::optional<kwetes
 
 // ---- A backlog of owed entries ----
 
-// The entries, lines, due dates, analytic rows and owed codes of the dossier, read once for the raw
-// bound.
-struct TArriereBrut {
-    struct TLigne {
-        int Code;
-        QString Compte;
-        double Debit, Credit;
-    };
-    struct TEcheance {
-        int Code, Ligne;
-        QString Date;
-        double Montant;
-        QString Reglement;
-    };
-    struct TAnalytique {
-        int Ligne;
-        QString N1, N2, N3;
-        double Org, Piv;
-    };
-    struct TEcriture {
-        int Code;
-        QString Ref, Journal;
-        std::vector<TLigne> Lignes;
-        std::vector<TEcheance> Echeances;
-        std::vector<TAnalytique> Analytiques;
-    };
-    std::vector<TEcriture> Ecritures;
-};
-
-TArriereBrut LireArriere(TKWEDataBase& Dossier)
+// The codes of the dossier's entries.
+std::set<int> LireArriere(TKWEDataBase& Dossier)
 {
-    TArriereBrut a;
-    std::map<int, size_t> rang, ecritureDeLigne;
-    for (auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT ECR_CODE, ECR_REF, JNL_CODE FROM ECRITURE ORDER BY ECR_CODE"));
-         !q->Eof(); q->Next()) {
-        rang[q->Fields()[0]->AsInteger()] = a.Ecritures.size();
-        a.Ecritures.push_back({q->Fields()[0]->AsInteger(), q->Fields()[1]->AsString(), q->Fields()[2]->AsString(), {}, {}, {}});
-    }
-    for (auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT LE_CODE, ECR_CODE, CPT_CODE, LE_DEB_PIV, LE_CRE_PIV FROM "
-                                                                "LIGNE_ECRITURE ORDER BY LE_CODE"));
-         !q->Eof(); q->Next()) {
-        a.Ecritures[rang.at(q->Fields()[1]->AsInteger())].Lignes.push_back(
-            {q->Fields()[0]->AsInteger(), q->Fields()[2]->AsString(), q->Fields()[3]->AsCurrency().ToDouble(),
-             q->Fields()[4]->AsCurrency().ToDouble()});
-        ecritureDeLigne[q->Fields()[0]->AsInteger()] = rang.at(q->Fields()[1]->AsInteger());
-    }
-    for (auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT ECH_CODE, LE_CODE, ECH_DATE, ECH_MONTANT, ECH_REGL FROM "
-                                                                "ECHEANCE ORDER BY ECH_CODE"));
-         !q->Eof(); q->Next())
-        a.Ecritures[ecritureDeLigne.at(q->Fields()[1]->AsInteger())].Echeances.push_back(
-            {q->Fields()[0]->AsInteger(), q->Fields()[1]->AsInteger(), DateBrute(q->Fields()[2]->AsDateTime()),
-             q->Fields()[3]->AsFloat(), q->Fields()[4]->AsString()});
-    for (auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT LE_CODE, ANA_N1, ANA_N2, ANA_N3, ANA_DEB_ORG, ANA_DEB_PIV "
-                                                                "FROM ANALYTIQUE ORDER BY ANA_CODE"));
-         !q->Eof(); q->Next())
-        a.Ecritures[ecritureDeLigne.at(q->Fields()[0]->AsInteger())].Analytiques.push_back(
-            {q->Fields()[0]->AsInteger(), q->Fields()[1]->AsString(), q->Fields()[2]->AsString(), q->Fields()[3]->AsString(),
-             q->Fields()[4]->AsFloat(), q->Fields()[5]->AsFloat()});
-    return a;
+    std::set<int> codes;
+    for (auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT ECR_CODE FROM ECRITURE")); !q->Eof(); q->Next())
+        codes.insert(q->Fields()[0]->AsInteger());
+    return codes;
 }
 
 // The owed table as it is made now (with its index) or as dossiers made it before, all noted.
-void NoterArriere(TKWEDataBase& Dossier, const TArriereBrut& A, bool AvecIndex)
+void NoterArriere(TKWEDataBase& Dossier, const std::set<int>& Codes, bool AvecIndex)
 {
     if (KWEBdd::ExisteTable(&Dossier, QStringLiteral("SYNCHRONISATION_WEB")))
         KWEBdd::ExecuterSQL(&Dossier, QStringLiteral("DROP TABLE SYNCHRONISATION_WEB"));
@@ -608,10 +562,7 @@ void NoterArriere(TKWEDataBase& Dossier, const TArriereBrut& A, bool AvecIndex)
         PreparerEcrituresDuesEnLigne(Dossier);
     else
         KWEBdd::ExecuterSQL(&Dossier, QStringLiteral("CREATE TABLE SYNCHRONISATION_WEB (SW_ECR_CODE INTEGER NOT NULL)"));
-    std::set<int> codes;
-    for (const auto& e : A.Ecritures)
-        codes.insert(e.Code);
-    NoterEcrituresDuesEnLigne(Dossier, codes);
+    NoterEcrituresDuesEnLigne(Dossier, Codes);
 }
 
 int CompterDues(TKWEDataBase& Dossier)
@@ -629,70 +580,422 @@ kwebases::TDescriptionBase CopieArriere()
     return d;
 }
 
-// The raw bound: per entry, one transaction of the copy inserting its header, its lines, then their
-// due dates and analytic rows (each on the copy's code of its line, as the inserts gave them), each
-// statement prepared once and run bound, then its code deleted from the dossier's indexed owed
-// table, committed on its own (sqlite3 on the file, the client library on the server).
+// The raw bound's side of the dossier: the columns of a table, the rows of one entry read by
+// statements prepared once (its code bound), each row as the values to bind on the copy, and the
+// committed clearing of an entry.
+using TRangee = std::vector<kwebench::TValeurBrute>;
+
+class TDossierBrut {
+public:
+    virtual ~TDossierBrut() = default;
+    // The columns of Table, in capitals.
+    virtual QStringList Colonnes(const QString& Table) = 0;
+    // Sql: a select with one marker "?", the entry's code; Rang: its place among the reads.
+    virtual void PreparerLecture(int Rang, const QString& Sql) = 0;
+    virtual std::vector<TRangee> Lire(int Rang, int Code) = 0;
+    virtual void Solder(int Code) = 0;
+};
+
+// On the server: the client library's statements, each value read as the server's text of it
+// (binary protocol, the values converted by the client) and bound so on the copy.
+class TDossierBrutMariaDB : public TDossierBrut {
+public:
+    explicit TDossierBrutMariaDB(MYSQL* M) : FDb(M), FSolder(M, QStringLiteral("DELETE FROM SYNCHRONISATION_WEB WHERE SW_ECR_CODE = ?")) {}
+    ~TDossierBrutMariaDB() override
+    {
+        for (auto& l : FLectures)
+            if (l.Instruction)
+                mysql_stmt_close(l.Instruction);
+    }
+    QStringList Colonnes(const QString& Table) override { return ColonnesServeur(FDb, Table); }
+    void PreparerLecture(int Rang, const QString& Sql) override
+    {
+        if (int(FLectures.size()) <= Rang)
+            FLectures.resize(size_t(Rang) + 1);
+        TLecture& l = FLectures[size_t(Rang)];
+        l.Instruction = mysql_stmt_init(FDb);
+        const QByteArray u = Sql.toUtf8();
+        if (mysql_stmt_prepare(l.Instruction, u.constData(), (unsigned long)u.size()) != 0)
+            throw std::runtime_error(mysql_stmt_error(l.Instruction));
+        const int n = int(mysql_stmt_field_count(l.Instruction));
+        l.Tampons.assign(size_t(n), QByteArray(KTampon, '\0'));
+        l.Longueurs.assign(size_t(n), 0);
+        l.Nuls.assign(size_t(n), 0);
+        l.Resultats.assign(size_t(n), MYSQL_BIND{});
+        for (int i = 0; i < n; ++i) {
+            MYSQL_BIND& b = l.Resultats[size_t(i)];
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = l.Tampons[size_t(i)].data();
+            b.buffer_length = KTampon;
+            b.length = &l.Longueurs[size_t(i)];
+            b.is_null = &l.Nuls[size_t(i)];
+        }
+    }
+    std::vector<TRangee> Lire(int Rang, int Code) override
+    {
+        TLecture& l = FLectures[size_t(Rang)];
+        long long code = Code;
+        MYSQL_BIND p{};
+        p.buffer_type = MYSQL_TYPE_LONGLONG;
+        p.buffer = &code;
+        std::vector<TRangee> rangees;
+        if (mysql_stmt_bind_param(l.Instruction, &p) != 0 || mysql_stmt_execute(l.Instruction) != 0
+            || mysql_stmt_bind_result(l.Instruction, l.Resultats.data()) != 0 || mysql_stmt_store_result(l.Instruction) != 0)
+            throw std::runtime_error(mysql_stmt_error(l.Instruction));
+        for (int r; (r = mysql_stmt_fetch(l.Instruction)) == 0 || r == MYSQL_DATA_TRUNCATED;) {
+            if (r == MYSQL_DATA_TRUNCATED)
+                throw std::runtime_error("a value longer than the bound's buffer");
+            TRangee v;
+            for (size_t i = 0; i < l.Resultats.size(); ++i)
+                v.push_back(l.Nuls[i] ? kwebench::TValeurBrute::Null()
+                                      : kwebench::TValeurBrute{kwebench::TValeurBrute::Texte, 0,
+                                                               QByteArray(l.Tampons[i].constData(), qsizetype(l.Longueurs[i]))});
+            rangees.push_back(std::move(v));
+        }
+        mysql_stmt_free_result(l.Instruction);
+        return rangees;
+    }
+    void Solder(int Code) override { FSolder.Executer({kwebench::TValeurBrute::Ent(Code)}); }
+
+    static QStringList ColonnesServeur(MYSQL* M, const QString& Table)
+    {
+        QStringList c;
+        if (mysql_query(M, QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(Table).toUtf8().constData()) != 0)
+            throw std::runtime_error(mysql_error(M));
+        if (MYSQL_RES* r = mysql_store_result(M)) {
+            for (unsigned i = 0; i < mysql_num_fields(r); ++i)
+                c << QString::fromUtf8(mysql_fetch_field_direct(r, i)->name).toUpper();
+            mysql_free_result(r);
+        }
+        return c;
+    }
+
+private:
+    static constexpr int KTampon = 4096;
+    struct TLecture {
+        MYSQL_STMT* Instruction = nullptr;
+        std::vector<QByteArray> Tampons;
+        std::vector<unsigned long> Longueurs;
+        std::vector<my_bool> Nuls;
+        std::vector<MYSQL_BIND> Resultats;
+    };
+    MYSQL* FDb;
+    std::vector<TLecture> FLectures;
+    kwebench::TInstructionBrute FSolder;
+};
+
+// On the Jet stand-in's file: sqlite3 statements; each value bound on the copy as the server
+// takes it (a date as its text, an amount or a real as its decimal text).
+class TDossierBrutFichier : public TDossierBrut {
+public:
+    explicit TDossierBrutFichier(const QString& Fichier) : FFichier(Fichier)
+    {
+        FSolder = FFichier.Preparer("DELETE FROM SYNCHRONISATION_WEB WHERE SW_ECR_CODE = ?");
+    }
+    ~TDossierBrutFichier() override
+    {
+        for (sqlite3_stmt* s : FLectures)
+            sqlite3_finalize(s);
+        sqlite3_finalize(FSolder);
+    }
+    QStringList Colonnes(const QString& Table) override
+    {
+        QStringList c;
+        sqlite3_stmt* s = FFichier.Preparer(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(Table).toUtf8().constData());
+        for (int i = 0; i < sqlite3_column_count(s); ++i)
+            c << QString::fromUtf8(sqlite3_column_name(s, i)).toUpper();
+        sqlite3_finalize(s);
+        return c;
+    }
+    void PreparerLecture(int Rang, const QString& Sql) override
+    {
+        if (int(FLectures.size()) <= Rang)
+            FLectures.resize(size_t(Rang) + 1, nullptr);
+        FLectures[size_t(Rang)] = FFichier.Preparer(Sql.toUtf8().constData());
+    }
+    std::vector<TRangee> Lire(int Rang, int Code) override
+    {
+        using V = kwebench::TValeurBrute;
+        sqlite3_stmt* s = FLectures[size_t(Rang)];
+        sqlite3_bind_int(s, 1, Code);
+        std::vector<TRangee> rangees;
+        const int n = sqlite3_column_count(s);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            TRangee v;
+            for (int i = 0; i < n; ++i) {
+                const char* type = sqlite3_column_decltype(s, i);
+                const bool date = type && std::string_view(type).find("DATE") != std::string_view::npos;
+                switch (sqlite3_column_type(s, i)) {
+                case SQLITE_NULL: v.push_back(V::Null()); break;
+                case SQLITE_INTEGER:
+                    v.push_back(date ? V::Txt(DateBrute(TDateTime(double(sqlite3_column_int64(s, i))))) : V::Ent(sqlite3_column_int64(s, i)));
+                    break;
+                case SQLITE_FLOAT:
+                    v.push_back(date ? V::Txt(DateBrute(TDateTime(sqlite3_column_double(s, i))))
+                                     : V{V::Texte, 0, QByteArray::number(sqlite3_column_double(s, i), 'g', 17)});
+                    break;
+                default:
+                    v.push_back(V{V::Texte, 0,
+                                  QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i))});
+                }
+            }
+            rangees.push_back(std::move(v));
+        }
+        sqlite3_reset(s);
+        return rangees;
+    }
+    void Solder(int Code) override
+    {
+        sqlite3_bind_int(FSolder, 1, Code);
+        if (sqlite3_step(FSolder) != SQLITE_DONE)
+            std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(FFichier.Db));
+        sqlite3_reset(FSolder);
+    }
+
+private:
+    kwebench::TSqlite FFichier;
+    std::vector<sqlite3_stmt*> FLectures;
+    sqlite3_stmt* FSolder = nullptr;
+};
+
+// One table of the copy as the bound writes it: the columns it shares with the dossier (its keys
+// aside, as the send sets them), the dossier's read of them for one entry, and its multi-row
+// inserts, each text prepared once.
+class TTableBrute {
+public:
+    TTableBrute(MYSQL* Copie, TDossierBrut& Dossier, const QString& Table, const QStringList& Exclues)
+        : FCopie(Copie), FTable(Table)
+    {
+        const QStringList dossier = Dossier.Colonnes(Table);
+        for (const QString& c : TDossierBrutMariaDB::ColonnesServeur(Copie, Table))
+            if (!Exclues.contains(c) && dossier.contains(c))
+                Partagees << c;
+    }
+    // The insert of N rows of the shared columns followed by Fin (the columns the bound sets).
+    kwebench::TInstructionBrute& Insertion(int N, const QStringList& Fin)
+    {
+        auto& i = FInsertions[N];
+        if (!i) {
+            const QStringList noms = Partagees + Fin;
+            QStringList lignes;
+            for (int k = 0; k < N; ++k)
+                lignes << QLatin1Char('(') + Marques(int(noms.size())) + QLatin1Char(')');
+            i = std::make_unique<kwebench::TInstructionBrute>(
+                FCopie, QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(FTable, noms.join(QStringLiteral(", ")), lignes.join(QStringLiteral(", "))));
+        }
+        return *i;
+    }
+    QStringList Partagees;
+
+private:
+    MYSQL* FCopie;
+    QString FTable;
+    std::map<int, std::unique_ptr<kwebench::TInstructionBrute>> FInsertions;
+};
+
+// The raw bound: the send's work done by a hand-written program. Inside its clock: the columns
+// the copy shares with the dossier, read once; then per entry its header, lines, due dates and
+// analytic rows read from the dossier (one prepared statement each, the entry's code bound, by the
+// dossier's indexes), what the copy holds of the entry read (one prepared statement), then one
+// transaction of the copy: the header, the lines, the due dates and the analytic rows, each
+// table's rows in one prepared multi-row insert of every shared column (the copy's codes of the
+// header and lines taken from the inserts, consecutive as the server numbers a multi-row insert
+// under its default lock mode; read back with one statement otherwise), and the entry's code
+// deleted from the dossier's indexed owed table, committed on its own.
 double BrutArriere(const kwetest::TServeurMariaDB& Serveur, const QString& SchemaCopie, kwebases::TMoteurBase Moteur,
-                   const kwebases::TBaseConstruite& Dossier, const TArriereBrut& A)
+                   const kwebases::TBaseConstruite& Dossier)
 {
     using V = kwebench::TValeurBrute;
     MYSQL* c = Connecter(Serveur, SchemaCopie);
     MYSQL* d = Moteur == kwebases::TMoteurBase::MariaDB ? Connecter(Serveur, Dossier.Schema()) : nullptr;
     if (!c || (Moteur == kwebases::TMoteurBase::MariaDB && !d))
         return 0;
-    std::optional<kwebench::TSqlite> fichier;
-    sqlite3_stmt* effacerFichier = nullptr;
-    std::unique_ptr<kwebench::TInstructionBrute> effacerServeur;
-    if (d)
-        effacerServeur = std::make_unique<kwebench::TInstructionBrute>(d, QStringLiteral("DELETE FROM SYNCHRONISATION_WEB WHERE SW_ECR_CODE = ?"));
-    else {
-        fichier.emplace(Dossier.Fichier());
-        effacerFichier = fichier->Preparer("DELETE FROM SYNCHRONISATION_WEB WHERE SW_ECR_CODE = ?");
-    }
     double s = 0;
+    const auto debut = THorloge::now();
     {
-        kwebench::TInstructionBrute entete(c, QStringLiteral("INSERT INTO ecriture (ecr_code_mdb, ecr_ref, jnl_code) VALUES (?, ?, ?)"));
-        kwebench::TInstructionBrute ligne(c, QStringLiteral("INSERT INTO ligne_ecriture (le_code_mdb, ecr_code, cpt_code, le_deb_piv, "
-                                                            "le_cre_piv) VALUES (?, ?, ?, ?, ?)"));
-        kwebench::TInstructionBrute echeance(c, QStringLiteral("INSERT INTO echeance (ech_code_mdb, le_code, ech_date, ech_montant, "
-                                                               "ech_regl) VALUES (?, ?, ?, ?, ?)"));
-        kwebench::TInstructionBrute analytique(c, QStringLiteral("INSERT INTO analytique (le_code, ana_n1, ana_n2, ana_n3, ana_deb_org, "
-                                                                 "ana_deb_piv, ana_qte, ana_qte2) VALUES (?, ?, ?, ?, ?, ?, 0, 0)"));
-        std::map<int, long long> lignesEnLigne;
-        const auto debut = THorloge::now();
-        for (const auto& e : A.Ecritures) {
+        // The server's numbering of a multi-row insert (consecutive unless interleaved).
+        bool consecutifs = false;
+        long long pas = 1;
+        Envoyer(c, QStringLiteral("SELECT @@innodb_autoinc_lock_mode, @@auto_increment_increment"));
+        if (MYSQL_RES* r = mysql_store_result(c)) {
+            if (MYSQL_ROW row = mysql_fetch_row(r)) {
+                consecutifs = std::atoi(row[0]) <= 1;
+                pas = std::atoll(row[1]);
+            }
+            mysql_free_result(r);
+        }
+        std::unique_ptr<TDossierBrut> dossier;
+        if (d)
+            dossier = std::make_unique<TDossierBrutMariaDB>(d);
+        else
+            dossier = std::make_unique<TDossierBrutFichier>(Dossier.Fichier());
+        // The owed codes, read as the send reads them.
+        std::vector<int> dues;
+        if (d) {
+            for (const auto& [k, v] : LireCodes(d, QStringLiteral("SELECT SW_ECR_CODE, SW_ECR_CODE FROM SYNCHRONISATION_WEB")))
+                dues.push_back(k);
+        } else {
+            kwebench::TSqlite f(Dossier.Fichier());
+            sqlite3_stmt* q = f.Preparer("SELECT DISTINCT SW_ECR_CODE FROM SYNCHRONISATION_WEB ORDER BY SW_ECR_CODE");
+            while (sqlite3_step(q) == SQLITE_ROW)
+                dues.push_back(sqlite3_column_int(q, 0));
+            sqlite3_finalize(q);
+        }
+        TTableBrute entete(c, *dossier, QStringLiteral("ECRITURE"),
+                           {QStringLiteral("ECR_CODE"), QStringLiteral("ECR_CODE_MDB"), QStringLiteral("ECR_CODE_TEMP"), QStringLiteral("ECR_THREADID")});
+        TTableBrute ligne(c, *dossier, QStringLiteral("LIGNE_ECRITURE"),
+                          {QStringLiteral("LE_CODE"), QStringLiteral("LE_CODE_MDB"), QStringLiteral("ECR_CODE"), QStringLiteral("LE_CODE_TEMP"),
+                           QStringLiteral("LE_THREADID")});
+        TTableBrute echeance(c, *dossier, QStringLiteral("ECHEANCE"),
+                             {QStringLiteral("ECH_CODE"), QStringLiteral("ECH_CODE_MDB"), QStringLiteral("LE_CODE"), QStringLiteral("ECH_CODE_TEMP"),
+                              QStringLiteral("ECH_THREADID")});
+        TTableBrute analytique(c, *dossier, QStringLiteral("ANALYTIQUE"), {QStringLiteral("ANA_CODE"), QStringLiteral("LE_CODE")});
+        const auto liste = [](const QStringList& l) { return l.isEmpty() ? QString() : QStringLiteral(", ") + l.join(QStringLiteral(", ")); };
+        // Each read gives the shared columns after the codes the bound needs.
+        dossier->PreparerLecture(0, QStringLiteral("SELECT ECR_CODE%1 FROM ECRITURE WHERE ECR_CODE = ?").arg(liste(entete.Partagees)));
+        dossier->PreparerLecture(1, QStringLiteral("SELECT LE_CODE%1 FROM LIGNE_ECRITURE WHERE ECR_CODE = ?").arg(liste(ligne.Partagees)));
+        dossier->PreparerLecture(2, QStringLiteral("SELECT ECH_CODE, LE_CODE%1 FROM ECHEANCE WHERE LE_CODE IN (SELECT LE_CODE FROM "
+                                                   "LIGNE_ECRITURE WHERE ECR_CODE = ?)").arg(liste(echeance.Partagees)));
+        dossier->PreparerLecture(3, QStringLiteral("SELECT LE_CODE%1 FROM ANALYTIQUE WHERE LE_CODE IN (SELECT LE_CODE FROM "
+                                                   "LIGNE_ECRITURE WHERE ECR_CODE = ?)").arg(liste(analytique.Partagees)));
+        // The accounts: the copy's read once; one the copy lacks is inserted with the entry that
+        // names it, every shared column read from the dossier.
+        TTableBrute compte(c, *dossier, QStringLiteral("COMPTE"), {QStringLiteral("CPT_CODE")});
+        dossier->PreparerLecture(4, QStringLiteral("SELECT CPT_CODE%1 FROM COMPTE WHERE CPT_CODE IN (SELECT CPT_CODE FROM "
+                                                   "LIGNE_ECRITURE WHERE ECR_CODE = ?)").arg(liste(compte.Partagees)));
+        std::set<QByteArray> comptesEnLigne;
+        Envoyer(c, QStringLiteral("SELECT cpt_code FROM compte"));
+        if (MYSQL_RES* r = mysql_store_result(c)) {
+            while (MYSQL_ROW row = mysql_fetch_row(r))
+                comptesEnLigne.insert(QByteArray(row[0]).trimmed().toUpper());
+            mysql_free_result(r);
+        }
+        const qsizetype rangCompte = ligne.Partagees.indexOf(QStringLiteral("CPT_CODE")) + 1;
+        kwebench::TInstructionBrute deja(c, QStringLiteral("SELECT ecr_code FROM ecriture WHERE ecr_code_mdb = ?"));
+        kwebench::TInstructionBrute codesLignes(c, QStringLiteral("SELECT le_code_mdb, le_code FROM ligne_ecriture WHERE ecr_code = ?"));
+        std::map<long long, long long> lignesEnLigne;
+        const auto valeurs = [](const std::vector<TRangee>& Rangees, int Sauter, const auto& Fin) {
+            std::vector<V> v;
+            for (size_t r = 0; r < Rangees.size(); ++r) {
+                v.insert(v.end(), Rangees[r].begin() + Sauter, Rangees[r].end());
+                Fin(v, r);
+            }
+            return v;
+        };
+        const auto entier = [](const V& v) { return v.Genre == V::Entier ? v.Valeur : v.Octets.toLongLong(); };
+        for (const int code : dues) {
+            const std::vector<TRangee> e = dossier->Lire(0, code);
+            if (e.empty())
+                continue;
+            const std::vector<TRangee> l = dossier->Lire(1, code), h = dossier->Lire(2, code), a = dossier->Lire(3, code);
+            if (!deja.LireEntiers({V::Ent(code)}).empty())
+                throw std::runtime_error("the raw bound expects a fresh copy");
             Envoyer(c, QStringLiteral("START TRANSACTION"));
-            entete.Executer({V::Ent(e.Code), V::Txt(e.Ref), V::Txt(e.Journal)});
-            const long long enLigne = (long long)mysql_insert_id(c);
+            kwebench::TInstructionBrute& ie = entete.Insertion(1, {QStringLiteral("ECR_CODE_MDB")});
+            ie.Executer(valeurs(e, 1, [&](std::vector<V>& v, size_t) { v.push_back(V::Ent(code)); }));
+            const long long enLigne = ie.DernierId();
             lignesEnLigne.clear();
-            for (const auto& l : e.Lignes) {
-                ligne.Executer({V::Ent(l.Code), V::Ent(enLigne), V::Txt(l.Compte), V::Dec(l.Debit), V::Dec(l.Credit)});
-                lignesEnLigne[l.Code] = ligne.DernierId();
+            if (!l.empty()) {
+                kwebench::TInstructionBrute& il = ligne.Insertion(int(l.size()), {QStringLiteral("ECR_CODE"), QStringLiteral("LE_CODE_MDB")});
+                il.Executer(valeurs(l, 1, [&](std::vector<V>& v, size_t r) {
+                    v.push_back(V::Ent(enLigne));
+                    v.push_back(V::Ent(entier(l[r][0])));
+                }));
+                if (consecutifs) {
+                    const long long premier = il.DernierId();
+                    for (size_t r = 0; r < l.size(); ++r)
+                        lignesEnLigne[entier(l[r][0])] = premier + (long long)r * pas;
+                } else {
+                    for (const auto& r : codesLignes.LireEntiers({V::Ent(enLigne)}))
+                        lignesEnLigne[r[0]] = r[1];
+                }
             }
-            for (const auto& h : e.Echeances)
-                echeance.Executer({V::Ent(h.Code), V::Ent(lignesEnLigne.at(h.Ligne)), V::Txt(h.Date), V::Dec(h.Montant), V::Txt(h.Reglement)});
-            for (const auto& n : e.Analytiques)
-                analytique.Executer({V::Ent(lignesEnLigne.at(n.Ligne)), V::Txt(n.N1), V::Txt(n.N2), V::Txt(n.N3), V::Dec(n.Org), V::Dec(n.Piv)});
+            if (!h.empty())
+                echeance.Insertion(int(h.size()), {QStringLiteral("LE_CODE"), QStringLiteral("ECH_CODE_MDB")})
+                    .Executer(valeurs(h, 2, [&](std::vector<V>& v, size_t r) {
+                        v.push_back(V::Ent(lignesEnLigne.at(entier(h[r][1]))));
+                        v.push_back(V::Ent(entier(h[r][0])));
+                    }));
+            if (!a.empty())
+                analytique.Insertion(int(a.size()), {QStringLiteral("LE_CODE")})
+                    .Executer(valeurs(a, 1, [&](std::vector<V>& v, size_t r) { v.push_back(V::Ent(lignesEnLigne.at(entier(a[r][0])))); }));
+            bool manquant = false;
+            for (const TRangee& r : l)
+                manquant = manquant || (rangCompte > 0 && !comptesEnLigne.count(r[size_t(rangCompte)].Octets.trimmed().toUpper()));
+            if (manquant) {
+                std::vector<TRangee> nouveaux;
+                for (TRangee& r : dossier->Lire(4, code))
+                    if (comptesEnLigne.insert(r[0].Octets.trimmed().toUpper()).second)
+                        nouveaux.push_back(std::move(r));
+                if (!nouveaux.empty())
+                    compte.Insertion(int(nouveaux.size()), {QStringLiteral("CPT_CODE")})
+                        .Executer(valeurs(nouveaux, 1, [&](std::vector<V>& v, size_t r) { v.push_back(nouveaux[r][0]); }));
+            }
             Envoyer(c, QStringLiteral("COMMIT"));
-            if (effacerServeur)
-                effacerServeur->Executer({V::Ent(e.Code)});
-            else {
-                sqlite3_bind_int(effacerFichier, 1, e.Code);
-                if (sqlite3_step(effacerFichier) != SQLITE_DONE)
-                    std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(fichier->Db));
-                sqlite3_reset(effacerFichier);
-            }
+            dossier->Solder(code);
         }
         s = Secondes(debut);
     }
-    if (effacerFichier)
-        sqlite3_finalize(effacerFichier);
-    effacerServeur.reset();
     mysql_close(c);
     if (d)
         mysql_close(d);
     return s;
+}
+
+// The rows of two copies that differ (in either), every column compared but the codes each copy
+// gives (a row's own, and the code of its entry or line, compared through its dossier code): the
+// bound writes what the send writes.
+int EcartsCopies(const kwetest::TServeurMariaDB& Serveur, const QString& A, const QString& B)
+{
+    MYSQL* m = Connecter(Serveur, A);
+    if (!m)
+        return -1;
+    struct TTable {
+        const char* Nom;
+        QStringList Codes;   // the copy's codes, left out
+        QString Jointure;    // what gives each row its dossier keys
+        QStringList Cles;
+    };
+    const std::vector<TTable> tables{
+        {"ecriture", {QStringLiteral("ECR_CODE")}, QString(), {}},
+        {"ligne_ecriture", {QStringLiteral("LE_CODE"), QStringLiteral("ECR_CODE")}, QStringLiteral(" JOIN %1.ecriture e ON e.ecr_code = t.ecr_code"),
+         {QStringLiteral("e.ecr_code_mdb")}},
+        {"echeance", {QStringLiteral("ECH_CODE"), QStringLiteral("LE_CODE")}, QStringLiteral(" JOIN %1.ligne_ecriture l ON l.le_code = t.le_code"),
+         {QStringLiteral("l.le_code_mdb")}},
+        {"analytique", {QStringLiteral("ANA_CODE"), QStringLiteral("LE_CODE")}, QStringLiteral(" JOIN %1.ligne_ecriture l ON l.le_code = t.le_code"),
+         {QStringLiteral("l.le_code_mdb")}},
+        {"compte", {}, QString(), {}}};
+    int ecarts = 0;
+    for (const TTable& t : tables) {
+        QStringList colonnes = t.Cles;
+        for (const QString& c : TDossierBrutMariaDB::ColonnesServeur(m, QString::fromLatin1(t.Nom)))
+            if (!t.Codes.contains(c))
+                colonnes << QStringLiteral("t.") + c;
+        QStringList egal;
+        for (int i = 0; i < colonnes.size(); ++i)
+            egal << QStringLiteral("x.c%1 <=> y.c%1").arg(i);
+        QStringList alias;
+        for (int i = 0; i < colonnes.size(); ++i)
+            alias << colonnes[i] + QStringLiteral(" AS c%1").arg(i);
+        // The rows of one copy, each with how many times it occurs.
+        const auto aliasees = [&](const QString& S) {
+            return QStringLiteral("SELECT %1, COUNT(*) AS n FROM %2.%3 t%4 GROUP BY %5")
+                .arg(alias.join(QStringLiteral(", ")), S, QString::fromLatin1(t.Nom), t.Jointure.isEmpty() ? QString() : t.Jointure.arg(S), colonnes.join(QStringLiteral(", ")));
+        };
+        for (const auto& [x, y] : {std::pair(A, B), std::pair(B, A)}) {
+            const QString sql = QStringLiteral("SELECT COUNT(*) FROM (%1) x LEFT JOIN (%2) y ON %3 AND x.n = y.n WHERE y.n IS NULL")
+                                    .arg(aliasees(x), aliasees(y), egal.join(QStringLiteral(" AND ")));
+            Envoyer(m, sql);
+            if (MYSQL_RES* r = mysql_store_result(m)) {
+                if (MYSQL_ROW row = mysql_fetch_row(r))
+                    ecarts += std::atoi(row[0]);
+                mysql_free_result(r);
+            } else
+                ecarts += 1;
+        }
+    }
+    mysql_close(m);
+    return ecarts;
 }
 
 void Arriere(const char* Titre, kwebases::TMoteurBase Moteur, const kwetest::TServeurMariaDB& Serveur, int N)
@@ -724,16 +1027,22 @@ void Arriere(const char* Titre, kwebases::TMoteurBase Moteur, const kwetest::TSe
         s.AttendreFin();
     }
     TKWEDataBase& dossier = *DataModuleBDDCompta()->DatabaseD_COMPTA();
-    const TArriereBrut arriere = LireArriere(dossier);
-    if (int(arriere.Ecritures.size()) != N)
+    const std::set<int> arriere = LireArriere(dossier);
+    if (int(arriere.size()) != N)
         throw std::runtime_error("the backlog's entries were not written");
     double figures[2] = {0, 0};
     // The statements the server received during the send with the index (the copy's, and the
     // dossier's when it is on the server too), by kind.
     TCompteursServeur envoyees;
+    // The copy the send with the index wrote, compared row by row with the bound's.
+    std::optional<kwebases::TBaseConstruite> copieEnvoi;
     for (const bool avecIndex : {true, false}) {
+        if (!avecIndex && IndexSeul)
+            continue;
         NoterArriere(dossier, arriere, avecIndex);
-        kwebases::TBaseConstruite copie(CopieArriere(), kwebases::TMoteurBase::MariaDB, banc.Racine(), Serveur);
+        std::optional<kwebases::TBaseConstruite> autre;
+        kwebases::TBaseConstruite& copie = (avecIndex ? copieEnvoi : autre).emplace(CopieArriere(), kwebases::TMoteurBase::MariaDB,
+                                                                                  banc.Racine(), Serveur);
         auto enLigne = std::make_unique<TKWEDataBase>();
         enLigne->SetName(QStringLiteral("DB_COPIE_ARRIERE"));
         copie.Lier(*enLigne, enLigne->Name());
@@ -755,20 +1064,26 @@ void Arriere(const char* Titre, kwebases::TMoteurBase Moteur, const kwetest::TSe
     }
     NoterArriere(dossier, arriere, true);
     kwebases::TBaseConstruite copieBrute(CopieArriere(), kwebases::TMoteurBase::MariaDB, banc.Racine(), Serveur);
-    const double brut = BrutArriere(Serveur, copieBrute.Schema(), Moteur, banc.BaseDossier(), arriere);
+    const double brut = BrutArriere(Serveur, copieBrute.Schema(), Moteur, banc.BaseDossier());
     if (CompterDues(dossier) != 0)
         throw std::runtime_error("the raw bound left entries owed");
+    if (const int ecarts = EcartsCopies(Serveur, copieEnvoi->Schema(), copieBrute.Schema()))
+        throw std::runtime_error(std::to_string(ecarts) + " rows differ between the send's copy and the bound's");
     const auto parEcriture = [N](double s) { return s * 1000.0 / N; };
-    std::printf("  %s, backlog of %d entries sent: %.3f s (%.3f ms per entry); the owed table without its index: "
-                "%.3f s (%.3f ms per entry)\n",
-                Titre, N, figures[0], parEcriture(figures[0]), figures[1], parEcriture(figures[1]));
+    if (IndexSeul)
+        std::printf("  %s, backlog of %d entries sent: %.3f s (%.3f ms per entry)\n", Titre, N, figures[0], parEcriture(figures[0]));
+    else
+        std::printf("  %s, backlog of %d entries sent: %.3f s (%.3f ms per entry); the owed table without its index: "
+                    "%.3f s (%.3f ms per entry)\n",
+                    Titre, N, figures[0], parEcriture(figures[0]), figures[1], parEcriture(figures[1]));
     std::printf("  %s, backlog of %d: statements received by the server per entry (%s): %.1f, of which %.1f SELECT, "
                 "%.1f INSERT, %.1f UPDATE, %.1f DELETE; %.1f prepared\n",
                 Titre, N, Moteur == kwebases::TMoteurBase::MariaDB ? "the dossier's and the copy's" : "the copy's",
                 double(envoyees.Recues) / N, double(envoyees.Select) / N, double(envoyees.Insert) / N,
                 double(envoyees.Update) / N, double(envoyees.Delete) / N, double(envoyees.Preparees) / N);
-    std::printf("  %s, backlog of %d: lower bound, the same commits raw (per entry one copy transaction of its header, "
-                "lines, due dates and analytic rows, one committed indexed DELETE): %.3f s (%.3f ms per entry); ratio %.1f\n",
+    std::printf("  %s, backlog of %d: lower bound, the same reads and commits raw (per entry its rows read from the dossier "
+                "and one copy transaction writing every shared column of its header, lines, due dates and analytic rows, "
+                "one committed indexed DELETE): %.3f s (%.3f ms per entry); ratio %.1f\n",
                 Titre, N, brut, parEcriture(brut), brut > 0 ? figures[0] / brut : 0.0);
 }
 
@@ -781,8 +1096,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc > 1 && std::string_view(argv[1]) == "arriere") {
         std::vector<int> tailles;
-        for (int i = 2; i < argc; ++i)
-            tailles.push_back(std::atoi(argv[i]));
+        for (int i = 2; i < argc; ++i) {
+            if (std::string_view(argv[i]) == "indexee")
+                IndexSeul = true;
+            else
+                tailles.push_back(std::atoi(argv[i]));
+        }
         if (tailles.empty())
             tailles = {1000, 10000};
         const auto serveur = kwetest::ServeurMariaDB();
