@@ -27,6 +27,7 @@
 #include "tests/accounting/CopieEnLigneMyISAM.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/GuetFenetre.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -928,13 +929,7 @@ TEST_P(CompteDansLeTour, AttendDerriereLaFenetreOuAbandonneEnMots)
     b.Executer(QStringLiteral("411500"), true, [&](TFormModifCompte& f) {
         f.DBEditCPT_LIB->selectAll();
         Taper(f.DBEditCPT_LIB, QStringLiteral("Pendant le run"));
-        QTimer guet;
-        QObject::connect(&guet, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == QStringLiteral("FormAttente") && w->isVisible())
-                    fenetreAttente = true;
-        });
-        guet.start(10);
+        kwetest::TGuetFenetre guet(QStringLiteral("FormAttente"));
         {
             TRunTenantLeDossier run(b.FBanc.BaseDossier().Fichier(), 2000);
             QElapsedTimer t;
@@ -942,7 +937,8 @@ TEST_P(CompteDansLeTour, AttendDerriereLaFenetreOuAbandonneEnMots)
             Ok(f);
             attente = t.elapsed();
         }
-        guet.stop();
+        guet.Arreter();
+        fenetreAttente = guet.Vue();
         resteOuverte = f.isVisible();
         libelle = f.DBEditCPT_LIB->text();
         messages = r.Messages;

@@ -19,6 +19,7 @@
 #include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ScenarioX.h"
+#include "tests/fixtures/GuetFenetre.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QAction>
@@ -257,14 +258,8 @@ protected:
         ASSERT_TRUE(run.Pret());
         FFenetre->SetGenererEcritureAna(&directe);
         FFenetre->IndexLgnGE = 0;
-        bool fermee = false, fenetre = false;
-        QTimer guet;
-        QObject::connect(&guet, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == QStringLiteral("FormAttente") && w->isVisible())
-                    fenetre = true;
-        });
-        guet.start(10);
+        bool fermee = false;
+        kwetest::TGuetFenetre guet(QStringLiteral("FormAttente"));
         QElapsedTimer t;
         t.start();
         {
@@ -275,10 +270,10 @@ protected:
             EXPECT_TRUE(scenario.Reussi());
         }
         const qint64 attente = t.elapsed();
-        guet.stop();
+        guet.Arreter();
         run.Attendre();
         EXPECT_FALSE(run.FErreur);
-        EXPECT_TRUE(fenetre);
+        EXPECT_TRUE(guet.Vue());
         const QString dit = boites.Messages.join(QLatin1Char('|'));
         if (Abandonne) {
             EXPECT_FALSE(fermee);

@@ -26,6 +26,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/GuetFenetre.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -880,17 +881,10 @@ protected:
     // Whether the waiting window is shown while Action runs (looked for every 10 ms).
     bool FenetreAttenteVuePendant(const std::function<void()>& Action)
     {
-        bool vue = false;
-        QTimer guet;
-        QObject::connect(&guet, &QTimer::timeout, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == QStringLiteral("FormAttente") && w->isVisible())
-                    vue = true;
-        });
-        guet.start(10);
+        kwetest::TGuetFenetre guet(QStringLiteral("FormAttente"));
         Action();
-        guet.stop();
-        return vue;
+        guet.Arreter();
+        return guet.Vue();
     }
 };
 
@@ -921,14 +915,7 @@ TEST_P(SynchroPendantLaSaisie, LesEcrituresDuThreadPrincipalAttendentLeRunEtPass
     ASSERT_EQ(dansLeRun.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
     const int e2 = Ecriture(QStringLiteral("SUIVANTE"), 8);
     // The waiting window, looked for while the first direct entry waits.
-    bool fenetreVue = false;
-    QTimer guet;
-    QObject::connect(&guet, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QStringLiteral("FormAttente") && w->isVisible())
-                fenetreVue = true;
-    });
-    guet.start(10);
+    kwetest::TGuetFenetre guet(QStringLiteral("FormAttente"));
     TGenererEcriture directe;
     directe.SetMethodeErreurEcriture([](TErreurEcriture& e) {
         if (e == eeSupN)
@@ -940,10 +927,10 @@ TEST_P(SynchroPendantLaSaisie, LesEcrituresDuThreadPrincipalAttendentLeRunEtPass
         if (!erreur.isEmpty())
             echecs << QStringLiteral("D%1 : %2").arg(i).arg(erreur);
         if (i == 1)
-            guet.stop();
+            guet.Arreter();
     }
     EXPECT_TRUE(echecs.isEmpty()) << echecs.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(fenetreVue);
+    EXPECT_TRUE(guet.Vue());
     AttendreTermine(e1);
     QCoreApplication::processEvents();
     ASSERT_EQ(Boites.Messages.size(), c.Reussit ? 0 : 1) << Boites.Messages.join(QLatin1Char('|')).toStdString();

@@ -13,6 +13,7 @@
 #include "clientservice/ged/F_IntErreurs.h"
 #include "tests/accounting_closing/BancIntegrationWeb.h"
 #include "tests/fixtures/ScenarioX.h"
+#include "tests/fixtures/GuetFenetre.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -204,14 +205,7 @@ TEST_P(IntegrationPendantUnRun, AttendDerriereLaFenetreOuAbandonneEnMots)
     kwecompta::TRunTenantLeDossier run(banc.Banc().BaseDossier().Fichier(), 2000);
     ASSERT_TRUE(run.Pret());
     ASSERT_TRUE(TTourEcritureDossier::Tenu());
-    bool fenetre = false;
-    QTimer guet;
-    QObject::connect(&guet, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QStringLiteral("FormAttente") && w->isVisible())
-                fenetre = true;
-    });
-    guet.start(10);
+    kwetest::TGuetFenetre guet(QStringLiteral("FormAttente"));
     QElapsedTimer t;
     t.start();
     QString erreur;
@@ -224,11 +218,11 @@ TEST_P(IntegrationPendantUnRun, AttendDerriereLaFenetreOuAbandonneEnMots)
         erreur = QString::fromUtf8(e.what());
     }
     const qint64 attente = t.elapsed();
-    guet.stop();
+    guet.Arreter();
     run.Attendre();
     EXPECT_FALSE(run.FErreur);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(fenetre);
+    EXPECT_TRUE(guet.Vue());
     // Every word the integration gave: what it raised, its error list, its boxes.
     const QString dit = QStringList{erreur, fermeur.Lignes().join(QLatin1Char('|')), boites.Messages.join(QLatin1Char('|'))}.join(QLatin1Char('|'));
     if (GetParam().Abandonne) {
