@@ -62,6 +62,7 @@ TDescriptionBase DossierGarde(const QString& Nom = QStringLiteral("D_COMPTA"), i
     std::optional<kwetest::TServeurMariaDB> serveur;                                                         \
     if ((moteur) == TMoteurBase::MariaDB) {                                                                  \
         KWE_EXIGER_MARIADB(mariadb);                                                                         \
+        (void)mariadb;                                                                                       \
         serveur = mariadb_opt;                                                                               \
     }                                                                                                        \
     kwecompta::TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), dossier, (moteur), serveur);    \
