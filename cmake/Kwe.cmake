@@ -144,10 +144,11 @@ function(kwe_tests name)
   target_link_libraries(${name} PRIVATE ${K_DEPS} kwe_testsupport GTest::gtest Qt6::Test)
   target_compile_definitions(${name} PRIVATE KWE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              KWE_TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output/${name}")
-  # Sixteen test files per unit rather than CMake's eight: a test unit spends about half its time on
-  # what every unit of the program compiles again (the headers' templates and inline functions, with
-  # the sanitizers' instrumentation), and two cores have enough units to share either way.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KWE_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 16)
+  # Thirty-two test files per unit rather than CMake's eight: a test unit spends about half its time
+  # on what every unit of the program compiles again (the headers' templates and inline functions,
+  # with the sanitizers' instrumentation), and two cores have enough units to share either way. The
+  # files of a program share one unit, so their file-local names must differ.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KWE_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 32)
   if(KWE_SANITIZE AND KWE_LLD_DISPONIBLE)
     # A sanitized test program holds some 1.5 million relative relocations, which a position-
     # independent program applies at every start (about a third of a second): many cases start the

@@ -31,26 +31,26 @@ namespace {
 using kwecompta::LignesDossier;
 using kwecompta::TBancCompta;
 
-[[maybe_unused]] constexpr auto& XDoTool = kwecomptax::XDoTool;
+[[maybe_unused]] constexpr auto& XDoToolFenetres = kwecomptax::XDoTool;
 
 // A left click in the middle of the widget (or at Point inside it).
 int Cliquer(QWidget* W, QPoint Point = QPoint(-1, -1))
 {
     const QPoint p = W->mapToGlobal(Point.x() < 0 ? W->rect().center() : Point);
-    return XDoTool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"), QStringLiteral("1")});
+    return XDoToolFenetres({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 int Taper(const QString& Texte)
 {
-    return XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), Texte});
+    return XDoToolFenetres({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), Texte});
 }
 
 int Touches(const QStringList& Touches)
 {
-    return XDoTool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + Touches);
+    return XDoToolFenetres(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + Touches);
 }
 
-int Capture(const QString& Nom)
+int CaptureFenetres(const QString& Nom)
 {
     QTest::qWait(300);
     QProcess import;
@@ -93,7 +93,7 @@ TEST_F(FenetresComptesX, RegroupementTapeDansLaGrille)
         ASSERT_EQ(Taper(QStringLiteral("ab c")), 0);
         ASSERT_EQ(Touches({QStringLiteral("Tab")}), 0);
         ASSERT_EQ(Taper(QStringLiteral("Achats bis")), 0);
-        EXPECT_EQ(Capture(QStringLiteral("regroupement-saisie.png")), 0);
+        EXPECT_EQ(CaptureFenetres(QStringLiteral("regroupement-saisie.png")), 0);
         ASSERT_EQ(Touches({QStringLiteral("Return")}), 0);
         // "&Fermer" posts the new row and closes.
         ASSERT_EQ(Cliquer(fenetre.findChild<QPushButton*>(QStringLiteral("BitBtnFermer"))), 0);
@@ -120,7 +120,7 @@ TEST_F(FenetresComptesX, TransfertDUnite)
         ASSERT_EQ(Cliquer(fenetre.EditDestination()), 0);
         ASSERT_EQ(Taper(QStringLiteral("L")), 0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return fenetre.BitBtnOk()->isEnabled(); }, 3000));
-        EXPECT_EQ(Capture(QStringLiteral("transfert-unite.png")), 0);
+        EXPECT_EQ(CaptureFenetres(QStringLiteral("transfert-unite.png")), 0);
         ASSERT_EQ(Cliquer(fenetre.BitBtnOk()), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !fenetre.isVisible(); }, 5000));
     };
@@ -154,7 +154,7 @@ TEST_F(FenetresComptesX, CochesEnBasDeLaGrilleDesStocks)
     ASSERT_TRUE(QTest::qWaitFor([&] { return t.FieldByName(QStringLiteral("CPT_CODE"))->AsString() == QStringLiteral("607059"); }, 3000));
     ASSERT_EQ(Touches({QStringLiteral("space")}), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return t.FieldByName(QStringLiteral("CPT_SELECT"))->AsBoolean(); }, 3000));
-    EXPECT_EQ(Capture(QStringLiteral("stock-derniere-ligne-cochee.png")), 0);
+    EXPECT_EQ(CaptureFenetres(QStringLiteral("stock-derniere-ligne-cochee.png")), 0);
     EXPECT_EQ(fenetre.Valider(), 1);
     EXPECT_EQ(LignesDossier(QStringLiteral("SELECT STK_CPT_AFF FROM COMPTE_STOCK WHERE CPT_CODE = \"370000\" ORDER BY STK_CPT_AFF")),
               (QStringList{QStringLiteral("601000"), QStringLiteral("607059")}));
@@ -198,7 +198,7 @@ TEST_F(FenetresComptesX, StocksAuClavierEtIntitulesEntiers)
     EXPECT_EQ(fenetre.kbmMemTableAffectCompte().FieldByName(QStringLiteral("CPT_LIB"))->AsString(), libelle);
     EXPECT_GE(grille->Columns()[2]->Width(), QFontMetrics(grille->font()).horizontalAdvance(libelle));
     EXPECT_EQ(grille->Columns()[2]->Width() + grille->Columns()[3]->Width(), 190 + 274);
-    EXPECT_EQ(Capture(QStringLiteral("stock-intitule-entier.png")), 0);
+    EXPECT_EQ(CaptureFenetres(QStringLiteral("stock-intitule-entier.png")), 0);
     fenetre.close();
 }
 
@@ -215,7 +215,7 @@ TEST_F(FenetresComptesX, LigneDescendueDansLaListeHT)
         ASSERT_TRUE(QTest::qWaitFor([&] { return bas->isEnabled(); }, 3000));
         ASSERT_EQ(Cliquer(bas), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return fenetre.TableAutreCompteHT().RecNo() == 2; }, 3000));
-        EXPECT_EQ(Capture(QStringLiteral("liste-ht-ligne-descendue.png")), 0);
+        EXPECT_EQ(CaptureFenetres(QStringLiteral("liste-ht-ligne-descendue.png")), 0);
     };
     kwetest::TScenarioX scenario(QStringLiteral("liste-ht"), {kwetest::QuandVisible(QStringLiteral("the net-account list"), fenetre, [&] {
                                      etapes();
@@ -241,7 +241,7 @@ TEST_F(FenetresComptesX, UniteSuivanteAuNavigateur)
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return fenetre.TableUNITE().FieldByName(QStringLiteral("UN_CODE"))->AsString() == QStringLiteral("L"); }, 3000));
         EXPECT_EQ(fenetre.findChild<QLineEdit*>(QStringLiteral("EditQteMin"))->text(), QStringLiteral("0,0100"));
-        EXPECT_EQ(Capture(QStringLiteral("unite-suivante.png")), 0);
+        EXPECT_EQ(CaptureFenetres(QStringLiteral("unite-suivante.png")), 0);
         ASSERT_EQ(Cliquer(fenetre.findChild<QPushButton*>(QStringLiteral("BitBtnFermer"))), 0);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !fenetre.isVisible(); }, 3000));
     };
@@ -275,7 +275,7 @@ TEST_F(FenetresComptesX, EchapFermeChaqueFenetre)
         bool fermeeParEchap = false;
         auto etapes = [&] {
             EXPECT_TRUE(QTest::qWaitForWindowActive(fenetre.data())) << x.Nom;
-            EXPECT_EQ(Capture(QStringLiteral("echap-%1-avant.png").arg(QString::fromLatin1(x.Nom))), 0);
+            EXPECT_EQ(CaptureFenetres(QStringLiteral("echap-%1-avant.png").arg(QString::fromLatin1(x.Nom))), 0);
             EXPECT_EQ(Touches({QStringLiteral("Escape")}), 0);
             fermeeParEchap = QTest::qWaitFor([&] { return !fenetre || !fenetre->isVisible(); }, 3000);
             if (fenetre && fenetre->isVisible())

@@ -149,7 +149,7 @@ TEST(ModifCompte, GroupesSelonLesColonnesDeLaTable)
 
 // ---- Checks ----
 
-struct TCasControle {
+struct TCasControleCompte {
     const char* Nom;
     const char* Compte;
     std::function<void(TFormModifCompte&)> Saisie;
@@ -157,15 +157,15 @@ struct TCasControle {
     const char* Onglet;
     const char* Focus;
 };
-KWE_CAS_NOMME(TCasControle, Nom)
+KWE_CAS_NOMME(TCasControleCompte, Nom)
 
-class ControleCompte : public ::testing::TestWithParam<TCasControle> {};
+class ControleCompte : public ::testing::TestWithParam<TCasControleCompte> {};
 
 // Each check refuses with its message, moves to its tab and control, and keeps the form open and
 // the stored row as it was.
 TEST_P(ControleCompte, RefuseSurSonOngletEtSonControle)
 {
-    const TCasControle& c = GetParam();
+    const TCasControleCompte& c = GetParam();
     BancModifCompte b;
     b.Sql(QStringLiteral("UPDATE COMPTE SET TVA_CODE = \"ZZ\" WHERE CPT_CODE = \"706000\""));
     const QString avant = b.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"%1\"").arg(QString::fromLatin1(c.Compte)));
@@ -189,25 +189,25 @@ TEST_P(ControleCompte, RefuseSurSonOngletEtSonControle)
 INSTANTIATE_TEST_SUITE_P(
     Controles, ControleCompte,
     ::testing::Values(
-        TCasControle{"gestion_vers_bilan_non", "601000",
+        TCasControleCompte{"gestion_vers_bilan_non", "601000",
                      [](TFormModifCompte& f) { Taper(f.DBEditCPT_ASSIMILE, QStringLiteral("401")); },
                      "ATTENTION ! Un compte de gestion vers un compte de bilan est incompatible ! \r\nEtes vous sûr ?",
                      "TabSheetCompte", "DBEditCPT_ASSIMILE"},
-        TCasControle{"radical_hors_plan", "401300",
+        TCasControleCompte{"radical_hors_plan", "401300",
                      [](TFormModifCompte& f) { Taper(f.DBEditCPT_ASSIMILE, QStringLiteral("512")); },
                      "Le radical assimilé ne fait pas partie du plan de référence !", "TabSheetCompte", "DBEditCPT_ASSIMILE"},
-        TCasControle{"code_TVA_inconnu", "706000", [](TFormModifCompte&) {}, "Le code TVA n'existe pas !", "TabSheetTVA",
+        TCasControleCompte{"code_TVA_inconnu", "706000", [](TFormModifCompte&) {}, "Le code TVA n'existe pas !", "TabSheetTVA",
                      "EditTVA_CODE"},
-        TCasControle{"collectif_incompatible", "C0001",
+        TCasControleCompte{"collectif_incompatible", "C0001",
                      [](TFormModifCompte& f) { Taper(f.DBEditCPT_CPT_COL, QStringLiteral("40 FOURN")); },
                      "Le collectif n'est pas compatible avec le compte !", "TabSheetCompte", "DBEditCPT_CPT_COL"},
-        TCasControle{"renommer_ecritures_validees", "401100",
+        TCasControleCompte{"renommer_ecritures_validees", "401100",
                      [](TFormModifCompte& f) {
                          f.EditCompte->setText(QStringLiteral("401200"));
                      },
                      "Impossible de modifier un compte possédant des écritures validées ou historisées !", "TabSheetCompte",
                      "EditCompte"},
-        TCasControle{"regroupement_inconnu_non", "512000",
+        TCasControleCompte{"regroupement_inconnu_non", "512000",
                      [](TFormModifCompte& f) { Taper(f.DBEditCPT_REGROUP_EC, QStringLiteral("ZZ")); },
                      "Le code regroupement saisi n'existe pas !\r\nVoulez-vous le créer ?", "TabSheetCompte",
                      "DBEditCPT_REGROUP_EC"}),

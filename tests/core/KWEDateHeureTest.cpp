@@ -21,7 +21,7 @@ TDateTime H(int h, int n, int s = 0)
 
 // Runs f, expects an EKWEException and returns it.
 template <typename F>
-EKWEException Exception(F f)
+EKWEException ExceptionLevee(F f)
 {
     try {
         f();
@@ -48,12 +48,12 @@ TEST(KWEDateHeureTest, ChaineDateEtChaineBase)
     EXPECT_EQ(KWEDateHeure::ConvertirChaineBaseEnChaineDate(QStringLiteral("20240315")),
               QStringLiteral("15/03/2024"));
 
-    const EKWEException e = Exception(
+    const EKWEException e = ExceptionLevee(
         [] { KWEDateHeure::ConvertirChaineDateEnChaineBase(QStringLiteral("15/03/202")); });
     EXPECT_EQ(e.Fonction(), QStringLiteral("KWEDateHeure.ConvertirChaineDateEnChaineBase(Valeur)"));
     EXPECT_EQ(e.Details(), QStringLiteral("Echec de conversion de la chaine (15/03/202)"));
     EXPECT_EQ(e.Code(), 0);
-    EXPECT_EQ(Exception([] { KWEDateHeure::ConvertirChaineBaseEnChaineDate(QStringLiteral("2024031")); })
+    EXPECT_EQ(ExceptionLevee([] { KWEDateHeure::ConvertirChaineBaseEnChaineDate(QStringLiteral("2024031")); })
                   .Fonction(),
               QStringLiteral("KWEDateHeure.ConvertirChaineBaseEnChaineDate(Valeur)"));
 }
@@ -89,7 +89,7 @@ TEST(KWEDateHeureTest, ChaineBaseEnDateTime)
         {"2024+315", "La date donnée est invalide (\"2024+315\")"},
     };
     for (const auto& c : erreurs) {
-        const EKWEException e = Exception(
+        const EKWEException e = ExceptionLevee(
             [&] { KWEDateHeure::ConvertirChaineDateBaseEnDateTime(QString::fromUtf8(c.Texte)); });
         EXPECT_EQ(e.Fonction(), fonction) << c.Texte;
         EXPECT_EQ(e.Details(), QString::fromUtf8(c.Details)) << c.Texte;
@@ -105,10 +105,10 @@ TEST(KWEDateHeureTest, ChaineHeureEtDateHeureBaseEnDateTime)
         KWEDateHeure::ConvertirChaineDateHeureBaseEnDateTime(QStringLiteral("20240315143005")),
         45366.0 + H(14, 30, 5));
 
-    EXPECT_EQ(Exception([] { KWEDateHeure::ConvertirChaineHeureBaseEnDateTime(QStringLiteral("240000")); })
+    EXPECT_EQ(ExceptionLevee([] { KWEDateHeure::ConvertirChaineHeureBaseEnDateTime(QStringLiteral("240000")); })
                   .Details(),
               QStringLiteral("La date donnée est incohérente (\"240000\")"));
-    const EKWEException e = Exception(
+    const EKWEException e = ExceptionLevee(
         [] { KWEDateHeure::ConvertirChaineDateHeureBaseEnDateTime(QStringLiteral("202403151430")); });
     EXPECT_EQ(e.Fonction(),
               QStringLiteral("KWEDateHeure.ConvertirChaineDateHeureBaseEnDateTime(ChaineDateHeure)"));
@@ -186,7 +186,7 @@ TEST(KWEDateHeureTest, ChaineEnHeuresDecimales)
     EXPECT_EQ(heures, Currency::FromRaw(15050));
     EXPECT_EQ(KWEDateHeure::ConvertirChaineEnHeuresDec(QStringLiteral("2:15")), Currency::FromRaw(22500));
     const EKWEException e =
-        Exception([] { KWEDateHeure::ConvertirChaineEnHeuresDec(QStringLiteral("2h15")); });
+        ExceptionLevee([] { KWEDateHeure::ConvertirChaineEnHeuresDec(QStringLiteral("2h15")); });
     EXPECT_EQ(e.Fonction(), QStringLiteral("KWEDateHeure.ConvertirChaineEnHeuresDec(Chaine)"));
     EXPECT_EQ(e.Details(), QStringLiteral("Echec de conversion de la chaine (2h15)"));
 }

@@ -16,7 +16,7 @@ struct Texte {
     const char* texte;
 };
 
-QString Fichier(const QString& nom)
+QString FichierExport(const QString& nom)
 {
     return QDir(kwetest::OutputDir()).filePath(nom);
 }
@@ -48,7 +48,7 @@ TEST(TexteExportFilter, LignesReconstruitesDesPositions)
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const QString fichier = Fichier(QStringLiteral("export.txt"));
+        const QString fichier = FichierExport(QStringLiteral("export.txt"));
         TTexteExportFilter filtre(fichier);
         const QFont police;
         filtre.Start(595, 842, police);
@@ -87,7 +87,7 @@ TEST(TexteExportFilter, ExporteLesPagesDUnRapport)
     b->Lignes = {QStringLiteral("un"), QStringLiteral("deux; et demi"), QStringLiteral("trois")};
     r.Prepare();
     ASSERT_EQ(r.Pages().NombrePages(), 2);
-    const QString fichier = Fichier(QStringLiteral("export_rapport.txt"));
+    const QString fichier = FichierExport(QStringLiteral("export_rapport.txt"));
     TTexteExportFilter filtre(fichier);
     filtre.Exporter(r.Pages());
     EXPECT_EQ(kwetest::ReadFile(fichier),

@@ -29,13 +29,13 @@ std::unique_ptr<TRapport> RapportVide()
     return r;
 }
 
-struct Cas {
+struct CasEtatVide {
     const char* nom;
     std::function<void(TRapport& r, const QString& fichier)> sortie;
 };
-KWE_CAS_NOMME(Cas, nom)
+KWE_CAS_NOMME(CasEtatVide, nom)
 
-class EtatVide : public ::testing::TestWithParam<Cas> {
+class EtatVide : public ::testing::TestWithParam<CasEtatVide> {
 protected:
     void SetUp() override
     {
@@ -76,16 +76,16 @@ TEST_P(EtatVide, RienAImprimer)
 INSTANTIATE_TEST_SUITE_P(
     Sorties, EtatVide,
     ::testing::Values(
-        Cas{"ExporterQuickRepPDF",
+        CasEtatVide{"ExporterQuickRepPDF",
             [](TRapport& r, const QString& f) { ExporterQuickRepPDF(r, f); }},
-        Cas{"ListingEnPDF", [](TRapport& r, const QString& f) { TQRTexte::EcrirePDF(r, f); }},
-        Cas{"ListingSurLImprimante",
+        CasEtatVide{"ListingEnPDF", [](TRapport& r, const QString& f) { TQRTexte::EcrirePDF(r, f); }},
+        CasEtatVide{"ListingSurLImprimante",
             [](TRapport& r, const QString& f) {
                 Imprimante().Printer().setOutputFormat(QPrinter::PdfFormat);
                 Imprimante().Printer().setOutputFileName(f);
                 TQRTexte::ImprimerDirectement(r);
             }},
-        Cas{"ApercuSurLImprimante",
+        CasEtatVide{"ApercuSurLImprimante",
             [](TRapport& r, const QString& f) {
                 Imprimante().Printer().setOutputFormat(QPrinter::PdfFormat);
                 Imprimante().Printer().setOutputFileName(f);
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                 fenetre.SetQuickRepActif(&r);
                 fenetre.ImprimerEtats(0, 0);
             }},
-        Cas{"ListeDEtatsVidesEnPDF",
+        CasEtatVide{"ListeDEtatsVidesEnPDF",
             [](TRapport& r, const QString& f) {
                 auto autre = RapportVide();
                 TFormPrevisuGen fenetre;
@@ -101,4 +101,4 @@ INSTANTIATE_TEST_SUITE_P(
                 fenetre.Show();
                 fenetre.ExportQuickRepFichierPDF(QString(), f, false, false, false);
             }}),
-    [](const ::testing::TestParamInfo<Cas>& i) { return std::string(i.param.nom); });
+    [](const ::testing::TestParamInfo<CasEtatVide>& i) { return std::string(i.param.nom); });
