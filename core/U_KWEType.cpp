@@ -10,7 +10,7 @@
 
 namespace {
 
-const QChar Blanc = QLatin1Char(' ');
+const QChar EspaceSimple = QLatin1Char(' ');
 const QChar BlancInsecable = QChar(0x00A0);
 
 // Quote characters that open a literal for RemplacerHorsChaines.
@@ -105,13 +105,13 @@ QString KWEChaine::ConvertirCaracteresEtendus(const QString& Chaine)
 QString KWEChaine::SupprimerEspaces(const QString& Chaine)
 {
     QString r = Chaine;
-    r.remove(Blanc);
+    r.remove(EspaceSimple);
     return r;
 }
 
 QString KWEChaine::RetirerEspaces(const QString& S)
 {
-    return Remplacer(S, {QString(Blanc), QString(BlancInsecable)}, QString(), rfReplaceAll);
+    return Remplacer(S, {QString(EspaceSimple), QString(BlancInsecable)}, QString(), rfReplaceAll);
 }
 
 QString KWEChaine::ExtraireEltSyntaxical(QString& Chaine, QChar Separateur, bool Inverse)

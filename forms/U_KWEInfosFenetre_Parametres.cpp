@@ -21,7 +21,7 @@
 namespace {
 
 const QString KClasse = QStringLiteral("KWEInfosFenetre");
-const QString KTable = QStringLiteral("INFOS_FENETRE");
+const QString KTableInfosFenetre = QStringLiteral("INFOS_FENETRE");
 
 QString Fonction(const QString& Etape)
 {
@@ -42,9 +42,9 @@ void LireListe(const QString& Info, TStringList& Liste)
 // Writing needs the table: a base without it is refused with a message that says so.
 void VerifierTable(const QString& Base)
 {
-    if (!KWEBdd::ExisteTable(Base, KTable))
+    if (!KWEBdd::ExisteTable(Base, KTableInfosFenetre))
         throw EKWEException(Fonction(QStringLiteral("EcrireInfosFenetre")),
-                            QStringLiteral("La base \"%1\" ne possede pas de table \"%2\"").arg(Base, KTable), 1);
+                            QStringLiteral("La base \"%1\" ne possede pas de table \"%2\"").arg(Base, KTableInfosFenetre), 1);
 }
 
 QString EcrireListe(const TStringList& Liste)

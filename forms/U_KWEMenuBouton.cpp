@@ -18,7 +18,7 @@ namespace {
 constexpr qint64 kDelaiClicFermeture = 100;
 constexpr int kLargeurLigneTexte = 72;   // caption width above which a wrapping caption breaks
 
-enum TEtatBouton { ebDesactive, ebEnfonce, ebSurvole, ebNormal };
+enum TEtatMenuBouton { embDesactive, embEnfonce, embSurvole, embNormal };
 
 }
 
@@ -204,13 +204,13 @@ void TKWEMenuBouton::paintEvent(QPaintEvent*)
     const QPalette& pal = palette();
 
     // 1. State.
-    TEtatBouton etat = ebNormal;
+    TEtatMenuBouton etat = embNormal;
     if (!isEnabled())
-        etat = ebDesactive;
+        etat = embDesactive;
     else if (isDown())
-        etat = ebEnfonce;
+        etat = embEnfonce;
     else if (underMouse())
-        etat = ebSurvole;
+        etat = embSurvole;
 
     // 2. Background: the element of the state, as the desktop style draws a flat tool button.
     QStyleOptionToolButton opt;
@@ -219,9 +219,9 @@ void TKWEMenuBouton::paintEvent(QPaintEvent*)
     opt.icon = QIcon();
     opt.features &= ~(QStyleOptionToolButton::Menu | QStyleOptionToolButton::MenuButtonPopup
                       | QStyleOptionToolButton::HasMenu);
-    if (etat == ebEnfonce)
+    if (etat == embEnfonce)
         opt.state |= QStyle::State_Sunken | QStyle::State_On;
-    if (etat == ebSurvole || etat == ebEnfonce || isChecked())
+    if (etat == embSurvole || etat == embEnfonce || isChecked())
         style()->drawPrimitive(QStyle::PE_PanelButtonTool, &opt, &p, this);
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
@@ -230,11 +230,11 @@ void TKWEMenuBouton::paintEvent(QPaintEvent*)
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
     }
 
-    const QIcon::Mode mode = etat == ebDesactive ? QIcon::Disabled
-                             : etat == ebSurvole ? QIcon::Active
-                             : etat == ebEnfonce ? QIcon::Selected
+    const QIcon::Mode mode = etat == embDesactive ? QIcon::Disabled
+                             : etat == embSurvole ? QIcon::Active
+                             : etat == embEnfonce ? QIcon::Selected
                                                  : QIcon::Normal;
-    const QColor couleurTexte = pal.color(etat == ebDesactive ? QPalette::Disabled : QPalette::Active,
+    const QColor couleurTexte = pal.color(etat == embDesactive ? QPalette::Disabled : QPalette::Active,
                                           QPalette::ButtonText);
 
     // 6. Command link: caption at (40, 15), the note below in a smaller font, the arrow at
