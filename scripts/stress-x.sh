@@ -59,8 +59,10 @@ KWE_JOBS="${KWE_JOBS:-3}" ./test 'AucunCas.Aucun' -R '_X$' >"$journaux/construct
 }
 
 # Spinning processes until the load average reaches CHARGE: on a machine that others already load,
-# only what it lacks (a spinner adds one to the load). The one-minute load average follows them
-# within a minute or so; before each round it is topped up again when the others' load fell.
+# only what it lacks (a spinner adds one to the load), never more than CHARGE of them. The
+# one-minute load average follows them within a minute or so (from a load that is still falling,
+# it asks for more later): it is topped up every fifteen seconds until it holds, for five minutes
+# at most, and before each round again when the others' load fell.
 ajouter_chargeurs() {
   local manque i
   manque=$(awk -v c="$(charge_moyenne)" -v m="$charge" -v n="${#chargeurs[@]}" \
@@ -72,8 +74,8 @@ ajouter_chargeurs() {
 }
 completer_charge() {
   local attente
-  ajouter_chargeurs
-  for ((attente = 0; attente < 90; attente++)); do
+  for ((attente = 0; attente < 300; attente++)); do
+    ((attente % 15)) || ajouter_chargeurs
     awk -v c="$(charge_moyenne)" -v m="$charge" 'BEGIN { exit !(c >= m) }' && break
     sleep 1
   done
