@@ -41,9 +41,13 @@ kwe_mariadb_start() {
   rm -rf "$dir"
   mkdir -p "$dir"
   rm -rf "$data"
-  # The socket path is limited to 107 bytes: it lives in a short private folder of its own.
+  # The socket path is limited to 107 bytes: it lives in a short private folder of its own, with
+  # the server's temporary files: servers started at the same time (other runs on the machine)
+  # would otherwise share /tmp, where the initialisation's temporary tables of one were seen
+  # deleted by another ("Error on delete of '/tmp/#sql-temptable-...'").
   KWE_MARIADB_SOCKDIR="$(mktemp -d /tmp/kwe-mariadb.XXXXXX)"
-  local common=(--datadir="$data" --user="$user" --lower-case-table-names=1
+  mkdir "$KWE_MARIADB_SOCKDIR/tmp"
+  local common=(--datadir="$data" --user="$user" --tmpdir="$KWE_MARIADB_SOCKDIR/tmp" --lower-case-table-names=1
                 --character-set-server=latin1 --collation-server=latin1_swedish_ci
                 --innodb-buffer-pool-size=64M --innodb-log-file-size=16M
                 # A throwaway server: commits are not synced to disk one by one.
