@@ -12,6 +12,8 @@ KWE_PACKAGES=(
   # The private X server of the tests, its window manager, the keys and clicks sent to the
   # windows and the screenshots taken of them, and the keys read back after each case.
   xvfb openbox xdotool imagemagick libx11-dev
+  # CTest's list of the X tests read by scripts/stress-x.sh --ensemble.
+  jq
 )
 kwe_install_missing() {
   local missing=() p
