@@ -6,14 +6,16 @@
 # macro it holds has another value there: the builders define only the macros every user defines
 # alike (Qt Test's per-folder QT_TESTCASE_BUILDDIR and QT_TESTCASE_SOURCEDIR are left out).
 # In the sanitized build, the test programs' and benchmarks' own units are compiled lighter: without
-# line tables (a sanitizer's report still names their functions), and without the undefined-
-# behaviour checks that instrument every member access and pointer step (vptr, alignment, null,
-# pointer-overflow), which at -O0 make up a quarter of such a unit's compile time. The libraries,
-# where the code under test lies, keep every check and their line tables; a null pointer followed
-# in a test still stops it, as AddressSanitizer's fault.
+# line tables (a sanitizer's report still names their functions), without the undefined-behaviour
+# checks (those of every member access and pointer step alone made up a quarter of such a unit's
+# compile time at -O0), and without AddressSanitizer's guard zones around their own stack variables
+# and globals (a sixth of what remained); their reads and writes of the heap are still checked.
+# The libraries, where the code under test lies, keep every check and their line tables; a null
+# pointer followed in a test still stops it, as AddressSanitizer's fault.
 function(kwe_unites_allegees cible)
   if(KWE_SANITIZE)
-    target_compile_options(${cible} PRIVATE -g0 -fno-sanitize=vptr,alignment,null,pointer-overflow)
+    target_compile_options(${cible} PRIVATE -g0 -fno-sanitize=undefined,float-cast-overflow
+                                            "SHELL:-mllvm -asan-stack=0" "SHELL:-mllvm -asan-globals=0")
   endif()
 endfunction()
 

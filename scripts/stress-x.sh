@@ -168,7 +168,7 @@ tour_ensemble() {
       # What ./test exports, then the CTest entry's environment (which may set its own sanitizer
       # options), then what is this round's own.
       env --chdir="$repertoire" KWE_SERVEURS_REQUIS=1 \
-        ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:quarantine_size_mb=4:malloc_context_size=10 \
+        ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:quarantine_size_mb=4:malloc_context_size=5 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 GTEST_FILTER="$filtre" \
         "${envs[@]}" TMPDIR="$tmp" KWE_RELEVE_DESCRIPTIONS="$dossier/releve-descriptions" XDG_RUNTIME_DIR="$dossier/runtime" \
         KWE_TEST_OUTPUT_DIR="$dossier/test-output/${nom%_X}" \
