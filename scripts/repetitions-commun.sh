@@ -7,8 +7,7 @@ racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 binaire="$racine/build/test/tests/accounting/test_accounting"
 [ -x "$binaire" ] || { echo "build/test is not built: run ./test first" >&2; exit 2; }
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:quarantine_size_mb=4:malloc_context_size=5
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+source "$racine/scripts/sanitizers-test.sh"
 tmp="$(mktemp -d)"
 [ "${KWE_TMP_CAS:-0}" = 1 ] && export TMPDIR="$tmp"
 source "$racine/scripts/mariadb-test.sh"

@@ -16,6 +16,8 @@
 set -euo pipefail
 KWE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$KWE_ROOT"
+# The sanitizers' options of ./test, which the rounds side by side give each program.
+source scripts/sanitizers-test.sh
 ensemble=""
 case "${1:-}" in
   --ensemble) ensemble=0; shift ;;
@@ -167,9 +169,8 @@ tour_ensemble() {
       echo "=== $nom (time-out $delai s)" >>"$journal"
       # What ./test exports, then the CTest entry's environment (which may set its own sanitizer
       # options), then what is this round's own.
-      env --chdir="$repertoire" KWE_SERVEURS_REQUIS=1 \
-        ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:quarantine_size_mb=4:malloc_context_size=5 \
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 GTEST_FILTER="$filtre" \
+      env --chdir="$repertoire" KWE_SERVEURS_REQUIS=1 ASAN_OPTIONS="$ASAN_OPTIONS" UBSAN_OPTIONS="$UBSAN_OPTIONS" \
+        GTEST_FILTER="$filtre" \
         "${envs[@]}" TMPDIR="$tmp" KWE_RELEVE_DESCRIPTIONS="$dossier/releve-descriptions" XDG_RUNTIME_DIR="$dossier/runtime" \
         KWE_TEST_OUTPUT_DIR="$dossier/test-output/${nom%_X}" \
         timeout -k 30 "$delai" "${args[@]}" >>"$journal" 2>&1 </dev/null &
