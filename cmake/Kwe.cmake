@@ -70,11 +70,11 @@ function(kwe_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${K_DEPS})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  # Sixteen files per unit rather than CMake's eight, for the same reason as the test programs' (the
-  # headers compiled again in every unit): the files of a library that share a unit must give their
-  # file-local names different spellings.
+  # Thirty-two files per unit rather than CMake's eight, for the same reason as the test programs'
+  # (the headers compiled again in every unit): the files of a library that share a unit must give
+  # their file-local names different spellings.
   if(K_UNITE AND KWE_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
   endif()
   # The libraries named in KWE_BIBLIOTHEQUES_OPTIMISEES (the sanitized build's data path, which
   # every statement of every test crosses) are optimized a little: at -O0 the address sanitizer

@@ -30,7 +30,7 @@ std::unique_ptr<TKWEQuery> RequeteWeb(const QString& Sql)
     return KWEBdd::CreerRequete(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), Sql, true);
 }
 
-QString DateSerial(TDateTime Date)
+QString DateSerialWeb(TDateTime Date)
 {
     int a = 0, m = 0, j = 0;
     DecodeDate(Date, a, m, j);
@@ -292,7 +292,7 @@ void TRecuperationCptKWEBanque::AjouterLigneReleve(const TEnregKweBanqueLigne& L
                             "KWE_LI_LIBM, KWE_LI_DEBM, KWE_LI_DEB, KWE_LI_CREM, KWE_LI_CRE, KWE_LI_NAT, KWE_LI_NATM, KWE_LI_NOTE, KWE_LI_DAT, "
                             "KWE_LI_DATM) Values (:LOT, :ORDRE, :KWE_CODE, :CPT, :PIE, :PIEM, :LIB, :LIBM, :DEBM, :DEB, :CREM, :CRE, :NAT, :NATM, "
                             ":NOTE, %1, %1)")
-                            .arg(DateSerial(Ligne.DateM));
+                            .arg(DateSerialWeb(Ligne.DateM));
     FListeRequetes.push_back({sql, [Ligne](TParametresInstruction& p) {
                                   p(QStringLiteral("LOT")).SetAsInteger(Ligne.Lot);
                                   p(QStringLiteral("ORDRE")).SetAsInteger(Ligne.Ordre);
