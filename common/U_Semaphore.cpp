@@ -230,6 +230,16 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
     }
     const QString prefixe = Nom + QLatin1Char('@');
     const QString porteur = NomPorteur(Nom);
+    // Inside the caller's transaction on a dossier file, this process holds the file's write lock
+    // (the insert below takes it): a live holder cannot release its row until that transaction
+    // ends, so it is not waited for. The caller rolls back at once and the holder goes on.
+    const bool sansAttente = [&] {
+        const TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(Base.isEmpty() ? KBaseSemaphore : Base);
+        if (!base || !base->Connected() || !base->Moteur() || !base->Moteur()->BlocTransactionnelActif())
+            return false;
+        const QString moteur = base->Moteur()->NomMoteur();
+        return moteur == QLatin1String("Jet") || moteur == QLatin1String("SQLite");
+    }();
     for (int essai = 0; essai < Occurences; ++essai) {
         QString erreurInsertion;
         try {
@@ -313,6 +323,10 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
             throw;
         } catch (const std::exception& e) {
             resultat.Erreur = erreurInsertion + QStringLiteral(" (") + QString::fromUtf8(e.what()) + QLatin1Char(')');
+        }
+        if (tenu && sansAttente) {
+            KWELog::Signaler(QStringLiteral("le semaphore \"%1\" existe déjà !").arg(Nom));
+            break;
         }
         if (Delai < 0)
             throw ERangeError(QStringLiteral("Erreur de vérification d'étendue"));

@@ -870,7 +870,11 @@ KWE_PROCESSUS_ENFANT(GenEcrPosteQuiSaisit)
         const int premier = qEnvironmentVariableIntValue("KWE_BALANCE_PREMIER");
         for (int i = 0; i < KEcrituresParPoste; ++i) {
             const int montant = premier + i;
-            for (int essai = 1;; ++essai) {
+            // A refusal while the rebuild holds the balance comes at once: the entry is offered
+            // again for up to two minutes.
+            QElapsedTimer depuis;
+            depuis.start();
+            for (;;) {
                 TGenererEcriture g;
                 g.SetMethodeErreurEcriture([](TErreurEcriture& e) {
                     if (e == eeSupN)
@@ -886,7 +890,7 @@ KWE_PROCESSUS_ENFANT(GenEcrPosteQuiSaisit)
                     } catch (const std::exception& e2) {
                         fprintf(stderr, "annulation : %s\n", e2.what());
                     }
-                    if (essai == 60) {
+                    if (depuis.elapsed() > 120000) {
                         fprintf(stderr, "échec : %s\n", e.what());
                         return 3;
                     }

@@ -1,7 +1,8 @@
 // The named semaphores of a dossier on each engine: the unique key refuses a second holder, a
-// held name is waited for and logged once per attempt, a release needs the holder's value, names
-// and values holding quotes are stored as typed, and clearing by collaborator needs one. Two
-// processes contend for one name on the private MariaDB server.
+// held name is waited for and logged once per attempt (but not inside the caller's transaction on
+// a dossier file, whose write lock the holder would need to release it), a release needs the
+// holder's value, names and values holding quotes are stored as typed, and clearing by
+// collaborator needs one. Two processes contend for one name on the private MariaDB server.
 #include "common/D_BDDCommun.h"
 #include "common/U_Semaphore.h"
 #include "core/U_KWELog.h"
@@ -85,6 +86,39 @@ TEST_P(SemaphoreMoteurs, UnSemaphoreTenuEstAttenduPuisRefuseAvecUneLigneParEssai
     EXPECT_FALSE(Semaphore()->ActiverSemaphore(QStringLiteral("LIBRE"), QStringLiteral("ADM"), 100, 0));
     EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("LIBRE")), QString());
     EXPECT_THROW(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), -1, 3), ERangeError);
+}
+
+// Inside a transaction of the caller on a dossier file, the caller holds the file's write lock and
+// the holder could not release its row before that transaction ends: the take gives up at the
+// first attempt instead of holding the file through every wait. A server's row locks let the
+// holder release meanwhile, so there the attempts are all made.
+TEST_P(SemaphoreMoteurs, UnSemaphoreTenuDansUneTransactionSurLeFichierEstRefuseSansAttendre)
+{
+    ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"), 100, 20));
+    TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(QStringLiteral("DB_D_COMPTA"));
+    ASSERT_TRUE(base);
+    const bool fichier = GetParam().Moteur != kwebases::TMoteurBase::MariaDB;
+    {
+        TTransactionBase transaction(*base);
+        QElapsedTimer chrono;
+        chrono.start();
+        const TPriseSemaphore prise =
+            Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), 300, 5);
+        const qint64 duree = chrono.elapsed();
+        EXPECT_FALSE(prise.Pris);
+        EXPECT_EQ(prise.Erreur, QString());
+        if (fichier)
+            EXPECT_LT(duree, 300);
+        else
+            EXPECT_GE(duree, 1500);
+        EXPECT_EQ(JournalSemaphore().count(QStringLiteral("le semaphore \"MAJBALANCE\" existe déjà !")), fichier ? 1 : 5);
+    }
+    EXPECT_EQ(Semaphore()->ValeurSemaphore(QStringLiteral("MAJBALANCE")), QStringLiteral("AUTRE"));
+    // Outside a transaction, a file's holder is waited for as before.
+    QElapsedTimer chrono;
+    chrono.start();
+    EXPECT_FALSE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), 20, 3));
+    EXPECT_GE(chrono.elapsed(), 60);
 }
 
 TEST_P(SemaphoreMoteurs, LaLiberationExigeLaValeurDuDetenteurEtLaModificationLaChange)
