@@ -30,18 +30,23 @@ namespace {
 
 const QString KBaseSemaphore = QStringLiteral("DB_D_COMPTA");
 
-// The base of the semaphores of Base (empty: the dossier's) when its engine works on a file:
-// the statements are then prepared once by the engine and run with their values bound. Null
-// for a server, a closed base or while a trace runs: the statements go as queries.
-TKWEDataBase* BaseFichierSemaphore(const QString& Base)
+// The connected base of the semaphores of Base (empty: the dossier's) when its engine works on a
+// file, else null.
+TKWEDataBase* BaseSemaphoreSurFichier(const QString& Base)
 {
-    if (KWELog::EstActive())
-        return nullptr;
     TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(Base.isEmpty() ? KBaseSemaphore : Base);
     if (!base || !base->Connected() || !base->Moteur())
         return nullptr;
     const QString moteur = base->Moteur()->NomMoteur();
     return moteur == QLatin1String("Jet") || moteur == QLatin1String("SQLite") ? base : nullptr;
+}
+
+// The base of the semaphores of Base when its engine works on a file: the statements are then
+// prepared once by the engine and run with their values bound. Null for a server, a closed base
+// or while a trace runs: the statements go as queries.
+TKWEDataBase* BaseFichierSemaphore(const QString& Base)
+{
+    return KWELog::EstActive() ? nullptr : BaseSemaphoreSurFichier(Base);
 }
 
 // The text with each ":NAME" in the marker of its rank (":KWE_V1"...), and the names in that
@@ -233,13 +238,8 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
     // Inside the caller's transaction on a dossier file, this process holds the file's write lock
     // (the insert below takes it): a live holder cannot release its row until that transaction
     // ends, so it is not waited for. The caller rolls back at once and the holder goes on.
-    const bool sansAttente = [&] {
-        const TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(Base.isEmpty() ? KBaseSemaphore : Base);
-        if (!base || !base->Connected() || !base->Moteur() || !base->Moteur()->BlocTransactionnelActif())
-            return false;
-        const QString moteur = base->Moteur()->NomMoteur();
-        return moteur == QLatin1String("Jet") || moteur == QLatin1String("SQLite");
-    }();
+    const TKWEDataBase* surFichier = BaseSemaphoreSurFichier(Base);
+    const bool sansAttente = surFichier && surFichier->Moteur()->BlocTransactionnelActif();
     for (int essai = 0; essai < Occurences; ++essai) {
         QString erreurInsertion;
         try {
