@@ -52,17 +52,6 @@ TMySQLConnexion* ConnexionServeurEnTransaction(const QString& Base)
     return connexion && connexion->TransactionOuverte() ? connexion.get() : nullptr;
 }
 
-// The name of the server lock before the semaphore Nom of the connection's schema (server locks
-// are the server's, whatever the schema), within the server's 64 characters.
-QString NomVerrouServeur(const TMySQLConnexion& Connexion, const QString& Nom)
-{
-    const QString nom = QStringLiteral("KWE:%1:%2").arg(Nom, Connexion.Schema.toLower());
-    if (nom.size() <= 64)
-        return nom;
-    return QStringLiteral("KWE:")
-           + QString::fromLatin1(QCryptographicHash::hash(nom.toUtf8(), QCryptographicHash::Sha1).toHex());
-}
-
 // The base of the semaphores of Base when its engine works on a file: the statements are then
 // prepared once by the engine and run with their values bound. Null for a server, a closed base
 // or while a trace runs: the statements go as queries.
@@ -218,6 +207,15 @@ QString CleTenu(const QString& Nom, const QString& Valeur, const QString& Base)
 
 }   // namespace
 
+QString TSemaphore::NomVerrouServeur(const QString& Schema, const QString& Nom)
+{
+    const QString nom = QStringLiteral("KWE:%1:%2").arg(Nom, Schema.toLower());
+    if (nom.size() <= 64)
+        return nom;
+    return QStringLiteral("KWE:")
+           + QString::fromLatin1(QCryptographicHash::hash(nom.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
 QString TSemaphore::NomPorteur(const QString& Nom)
 {
     const QString nom = Nom + QLatin1Char('@') + PosteCourant() + QLatin1Char(':') + QString::number(QCoreApplication::applicationPid());
@@ -280,7 +278,7 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
             // the row never wait on each other (the server would end one of them as a deadlock)
             // and a holder's committed row is never locked by a taker that would then wait for it.
             if (TMySQLConnexion* serveur = ConnexionServeurEnTransaction(Base)) {
-                serveur->PrendreVerrouTransaction(NomVerrouServeur(*serveur, Nom), AttenteVerrouServeurSecondes);
+                serveur->PrendreVerrouTransaction(TSemaphore::NomVerrouServeur(serveur->Schema, Nom), AttenteVerrouServeurSecondes);
                 if (RangeeSemaphore(Nom, Base))
                     throw ESemaphoreDejaTenu();
             }
@@ -377,7 +375,7 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
 void TSemaphore::AttendreTourServeur(const QString& Nom, const QString& Base)
 {
     if (TMySQLConnexion* serveur = ConnexionServeurEnTransaction(Base))
-        serveur->PrendreVerrouTransaction(NomVerrouServeur(*serveur, Nom), AttenteVerrouServeurSecondes);
+        serveur->PrendreVerrouTransaction(TSemaphore::NomVerrouServeur(serveur->Schema, Nom), AttenteVerrouServeurSecondes);
 }
 
 void TSemaphore::RenouvelerSemaphore(const QString& Nom, const QString& Base)

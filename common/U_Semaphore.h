@@ -54,6 +54,9 @@ public:
     // so that a row the takers of Nom also write is written in their order (ETransactionInterrompue
     // past AttenteVerrouServeurSecondes). Nothing on a file or outside a transaction.
     void AttendreTourServeur(const QString& Nom, const QString& Base = QString());
+    // The name of the server lock before the semaphore Nom of the schema Schema (the server's
+    // locks are the server's, whatever the schema), within the server's 64 characters.
+    static QString NomVerrouServeur(const QString& Schema, const QString& Nom);
     // Renews the time of this process's holder row of Nom (nothing when it has none).
     void RenouvelerSemaphore(const QString& Nom, const QString& Base = QString());
     // The name of this process's holder row of Nom (empty when it would not fit the column).

@@ -320,6 +320,9 @@ TErreurEcriture TGenererEcriture::InitEcriture(int EcrAnnee, uint8_t EcrMois, QC
     AbandonnerEcritureOuverte();
     ListeLigneEcr.clear();
     FEcriture = TEcriture{};
+    FComptesCreesEcriture.clear();
+    FEcritureNonRejouable = false;
+    FStatutCreation = EcrStatut;
     OublierDateBlocage();
     FTypeJournalLu = false;
     FEcrBrivolaExiste = false;
@@ -401,8 +404,12 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
         };
         try {
             if (Creation) {
-                // A new row.
+                // A new row (written again after the server ended the entry: under its code).
                 KWEBdd::AjouterEnreg(t, -1);
+                if (FCodeEcritureImpose > 0) {
+                    f("ECR_CODE")->SetAsInteger(std::exchange(FCodeEcritureImpose, 0));
+                    t.ChampAutoIncForce = true;
+                }
                 remplir(true);
                 if (DataModuleBDDCommun()->ModeAccesClient())
                     f("ECR_BRIVOLA")->SetAsDateTime(Date());
@@ -546,6 +553,7 @@ bool TGenererEcriture::ControlerCompteSupervise(int EcrCode, bool AfficherMessag
 
 void TGenererEcriture::MajVisasRevCompte()
 {
+    FEcritureNonRejouable = true;
     auto verrou = VerrouDonnees();
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     TKWETable& b = genecr_entete::Ouverte(dm->TableBALANCEBrute());
