@@ -184,9 +184,12 @@ public:
         // and the lot is tried again later, whole.
         EnTransaction(*FBase, [&] {
             const TPriseSemaphore prise = Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), collaborateur, 0, 1, nom);
+            // Refused for another cause than a holder (a base that cannot be written): no later try
+            // would do better.
+            if (!prise.Pris && !prise.Erreur.isEmpty())
+                throw std::runtime_error(("le sémaphore de la balance ne peut pas être pris : " + prise.Erreur).toStdString());
             if (!prise.Pris)
-                throw ESemaphoreIndisponible(prise.Erreur.isEmpty() ? "le sémaphore de la balance est tenu par un autre poste"
-                                                                    : prise.Erreur.toStdString());
+                throw ESemaphoreIndisponible("le sémaphore de la balance est tenu par un autre poste");
             TGarde garde{collaborateur, nom};
             travail();
         });

@@ -9,7 +9,9 @@
 // random moment, then with a lettering and a rebuild running while the others post.
 // In every case the dossier's entries are whole or absent, every entry a workstation was told is
 // stored is there once, the balance equals the lines account by account, and no workstation is
-// shown a server's own text. scripts/postes-arretes-ecriture.sh repeats the tables.
+// shown a server's own text; posting at the same time, no entry is refused to a workstation but
+// while a rebuild holds the balance. scripts/postes-arretes-ecriture.sh repeats the tables;
+// scripts/stress-balance.sh repeats the posting ones with forty entries on each workstation.
 #include "BancGenererEcriture.h"
 #include "ConstructeurLignes.h"
 #include "accounting/U_Comptabilite.h"
