@@ -170,7 +170,7 @@ int PosteBrut(const kwetest::TServeurMariaDB& Serveur)
     executer(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
     using V = kwebench::TValeurBrute;
     const QString verrou = QStringLiteral("'%1'").arg(TSemaphore::NomVerrouServeur(schema, QStringLiteral("MAJBALANCE")));
-    kwebench::TInstructionBrute lireSemaphore(db, QStringLiteral("SELECT SE_CODE FROM SEMAPHORE WHERE SE_CODE = ?"));
+    kwebench::TInstructionBrute lireSemaphore(db, QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE = ?"));
     kwebench::TInstructionBrute prendre(db, QStringLiteral("INSERT INTO SEMAPHORE (SE_CODE, SE_VAL) VALUES (?, ?)"));
     kwebench::TInstructionBrute rendre(db, QStringLiteral("DELETE FROM SEMAPHORE WHERE SE_CODE = ?"));
     kwebench::TInstructionBrute ecr(db, QStringLiteral("INSERT INTO ECRITURE (ECR_ANNEE, ECR_MOIS, ECR_MON, JNL_CODE, ECR_EXT) "
@@ -189,7 +189,8 @@ int PosteBrut(const kwetest::TServeurMariaDB& Serveur)
         const double m = premier + i, tva = double((premier + i) / 5);
         executer(QStringLiteral("START TRANSACTION"));
         executer(QStringLiteral("DO GET_LOCK(%1, 10)").arg(verrou));
-        lireSemaphore.Executer({V::Txt(QStringLiteral("MAJBALANCE"))});
+        if (lireSemaphore.LireEntiers({V::Txt(QStringLiteral("MAJBALANCE"))}).at(0).at(0) != 0)
+            throw std::runtime_error("the balance semaphore is held");
         prendre.Executer({V::Txt(QStringLiteral("MAJBALANCE")), V::Txt(QStringLiteral("BRUT"))});
         ecr.Executer({});
         const long long code = ecr.DernierId();

@@ -42,14 +42,19 @@ TKWEDataBase* BaseSemaphoreSurFichier(const QString& Base)
     return moteur == QLatin1String("Jet") || moteur == QLatin1String("SQLite") ? base : nullptr;
 }
 
-// The connection of the semaphores' base Base when it is on a MySQL server and a transaction of
-// the data layer is open on it (the take's own or its caller's), else null.
-TMySQLConnexion* ConnexionServeurEnTransaction(const QString& Base)
+// The connection of the semaphores' base Base when it is on a MySQL server, else null.
+TMySQLConnexion* ConnexionServeur(const QString& Base)
 {
     TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(Base.isEmpty() ? KBaseSemaphore : Base);
     auto* mysql = base && base->Connected() ? dynamic_cast<TKWEMoteurMySQL*>(base->Moteur()) : nullptr;
-    const std::shared_ptr<TMySQLConnexion> connexion = mysql ? mysql->MySQLDataBase() : nullptr;
-    return connexion && connexion->TransactionOuverte() ? connexion.get() : nullptr;
+    return mysql ? mysql->MySQLDataBase().get() : nullptr;
+}
+
+// The same when a transaction of the data layer is open on it (the take's own or its caller's).
+TMySQLConnexion* ConnexionServeurEnTransaction(const QString& Base)
+{
+    TMySQLConnexion* connexion = ConnexionServeur(Base);
+    return connexion && connexion->TransactionOuverte() ? connexion : nullptr;
 }
 
 // The base of the semaphores of Base when its engine works on a file: the statements are then
@@ -113,7 +118,7 @@ namespace {
 
 constexpr int KTailleSeCode = 30;
 
-// The row of the semaphore is there (read under its server lock): no insert is tried.
+// The row of the semaphore is there (read on a server before an insert): no insert is tried.
 struct ESemaphoreDejaTenu {};
 
 // Eight hexadecimal digits of a hash of this workstation's name.
@@ -266,6 +271,12 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
     for (int essai = 0; essai < Occurences; ++essai) {
         QString erreurInsertion;
         try {
+            // On a server, a holder's committed row (a rebuild's) is waited for outside the queue
+            // of the lock below, so that the others' turns, the holder's own included, go on.
+            if (TMySQLConnexion* serveur = ConnexionServeur(Base);
+                serveur && !serveur->VerrouTransactionTenu(TSemaphore::NomVerrouServeur(serveur->Schema, Nom))
+                && RangeeSemaphore(Nom, Base))
+                throw ESemaphoreDejaTenu();
             // The semaphore row and its holder row in one transaction (joined when the caller
             // has one open on the base): committed together or not at all.
             std::optional<TTransactionBase> transaction;
