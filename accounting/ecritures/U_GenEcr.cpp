@@ -162,6 +162,7 @@ void TGenererEcriture::ValiderTransactionEcriture()
     TThreadBalanceCpt* travailleur = std::exchange(FTravailleurEcriture, nullptr);
     std::vector<TThreadBalanceCpt::TMouvement> mouvements = std::exchange(FMouvementsEcriture, {});
     try {
+        AppliquerMouvementsDifferes();
         if (travailleur && !mouvements.empty()) {
             // On a server a rebuild of another workstation counts the lines committed while it
             // holds the balance semaphore: the entry's row of owed movements is written under the
@@ -178,6 +179,7 @@ void TGenererEcriture::ValiderTransactionEcriture()
         t->Valider();
     } catch (...) {
         // Rolled back: nothing to hand over, and the module's tables forget the entry's rows.
+        FMouvementsDifferes.clear();
         t->Annuler();
         AnnulerEcritureEnLigne();
         if (travailleur)
@@ -200,6 +202,7 @@ void TGenererEcriture::AnnulerTransactionEcriture()
     const std::unique_ptr<TTransactionBase> t = std::move(FTransactionEcriture);
     TThreadBalanceCpt* travailleur = std::exchange(FTravailleurEcriture, nullptr);
     FMouvementsEcriture.clear();
+    FMouvementsDifferes.clear();
     t->Annuler();
     AnnulerEcritureEnLigne();
     if (travailleur)
@@ -487,10 +490,51 @@ TDataSet& TGenererEcriture::TableLignesStockees()
 
 bool TGenererEcriture::RazVisasMouvementsLignes() const { return FRazVisasRevCompte; }
 
+bool TGenererEcriture::MouvementsDifferes() const
+{
+    if (!FTransactionEcriture || FTransactionAppelant || !FMAJBalance || FBalanceThreadSecondaire)
+        return false;
+    const TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    return base && base->Moteur() && base->Moteur()->NomMoteur() == QLatin1String("MySQL");
+}
+
+void TGenererEcriture::AppliquerMouvementsDifferes()
+{
+    if (FMouvementsDifferes.empty())
+        return;
+    const std::vector<TMouvementBalance> mouvements = std::exchange(FMouvementsDifferes, {});
+    auto verrou = VerrouDonnees();
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    // Held to the commit on a server (its lock stays with the transaction).
+    TGardeSemaphoreEcriture semaphore;
+    for (TMouvementBalance m : mouvements) {
+        m.SemaphoreBalanceTenu = true;
+        try {
+            dm->MAJBalance(m);
+        } catch (const EBalanceEnLigneRefusee& e) {
+            // The dossier holds the movement: the copy is owed the entry and the account's balance.
+            NoterEcritureDueEnLigne(FEcriture.ECR_CODE, QString::fromUtf8(e.what()));
+            try {
+                NoterBalancesDuesEnLigne(*dm->DatabaseD_COMPTA(), {m.CptCode});
+            } catch (const std::exception& n) {
+                KWELog::Signaler(QStringLiteral("Copie en ligne : la balance due du compte %1 n'a pas pu être notée : %2")
+                                     .arg(m.CptCode, QString::fromUtf8(n.what())));
+            }
+        }
+    }
+}
+
 void TGenererEcriture::MajBalanceCompte(const TMouvementBalance& Mouvement)
 {
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     const QString& compte = Mouvement.CptCode;
+    // On a server, in the entry's own transaction: applied with the others before its commit.
+    if (MouvementsDifferes()) {
+        TMouvementBalance m = Mouvement;
+        m.ActiverCompte = true;
+        FMouvementsDifferes.push_back(std::move(m));
+        return;
+    }
     // At once without the worker, and in a transaction that holds no worker's gate (the caller's,
     // or an entry begun before the worker was asked for): the movement goes with its line.
     if (!FBalanceThreadSecondaire || FTransactionAppelant || (FTransactionEcriture && !FTravailleurEcriture)) {

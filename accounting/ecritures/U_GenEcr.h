@@ -329,6 +329,15 @@ private:
     std::vector<TThreadBalanceCpt::TMouvement> FMouvementsEcriture;
     // The entry runs in a transaction the caller holds.
     bool FTransactionAppelant = false;
+    // ---- Movements applied at the commit (a dossier on a server, without the worker) ----
+    // In the entry's own transaction on a server, the movements of its stored lines wait for its
+    // validation and go in just before its commit, the balance semaphore held from there to the
+    // commit only: nobody else sees the lines or the movements before the commit, and the other
+    // workstations' entries wait for this one only that long.
+    bool MouvementsDifferes() const;
+    // The waiting movements applied in their order, under the semaphore (before the commit).
+    void AppliquerMouvementsDifferes();
+    std::vector<TMouvementBalance> FMouvementsDifferes;
     // The balance semaphore taken by EnregistrerLigne for the line being stored: its movements
     // go to MAJBalance saying so.
     bool FSemaphoreLigneTenu = false;

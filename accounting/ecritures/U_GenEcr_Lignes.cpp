@@ -131,9 +131,10 @@ void TGenererEcriture::StockerLigne(const TLigneEcriture& Ligne, int& LeCodeEcri
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     // The balance semaphore from before the line is stored until its movement is applied: a
     // rebuild on another workstation, which holds it from its computation to its commit, sees the
-    // line and its movement both or neither.
+    // line and its movement both or neither. (A movement applied at the commit takes it then:
+    // the line is not seen before.)
     PositionnerEcriture();
-    const bool reserver = FMAJBalance && !FBalanceThreadSecondaire;
+    const bool reserver = FMAJBalance && !FBalanceThreadSecondaire && !MouvementsDifferes();
     const QString collaborateur = CodeCollaborateurEnCours();
     if (reserver)
         TDataModuleBDDCompta::ExigerSemaphoreBalance(QStringLiteral("Enregistrement de la ligne"), collaborateur);

@@ -31,14 +31,16 @@ namespace {
 
 using namespace kwecompta;
 
-// Where the entry meets the held lock: at its first line (movements applied with the lines), or
-// at its validation (movements through the worker, the semaphore taken at the commit).
-enum class TPoint { PremiereLigne, Validation };
+// Where the entry meets the held lock: at its validation, where its movements are applied (or,
+// with the worker, where it notes them owed); or, with the worker, at its first line, whose
+// account is activated in the semaphore's turn.
+enum class TPoint { Validation, LigneCompteInactif };
 
 struct TCasReprise {
     std::string Nom;
     TPoint Point;
-    int TenuMs;        // how long the other connection holds the lock once the entry has begun
+    bool Travailleur;  // balance movements through the builder's worker
+    int TenuMs;        // how long the other connection holds the lock from the point on
     bool Enregistree;  // the entry stored without a word to the caller
 };
 KWE_CAS_NOMME(TCasReprise, Nom)
@@ -143,13 +145,17 @@ TEST_P(RepriseEcriture, EcritureEcriteDeNouveauEnEntierOuRefuseeEnMots)
     KWE_EXIGER_MARIADB(serveur);
     const TCasReprise& c = GetParam();
     Ouvrir(serveur);
-    const bool travailleur = c.Point == TPoint::Validation;
-    auto g = Nouveau(travailleur);
+    if (c.Point == TPoint::LigneCompteInactif) {
+        TBancCompta::Executer(FBanc->BaseDossier(), QStringLiteral("UPDATE COMPTE SET CPT_ACT = \"N\" WHERE CPT_CODE = \"607000\""));
+        DataModuleBDDCompta()->TableCOMPTE()->Close();
+        DataModuleBDDCompta()->TableCOMPTE()->Open();
+    }
+    auto g = Nouveau(c.Travailleur);
     const QString schema = FBanc->BaseDossier().Schema();
     ASSERT_EQ(g->_InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), 0), eeOk);
     const int ecriture = g->Ecriture().ECR_CODE;
     std::optional<TTenantVerrou> tenant;
-    if (c.Point == TPoint::PremiereLigne) {
+    if (c.Point == TPoint::LigneCompteInactif) {
         tenant.emplace(serveur, schema, c.TenuMs);
         ASSERT_TRUE(tenant->Pris());
     }
@@ -211,11 +217,14 @@ TEST_P(RepriseEcriture, EcritureEcriteDeNouveauEnEntierOuRefuseeEnMots)
 
 // One second of wait per try, four tries a moment apart: held 1.5 s the entry goes through at
 // its second try, held 6 s it is refused.
-INSTANTIATE_TEST_SUITE_P(Reprise, RepriseEcriture,
-                         ::testing::Values(TCasReprise{"PremiereLigneVerrouRendu", TPoint::PremiereLigne, 1500, true},
-                                           TCasReprise{"ValidationVerrouRendu", TPoint::Validation, 1500, true},
-                                           TCasReprise{"PremiereLigneVerrouGarde", TPoint::PremiereLigne, 6000, false},
-                                           TCasReprise{"ValidationVerrouGarde", TPoint::Validation, 6000, false}),
-                         kwetest::NomDuCas());
+INSTANTIATE_TEST_SUITE_P(
+    Reprise, RepriseEcriture,
+    ::testing::Values(TCasReprise{"ValidationVerrouRendu", TPoint::Validation, false, 1500, true},
+                      TCasReprise{"ValidationVerrouGarde", TPoint::Validation, false, 6000, false},
+                      TCasReprise{"ValidationTravailleurVerrouRendu", TPoint::Validation, true, 1500, true},
+                      TCasReprise{"ValidationTravailleurVerrouGarde", TPoint::Validation, true, 6000, false},
+                      TCasReprise{"LigneCompteInactifTravailleurVerrouRendu", TPoint::LigneCompteInactif, true, 1500, true},
+                      TCasReprise{"LigneCompteInactifTravailleurVerrouGarde", TPoint::LigneCompteInactif, true, 6000, false}),
+    kwetest::NomDuCas());
 
 }  // namespace
