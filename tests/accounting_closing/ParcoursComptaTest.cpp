@@ -46,6 +46,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -469,5 +470,73 @@ INSTANTIATE_TEST_SUITE_P(Moteurs, ParcoursCompta,
                          ::testing::Values(TLieuParcours::JetSeul, TLieuParcours::CopieEnLigneMariaDB,
                                            TLieuParcours::CommunsEtDossierMariaDB),
                          [](const ::testing::TestParamInfo<TLieuParcours>& i) { return std::string(NomLieu(i.param)); });
+
+// A published dossier whose online copy's server does not answer (the firm's installation.kwe,
+// edited, names a port of the server where nothing listens): the opening tells the administrator
+// where that server was read, the setting, the configuration file the program was started with,
+// the host and the port, not a window such a program never reads.
+TEST(ParcoursComptaCopieInjoignable, LaBoiteNommeLeReglageSonFichierEtLeServeur)
+{
+    KWE_EXIGER_MARIADB(mariadb);
+    KWE_TEST_ISOLE();
+    QTemporaryDir racine;
+    ASSERT_TRUE(racine.isValid());
+    const kweinstallation::TInstallation installation(racine.path(), DescriptionsParcoursCompta(TLieuParcours::CopieEnLigneMariaDB, mariadb_opt));
+    QString configuration = DecoderFichierConfiguration(kwetest::ReadFile(installation.FichierConfiguration()));
+    ASSERT_TRUE(configuration.contains(QStringLiteral("OxaClientSQLServeur=%1:%2").arg(mariadb.Hote).arg(mariadb.Port)));
+    configuration.replace(QRegularExpression(QStringLiteral("OxaClientSQLServeur=[^\r\n]*")), QStringLiteral("OxaClientSQLServeur=127.0.0.1:1"));
+    kwetest::WriteFile(installation.FichierConfiguration(), EncoderFichierConfiguration(configuration));
+
+    installation.DemarrerProgramme(QStringLiteral("pymcompta.exe"));
+    kwetest::RepondeurBoites boites;
+    auto messages = [&boites] { return boites.Messages.join(QStringLiteral(" | ")).toStdString(); };
+    kwetest::BancOxaClient service(kwetest::TTransportOxaClient::EnProcessus);
+    QJsonObject semis = kwetest::DonneesServicesOxaClient();
+    semis[QStringLiteral("collaborateurs")] = QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("JMARTIN")},
+                                                                     {QStringLiteral("motDePasse"), kwetest::KMotDePasseServicesOxa},
+                                                                     {QStringLiteral("societe"), QStringLiteral("CAB1")}}};
+    semis[QStringLiteral("parametres")] = QJsonArray{QJsonObject{{QStringLiteral("produit"), 0},
+                                                                 {QStringLiteral("entree"), QStringLiteral("ServeurAccessible")},
+                                                                 {QStringLiteral("valeur"), QStringLiteral("srv")}}};
+    semis[QStringLiteral("compteSysteme")] = QJsonObject{{QStringLiteral("cle"), CleCompteSysteme()},
+                                                         {QStringLiteral("login"), mariadb.Utilisateur},
+                                                         {QStringLiteral("motDePasse"), mariadb.MotDePasse}};
+    service.Controle().Semer(semis);
+    DefinirPontNET(service.Pont());
+    InitialiserUtilsGestion();
+    InitialiserEnvironnements();
+    DeclarerMiseAJourBaseSchema();
+    oxa::InitialiserDialoguesOxaClient();
+    InitialiserComptabilite();
+    InitialiserClotureCompta();
+    oxa::DefinirIdentifiantsOxaClient(
+        {CrypterMotDePasse(kwetest::KMotDePasseServicesOxa, 0xA7, false), QStringLiteral("srv"), QStringLiteral("OXA")});
+    DataModuleBDDCommun()->OuvrirCommunGeneral(QStringLiteral("01"), QStringLiteral("JMARTIN"), TAppli{aCompta}, nullptr);
+    ASSERT_TRUE(DataModuleBDDCommun()->CommunValide()) << messages();
+    ASSERT_TRUE(DataModuleBDDCommun()->ConnecterCollaborateurViaOXA(QStringLiteral("JMARTIN"), kwetest::KMotDePasseServicesOxa,
+                                                                    QStringLiteral("127.0.0.1:1"), QStringLiteral("OXA")))
+        << messages();
+    DataModuleBDDCompta()->OuvrirCommun(false);
+    try {
+        OuvrirDossierApplis(QStringLiteral("D1"), TAppli{aCompta, aORI}, false, true, true, false, false);
+    } catch (const std::exception& e) {
+        // The dossier may be refused whole: the box said why before.
+        boites.Messages << QString::fromUtf8(e.what());
+    }
+    const QStringList boitesCopie = boites.Messages.filter(QStringLiteral("Erreur lors de la connexion à la base de données du dossier accessible"));
+    ASSERT_EQ(boitesCopie.size(), 1) << messages();
+    for (const QString& attendu : {QStringLiteral("réglage \"OxaClientSQLServeur\""), QStringLiteral("\"%1\"").arg(installation.FichierConfiguration()),
+                                   QStringLiteral("serveur MySQL \"127.0.0.1\", port 1,")})
+        EXPECT_TRUE(boitesCopie.first().contains(attendu)) << attendu.toStdString() << "\n" << messages();
+    EXPECT_FALSE(boitesCopie.first().contains(QStringLiteral("Onglet OxaClient"))) << messages();
+    if (EstDossierOuvert())
+        FermerDossierApplis(TAppli{aCompta, aORI}, true);
+    DataModuleBDDCompta()->FermerCommun();
+    DataModuleBDDCommun()->FermerCommun();
+    TerminerClotureCompta();
+    TerminerComptabilite();
+    oxa::DefinirIdentifiantsOxaClient({});
+    DefinirPontNET(nullptr);
+}
 
 }   // namespace
