@@ -918,13 +918,13 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
         if (!message.endsWith(QLatin1Char('.')) && !message.endsWith(QLatin1Char('!')))
             message += QLatin1Char('.');
         if (restes.Vide())
-            message += QStringLiteral(" Ce qu'elle avait fait a été retiré : rien n'en reste.");
+            message += QStringLiteral(" Ce que cette installation avait fait a été retiré : rien n'en reste.");
         else
-            message += QStringLiteral(" Ce qu'elle avait fait n'a pas pu être retiré entièrement. Il en reste : %1%2%3")
+            message += QStringLiteral(" Ce que cette installation avait fait n'a pas pu être retiré entièrement. Il en reste : %1%2%3")
                            .arg(restes.Texte(),
                                 enregistrementLaisse
-                                    ? QStringLiteral(" ; l'enregistrement \"%1\", d'après lequel la commande relancée la défera une fois la "
-                                                     "cause levée.")
+                                    ? QStringLiteral(" ; l'enregistrement \"%1\", d'après lequel la commande relancée le retirera une fois "
+                                                     "la cause levée.")
                                           .arg(FichierEnCours())
                                     : QStringLiteral("."),
                                 RenvoiJournal());

@@ -216,6 +216,35 @@ void PasserEcriture(IGenererEcriture& G, const QString& Jnl, int Annee, int Mois
     ASSERT_EQ(G.Valider(false), eeOk);
 }
 
+// The firm's client service (the stand-in), which knows collaborator JMARTIN and dossier D001 and
+// reports the SQL server reachable, with the system account of Serveur when given, its bridge
+// installed; then the start-up routines in a family program's order and the client service's
+// login of the collaborator.
+void DemarrerProgrammeCompta(kwetest::BancOxaClient& Service, const std::optional<kwetest::TServeurMariaDB>& Serveur)
+{
+    QJsonObject semis = kwetest::DonneesServicesOxaClient();
+    semis[QStringLiteral("collaborateurs")] = QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("JMARTIN")},
+                                                                     {QStringLiteral("motDePasse"), kwetest::KMotDePasseServicesOxa},
+                                                                     {QStringLiteral("societe"), QStringLiteral("CAB1")}}};
+    semis[QStringLiteral("parametres")] = QJsonArray{QJsonObject{{QStringLiteral("produit"), 0},
+                                                                 {QStringLiteral("entree"), QStringLiteral("ServeurAccessible")},
+                                                                 {QStringLiteral("valeur"), QStringLiteral("srv")}}};
+    if (Serveur)
+        semis[QStringLiteral("compteSysteme")] = QJsonObject{{QStringLiteral("cle"), CleCompteSysteme()},
+                                                             {QStringLiteral("login"), Serveur->Utilisateur},
+                                                             {QStringLiteral("motDePasse"), Serveur->MotDePasse}};
+    Service.Controle().Semer(semis);
+    DefinirPontNET(Service.Pont());
+    InitialiserUtilsGestion();
+    InitialiserEnvironnements();
+    DeclarerMiseAJourBaseSchema();
+    oxa::InitialiserDialoguesOxaClient();
+    InitialiserComptabilite();
+    InitialiserClotureCompta();
+    oxa::DefinirIdentifiantsOxaClient(
+        {CrypterMotDePasse(kwetest::KMotDePasseServicesOxa, 0xA7, false), QStringLiteral("srv"), QStringLiteral("OXA")});
+}
+
 // The road on the Jet stand-in alone, and with the dossier's online copy on the private MariaDB
 // server (the dossier is published: the opening connects the copy, every change reaches it).
 class ParcoursCompta : public ::testing::TestWithParam<TLieuParcours> {};
@@ -259,32 +288,9 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
     auto messages = [&boites] { return boites.Messages.join(QStringLiteral(" | ")).toStdString(); };
 
     // The firm's client service (the stand-in, in process), which knows collaborator JMARTIN and
-    // dossier D001.
+    // dossier D001; 1. the start-up routines.
     kwetest::BancOxaClient service(kwetest::TTransportOxaClient::EnProcessus);
-    QJsonObject semis = kwetest::DonneesServicesOxaClient();
-    semis[QStringLiteral("collaborateurs")] = QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("JMARTIN")},
-                                                                     {QStringLiteral("motDePasse"), kwetest::KMotDePasseServicesOxa},
-                                                                     {QStringLiteral("societe"), QStringLiteral("CAB1")}}};
-    semis[QStringLiteral("parametres")] = QJsonArray{QJsonObject{{QStringLiteral("produit"), 0},
-                                                                 {QStringLiteral("entree"), QStringLiteral("ServeurAccessible")},
-                                                                 {QStringLiteral("valeur"), QStringLiteral("srv")}}};
-    if (enLigne)
-        semis[QStringLiteral("compteSysteme")] = QJsonObject{{QStringLiteral("cle"), CleCompteSysteme()},
-                                                             {QStringLiteral("login"), serveur->Utilisateur},
-                                                             {QStringLiteral("motDePasse"), serveur->MotDePasse}};
-    service.Controle().Semer(semis);
-    DefinirPontNET(service.Pont());
-
-    // 1. The start-up routines, in a family program's order.
-    InitialiserUtilsGestion();
-    InitialiserEnvironnements();
-    DeclarerMiseAJourBaseSchema();
-    oxa::InitialiserDialoguesOxaClient();
-    InitialiserComptabilite();
-    InitialiserClotureCompta();
-    // The client service's login of the collaborator.
-    oxa::DefinirIdentifiantsOxaClient(
-        {CrypterMotDePasse(kwetest::KMotDePasseServicesOxa, 0xA7, false), QStringLiteral("srv"), QStringLiteral("OXA")});
+    DemarrerProgrammeCompta(service, serveur);
 
     // 2. The firm's commons, then its accounting commons.
     DataModuleBDDCommun()->OuvrirCommunGeneral(QStringLiteral("01"), QStringLiteral("JMARTIN"), TAppli{aCompta}, nullptr);
@@ -491,26 +497,7 @@ TEST(ParcoursComptaCopieInjoignable, LaBoiteNommeLeReglageSonFichierEtLeServeur)
     kwetest::RepondeurBoites boites;
     auto messages = [&boites] { return boites.Messages.join(QStringLiteral(" | ")).toStdString(); };
     kwetest::BancOxaClient service(kwetest::TTransportOxaClient::EnProcessus);
-    QJsonObject semis = kwetest::DonneesServicesOxaClient();
-    semis[QStringLiteral("collaborateurs")] = QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("JMARTIN")},
-                                                                     {QStringLiteral("motDePasse"), kwetest::KMotDePasseServicesOxa},
-                                                                     {QStringLiteral("societe"), QStringLiteral("CAB1")}}};
-    semis[QStringLiteral("parametres")] = QJsonArray{QJsonObject{{QStringLiteral("produit"), 0},
-                                                                 {QStringLiteral("entree"), QStringLiteral("ServeurAccessible")},
-                                                                 {QStringLiteral("valeur"), QStringLiteral("srv")}}};
-    semis[QStringLiteral("compteSysteme")] = QJsonObject{{QStringLiteral("cle"), CleCompteSysteme()},
-                                                         {QStringLiteral("login"), mariadb.Utilisateur},
-                                                         {QStringLiteral("motDePasse"), mariadb.MotDePasse}};
-    service.Controle().Semer(semis);
-    DefinirPontNET(service.Pont());
-    InitialiserUtilsGestion();
-    InitialiserEnvironnements();
-    DeclarerMiseAJourBaseSchema();
-    oxa::InitialiserDialoguesOxaClient();
-    InitialiserComptabilite();
-    InitialiserClotureCompta();
-    oxa::DefinirIdentifiantsOxaClient(
-        {CrypterMotDePasse(kwetest::KMotDePasseServicesOxa, 0xA7, false), QStringLiteral("srv"), QStringLiteral("OXA")});
+    DemarrerProgrammeCompta(service, mariadb_opt);
     DataModuleBDDCommun()->OuvrirCommunGeneral(QStringLiteral("01"), QStringLiteral("JMARTIN"), TAppli{aCompta}, nullptr);
     ASSERT_TRUE(DataModuleBDDCommun()->CommunValide()) << messages();
     ASSERT_TRUE(DataModuleBDDCommun()->ConnecterCollaborateurViaOXA(QStringLiteral("JMARTIN"), kwetest::KMotDePasseServicesOxa,

@@ -131,6 +131,17 @@ protected:
             FAdmin.Executer(QStringLiteral("DROP DATABASE IF EXISTS ") + s);
         FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS 'kwe_d%1'@'%'").arg(FCode));
     }
+    // The administrator's connection to the run's server; what an earlier run of these names left
+    // there is removed.
+    void ConnecterAdmin(const kwetest::TServeurMariaDB& Serveur)
+    {
+        FAdmin.Hote = Serveur.Hote;
+        FAdmin.Port = Serveur.Port;
+        FAdmin.Utilisateur = Serveur.Utilisateur;
+        FAdmin.MotDePasse = Serveur.MotDePasse;
+        FAdmin.Connecter();
+        Nettoyer();
+    }
     QStringList Schemas() const { return {QStringLiteral("compta_") + FCode, QStringLiteral("d_") + FCode}; }
     // The stopped run, in a process of its own.
     void Arreter(const QString& Point)
@@ -168,12 +179,7 @@ TEST_P(InstallationInterrompue, LaCommandeSuivanteLaTermineOuLaRefait)
                 FAIL() << "KWE_MARIADB_HOST/PORT are not set although ./test started this run";
             GTEST_SKIP() << "No MariaDB server: run ./test, which starts a private one for the tests";
         }
-        FAdmin.Hote = serveur->Hote;
-        FAdmin.Port = serveur->Port;
-        FAdmin.Utilisateur = serveur->Utilisateur;
-        FAdmin.MotDePasse = serveur->MotDePasse;
-        FAdmin.Connecter();
-        Nettoyer();
+        ConnecterAdmin(*serveur);
         qputenv("KWE_INSTALLATION_DOSSIER", FCode.toUtf8());
     }
     const std::optional<TServeurInstallation> demande = DemandeServeur();
@@ -258,12 +264,7 @@ class InstallationInterrompueAutreCommande : public InstallationInterrompue {};
 TEST_P(InstallationInterrompueAutreCommande, EstRefuseeSansRienToucher)
 {
     KWE_EXIGER_MARIADB(serveur);
-    FAdmin.Hote = serveur.Hote;
-    FAdmin.Port = serveur.Port;
-    FAdmin.Utilisateur = serveur.Utilisateur;
-    FAdmin.MotDePasse = serveur.MotDePasse;
-    FAdmin.Connecter();
-    Nettoyer();
+    ConnecterAdmin(serveur);
     qputenv("KWE_INSTALLATION_DOSSIER", FCode.toUtf8());
     std::optional<TServeurInstallation> demande = DemandeServeur();
     qunsetenv("KWE_INSTALLATION_DOSSIER");
@@ -325,12 +326,7 @@ protected:
 TEST_P(InstallationInterrompueRefusee, DitCeQuiResteEtPourquoiDansSonJournal)
 {
     KWE_EXIGER_MARIADB(serveur);
-    FAdmin.Hote = serveur.Hote;
-    FAdmin.Port = serveur.Port;
-    FAdmin.Utilisateur = serveur.Utilisateur;
-    FAdmin.MotDePasse = serveur.MotDePasse;
-    FAdmin.Connecter();
-    Nettoyer();
+    ConnecterAdmin(serveur);
     qputenv("KWE_INSTALLATION_DOSSIER", FCode.toUtf8());
     const std::optional<TServeurInstallation> demande = DemandeServeur();
     qunsetenv("KWE_INSTALLATION_DOSSIER");
