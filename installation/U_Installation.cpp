@@ -285,6 +285,13 @@ QString RenvoiJournal()
     return journal.isEmpty() ? QString() : QStringLiteral(" Journal : \"%1\".").arg(QDir::toNativeSeparators(journal));
 }
 
+// A failure's message as a sentence of a longer one, ended by its full stop.
+QString Phrase(const QString& Message)
+{
+    const QString m = Message.trimmed();
+    return m.endsWith(QLatin1Char('.')) || m.endsWith(QLatin1Char('!')) ? m : m + QLatin1Char('.');
+}
+
 // Removes a file the run made; a failure is left with its cause.
 void RetirerFichier(const QString& Fichier, TRestes& Restes)
 {
@@ -584,7 +591,7 @@ void AvantModification(const TServeurInstallation& Serveur, const std::function<
     } catch (const EGestion&) {
         throw;
     } catch (const std::exception& e) {
-        throw EGestion(QStringLiteral("Serveur %1 : %2 : rien n'a été modifié.").arg(AdresseServeur(Serveur), QString::fromUtf8(e.what()).trimmed()));
+        throw EGestion(QStringLiteral("Serveur %1 : %2 Rien n'a été modifié.").arg(AdresseServeur(Serveur), Phrase(QString::fromUtf8(e.what()))));
     }
 }
 
@@ -722,11 +729,18 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
         if (!QFileInfo(FichierEnCours()).isFile() || QFileInfo(FichierEnCours()).isSymLink()
             || QFileInfo(FichierEnCours()).size() > KTailleMaxEnCours || !TFichierSur::Lire(FichierEnCours(), octets, erreur))
             throw EGestion(QStringLiteral("L'enregistrement de l'installation en cours \"%1\" est illisible : supprimez-le après "
-                                          "avoir vérifié le dossier.")
+                                          "avoir vérifié le dossier ; rien n'a été modifié.")
                                .arg(FichierEnCours()));
         const TInstallationEnCours interrompue = TInstallationEnCours::Lire(octets);
         if (interrompue.Faits.contains(QStringLiteral("fin"))) {
-            EcrireConfiguration(interrompue.Reglages);
+            try {
+                EcrireConfiguration(interrompue.Reglages);
+            } catch (const std::exception& e) {
+                throw EGestion(QStringLiteral("L'installation interrompue dans \"%1\" n'a pas pu être terminée : %2 Tout ce qu'elle a fait "
+                                              "reste, avec son enregistrement \"%3\", d'après lequel la commande relancée la terminera "
+                                              "une fois la cause levée.")
+                                   .arg(FRacine, Phrase(QString::fromUtf8(e.what())), FichierEnCours()));
+            }
             retirerTemporaires();
         } else {
             const QStringList serveur = interrompue.Faits;
@@ -911,12 +925,10 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
         try {
             throw;
         } catch (const std::exception& e) {
-            message = QString::fromUtf8(e.what());
+            message = Phrase(QString::fromUtf8(e.what()));
         } catch (...) {
             message = QStringLiteral("Erreur inconnue.");
         }
-        if (!message.endsWith(QLatin1Char('.')) && !message.endsWith(QLatin1Char('!')))
-            message += QLatin1Char('.');
         if (restes.Vide())
             message += QStringLiteral(" Ce que cette installation avait fait a été retiré : rien n'en reste.");
         else
