@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -110,7 +112,66 @@ TEST(JournalEcritureLaisseTest, ChaqueEtatDUneEcritureArreteeEstReconnu)
                 etats.push_back(ecrire(echec, ancien, k));
         for (const QByteArray& etat : etats)
             EXPECT_TRUE(KWEJournalEcriture::LaisseParLEcriture(etat, ancien, nouveau)) << etat.toStdString();
+
+        // The same write as it is made: the mark over the first bytes first, its first bytes last
+        // (after the cut), and the previous content put back the same way after a failure; the
+        // mark of a long name covers the whole of a short content.
+        for (const QString& auteur : {QStringLiteral("jean"), QString(64, u'x')}) {
+            const QByteArray marque = KWEJournalEcriture::Marque(auteur);
+            auto ecrireMarque = [&](const QByteArray& Fichier, const QByteArray& Contenu, qsizetype n, bool Coupe) {
+                // The mark, then n bytes of the content after it, then (Coupe) the cut.
+                QByteArray f = ecrire(Fichier, marque, marque.size());
+                for (qsizetype i = marque.size(); i < marque.size() + n && i < Contenu.size(); ++i) {
+                    if (i < f.size())
+                        f[i] = Contenu[i];
+                    else
+                        f.append(Contenu[i]);
+                }
+                if (Coupe)
+                    f.truncate(Contenu.size());
+                return f;
+            };
+            std::vector<QByteArray> marques;
+            for (qsizetype n = 0; n <= comble.size(); ++n)
+                marques.push_back(ecrireMarque(ancien, comble, n, false));
+            marques.push_back(ecrireMarque(ancien, nouveau, comble.size(), true));
+            const std::vector<QByteArray> avantRetourMarque = marques;
+            for (const QByteArray& echec : avantRetourMarque)
+                for (qsizetype k = 0; k <= ancien.size(); k += 5) {
+                    marques.push_back(ecrireMarque(echec, ancien, k, false));
+                    marques.push_back(ecrireMarque(echec, ancien, ancien.size(), true));
+                }
+            for (const QByteArray& etat : marques)
+                EXPECT_TRUE(KWEJournalEcriture::LaisseParLEcriture(etat, ancien, nouveau)) << etat.toStdString();
+        }
     }
+}
+
+// The mark of a write in place: read back with the name of its writer (control characters
+// dropped, a long name shortened to 64 bytes without cutting a character), and the start of it
+// (a content cut shorter than the mark) taken for it; a text file never is.
+TEST(JournalEcritureMarqueTest, ReconnueAvecSonAuteur)
+{
+    const QByteArray marque = KWEJournalEcriture::Marque(QStringLiteral("jean (poste\nPC-12)"));
+    EXPECT_EQ(marque.at(0), '\0');
+    EXPECT_TRUE(marque.endsWith("jean (postePC-12)\n"));
+    qsizetype longueur = 0;
+    QString auteur;
+    ASSERT_TRUE(KWEJournalEcriture::LireMarque(marque + "suite du fichier", &longueur, &auteur));
+    EXPECT_EQ(longueur, marque.size());
+    EXPECT_EQ(auteur, QStringLiteral("jean (postePC-12)"));
+    // A long name of accented letters: 64 bytes at most, whole characters.
+    const QString long_ = QString(40, QChar(0x00E9));
+    ASSERT_TRUE(KWEJournalEcriture::LireMarque(KWEJournalEcriture::Marque(long_), &longueur, &auteur));
+    EXPECT_EQ(auteur, QString(32, QChar(0x00E9)));
+    // Cut shorter than the mark: still the mark, its writer unknown.
+    for (qsizetype n = 1; n < marque.size(); ++n) {
+        ASSERT_TRUE(KWEJournalEcriture::LireMarque(marque.first(n), &longueur, &auteur)) << n;
+        EXPECT_EQ(longueur, n);
+    }
+    for (const QByteArray texte : {QByteArray(), QByteArray("Code salarié;Nom;"), QByteArray("\xEF\xBB\xBF" "Code"),
+                                   QByteArray("\0C\0o\0d\0e", 8), QByteArray("\0KWE-AUTRE")})
+        EXPECT_FALSE(KWEJournalEcriture::LireMarque(texte)) << texte.toHex().constData();
 }
 
 struct CasAutreEcriture {
@@ -235,10 +296,70 @@ TEST_F(JournalEcritureTest, ContenuPlusCourtSuiviDeBlancsAvantSaCoupe)
     });
     ASSERT_LT(FNouveau.size(), FAncien.size());
     ASSERT_TRUE(KWEJournalEcriture::EcrireSurPlace(FFichier, FNouveau).Ecrit);
-    EXPECT_EQ(GFichierAvantCoupe, FNouveau + QByteArray(FAncien.size() - FNouveau.size(), ' '));
+    // Its first bytes are still under the write's mark then.
+    const QByteArray marque = KWEJournalEcriture::Marque(QString());
+    EXPECT_EQ(GFichierAvantCoupe, marque + (FNouveau + QByteArray(FAncien.size() - FNouveau.size(), ' ')).sliced(marque.size()));
     EXPECT_EQ(kwetest::ReadFile(FFichier), FNouveau);
     // The state a kill leaves there is one the next opening completes.
     EXPECT_TRUE(KWEJournalEcriture::LaisseParLEcriture(GFichierAvantCoupe, FAncien, FNouveau));
+}
+
+// A reader of the file (its own descriptor, as another program would) at each step of the write:
+// the previous content until the mark, the write running (its writer named) while the mark is
+// over the first bytes, the new content once they are written back; never a mixture.
+TEST_F(JournalEcritureTest, LecteurPendantLEcritureAncienEnCoursOuNouveau)
+{
+    static std::vector<std::pair<std::string, TLectureFichier>> GLectures;
+    static QString GFichierLu;
+    GLectures.clear();
+    GFichierLu = FFichier;
+    KWEJournalEcriture::DefinirPointArret([](const char* Etape) {
+        GLectures.emplace_back(Etape, KWEJournalEcriture::Lire(GFichierLu, 0));
+    });
+    // Longer than the mark, which stays whole over it up to the end.
+    const QByteArray nouveau = FNouveau + "#2;seconde ligne du nouveau contenu;\r\n";
+    ASSERT_TRUE(KWEJournalEcriture::EcrireSurPlace(FFichier, nouveau, QStringLiteral("jean (poste PC-12)")).Ecrit);
+    KWEJournalEcriture::DefinirPointArret(nullptr);
+    std::vector<std::string> etapes;
+    for (const auto& [etape, lecture] : GLectures) {
+        SCOPED_TRACE(etape);
+        etapes.push_back(etape);
+        if (etape == "journal-ouvert" || etape == "journal-ecrit") {
+            EXPECT_EQ(lecture.Etat, TEtatLecture::Lu);
+            EXPECT_EQ(lecture.Octets, FAncien);
+        } else if (etape == "fichier-debut" || etape == "journal-supprime") {
+            EXPECT_EQ(lecture.Etat, TEtatLecture::Lu);
+            EXPECT_EQ(lecture.Octets, nouveau);
+        } else {
+            EXPECT_EQ(lecture.Etat, TEtatLecture::EnCours);
+            EXPECT_EQ(lecture.Auteur, QStringLiteral("jean (poste PC-12)"));
+            EXPECT_TRUE(lecture.Octets.isEmpty());
+        }
+    }
+    EXPECT_EQ(etapes, (std::vector<std::string>{"journal-ouvert", "journal-ecrit", "fichier-marque", "fichier-ecrit",
+                                                "fichier-coupe", "fichier-synchronise", "fichier-debut", "journal-supprime"}));
+}
+
+// A file a write left marked (its writer gone: nobody holds its lock) is read as interrupted, with
+// the writer its mark names; a whole file is read as it is; a file that cannot be read says why.
+TEST_F(JournalEcritureTest, FichierMarqueSansEcrivainLuCommeInterrompu)
+{
+    const QByteArray marque = KWEJournalEcriture::Marque(QStringLiteral("jean (poste PC-12)"));
+    kwetest::WriteFile(FFichier, marque + FAncien.sliced(marque.size()) + "   ");
+    TLectureFichier lecture = KWEJournalEcriture::Lire(FFichier);
+    EXPECT_EQ(lecture.Etat, TEtatLecture::Interrompue);
+    EXPECT_EQ(lecture.Auteur, QStringLiteral("jean (poste PC-12)"));
+    kwetest::WriteFile(FFichier, marque.first(10));
+    lecture = KWEJournalEcriture::Lire(FFichier);
+    EXPECT_EQ(lecture.Etat, TEtatLecture::Interrompue);
+    EXPECT_TRUE(lecture.Auteur.isEmpty());
+    kwetest::WriteFile(FFichier, FAncien);
+    lecture = KWEJournalEcriture::Lire(FFichier);
+    EXPECT_EQ(lecture.Etat, TEtatLecture::Lu);
+    EXPECT_EQ(lecture.Octets, FAncien);
+    lecture = KWEJournalEcriture::Lire(Chemin("absent.csv"));
+    EXPECT_EQ(lecture.Etat, TEtatLecture::Illisible);
+    EXPECT_EQ(lecture.Erreur, ENOENT);
 }
 
 // A journals' folder that others may write, or a link in its place: no journal is written there,
