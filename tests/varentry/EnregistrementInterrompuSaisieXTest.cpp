@@ -31,6 +31,7 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -367,13 +368,18 @@ TEST_P(EcritureInterrompueAChaqueAppelX, AChaqueEcritureBVoitAncienNouveauOuLeRe
             ++refus;
         }
         EXPECT_EQ(kwetest::ReadFile(FFichier), tue) << "B changed the file";
-        // A's next opening completes the write, and says so.
+        // A's next opening completes the write once its journal was whole, and says so; killed
+        // before (while it checked the file), A's write had not begun.
+        const bool journal = QFile::exists(KWEJournalEcriture::CheminJournal(FFichier));
         bool charge = false;
-        EXPECT_EQ(RouvrirA(charge), Reprise(TRepriseJournal::Achevee, FFichier));
+        EXPECT_EQ(RouvrirA(charge), journal ? Reprise(TRepriseJournal::Achevee, FFichier) : QString());
         EXPECT_TRUE(charge);
-        EXPECT_EQ(kwetest::ReadFile(FFichier), FNouveau);
+        EXPECT_EQ(kwetest::ReadFile(FFichier), journal ? FNouveau : FAncien);
         EXPECT_FALSE(QFile::exists(KWEJournalEcriture::CheminJournal(FFichier)));
     }
+    std::printf("%s: A killed %zu times (%d pieces); B met the previous content %d times, the refusal %d times, "
+                "the new content %d times\n",
+                cas.Nom, arrets.size(), pieces, anciens, refus, nouveaux);
     // The kills met the file old, half written and new.
     EXPECT_GT(anciens, 0);
     EXPECT_GT(refus, 0);
