@@ -41,8 +41,9 @@ constexpr char SequenceMarque[] = "\0KWE-ECRITURE-EN-COURS\0";
 constexpr qsizetype TailleSequenceMarque = sizeof SequenceMarque - 1;
 constexpr qsizetype AuteurMax = 64;
 // How long a write waits for the readers of the file to let it go (a read holds it for the time
-// of one read); past it the write goes on, its mark still keeping readers off the file.
-constexpr int DelaiVerrouEcritureMs = 5000;
+// of one read), under a second; past it the write goes on, its mark still keeping readers off the
+// file.
+constexpr int DelaiVerrouEcritureMs = 900;
 
 QByteArray Empreinte(QByteArrayView Octets)
 {

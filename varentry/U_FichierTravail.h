@@ -62,7 +62,8 @@ public:
     // file may be created or replaced (the file itself writable), the file is written in place
     // through a journal in the user's own folder (KWEJournalEcriture): a write stopped at any
     // moment is completed at the next opening, before the file is read, and the user told so; a
-    // journal that cannot be written leaves the file untouched. A label that Windows-1252 cannot
+    // journal that cannot be written leaves the file untouched. Until such a write ends, the
+    // file's start holds its mark, naming this user: no other user reads it half written. A label that Windows-1252 cannot
     // hold stops the write before anything is written;
     // elsewhere (header, identities, texts standing for amounts) such a character is written
     // approached; a line break in a one-line text is written as a blank.

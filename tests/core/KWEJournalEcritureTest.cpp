@@ -5,11 +5,15 @@
 
 #include "core/U_KWEJournalEcriture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 #include <fcntl.h>
@@ -338,6 +342,72 @@ TEST_F(JournalEcritureTest, LecteurPendantLEcritureAncienEnCoursOuNouveau)
     }
     EXPECT_EQ(etapes, (std::vector<std::string>{"journal-ouvert", "journal-ecrit", "fichier-marque", "fichier-ecrit",
                                                 "fichier-coupe", "fichier-synchronise", "fichier-debut", "journal-supprime"}));
+}
+
+// A second program that writes the file KWE_TEST_FICHIER in place again and again, its two
+// contents (files KWE_TEST_CONTENU1 and KWE_TEST_CONTENU2) by turns, KWE_TEST_FOIS times. Exit
+// code 0 when every write was done.
+KWE_PROCESSUS_ENFANT(EcrituresSurPlaceEnBoucle)
+{
+    const QByteArray contenus[] = {kwetest::ReadFile(qEnvironmentVariable("KWE_TEST_CONTENU1")),
+                                   kwetest::ReadFile(qEnvironmentVariable("KWE_TEST_CONTENU2"))};
+    const int fois = qEnvironmentVariableIntValue("KWE_TEST_FOIS");
+    for (int i = 0; i < fois; ++i)
+        if (!KWEJournalEcriture::EcrireSurPlace(qEnvironmentVariable("KWE_TEST_FICHIER"), contenus[i % 2],
+                                                QStringLiteral("ecrivain"))
+                 .Ecrit)
+            return 5;
+    return 0;
+}
+
+// Two programs at once, without kills: one writes the file in place again and again (shorter and
+// longer by turns, every line changed), the other reads it meanwhile, again and again. Each read
+// gives one of the contents whole, or says the write runs; never a mixture, never a write taken
+// for interrupted while its writer lives.
+TEST_F(JournalEcritureTest, LecturesPendantDesEcrituresSurPlaceJamaisAMoitie)
+{
+    auto contenu = [](const char* Version, int Lignes) {
+        QByteArray c("en-tete;colonne;\r\n");
+        for (int i = 0; i < Lignes; ++i)
+            c += QByteArray("#") + QByteArray::number(i) + ";" + Version + ";\r\n";
+        return c;
+    };
+    const QByteArray initial = contenu("initial", 20000), court = contenu("court", 19000),
+                     long_ = contenu("version longue", 21000);
+    kwetest::WriteFile(FFichier, initial);
+    kwetest::WriteFile(Chemin("court"), court);
+    kwetest::WriteFile(Chemin("long"), long_);
+    QProcess ecrivain;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("EcrituresSurPlaceEnBoucle"));
+    env.insert(QStringLiteral("KWE_TEST_FICHIER"), FFichier);
+    env.insert(QStringLiteral("KWE_TEST_CONTENU1"), Chemin("court"));
+    env.insert(QStringLiteral("KWE_TEST_CONTENU2"), Chemin("long"));
+    env.insert(QStringLiteral("KWE_TEST_FOIS"), QStringLiteral("60"));
+    ecrivain.setProcessEnvironment(env);
+    ecrivain.setProcessChannelMode(QProcess::ForwardedChannels);
+    ecrivain.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(ecrivain.waitForStarted());
+    int lues = 0, enCours = 0, melanges = 0;
+    std::set<QByteArray> vues;
+    do {
+        const TLectureFichier lecture = KWEJournalEcriture::Lire(FFichier);
+        if (lecture.Etat == TEtatLecture::Lu && (lecture.Octets == initial || lecture.Octets == court || lecture.Octets == long_)) {
+            ++lues;
+            vues.insert(lecture.Octets);
+        } else if (lecture.Etat == TEtatLecture::EnCours && lecture.Auteur == QStringLiteral("ecrivain")) {
+            ++enCours;
+        } else if (++melanges <= 3) {
+            ADD_FAILURE() << "read " << int(lecture.Etat) << ", " << lecture.Octets.size() << " bytes";
+        }
+    } while (!ecrivain.waitForFinished(0));
+    EXPECT_EQ(ecrivain.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ecrivain.exitCode(), 0);
+    std::printf("%d reads during 60 writes in place: %d whole (%zu contents), %d told the write runs, %d else\n",
+                lues + enCours + melanges, lues, vues.size(), enCours, melanges);
+    EXPECT_EQ(melanges, 0);
+    EXPECT_GE(vues.size(), 2u);
+    EXPECT_EQ(kwetest::ReadFile(FFichier), long_);
 }
 
 // A file a write left marked (its writer gone: nobody holds its lock) is read as interrupted, with

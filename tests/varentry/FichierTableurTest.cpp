@@ -33,19 +33,7 @@ struct CasTableur {
 };
 KWE_CAS_NOMME(CasTableur, Nom)
 
-class TableurTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FDossier.isValid());
-        vetest::ChargerScript(FDossier.path(), {});
-    }
-    QString Chemin(const QString& nom) const { return QDir(FDossier.path()).filePath(nom); }
-
-    QTemporaryDir FDossier;
-    TKWEMemTable FTable;
-    TFichierTravail FTravail{FTable};
-};
+using TableurTest = vetest::TFichierTravailTest;
 
 class FichierTableurTest : public TableurTest, public ::testing::WithParamInterface<CasTableur> {};
 

@@ -538,6 +538,24 @@ protected:
     void VerifierAutreUtilisateur()
     {
         const QByteArray tue = kwetest::ReadFile(FFichier);
+        const int messages = vetest::NombreMessages();
+        QString dit;
+        QByteArray relu;
+        const bool charge = OuvrirCommeAutre(dit, relu);
+        if (tue == FInitial || tue == FNouveau) {
+            EXPECT_TRUE(charge) << dit.toStdString();
+            EXPECT_EQ(relu, tue) << "the other user read a mixture";
+            EXPECT_EQ(vetest::NombreMessages(), messages);
+        } else {
+            EXPECT_FALSE(charge) << "a half-written file was read";
+            EXPECT_EQ(dit, Rapporte(TFichierTravail::MessageEcritureInterrompue(AuteurNobody())));
+        }
+        EXPECT_EQ(kwetest::ReadFile(FFichier), tue);
+    }
+    // The other user's opening: whether it loaded (its table then written back in Relu), and the
+    // last message.
+    bool OuvrirCommeAutre(QString& Dit, QByteArray& Relu)
+    {
         const QString donnees = Chemin("donnees-autre");
         if (!QDir().mkpath(donnees) || ::chown(QFile::encodeName(donnees).constData(), 1000, 1000) != 0
             || ::chmod(QFile::encodeName(donnees).constData(), 0700) != 0)
@@ -546,34 +564,33 @@ protected:
         QFile::remove(relu);
         const QByteArray donneesAvant = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", QFile::encodeName(donnees));
-        const int messages = vetest::NombreMessages();
-        bool charge = false, ecrit = false;
+        bool charge = false;
+        if (::seteuid(1000) == 0) {
+            {
+                TKWEMemTable table;
+                TFichierTravail travail(table);
+                charge = travail.ChargerFichierTravail(FFichier);
+                if (charge && !travail.EnregistrerFichierTravail(relu))
+                    ADD_FAILURE() << "not written back: " << vetest::DernierMessage().toStdString();
+            }
+            if (::seteuid(0) != 0)
+                std::abort();
+        }
+        qputenv("XDG_DATA_HOME", donneesAvant);
+        Dit = vetest::DernierMessage();
+        Relu = charge ? kwetest::ReadFile(relu) : QByteArray();
+        return charge;
+    }
+    // Who "nobody" is, as a write's mark names the user.
+    static QString AuteurNobody()
+    {
         QString auteur;
         if (::seteuid(65534) == 0) {
             auteur = TVerrouFichierTravail::IdentiteLocale();
             if (::seteuid(0) != 0)
                 std::abort();
         }
-        if (::seteuid(1000) == 0) {
-            {
-                TKWEMemTable table;
-                TFichierTravail travail(table);
-                charge = travail.ChargerFichierTravail(FFichier);
-                ecrit = charge && travail.EnregistrerFichierTravail(relu);
-            }
-            if (::seteuid(0) != 0)
-                std::abort();
-        }
-        qputenv("XDG_DATA_HOME", donneesAvant);
-        if (tue == FInitial || tue == FNouveau) {
-            EXPECT_TRUE(ecrit) << vetest::DernierMessage().toStdString();
-            EXPECT_EQ(kwetest::ReadFile(relu), tue) << "the other user read a mixture";
-            EXPECT_EQ(vetest::NombreMessages(), messages);
-        } else {
-            EXPECT_FALSE(charge) << "a half-written file was read";
-            EXPECT_EQ(vetest::DernierMessage(), Rapporte(TFichierTravail::MessageEcritureInterrompue(auteur)));
-        }
-        EXPECT_EQ(kwetest::ReadFile(FFichier), tue);
+        return auteur;
     }
 
     QString FProtege, FFichier;

@@ -60,19 +60,7 @@ TEST(RetirerGuillemetsTest, RetireUnGuillemetDeChaqueCoteIndependamment)
     }
 }
 
-class FichierTravailTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FDossier.isValid());
-        vetest::ChargerScript(FDossier.path(), {});
-    }
-    QString Chemin(const QString& nom) const { return QDir(FDossier.path()).filePath(nom); }
-
-    QTemporaryDir FDossier;
-    TKWEMemTable FTable;
-    TFichierTravail FTravail{FTable};
-};
+using FichierTravailTest = vetest::TFichierTravailTest;
 
 struct CasEchec {
     const char* nom;
