@@ -288,7 +288,7 @@ namespace {
 thread_local int SansAbandon = 0;
 
 // A wait shorter than this shows no window.
-constexpr std::chrono::milliseconds KAttenteSansFenetre{250};
+constexpr std::chrono::milliseconds KAttenteSansFenetre{100};
 constexpr std::chrono::milliseconds KPause{20};
 
 QString TexteAffiche(const TAttenteDerriereFenetre& Attente, bool Abandonnable)

@@ -112,7 +112,7 @@ struct TAttenteDerriereFenetre {
 };
 
 // Calls Essayer, between short pauses, until it returns true; raises what Essayer raises (its
-// bound). On the main thread, a wait longer than a moment (a quarter of a second) shows the
+// bound). On the main thread, a wait longer than a moment (a tenth of a second) shows the
 // waiting window with Attente.Texte() and "Échap pour abandonner." (inside a waiting window
 // already shown, a processing that waits, that window shows them for the time of the wait), and
 // the application's events go on meanwhile; Escape or closing the window gives the wait up:

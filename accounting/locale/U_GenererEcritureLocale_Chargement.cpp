@@ -112,7 +112,7 @@ void TGenererEcritureLocale::Charger(int EcrCode, bool Partiel, bool Rechargemen
     // The entry's run still under way is waited for before anything of the builder changes: a
     // wait given up leaves the entry in progress as it was.
     if (const auto it = DictionnaireSynchroEnCours.find(EcrCode); it != DictionnaireSynchroEnCours.end()) {
-        const TTourEcritureBase::TObjet objet(QStringLiteral("Chargement de l'écriture %1").arg(EcrCode));
+        const TTourEcritureBase::TObjet objet(QStringLiteral("Chargement de l'écriture"));
         if (it->second->ObtenirAvancementSynchro().Etat == ttesEnCours)
             it->second->AttendreFin();
     }

@@ -782,10 +782,10 @@ TJetLectureGroupee::TJetLectureGroupee(TJetBase& Base) : FGarde(Base.Verrou()), 
     if (sqlite3_prepare_v2(FConnexion, "SELECT COUNT(*) FROM sqlite_master", -1, &st, nullptr) != SQLITE_OK)
         throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(FConnexion)));
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> garde(st, &sqlite3_finalize);
-    const auto essayer = [&] {
+    const auto essayer = [&](int AttenteMs) {
         if (sqlite3_exec(FConnexion, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
             throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(FConnexion)));
-        const int rc = Base.AvecAttenteCourte([&] { return sqlite3_step(st); });
+        const int rc = Base.AvecAttenteCourte([&] { return sqlite3_step(st); }, AttenteMs);
         sqlite3_reset(st);
         if (rc == SQLITE_ROW || rc == SQLITE_DONE)
             return true;
@@ -795,8 +795,8 @@ TJetLectureGroupee::TJetLectureGroupee(TJetBase& Base) : FGarde(Base.Verrou()), 
             return false;
         throw EDatabaseError(message);
     };
-    if (!essayer())
-        Base.AttendreFichier(essayer, TAttenteEcrivainJet::tgaLecture);
+    if (!essayer(TJetBase::KAttenteCourteMs))
+        Base.AttendreFichier([&] { return essayer(TJetBase::KAttenteEssaiMs); }, TAttenteEcrivainJet::tgaLecture);
     FOuverte = true;
 }
 
@@ -903,10 +903,11 @@ void TJetBase::Commencer()
     // The write lock is tried briefly, so that a writer holding the file (a synchronisation, a
     // writer of another workstation) is waited for here, bounded and in words, never by the
     // engine's own wait that fails with its raw text.
-    const auto essayer = [this]() -> bool {
+    const auto essayer = [this](int AttenteMs) -> bool {
         std::lock_guard garde(FVerrou);
         char* message = nullptr;
-        const int rc = AvecAttenteCourte([&] { return sqlite3_exec(FBase, "BEGIN IMMEDIATE", nullptr, nullptr, &message); });
+        const int rc =
+            AvecAttenteCourte([&] { return sqlite3_exec(FBase, "BEGIN IMMEDIATE", nullptr, nullptr, &message); }, AttenteMs);
         if (rc == SQLITE_OK)
             return true;
         const QString texte = QString::fromUtf8(message ? message : "erreur");
@@ -915,16 +916,16 @@ void TJetBase::Commencer()
             return false;
         throw EDatabaseError(QStringLiteral("%1 : BEGIN IMMEDIATE").arg(texte));
     };
-    if (!essayer())
-        AttendreFichier(essayer, TAttenteEcrivainJet::tgaEcriture);
+    if (!essayer(KAttenteCourteMs))
+        AttendreFichier([&] { return essayer(KAttenteEssaiMs); }, TAttenteEcrivainJet::tgaEcriture);
 }
 
 bool TJetBase::EstOccupe(int Code) { return (Code & 0xff) == SQLITE_BUSY || (Code & 0xff) == SQLITE_LOCKED; }
 
-int TJetBase::AvecAttenteCourte(const std::function<int()>& Essai)
+int TJetBase::AvecAttenteCourte(const std::function<int()>& Essai, int AttenteMs)
 {
     std::lock_guard garde(FVerrou);
-    sqlite3_busy_timeout(FBase, KAttenteCourteMs);
+    sqlite3_busy_timeout(FBase, AttenteMs);
     const int rc = Essai();
     sqlite3_busy_timeout(FBase, AttenteConnexion(FBase));
     return rc;
@@ -967,13 +968,13 @@ int TJetBase::PremierPas(sqlite3_stmt* St)
     // one the connection holds the file already.
     if (!sqlite3_get_autocommit(FBase))
         return sqlite3_step(St);
-    int rc = AvecAttenteCourte([&] { return sqlite3_step(St); });
+    int rc = AvecAttenteCourte([&] { return sqlite3_step(St); }, KAttenteCourteMs);
     if (!EstOccupe(rc))
         return rc;
     AttendreFichier(
         [&] {
             sqlite3_reset(St);
-            rc = AvecAttenteCourte([&] { return sqlite3_step(St); });
+            rc = AvecAttenteCourte([&] { return sqlite3_step(St); }, KAttenteEssaiMs);
             return !EstOccupe(rc);
         },
         TAttenteEcrivainJet::tgaLecture);
@@ -985,20 +986,20 @@ void TJetBase::Valider()
     std::lock_guard garde(FVerrou);
     // The commit waits for the readers of the file to leave it: long readers are waited for as
     // a write's start (the transaction stays open meanwhile, and is committed once they left).
-    const auto valider = [this](QString* Message) {
+    const auto valider = [this](QString* Message, int AttenteMs) {
         char* message = nullptr;
-        const int rc = AvecAttenteCourte([&] { return sqlite3_exec(FBase, "COMMIT", nullptr, nullptr, &message); });
+        const int rc = AvecAttenteCourte([&] { return sqlite3_exec(FBase, "COMMIT", nullptr, nullptr, &message); }, AttenteMs);
         if (Message)
             *Message = QString::fromUtf8(message ? message : "erreur");
         sqlite3_free(message);
         return rc;
     };
     QString message;
-    int rc = valider(&message);
+    int rc = valider(&message, KAttenteCourteMs);
     if (EstOccupe(rc) && !sqlite3_get_autocommit(FBase))
         AttendreFichier(
             [&] {
-                rc = valider(&message);
+                rc = valider(&message, KAttenteEssaiMs);
                 return !EstOccupe(rc) || sqlite3_get_autocommit(FBase);
             },
             TAttenteEcrivainJet::tgaEcriture);

@@ -142,12 +142,14 @@ private:
     void OublierActions();
     // The columns and rows of a prepared SELECT, run from its start.
     static TJetResultat LireInstruction(TJetBase& Base, sqlite3_stmt* St, const QString& Requete);
-    // How long a try of the file waits for it before the program's wait takes over (a commit of
-    // another connection usually ends well within it).
+    // How long the first try of the file waits for it before the program's wait takes over (a
+    // commit of another connection usually ends well within it), and each try of that wait (the
+    // main thread's events go on between them).
     static constexpr int KAttenteCourteMs = 200;
+    static constexpr int KAttenteEssaiMs = 10;
     static bool EstOccupe(int Code);
-    // Essai run with the short wait for a held file in place of the connection's own.
-    int AvecAttenteCourte(const std::function<int()>& Essai);
+    // Essai run with a short wait (AttenteMs) for a held file in place of the connection's own.
+    int AvecAttenteCourte(const std::function<int()>& Essai, int AttenteMs);
     // Calls Essayer (a short try, true once through) until it succeeds, behind the program's
     // wait, bounded (AttenteEcrivainJet.h).
     void AttendreFichier(const std::function<bool()>& Essayer, TAttenteEcrivainJet::TGenre Genre);

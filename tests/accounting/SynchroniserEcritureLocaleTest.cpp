@@ -16,6 +16,7 @@
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_KWEParametre.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_TourEcritureBase.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -32,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QCoreApplication>
 #include <QTimer>
@@ -1135,8 +1137,8 @@ TEST_P(EcrivainsPendantUnRun, AttendentDerriereLaFenetreOuAbandonnentEnMots)
         // Raised to the writer with the reason in words (the writer shows it), nothing written.
         ASSERT_TRUE(erreur.has_value());
         EXPECT_LT(attente, 1800);
-        EXPECT_TRUE(erreur->contains(QStringLiteral(" impossible : une synchronisation de la base du dossier est toujours en "
-                                                    "cours après 1 seconde ! Rien n'a été enregistré, réessayez plus tard.")))
+        EXPECT_TRUE(erreur->contains(QStringLiteral(" impossible : la synchronisation de ce poste est toujours en cours après 1 "
+                                                    "seconde ! Rien n'a été enregistré, réessayez plus tard.")))
             << erreur->toStdString() << " / " << Boites.Messages.join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(Ecrit(c.Ecrivain, ecart));
     } else {
@@ -1223,9 +1225,8 @@ TEST_P(EcritureDirectePendantUnAutrePoste, AttendDerriereLaFenetreOuAbandonneEnM
     if (c.Abandonne) {
         ASSERT_TRUE(erreur.has_value());
         EXPECT_LT(attente, 1800);
-        EXPECT_TRUE(erreur->contains(QStringLiteral("est toujours en cours d'écriture par un autre poste ou une synchronisation "
-                                                    "après 1 seconde : l'enregistrement n'a pas pu commencer, rien n'a été "
-                                                    "écrit. Réessayez plus tard.")))
+        EXPECT_EQ(*erreur, QStringLiteral("Ecriture impossible : un autre poste enregistre toujours dans le dossier après 1 seconde ! "
+                                          "Rien n'a été enregistré, réessayez plus tard."))
             << erreur->toStdString() << " / " << Boites.Messages.join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(Ecrit(TEcrivain::EcritureDirecte, 0));
         // The next entry, once the other workstation is done, goes through.
@@ -1243,6 +1244,53 @@ INSTANTIATE_TEST_SUITE_P(Postes, EcritureDirectePendantUnAutrePoste,
                          ::testing::Values(TCasEcrivainPendantUnRun{"Attend", TEcrivain::EcritureDirecte, false},
                                            TCasEcrivainPendantUnRun{"Abandonne", TEcrivain::EcritureDirecte, true}),
                          kwetest::NomDuCas());
+
+// A run in its thread while another workstation holds the file past the run's bound (500 ms
+// here, 10 minutes in the program): the run gives up having written nothing, its entry back with
+// the builder, and the box says in words what it waited for, without the thread's number, which
+// the error log keeps.
+TEST_F(EcrivainsDuDossier, RunQuiAbandonneSonAttenteLeDitEnMots)
+{
+    DefinirAttenteMaxTourEcriture(std::chrono::milliseconds(500));
+    const int e = Ecriture(QStringLiteral("ABANDONNEE"), 4);
+    const QString pret = QDir(FBanc.Racine()).filePath(QStringLiteral("poste-run.pret"));
+    QProcess fils;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("PosteTenantLeDossier"));
+    env.insert(QStringLiteral("KWE_TENUE_FICHIER"), FBanc.BaseDossier().Fichier());
+    env.insert(QStringLiteral("KWE_TENUE_PRET"), pret);
+    env.insert(QStringLiteral("KWE_TENUE_MS"), QStringLiteral("3000"));
+    fils.setProcessEnvironment(env);
+    fils.setProcessChannelMode(QProcess::MergedChannels);
+    fils.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(fils.waitForStarted(10000));
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(pret) && t.elapsed() < 60000 && fils.state() == QProcess::Running)
+        QThread::msleep(2);
+    ASSERT_TRUE(QFile::exists(pret)) << fils.readAll().toStdString();
+    G->Synchroniser(true, e);
+    AttendreTermine(e);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(fils.waitForFinished(60000));
+    ASSERT_EQ(Boites.Messages.size(), 1) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Boites.Messages[0], QStringLiteral("Synchronisation impossible : un autre poste enregistre toujours dans le dossier "
+                                                 "après 1 seconde ! Rien n'a été enregistré, réessayez plus tard."));
+    ASSERT_EQ(Boites.Icones.size(), 1);
+    EXPECT_EQ(Boites.Icones[0], QMessageBox::Warning);
+    if (KWELog::EstFichierErreurActif()) {
+        QFile log(KWELog::ObtenirNomFichierErreurEnCours());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Erreur thread (")));
+    }
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"ABANDONNEE\"")), 0);
+    EXPECT_EQ(Codes(G->TableEcritureLocale(), "ECR_CODE"), QStringList{QString::number(e)});
+    // The next run, the other workstation gone, stores it.
+    Synchroniser(false, 0);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l, ECRITURE e WHERE l.ECR_CODE = e.ECR_CODE AND "
+                                    "e.ECR_REF = \"ABANDONNEE\"")),
+              2);
+}
 
 // The main thread holds the turn (its entry still open) and waits for a run that has not taken it
 // yet: the run gives up at once, in words, instead of keeping both waiting until the bound (20 s
