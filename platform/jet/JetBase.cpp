@@ -367,9 +367,32 @@ sqlite3* TJetBase::OuvrirFichier(const QString& Chemin, bool LectureSeule, bool 
         return 0;
     }, nullptr);
     EnregistrerFonctionsJet(base);
-    // A file that is not a SQLite base is refused here, not at the first statement.
+    // A file that is not a SQLite base is refused here, not at the first statement. Reading it
+    // finds it held while another connection commits: waited for as a read outside a transaction.
     char* message = nullptr;
-    if (sqlite3_exec(base, "PRAGMA schema_version", nullptr, nullptr, &message) != SQLITE_OK) {
+    const auto lire = [&](int AttenteMs) {
+        sqlite3_free(std::exchange(message, nullptr));
+        sqlite3_busy_timeout(base, AttenteMs);
+        const int rc = sqlite3_exec(base, "PRAGMA schema_version", nullptr, nullptr, &message);
+        sqlite3_busy_timeout(base, AttenteVerrouMs.load());
+        return rc;
+    };
+    int rc = lire(KAttenteCourteMs);
+    try {
+        if (EstOccupe(rc))
+            AttendreFichier(
+                Chemin,
+                [&] {
+                    rc = lire(KAttenteEssaiMs);
+                    return !EstOccupe(rc);
+                },
+                TAttenteEcrivainJet::tgaLecture);
+    } catch (...) {
+        sqlite3_free(message);
+        sqlite3_close(base);
+        throw;
+    }
+    if (rc != SQLITE_OK) {
         const QString texte = QString::fromUtf8(message ? message : "");
         sqlite3_free(message);
         sqlite3_close(base);
@@ -933,6 +956,11 @@ int TJetBase::AvecAttenteCourte(const std::function<int()>& Essai, int AttenteMs
 
 void TJetBase::AttendreFichier(const std::function<bool()>& Essayer, TAttenteEcrivainJet::TGenre Genre)
 {
+    AttendreFichier(FChemin, Essayer, Genre);
+}
+
+void TJetBase::AttendreFichier(const QString& Chemin, const std::function<bool()>& Essayer, TAttenteEcrivainJet::TGenre Genre)
+{
     const int borne = AttenteEcrivainMs.load();
     TAttenteEcrivainJet::TAttente attente;
     {
@@ -942,7 +970,7 @@ void TJetBase::AttendreFichier(const std::function<bool()>& Essayer, TAttenteEcr
     bool fait = false;
     const std::function<bool()> essai = [&] { return fait = Essayer(); };
     if (attente) {
-        attente(FChemin, essai, borne, Genre);
+        attente(Chemin, essai, borne, Genre);
         // A wait that returned before its end goes on here, bounded as well.
         if (fait)
             return;
@@ -952,7 +980,7 @@ void TJetBase::AttendreFichier(const std::function<bool()>& Essayer, TAttenteEcr
         if (std::chrono::steady_clock::now() >= fin)
             throw EAttenteAbandonnee(QStringLiteral("La base \"%1\" est toujours en cours d'écriture par un autre poste ou une "
                                                     "synchronisation après %2 : %3 Réessayez plus tard.")
-                                         .arg(QFileInfo(FChemin).fileName(), TAttenteEcrivainJet::DureeEnMots(borne),
+                                         .arg(QFileInfo(Chemin).fileName(), TAttenteEcrivainJet::DureeEnMots(borne),
                                               Genre == TAttenteEcrivainJet::tgaLecture
                                                   ? QStringLiteral("la lecture n'a pas pu se faire.")
                                                   : QStringLiteral("l'enregistrement n'a pas pu commencer, rien n'a été écrit.")));

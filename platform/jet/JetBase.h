@@ -153,6 +153,7 @@ private:
     // Calls Essayer (a short try, true once through) until it succeeds, behind the program's
     // wait, bounded (AttenteEcrivainJet.h).
     void AttendreFichier(const std::function<bool()>& Essayer, TAttenteEcrivainJet::TGenre Genre);
+    static void AttendreFichier(const QString& Chemin, const std::function<bool()>& Essayer, TAttenteEcrivainJet::TGenre Genre);
     // The first step of a statement: outside a transaction, a held file is waited for there.
     int PremierPas(sqlite3_stmt* St);
     // The columns of a prepared SELECT, as TJetResultat describes them (no row read: an

@@ -172,22 +172,7 @@ TVuAutrePoste AnalytiqueAutrePoste(const QString& Abandon, TGuetAttente& Guet)
     const bool Abandonner = !Abandon.isEmpty();
     TVuAutrePoste vu;
     TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DossierSaisieAnaLocale());
-    banc.OuvrirDossierCompta();
-    DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
-    DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
-    DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
-    for (const char* sql : {"UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), PAR_NIV_ANA = 1, "
-                            "PAR_ANA_LIB_N1 = \"Activité\", PAR_ANA_NON_HIERARCHIQUE = FALSE, PAR_ANA6 = TRUE, "
-                            "PAR_ANA7 = TRUE, PAR_ANA12345 = FALSE",
-                            "UPDATE COMPTE SET CPT_ANA = \"O\" WHERE CPT_CODE = \"607000\""})
-        TBancCompta::Executer(banc.BaseDossier(), QString::fromUtf8(sql));
-    DataModuleBDDCompta()->OuvrirCommun(false);
-    for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
-                          DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE(),
-                          DataModuleBDDCompta()->TableSECTION_ANA()})
-        if (!t->Active())
-            t->Open();
-    KWEBdd::RafraichirTables({DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TablePARAMETRE()});
+    OuvrirDossierSaisieAnaLocale(banc);
     const auto rangees = [&] {
         return TBancCompta::Valeur(banc.BaseDossier(), QStringLiteral("SELECT ANA_N1 & \" \" & ANA_DEB_ORG FROM ANALYTIQUE WHERE "
                                                                       "LE_CODE = 10"));
@@ -367,16 +352,7 @@ TVuAutrePoste SaisieAutrePoste(const QString& Abandon, bool Charger, TGuetAttent
     const bool Abandonner = !Abandon.isEmpty();
     TVuAutrePoste vu;
     TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionComptaDossierEcrituresLocales());
-    banc.OuvrirDossierCompta();
-    DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
-    DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
-    DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
-    TBancCompta::Executer(banc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28)"));
-    DataModuleBDDCompta()->OuvrirCommun(false);
-    for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
-                          DataModuleBDDCompta()->TableJOURNAL()})
-        if (!t->Active())
-            t->Open();
+    OuvrirDossierEcrituresLocales(banc);
     const TFabriqueSynchroniserEcritureLocale ancienne = DefinirFabriqueSynchroniserEcritureLocale(
         [&](const TRemiseSynchroEcritureLocale& R) { return std::make_unique<TSynchroAutrePoste>(R, banc.BaseDossier()); });
     const auto stockee = [&] {

@@ -1,9 +1,9 @@
-// Another workstation for the tests of the waits under a real X server: a second process holds
-// the dossier file's write transaction (as its synchronisation run does) until the test lets it
-// go; and what the test watches while this workstation waits for it: the waiting window (when it
-// showed, its caption and message, whether the message is read whole in the window), the main
+// Another workstation for the tests of the waits for a dossier file: a second process holds the
+// file's write transaction (as its synchronisation run does) until the test lets it go; and what a
+// test under a real X server watches while this workstation waits for it: the waiting window (when
+// it showed, its caption and message, whether the message is read whole in the window), the main
 // thread's events (its timer's ticks, the longest gap between two of them), the window answered
-// through the X server with Escape or left to end by itself.
+// through the X server (Escape, Alt+F4) or left to end by itself.
 #pragma once
 #include "forms/F_Attente.h"
 #include "tests/fixtures/ScenarioX.h"

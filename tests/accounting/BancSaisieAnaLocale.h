@@ -2,6 +2,7 @@
 // dossier with one level of analytic sections and entry 5, whose line 10 is split on section C.
 #pragma once
 #include "BancGenererEcritureLocale.h"
+#include "data/noyau/U_KWEBdd.h"
 
 namespace kwecompta {
 
@@ -36,6 +37,23 @@ inline TDescriptionBase DossierSaisieAnaLocale()
                               {QStringLiteral("ANA_DEB_ORG"), 100}, {QStringLiteral("ANA_CRE_ORG"), 0},
                               {QStringLiteral("ANA_DEB_PIV"), 100}, {QStringLiteral("ANA_CRE_PIV"), 0}}));
     return d;
+}
+
+
+// The dossier of Banc (made from DossierSaisieAnaLocale) opened for the split window: the
+// memory builder's financial year, one analytic level on classes 6 and 7, analytic on 607000,
+// and the tables the window reads.
+inline void OuvrirDossierSaisieAnaLocale(TBancCompta& Banc)
+{
+    OuvrirDossierEcrituresLocales(Banc);
+    for (const char* sql : {"UPDATE PARAMETRE SET PAR_NIV_ANA = 1, PAR_ANA_LIB_N1 = \"Activité\", "
+                            "PAR_ANA_NON_HIERARCHIQUE = FALSE, PAR_ANA6 = TRUE, PAR_ANA7 = TRUE, PAR_ANA12345 = FALSE",
+                            "UPDATE COMPTE SET CPT_ANA = \"O\" WHERE CPT_CODE = \"607000\""})
+        TBancCompta::Executer(Banc.BaseDossier(), QString::fromUtf8(sql));
+    for (TKWETable* t : {DataModuleBDDCompta()->TablePARAMETRE(), DataModuleBDDCompta()->TableSECTION_ANA()})
+        if (!t->Active())
+            t->Open();
+    KWEBdd::RafraichirTables({DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TablePARAMETRE()});
 }
 
 }   // namespace kwecompta

@@ -74,22 +74,7 @@ class SaisieAnaLocale : public ::testing::TestWithParam<CasSaisieAnaLocale> {
 protected:
     SaisieAnaLocale() : FBanc(DescriptionComptaCabinetEcrituresLocales(), DossierSaisieAnaLocale())
     {
-        FBanc.OuvrirDossierCompta();
-        DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
-        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
-        DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
-        for (const char* sql : {"UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), PAR_NIV_ANA = 1, "
-                                "PAR_ANA_LIB_N1 = \"Activité\", PAR_ANA_NON_HIERARCHIQUE = FALSE, PAR_ANA6 = TRUE, "
-                                "PAR_ANA7 = TRUE, PAR_ANA12345 = FALSE",
-                                "UPDATE COMPTE SET CPT_ANA = \"O\" WHERE CPT_CODE = \"607000\""})
-            TBancCompta::Executer(FBanc.BaseDossier(), QString::fromUtf8(sql));
-        DataModuleBDDCompta()->OuvrirCommun(false);
-        for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
-                              DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE(),
-                              DataModuleBDDCompta()->TableSECTION_ANA()})
-            if (!t->Active())
-                t->Open();
-        KWEBdd::RafraichirTables({DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TablePARAMETRE()});
+        OuvrirDossierSaisieAnaLocale(FBanc);
         FAncienne = DefinirFabriqueSynchroniserEcritureLocale(
             [this](const TRemiseSynchroEcritureLocale& R) { return std::make_unique<TSynchroNotee>(R, Runs); });
         G = std::make_unique<TGenererEcritureLocale>(tmgeMonoEcriture);

@@ -17,20 +17,25 @@
 #include "core/U_KWEParametre.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
+#include "forms/F_Attente.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_TourEcritureBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
+#include "platform/db/DB.h"
 #include "platform/jet/JetBase.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/accounting/AutrePosteX.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/GuetFenetre.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -1253,26 +1258,12 @@ TEST_F(EcrivainsDuDossier, RunQuiAbandonneSonAttenteLeDitEnMots)
 {
     DefinirAttenteMaxTourEcriture(std::chrono::milliseconds(500));
     const int e = Ecriture(QStringLiteral("ABANDONNEE"), 4);
-    const QString pret = QDir(FBanc.Racine()).filePath(QStringLiteral("poste-run.pret"));
-    QProcess fils;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("PosteTenantLeDossier"));
-    env.insert(QStringLiteral("KWE_TENUE_FICHIER"), FBanc.BaseDossier().Fichier());
-    env.insert(QStringLiteral("KWE_TENUE_PRET"), pret);
-    env.insert(QStringLiteral("KWE_TENUE_MS"), QStringLiteral("3000"));
-    fils.setProcessEnvironment(env);
-    fils.setProcessChannelMode(QProcess::MergedChannels);
-    fils.start(QCoreApplication::applicationFilePath(), {});
-    ASSERT_TRUE(fils.waitForStarted(10000));
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(pret) && t.elapsed() < 60000 && fils.state() == QProcess::Running)
-        QThread::msleep(2);
-    ASSERT_TRUE(QFile::exists(pret)) << fils.readAll().toStdString();
+    kwecomptax::TAutrePoste poste(FBanc.BaseDossier().Fichier(), FBanc.Racine());
+    ASSERT_TRUE(poste.Pret());
     G->Synchroniser(true, e);
     AttendreTermine(e);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(fils.waitForFinished(60000));
+    EXPECT_TRUE(poste.Terminer());
     ASSERT_EQ(Boites.Messages.size(), 1) << Boites.Messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Boites.Messages[0], QStringLiteral("Synchronisation impossible : un autre poste enregistre toujours dans le dossier "
                                                  "après 1 seconde ! Rien n'a été enregistré, réessayez plus tard."));
@@ -1289,6 +1280,52 @@ TEST_F(EcrivainsDuDossier, RunQuiAbandonneSonAttenteLeDitEnMots)
     Synchroniser(false, 0);
     EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l, ECRITURE e WHERE l.ECR_CODE = e.ECR_CODE AND "
                                     "e.ECR_REF = \"ABANDONNEE\"")),
+              2);
+}
+
+// The main thread waits for this workstation's run in its thread while the run waits for another
+// workstation: behind the waiting window, which says so; given up with Escape, the run goes on
+// (nothing of the builder changed); waited for again, it ends once the other workstation is done,
+// the entry stored with its real code.
+TEST_F(EcrivainsDuDossier, FinDuRunQuiAttendUnAutrePosteAttendueDerriereLaFenetre)
+{
+    const int e = Ecriture(QStringLiteral("RUNATTENDU"), 4);
+    kwecomptax::TAutrePoste poste(FBanc.BaseDossier().Fichier(), FBanc.Racine());
+    ASSERT_TRUE(poste.Pret());
+    G->Synchroniser(true, e);
+    QElapsedTimer t;
+    t.start();
+    while (!AttenteAutrePosteEnCours() && t.elapsed() < 30000)
+        QThread::msleep(5);
+    ASSERT_TRUE(AttenteAutrePosteEnCours());
+    QString texte;
+    QTimer echap;
+    QObject::connect(&echap, &QTimer::timeout, [&] {
+        if (auto* f = qobject_cast<TFormAttente*>(QApplication::activeModalWidget()); f && f->TraitementEnCours()) {
+            texte = f->LabelAttente->text();
+            QTest::keyClick(f, Qt::Key_Escape);
+        }
+    });
+    echap.start(20);
+    std::optional<QString> abandon;
+    try {
+        G->ObtenirEcrCodeDistant(e);
+    } catch (const EAttenteAbandonnee& x) {
+        abandon = x.Message();
+    }
+    echap.stop();
+    EXPECT_EQ(texte, QStringLiteral("Attente de la synchronisation de ce poste, qui attend elle-même un autre poste...\n"
+                                    "Échap pour abandonner."));
+    EXPECT_EQ(abandon, QStringLiteral("Opération impossible : vous avez abandonné l'attente de la synchronisation de ce poste, "
+                                      "qui continue. Réessayez plus tard."));
+    EXPECT_EQ(G->ObtenirAvancementSynchro(e).Etat, ttesEnCours);
+    poste.Liberer();
+    EXPECT_GT(G->ObtenirEcrCodeDistant(e), 0);
+    EXPECT_TRUE(poste.Terminer());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l, ECRITURE e WHERE l.ECR_CODE = e.ECR_CODE AND "
+                                    "e.ECR_REF = \"RUNATTENDU\"")),
               2);
 }
 

@@ -2,8 +2,8 @@
 // the program's wait, told what waits (a write, its commit, a read), and never through the
 // engine's own 30-s wait: a prepared command that writes outside a transaction (run with named
 // values, in order, or bound one by one), a transaction's commit while a reader still reads, and a
-// read outside a transaction (whole, one row at a time, grouped) while a writer holds the file
-// whole. The other connection is a plain SQLite connection of the test, released from inside the
+// read outside a transaction (whole, one row at a time, grouped) or a connection's opening while a
+// writer holds the file whole. The other connection is a plain SQLite connection of the test, released from inside the
 // wait; a wait given up leaves nothing written and no transaction open; without a wait of the
 // program, the bound ends the wait in words.
 #include "platform/jet/AttenteEcrivainJet.h"
@@ -175,6 +175,9 @@ const CasJetAttente CasAttente[] = {
          EXPECT_EQ(c.LireDansLOrdre({QVariant(1)}).Lignes.size(), 1u);
      },
      0},
+    // A connection of its own opened on the held file (a run's, bound before it starts).
+    {"Ouverture", TTenue::Exclusive, TAttenteEcrivainJet::tgaLecture,
+     [](const std::shared_ptr<TJetBase>& B) { EXPECT_NE(TJetBase::OuvrirPrivee(B->Chemin()), nullptr); }, 0},
     {"LectureGroupee", TTenue::Exclusive, TAttenteEcrivainJet::tgaLecture,
      [](const std::shared_ptr<TJetBase>& B) {
          TJetLectureGroupee groupe(*B);
