@@ -133,7 +133,6 @@ void TFormAttente::DoShow()
 void TFormAttente::AutoriserAbandon(bool Autoriser)
 {
     FAbandonAutorise = Autoriser;
-    FAbandonDemande = false;
 }
 
 void TFormAttente::keyPressEvent(QKeyEvent* e)
@@ -225,6 +224,13 @@ void TAttente::SetTitre(const QString& Value)
     }
 }
 
+void TAttente::SetAbandonAutorise(bool Value)
+{
+    FAbandonAutorise = Value;
+    if (FFenetre)
+        FFenetre->AutoriserAbandon(Value);
+}
+
 void TAttente::SetTexte(const QString& Value)
 {
     FTexte = Value;
@@ -268,6 +274,7 @@ void TAttente::Executer()
     FFenetre->AppliquerTexte(FTexte);
     FFenetre->AppliquerValeurMax(FValeurMax);
     FFenetre->AppliquerPosition(FPosition);
+    FFenetre->AutoriserAbandon(FAbandonAutorise);
     bool erreur = false;
     try {
         FFenetre->ShowModal();
@@ -319,11 +326,19 @@ void AttendreDansFenetre(TFormAttente& F, const TAttenteDerriereFenetre& Attente
                 return;
             Fenetre->AppliquerTexte(Texte);
             Fenetre->AdvProgressBar->setVisible(Barre);
-            Fenetre->AutoriserAbandon(Abandon);
+            if (Fenetre->AbandonAutorise() != Abandon) {
+                Fenetre->AutoriserAbandon(Abandon);
+                Fenetre->OublierAbandon();
+            }
         }
     } remise{fenetre, F.LabelAttente->text(), !F.AdvProgressBar->isHidden(), F.AbandonAutorise()};
     F.AdvProgressBar->setVisible(false);
-    F.AutoriserAbandon(Abandonnable);
+    // A window shown for this wait allows it from its first moment (a key pressed as it shows is
+    // not lost); one that did not lets the person give up from now on.
+    if (F.AbandonAutorise() != Abandonnable) {
+        F.AutoriserAbandon(Abandonnable);
+        F.OublierAbandon();
+    }
     QString affiche;
     for (;;) {
         if (Essayer())
@@ -376,6 +391,7 @@ void AttendreDerriereFenetreAttente(const TAttenteDerriereFenetre& Attente, cons
     TAttente attente;
     attente.setObjectName(QStringLiteral("AttenteDerriereFenetre"));
     attente.SetTexte(TexteAffiche(Attente, abandonnable));
+    attente.SetAbandonAutorise(abandonnable);
     attente.SurTraitement = [&](QObject*) {
         try {
             if (TFormAttente* f = attente.Fenetre())

@@ -38,6 +38,7 @@ public:
     void AutoriserAbandon(bool Autoriser);
     bool AbandonAutorise() const { return FAbandonAutorise; }
     bool AbandonDemande() const { return FAbandonDemande; }
+    void OublierAbandon() { FAbandonDemande = false; }
 
     void AppliquerTitre(const QString& Titre);
     void AppliquerTexte(const QString& Texte);
@@ -81,6 +82,10 @@ public:
     void SetValeurMax(int Value);
     int Position() const { return FPosition; }
     void SetPosition(int Value);
+    // Whether the window lets the person give its processing up (TFormAttente::AutoriserAbandon),
+    // from its first moment: the processing is a wait that looks for it (AttendreDerriereFenetreAttente).
+    bool AbandonAutorise() const { return FAbandonAutorise; }
+    void SetAbandonAutorise(bool Value);
 
     TSurTraitementAttente SurTraitement;
 
@@ -99,6 +104,7 @@ private:
     QString FTexte = QStringLiteral("Traitement en cours...");
     int FValeurMax = 0;
     int FPosition = 0;
+    bool FAbandonAutorise = false;
     std::unique_ptr<TFormAttente> FFenetre;
 };
 

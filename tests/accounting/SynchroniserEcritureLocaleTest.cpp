@@ -28,6 +28,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/accounting/AutrePosteX.h"
+#include "tests/accounting/RunTenantLeDossier.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/GuetFenetre.h"
@@ -1283,21 +1284,42 @@ TEST_F(EcrivainsDuDossier, RunQuiAbandonneSonAttenteLeDitEnMots)
               2);
 }
 
-// The main thread waits for this workstation's run in its thread while the run waits for another
-// workstation: behind the waiting window, which says so; given up with Escape, the run goes on
-// (nothing of the builder changed); waited for again, it ends once the other workstation is done,
-// the entry stored with its real code.
-TEST_F(EcrivainsDuDossier, FinDuRunQuiAttendUnAutrePosteAttendueDerriereLaFenetre)
+// What this workstation's run waits for while the main thread waits for its end.
+struct TCasFinDeRun {
+    const char* Nom;
+    bool AutrePoste;   // another workstation's process holding the file, else a run of this process holding it
+    const char* Texte;
+};
+KWE_CAS_NOMME(TCasFinDeRun, Nom)
+
+class FinDeRunAttendue : public EcrivainsDuDossier, public ::testing::WithParamInterface<TCasFinDeRun> {};
+
+// The main thread waits for this workstation's run in its thread while the run waits, for another
+// workstation or for an earlier run of this one: behind the waiting window, which says which;
+// given up with Escape, the run goes on (nothing of the builder changed); waited for again, it ends
+// once the file is free, the entry stored with its real code.
+TEST_P(FinDeRunAttendue, DerriereLaFenetreOuAbandonnee)
 {
+    const TCasFinDeRun& c = GetParam();
     const int e = Ecriture(QStringLiteral("RUNATTENDU"), 4);
-    kwecomptax::TAutrePoste poste(FBanc.BaseDossier().Fichier(), FBanc.Racine());
-    ASSERT_TRUE(poste.Pret());
+    std::optional<kwecomptax::TAutrePoste> poste;
+    std::optional<TRunTenantLeDossier> run;
+    if (c.AutrePoste) {
+        poste.emplace(FBanc.BaseDossier().Fichier(), FBanc.Racine());
+        ASSERT_TRUE(poste->Pret());
+    } else {
+        run.emplace(FBanc.BaseDossier().Fichier(), 3000);
+        ASSERT_TRUE(run->Pret());
+    }
     G->Synchroniser(true, e);
-    QElapsedTimer t;
-    t.start();
-    while (!AttenteAutrePosteEnCours() && t.elapsed() < 30000)
-        QThread::msleep(5);
-    ASSERT_TRUE(AttenteAutrePosteEnCours());
+    if (c.AutrePoste) {
+        // The run waiting for the other workstation (the text says so).
+        QElapsedTimer t;
+        t.start();
+        while (!AttenteAutrePosteEnCours() && t.elapsed() < 30000)
+            QThread::msleep(5);
+        ASSERT_TRUE(AttenteAutrePosteEnCours());
+    }
     QString texte;
     QTimer echap;
     QObject::connect(&echap, &QTimer::timeout, [&] {
@@ -1314,20 +1336,31 @@ TEST_F(EcrivainsDuDossier, FinDuRunQuiAttendUnAutrePosteAttendueDerriereLaFenetr
         abandon = x.Message();
     }
     echap.stop();
-    EXPECT_EQ(texte, QStringLiteral("Attente de la synchronisation de ce poste, qui attend elle-même un autre poste...\n"
-                                    "Échap pour abandonner."));
+    EXPECT_EQ(texte, QString::fromUtf8(c.Texte) + QStringLiteral("\nÉchap pour abandonner."));
     EXPECT_EQ(abandon, QStringLiteral("Opération impossible : vous avez abandonné l'attente de la synchronisation de ce poste, "
                                       "qui continue. Réessayez plus tard."));
     EXPECT_EQ(G->ObtenirAvancementSynchro(e).Etat, ttesEnCours);
-    poste.Liberer();
+    if (poste)
+        poste->Liberer();
     EXPECT_GT(G->ObtenirEcrCodeDistant(e), 0);
-    EXPECT_TRUE(poste.Terminer());
+    if (poste)
+        EXPECT_TRUE(poste->Terminer());
+    if (run) {
+        run->Attendre();
+        EXPECT_FALSE(run->FErreur);
+    }
     QCoreApplication::processEvents();
     EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l, ECRITURE e WHERE l.ECR_CODE = e.ECR_CODE AND "
                                     "e.ECR_REF = \"RUNATTENDU\"")),
               2);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tenants, FinDeRunAttendue,
+    ::testing::Values(TCasFinDeRun{"AutrePoste", true, "Attente de la synchronisation de ce poste, qui attend elle-même un autre poste..."},
+                      TCasFinDeRun{"RunDeCePoste", false, "Attente de la fin de la synchronisation de ce poste..."}),
+    kwetest::NomDuCas());
 
 // The main thread holds the turn (its entry still open) and waits for a run that has not taken it
 // yet: the run gives up at once, in words, instead of keeping both waiting until the bound (20 s
