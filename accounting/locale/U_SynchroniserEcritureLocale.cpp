@@ -143,6 +143,7 @@ TSynchroniserEcritureLocale::~TSynchroniserEcritureLocale()
         FLienFin->Synchro = nullptr;
     }
     if (FThreadSynchro.joinable()) {
+        const TPorteurTourEnAttente porteur;
         // A destructor's wait: it ends before the synchroniser goes.
         const TAttenteSansAbandon sansAbandon;
         JoindreThread();   // at once when the thread has already ended
