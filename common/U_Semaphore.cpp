@@ -4,6 +4,7 @@
 #include "core/U_KWELog.h"
 #include "platform/win/Identite.h"
 #include "platform/db/Field.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -39,6 +40,21 @@ TKWEDataBase* BaseSemaphoreSurFichier(const QString& Base)
         return nullptr;
     const QString moteur = base->Moteur()->NomMoteur();
     return moteur == QLatin1String("Jet") || moteur == QLatin1String("SQLite") ? base : nullptr;
+}
+
+// The connection of the semaphores' base Base when it is on a MySQL server, else null.
+TMySQLConnexion* ConnexionServeur(const QString& Base)
+{
+    TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(Base.isEmpty() ? KBaseSemaphore : Base);
+    auto* mysql = base && base->Connected() ? dynamic_cast<TKWEMoteurMySQL*>(base->Moteur()) : nullptr;
+    return mysql ? mysql->MySQLDataBase().get() : nullptr;
+}
+
+// The same when a transaction of the data layer is open on it (the take's own or its caller's).
+TMySQLConnexion* ConnexionServeurEnTransaction(const QString& Base)
+{
+    TMySQLConnexion* connexion = ConnexionServeur(Base);
+    return connexion && connexion->TransactionOuverte() ? connexion : nullptr;
 }
 
 // The base of the semaphores of Base when its engine works on a file: the statements are then
@@ -101,6 +117,9 @@ void ExecuterSemaphore(const QString& Requete, const QList<std::pair<QString, QS
 namespace {
 
 constexpr int KTailleSeCode = 30;
+
+// The row of the semaphore is there (read on a server before an insert): no insert is tried.
+struct ESemaphoreDejaTenu {};
 
 // Eight hexadecimal digits of a hash of this workstation's name.
 QString PosteCourant()
@@ -193,6 +212,15 @@ QString CleTenu(const QString& Nom, const QString& Valeur, const QString& Base)
 
 }   // namespace
 
+QString TSemaphore::NomVerrouServeur(const QString& Schema, const QString& Nom)
+{
+    const QString nom = QStringLiteral("KWE:%1:%2").arg(Nom, Schema.toLower());
+    if (nom.size() <= 64)
+        return nom;
+    return QStringLiteral("KWE:")
+           + QString::fromLatin1(QCryptographicHash::hash(nom.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
 QString TSemaphore::NomPorteur(const QString& Nom)
 {
     const QString nom = Nom + QLatin1Char('@') + PosteCourant() + QLatin1Char(':') + QString::number(QCoreApplication::applicationPid());
@@ -243,13 +271,28 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
     for (int essai = 0; essai < Occurences; ++essai) {
         QString erreurInsertion;
         try {
+            // On a server, a holder's committed row (a rebuild's) is waited for outside the queue
+            // of the lock below, so that the others' turns, the holder's own included, go on.
+            if (TMySQLConnexion* serveur = ConnexionServeur(Base);
+                serveur && !serveur->VerrouTransactionTenu(TSemaphore::NomVerrouServeur(serveur->Schema, Nom))
+                && RangeeSemaphore(Nom, Base))
+                throw ESemaphoreDejaTenu();
             // The semaphore row and its holder row in one transaction (joined when the caller
             // has one open on the base): committed together or not at all.
             std::optional<TTransactionBase> transaction;
-            if (!porteur.isEmpty())
-                if (TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(Base.isEmpty() ? KBaseSemaphore : Base);
-                    base && base->Connected())
-                    transaction.emplace(*base);
+            if (TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(Base.isEmpty() ? KBaseSemaphore : Base);
+                base && base->Connected() && (!porteur.isEmpty() || base->Moteur()->NomMoteur() == QLatin1String("MySQL")))
+                transaction.emplace(*base);
+            // On a server the takers of the semaphore queue first on its lock, which the
+            // transaction keeps until it ends: one at a time, a taker reads the row (what the last
+            // holder committed) and inserts it only when it is not there, so that two inserts of
+            // the row never wait on each other (the server would end one of them as a deadlock)
+            // and a holder's committed row is never locked by a taker that would then wait for it.
+            if (TMySQLConnexion* serveur = ConnexionServeurEnTransaction(Base)) {
+                serveur->PrendreVerrouTransaction(TSemaphore::NomVerrouServeur(serveur->Schema, Nom), AttenteVerrouServeurSecondes);
+                if (RangeeSemaphore(Nom, Base))
+                    throw ESemaphoreDejaTenu();
+            }
             ExecuterSemaphore(QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(:SE_CODE, :SE_VAL)"),
                               {{QStringLiteral("SE_CODE"), Nom}, {QStringLiteral("SE_VAL"), Valeur}}, true, Base);
             // Held: this process's holder row (renewed when a row of that name is left).
@@ -283,6 +326,7 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
             // The transaction the take joined is over (a deadlock's victim, a lock wait timed
             // out, the link lost): nobody holds anything, and the caller's work ends with it.
             throw;
+        } catch (const ESemaphoreDejaTenu&) {
         } catch (const std::exception& e) {
             erreurInsertion = QString::fromUtf8(e.what());
         }
@@ -337,6 +381,12 @@ TPriseSemaphore TSemaphore::PrendreSemaphore(const QString& Nom, const QString& 
             KWELog::Signaler(QStringLiteral("le semaphore \"%1\" ne peut pas être pris : %2").arg(Nom, resultat.Erreur));
     }
     return resultat;
+}
+
+void TSemaphore::AttendreTourServeur(const QString& Nom, const QString& Base)
+{
+    if (TMySQLConnexion* serveur = ConnexionServeurEnTransaction(Base))
+        serveur->PrendreVerrouTransaction(TSemaphore::NomVerrouServeur(serveur->Schema, Nom), AttenteVerrouServeurSecondes);
 }
 
 void TSemaphore::RenouvelerSemaphore(const QString& Nom, const QString& Base)

@@ -19,13 +19,20 @@ struct TPriseSemaphore {
 // on another workstation whose time is older than DelaiPorteurPerimeSecondes, is dead: the next
 // workstation that wants the semaphore clears it and logs the fact. The semaphore row and its
 // holder row are written in one transaction of the base: a taker that dies between the two leaves
-// neither, never a semaphore row that no holder rule could clear. Taken inside a transaction on a
-// server, the row is locked by that transaction until it ends, released or not: another taker's
-// insert waits for the commit (see U_TransactionBase.h); a take whose transaction the server ends
-// meanwhile raises ETransactionInterrompue, never reads as a semaphore someone holds.
+// neither, never a semaphore row that no holder rule could clear. On a server every take runs in a
+// transaction (its own, or its caller's, which it joins) and first queues on a lock of the server
+// named after the schema and the semaphore, held until that transaction ends: the takers go one at
+// a time, each reading the row as the last holder committed it and inserting it only when it is
+// not there, so that no two inserts of the row wait on each other (which the server ends as a
+// deadlock). Taken inside its caller's transaction, the semaphore holds until that transaction
+// ends, released or not (see U_TransactionBase.h). A taker that waits longer than
+// AttenteVerrouServeurSecondes for the lock, or whose transaction the server ends meanwhile, raises
+// ETransactionInterrompue: the unit of work ends whole, never reads as a semaphore someone holds.
 class TSemaphore {
 public:
     static constexpr int DelaiPorteurPerimeSecondes = 120;
+    // How long a taker on a server waits in the queue of the semaphore's lock.
+    static inline int AttenteVerrouServeurSecondes = 10;
     // Called with "SemaphoreInscrit" between the insert of the semaphore row and that of its
     // holder row (the tests stop a process there).
     static inline std::function<void(const QString&)> SurEtape;
@@ -42,6 +49,14 @@ public:
     // its last release.
     TPriseSemaphore PrendreSemaphore(const QString& Nom, const QString& Valeur, int Delai, int Occurences,
                                      const QString& Base = QString());
+    // On a server, inside a transaction of the data layer on Base: waits in the queue of the lock of
+    // Nom as a take does, and keeps it until that transaction ends, without taking the semaphore,
+    // so that a row the takers of Nom also write is written in their order (ETransactionInterrompue
+    // past AttenteVerrouServeurSecondes). Nothing on a file or outside a transaction.
+    void AttendreTourServeur(const QString& Nom, const QString& Base = QString());
+    // The name of the server lock before the semaphore Nom of the schema Schema (the server's
+    // locks are the server's, whatever the schema), within the server's 64 characters.
+    static QString NomVerrouServeur(const QString& Schema, const QString& Nom);
     // Renews the time of this process's holder row of Nom (nothing when it has none).
     void RenouvelerSemaphore(const QString& Nom, const QString& Base = QString());
     // The name of this process's holder row of Nom (empty when it would not fit the column).

@@ -128,6 +128,12 @@ void MarquerCompteUtilise(TKWETable& Comptes, const QString& CptCode)
             throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(CptCode));
         TField* actif = Comptes.FieldByName(QStringLiteral("CPT_ACT"));
         if (actif->AsString() != QStringLiteral("O")) {
+            // On a server the row is written in the balance semaphore's turn (whose holders
+            // activate accounts too), kept until the transaction ends: another workstation's
+            // entry holding the row while it waits for the semaphore would otherwise wait for
+            // this one, and this one for it.
+            if (TKWEDataBase* base = Comptes.DataBase())
+                Semaphore()->AttendreTourServeur(KSemaphoreBalance, base->DatabaseName());
             // Put in edit, the row is read again: another workstation may have marked it already
             // (its row then stays unlocked by this transaction).
             KWEBdd::EditerEnreg(Comptes);

@@ -164,6 +164,7 @@ void TGenererEcriture::ValiderTransactionEcriture()
     TThreadBalanceCpt* travailleur = std::exchange(FTravailleurEcriture, nullptr);
     std::vector<TThreadBalanceCpt::TMouvement> mouvements = std::exchange(FMouvementsEcriture, {});
     try {
+        AppliquerMouvementsDifferes();
         if (travailleur && !mouvements.empty()) {
             // On a server a rebuild of another workstation counts the lines committed while it
             // holds the balance semaphore: the entry's row of owed movements is written under the
@@ -180,6 +181,7 @@ void TGenererEcriture::ValiderTransactionEcriture()
         t->Valider();
     } catch (...) {
         // Rolled back: nothing to hand over, and the module's tables forget the entry's rows.
+        FMouvementsDifferes.clear();
         t->Annuler();
         AnnulerEcritureEnLigne();
         if (travailleur)
@@ -202,6 +204,7 @@ void TGenererEcriture::AnnulerTransactionEcriture()
     const std::unique_ptr<TTransactionBase> t = std::move(FTransactionEcriture);
     TThreadBalanceCpt* travailleur = std::exchange(FTravailleurEcriture, nullptr);
     FMouvementsEcriture.clear();
+    FMouvementsDifferes.clear();
     t->Annuler();
     AnnulerEcritureEnLigne();
     if (travailleur)
@@ -322,6 +325,9 @@ TErreurEcriture TGenererEcriture::InitEcriture(int EcrAnnee, uint8_t EcrMois, QC
     AbandonnerEcritureOuverte();
     ListeLigneEcr.clear();
     FEcriture = TEcriture{};
+    FComptesCreesEcriture.clear();
+    FEcritureNonRejouable = false;
+    FStatutCreation = EcrStatut;
     OublierDateBlocage();
     FTypeJournalLu = false;
     FEcrBrivolaExiste = false;
@@ -403,8 +409,12 @@ TErreurEcriture TGenererEcriture::EnregistrerEnTete(int EcrAnnee, uint8_t EcrMoi
         };
         try {
             if (Creation) {
-                // A new row.
+                // A new row (written again after the server ended the entry: under its code).
                 KWEBdd::AjouterEnreg(t, -1);
+                if (FCodeEcritureImpose > 0) {
+                    f("ECR_CODE")->SetAsInteger(std::exchange(FCodeEcritureImpose, 0));
+                    t.ChampAutoIncForce = true;
+                }
                 remplir(true);
                 if (DataModuleBDDCommun()->ModeAccesClient())
                     f("ECR_BRIVOLA")->SetAsDateTime(Date());
@@ -482,10 +492,51 @@ TDataSet& TGenererEcriture::TableLignesStockees()
 
 bool TGenererEcriture::RazVisasMouvementsLignes() const { return FRazVisasRevCompte; }
 
+bool TGenererEcriture::MouvementsDifferes() const
+{
+    if (!FTransactionEcriture || FTransactionAppelant || !FMAJBalance || FBalanceThreadSecondaire)
+        return false;
+    const TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    return base && base->Moteur() && base->Moteur()->NomMoteur() == QLatin1String("MySQL");
+}
+
+void TGenererEcriture::AppliquerMouvementsDifferes()
+{
+    if (FMouvementsDifferes.empty())
+        return;
+    const std::vector<TMouvementBalance> mouvements = std::exchange(FMouvementsDifferes, {});
+    auto verrou = VerrouDonnees();
+    TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+    // Held to the commit on a server (its lock stays with the transaction).
+    TGardeSemaphoreEcriture semaphore;
+    for (TMouvementBalance m : mouvements) {
+        m.SemaphoreBalanceTenu = true;
+        try {
+            dm->MAJBalance(m);
+        } catch (const EBalanceEnLigneRefusee& e) {
+            // The dossier holds the movement: the copy is owed the entry and the account's balance.
+            NoterEcritureDueEnLigne(FEcriture.ECR_CODE, QString::fromUtf8(e.what()));
+            try {
+                NoterBalancesDuesEnLigne(*dm->DatabaseD_COMPTA(), {m.CptCode});
+            } catch (const std::exception& n) {
+                KWELog::Signaler(QStringLiteral("Copie en ligne : la balance due du compte %1 n'a pas pu être notée : %2")
+                                     .arg(m.CptCode, QString::fromUtf8(n.what())));
+            }
+        }
+    }
+}
+
 void TGenererEcriture::MajBalanceCompte(const TMouvementBalance& Mouvement)
 {
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     const QString& compte = Mouvement.CptCode;
+    // On a server, in the entry's own transaction: applied with the others before its commit.
+    if (MouvementsDifferes()) {
+        TMouvementBalance m = Mouvement;
+        m.ActiverCompte = true;
+        FMouvementsDifferes.push_back(std::move(m));
+        return;
+    }
     // At once without the worker, and in a transaction that holds no worker's gate (the caller's,
     // or an entry begun before the worker was asked for): the movement goes with its line.
     if (!FBalanceThreadSecondaire || FTransactionAppelant || (FTransactionEcriture && !FTravailleurEcriture)) {
@@ -548,6 +599,7 @@ bool TGenererEcriture::ControlerCompteSupervise(int EcrCode, bool AfficherMessag
 
 void TGenererEcriture::MajVisasRevCompte()
 {
+    FEcritureNonRejouable = true;
     auto verrou = VerrouDonnees();
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     TKWETable& b = genecr_entete::Ouverte(dm->TableBALANCEBrute());

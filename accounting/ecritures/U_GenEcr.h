@@ -169,7 +169,7 @@ private:
     // A gap row stored by an earlier validation is removed with its balance movement.
     void SupprimerEcartsConversionEnBase();
     void TerminerValidation();
-    // Valider's steps, in the entry's transaction.
+    // Valider's steps, in the entry's transaction: ControlerValidation, then EcrireValidation.
     TErreurEcriture ValiderDansTransaction(bool MajAutoCollaborateur);
     // Annuler's steps, in the entry's transaction.
     void AnnulerDansTransaction();
@@ -200,6 +200,40 @@ private:
     void MarquerMouvementsDus(TThreadBalanceCpt& Travailleur, const QString& FichierDossier);
     // The worker, made on first use.
     TThreadBalanceCpt* ThreadBalanceCptCree();
+    // ---- The entry written again whole (U_GenEcr_Reprise.cpp) ----
+    // Runs Etape, a step that writes the open entry (a line stored, the validation's writes and
+    // commit). When the server ends the entry's transaction meanwhile (a deadlock, a lock wait timed
+    // out, the link lost) and the builder holds all that the entry wrote, the transaction is rolled
+    // back, the entry written again whole in a new one, its header and lines under the codes they
+    // had (RejouerEcriture), and the step run again: up to KEssaisEcriture times in all, a moment
+    // apart, before the person is told anything. Otherwise, or after the last try, the
+    // interruption goes to the caller (its words, ETransactionInterrompue), the entry rolled back
+    // and forgotten.
+    // Never called while holding the data lock (VerrouDonnees).
+    void Reprendre(const std::function<void()>& Etape);
+    // Whether the entry can be written again from what the builder holds.
+    bool EcritureRejouable() const;
+    // After the rollback: the entry's header, the accounts it created, its lines with their due
+    // dates and analytic rows written again, in a new transaction. A failure other than an
+    // interruption rolls it back and leaves the builder without an entry.
+    void RejouerEcriture();
+    // The write of a line once it is checked: the semaphore held (without the worker), the row,
+    // its movement and its online twin.
+    void StockerLigne(const TLigneEcriture& Ligne, int& LeCodeEcrit);
+    // The validation's checks (and the IN file's write), then its writes in the entry's transaction.
+    TErreurEcriture ControlerValidation();
+    void EcrireValidation(bool MajAutoCollaborateur);
+    static constexpr int KEssaisEcriture = 4;
+    // What the entry wrote besides what the builder holds: the accounts it created without a
+    // window (code, label), written again with it; anything else it wrote (a loaded entry, a
+    // lettering, an account saved from the account window, visas) keeps it from being written again.
+    std::vector<std::pair<QString, QString>> FComptesCreesEcriture;
+    bool FEcritureNonRejouable = false;
+    // The status the entry was created with (the record keeps it only until a header change).
+    TEcrStatut FStatutCreation = TEcrStatut::tesDefaut;
+    // While the entry is written again: the codes its header and its next line keep.
+    int FCodeEcritureImpose = 0, FCodeLigneImpose = 0;
+    bool FReprise = false;
     // A header just written with a simulation entry's reference: the dossier's answer kept for
     // the entry's transaction is forgotten.
     void OublierSimulationSiReference(const QString& EcrRef);
@@ -295,6 +329,15 @@ private:
     std::vector<TThreadBalanceCpt::TMouvement> FMouvementsEcriture;
     // The entry runs in a transaction the caller holds.
     bool FTransactionAppelant = false;
+    // ---- Movements applied at the commit (a dossier on a server, without the worker) ----
+    // In the entry's own transaction on a server, the movements of its stored lines wait for its
+    // validation and go in just before its commit, the balance semaphore held from there to the
+    // commit only: nobody else sees the lines or the movements before the commit, and the other
+    // workstations' entries wait for this one only that long.
+    bool MouvementsDifferes() const;
+    // The waiting movements applied in their order, under the semaphore (before the commit).
+    void AppliquerMouvementsDifferes();
+    std::vector<TMouvementBalance> FMouvementsDifferes;
     // The balance semaphore taken by EnregistrerLigne for the line being stored: its movements
     // go to MAJBalance saying so.
     bool FSemaphoreLigneTenu = false;

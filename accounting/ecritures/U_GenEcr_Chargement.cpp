@@ -24,6 +24,8 @@ void TGenererEcriture::ReinitialiserCache(bool)
 
 void TGenererEcriture::Charger(int EcrCode, bool Partiel, bool)
 {
+    // A stored entry changed in place: the builder does not hold what it was.
+    FEcritureNonRejouable = true;
     auto verrou = VerrouDonnees();
     // The online state is read again but for the partial load of the same entry.
     if (!Partiel || EcrCode != FEcriture.ECR_CODE)

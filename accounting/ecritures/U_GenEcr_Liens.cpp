@@ -114,6 +114,8 @@ void TGenererEcriture::ValiderInfosEcriture()
 QString TGenererEcriture::AjouterLettrage(const QString& Compte, const std::map<int, TDateTime>& ListeLeCode,
                                           const QString& CodeLettrage, bool LettragePartiel)
 {
+    // Other entries' lines and the account's letter: the entry can no longer be written again whole.
+    FEcritureNonRejouable = true;
     TLettrage lettrage(Compte, Currency(), -1, 0);
     if (LettragePartiel) {
         lettrage.LettrerLignesPartiel(ListeLeCode, CodeLettrage);

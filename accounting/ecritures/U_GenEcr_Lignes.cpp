@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace genecr_lignes {
 
@@ -97,31 +98,43 @@ const QString& TGenererEcriture::TypeJournalEcriture()
 
 TErreurEcriture TGenererEcriture::EnregistrerLigne(const TLigneEcriture& Ligne, int& LeCodeEcrit)
 {
+    {
+        auto verrou = VerrouDonnees();
+        TDataModuleBDDCompta* dm = DataModuleBDDCompta();
+        // Account creation.
+        if (FCreerCompte) {
+            const Variant cpt(Ligne.CPT_CODE);
+            if (!genecr_lignes::OuverteL(dm->TableCOMPTE()).Locate(QStringLiteral("CPT_CODE"), cpt, {})
+                && !genecr_lignes::OuverteL(dm->TableCOLLECTIF()).Locate(QStringLiteral("CPT_CODE"), cpt, {})) {
+                QString libelle = Ligne.LE_LIB.trimmed();
+                if (libelle.isEmpty())
+                    libelle = QStringLiteral("Compte %1").arg(Ligne.CPT_CODE);
+                if (!(FGenCompteAuto || FAutoriserCreationCptSansFct || AutoriserCreationCompte(Ligne.CPT_CODE)))
+                    return eeCptInterdit;
+                CreerCompteAutomatique(Ligne.CPT_CODE, libelle);
+            }
+        }
+        // The input checks and the line's controls.
+        ControlerSaisieLigne(Ligne);
+        const TErreurEcriture r = ControlerLigne(Ligne);
+        if (r != eeOk)
+            return r;
+    }
+    // Checked once: the write goes again with the whole entry when the server ended it.
+    Reprendre([&] { StockerLigne(Ligne, LeCodeEcrit); });
+    return eeOk;
+}
+
+void TGenererEcriture::StockerLigne(const TLigneEcriture& Ligne, int& LeCodeEcrit)
+{
     auto verrou = VerrouDonnees();
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
-    // Account creation.
-    if (FCreerCompte) {
-        const Variant cpt(Ligne.CPT_CODE);
-        if (!genecr_lignes::OuverteL(dm->TableCOMPTE()).Locate(QStringLiteral("CPT_CODE"), cpt, {})
-            && !genecr_lignes::OuverteL(dm->TableCOLLECTIF()).Locate(QStringLiteral("CPT_CODE"), cpt, {})) {
-            QString libelle = Ligne.LE_LIB.trimmed();
-            if (libelle.isEmpty())
-                libelle = QStringLiteral("Compte %1").arg(Ligne.CPT_CODE);
-            if (!(FGenCompteAuto || FAutoriserCreationCptSansFct || AutoriserCreationCompte(Ligne.CPT_CODE)))
-                return eeCptInterdit;
-            CreerCompteAutomatique(Ligne.CPT_CODE, libelle);
-        }
-    }
-    // The input checks and the line's controls.
-    ControlerSaisieLigne(Ligne);
-    const TErreurEcriture r = ControlerLigne(Ligne);
-    if (r != eeOk)
-        return r;
     // The balance semaphore from before the line is stored until its movement is applied: a
     // rebuild on another workstation, which holds it from its computation to its commit, sees the
-    // line and its movement both or neither.
+    // line and its movement both or neither. (A movement applied at the commit takes it then:
+    // the line is not seen before.)
     PositionnerEcriture();
-    const bool reserver = FMAJBalance && !FBalanceThreadSecondaire;
+    const bool reserver = FMAJBalance && !FBalanceThreadSecondaire && !MouvementsDifferes();
     const QString collaborateur = CodeCollaborateurEnCours();
     if (reserver)
         TDataModuleBDDCompta::ExigerSemaphoreBalance(QStringLiteral("Enregistrement de la ligne"), collaborateur);
@@ -143,7 +156,6 @@ TErreurEcriture TGenererEcriture::EnregistrerLigne(const TLigneEcriture& Ligne, 
         throw;
     }
     liberer();
-    return eeOk;
 }
 
 void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWETable& t, int& LeCodeEcrit)
@@ -158,6 +170,11 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
     const TDateTime revision = nouvelle ? TDateTime(0) : DateRevision(), finN = DateFinExerciceEnCours();
     if (nouvelle) {
         KWEBdd::AjouterEnreg(t, int(ListeLigneEcr.size()));
+        // Written again after the server ended the entry: the line keeps its code.
+        if (FCodeLigneImpose > 0) {
+            f("LE_CODE")->SetAsInteger(std::exchange(FCodeLigneImpose, 0));
+            t.ChampAutoIncForce = true;
+        }
     } else {
         if (!t.Locate(QStringLiteral("LE_CODE"), Variant(Ligne.LE_CODE), {}))
             throw EGestion(QString::asprintf("Ligne écriture %d non trouvée !", Ligne.LE_CODE));
@@ -222,7 +239,8 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
                                      .arg(QString::fromUtf8(e.what())));
             }
         }
-        if (!retiree)
+        // Nothing of a transaction the server ended stays: the line went with it.
+        if (!retiree && !(FTransactionEcriture && FTransactionEcriture->Interrompue()))
             dm->MarquerBalanceARecalculer();
         throw;
     }
@@ -259,6 +277,14 @@ void TGenererEcriture::CreerCompteAutomatique(const QString& CptCode, const QStr
 {
     TKWETable& comptes = genecr_lignes::OuverteL(DataModuleBDDCompta()->TableCOMPTE());
     AjouterNouveauCompte(comptes, CptCode, Libelle);
+    // Written again with the entry: nothing is said again, no window opened.
+    if (FReprise)
+        return;
+    // An account saved from the account window holds what the person typed there.
+    if (FGenCompteAuto || !FicheCompteCreee())
+        FComptesCreesEcriture.emplace_back(CptCode, Libelle);
+    else
+        FEcritureNonRejouable = true;
     CompleterCompteCree(comptes, CptCode, Libelle, QStringLiteral("TGenererEcriture.CreerCompteAutomatique"));
 }
 
@@ -279,9 +305,12 @@ TErreurEcriture TGenererEcriture::ModifierEnregLigne(int Index, const TLigneEcri
         if (r != eeOk)
             return r;
     }
-    // The lettering group dropped in the base too.
-    if (delettrer && !ExportIN())
+    // The lettering group dropped in the base too (other entries' lines: the entry can no longer
+    // be written again whole).
+    if (delettrer && !ExportIN()) {
+        FEcritureNonRejouable = true;
         DelettrerLigne(O.CPT_CODE, O.LE_LET, O.LE_LET_PARTIEL, O.LE_CODE);
+    }
     *ListeLigneEcr[size_t(Index)] = N;
     CalculerAnalytiqueLigne(N);
     return eeOk;
@@ -306,8 +335,10 @@ void TGenererEcriture::SupprimerEnregLigne(int NumLgn)
         const TDateTime date = DateLigneCoupee(l.LE_JOUR);
         AppliquerMouvement(MouvementLigne(l.CPT_CODE, Currency() - deb, Currency() - cre, date));
         // Its lettering dropped.
-        if (!l.LE_LET.trimmed().isEmpty())
+        if (!l.LE_LET.trimmed().isEmpty()) {
+            FEcritureNonRejouable = true;
             DelettrerLigne(l.CPT_CODE, l.LE_LET, l.LE_LET_PARTIEL, l.LE_CODE);
+        }
         // Its analytic rows and its row removed.
         SupprimerAnalytiqueLigne(l.LE_CODE);
         if (t.Locate(QStringLiteral("LE_CODE"), Variant(l.LE_CODE), {}))

@@ -70,24 +70,42 @@ private:
 
 TErreurEcriture TGenererEcriture::Valider(bool MajAutoCollaborateur)
 {
-    const TErreurEcriture r = ValiderDansTransaction(MajAutoCollaborateur);
     // A refused entry stays open for the caller to mend.
-    if (r == eeOk)
+    const TErreurEcriture r = ControlerValidation();
+    if (r != eeOk)
+        return r;
+    // Checked once (a person may have answered their questions): written again with the whole
+    // entry when the server ended it, the entry is not checked again.
+    Reprendre([&] {
+        EcrireValidation(MajAutoCollaborateur);
         ValiderTransactionEcriture();
+    });
     return r;
 }
 
 TErreurEcriture TGenererEcriture::ValiderDansTransaction(bool MajAutoCollaborateur)
 {
+    const TErreurEcriture r = ControlerValidation();
+    if (r == eeOk)
+        EcrireValidation(MajAutoCollaborateur);
+    return r;
+}
+
+TErreurEcriture TGenererEcriture::ControlerValidation()
+{
     auto verrou = VerrouDonnees();
     const TErreurEcriture r = ControlerEcriture();
-    if (r != eeOk)
-        return r;
     // In IN mode the entry only goes to the file.
-    if (ExportIN()) {
+    if (r == eeOk && ExportIN())
         EcrireFichierIN();
-        return r;
-    }
+    return r;
+}
+
+void TGenererEcriture::EcrireValidation(bool MajAutoCollaborateur)
+{
+    if (ExportIN())
+        return;
+    auto verrou = VerrouDonnees();
     // The collaborator's stamp and the lines' order, in one block.
     {
         genecr_validation::TBlocDossier bloc;
@@ -114,7 +132,6 @@ TErreurEcriture TGenererEcriture::ValiderDansTransaction(bool MajAutoCollaborate
     // The conversion-gap line, then the last checks.
     GenererEcartConversion();
     TerminerValidation();
-    return r;
 }
 
 void TGenererEcriture::ClassementEcriture()

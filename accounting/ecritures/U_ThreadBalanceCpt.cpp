@@ -39,8 +39,8 @@ struct EEchecCopieEnLigne : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The balance semaphore could not be taken (held by another workstation after the waits, or
-// refused): no movement of the lot can be applied now.
+// The balance semaphore is held by another workstation (a rebuild, or a holder of a dossier
+// file): no movement of the lot can be applied now; the lot is tried again later.
 struct ESemaphoreIndisponible : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -177,28 +177,22 @@ public:
             }
             TThreadBalanceCpt::Etape(QStringLiteral("Lot"));
         };
-        // The semaphore taken at its first try inside the lot's transaction and released in it:
-        // its row never reaches the file, a take by another workstation waits for the commit, and a
-        // holder's committed row is seen. Held elsewhere, the transaction goes and the semaphore is
-        // waited for the usual way, its take and release committed each.
-        struct ESemaphoreTenu {};
-        try {
-            EnTransaction(*FBase, [&] {
-                if (!Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), collaborateur, 0, 1, nom).Pris)
-                    throw ESemaphoreTenu{};
-                TGarde garde{collaborateur, nom};
-                travail();
-            });
-        } catch (const ESemaphoreTenu&) {
-            try {
-                TDataModuleBDDCompta::ExigerSemaphoreBalance(
-                    QStringLiteral("Mise à jour de la balance du compte \"%1\"").arg(M.CptCode), collaborateur, nom);
-            } catch (const std::exception& e) {
-                throw ESemaphoreIndisponible(e.what());
-            }
+        // The semaphore taken inside the lot's transaction and released in it: its row never
+        // reaches the base, a take by another workstation waits for the commit, and a holder's
+        // committed row is seen. On a server the take waits its turn among the others'; held by
+        // a committed row (a rebuild), or by a live holder of a dossier file, the transaction goes
+        // and the lot is tried again later, whole.
+        EnTransaction(*FBase, [&] {
+            const TPriseSemaphore prise = Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), collaborateur, 0, 1, nom);
+            // Refused for another cause than a holder (a base that cannot be written): no later try
+            // would do better.
+            if (!prise.Pris && !prise.Erreur.isEmpty())
+                throw std::runtime_error(("le sémaphore de la balance ne peut pas être pris : " + prise.Erreur).toStdString());
+            if (!prise.Pris)
+                throw ESemaphoreIndisponible("le sémaphore de la balance est tenu par un autre poste");
             TGarde garde{collaborateur, nom};
-            EnTransaction(*FBase, travail);
-        }
+            travail();
+        });
         if (ApresDossier)
             ApresDossier(applique);
         if (comptesEnLigne.empty())
@@ -288,8 +282,14 @@ void SignalerAbandon(size_t Nombre)
                          .arg(Nombre));
 }
 
-// How many times a lot whose transaction the server ended is run again whole.
-constexpr int KEssaisLotInterrompu = 3;
+// How long a lot that cannot be applied yet waits before its next try: at once after a
+// transaction the server ended (a little more each time), a while when the semaphore is held.
+std::chrono::milliseconds DelaiReprise(int Reprise, bool SemaphoreTenu)
+{
+    const int base = SemaphoreTenu ? 100 : 10;
+    const int plafond = SemaphoreTenu ? 500 : 200;
+    return std::chrono::milliseconds(std::min(plafond, base * Reprise) + int(QRandomGenerator::global()->bounded(base)));
+}
 // At most this many queued movements in one lot.
 constexpr size_t KMouvementsParLot = 256;
 // How long the first movement of a lot waits for the next entries' movements.
@@ -429,6 +429,9 @@ bool MemeLot(const TThreadBalanceCpt::TMouvement& A, const TThreadBalanceCpt::TM
 void TThreadBalanceCpt::Execute()
 {
     thread_balance::TConnexionTravailleur connexion(FLigneDue);
+    // Since when the first lot of the queue has been waiting to be applied, and its tries.
+    std::optional<std::chrono::steady_clock::time_point> debutReport;
+    int reprises = 0;
     for (;;) {
         // The movements queued by now go in one lot when they can (the default application only),
         // once no entry is open (the worker that ends does not wait for an entry left open).
@@ -516,44 +519,70 @@ void TThreadBalanceCpt::Execute()
                 echec(m, QString());
             }
         };
-        bool applique = false;
-        if (!FAppliquer && (lot.size() > 1 || marque != thread_balance::TMarqueLot::Aucune)) {
-            // A lot that fails as a whole left nothing in the dossier: a lot whose transaction the
-            // server ended (a deadlock, a lock wait timed out, the link lost) goes again whole, a
-            // few times; otherwise its movements go again one by one.
+        bool applique = false, reporte = false, semaphoreTenu = false;
+        std::optional<QString> refus;
+        if (!FAppliquer) {
+            // The lot in one transaction. One that cannot be applied now (its transaction ended by
+            // the server: a deadlock, a lock wait timed out, the link lost; or the semaphore held
+            // by a rebuild or a holder of the file) left nothing in the dossier: it is kept, first
+            // in the queue, and tried again whole a moment later, the builder's entries going on
+            // meanwhile; only past AttenteLotMaximale are its movements given up (logged, the
+            // dossier marked for a rebuild). A lot that fails otherwise goes again movement by
+            // movement.
+            std::optional<QString> transitoire;
             try {
-                for (int essai = 1;; ++essai) {
-                    try {
-                        connexion.Appliquer(lot, FVerrouDonnees, marque, apresDossier, ouvrirPorte);
-                        break;
-                    } catch (const ETransactionInterrompue& e) {
-                        if (essai == thread_balance::KEssaisLotInterrompu)
-                            throw;
-                        KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : lot repris en entier (%1)").arg(e.Message()));
-                    }
-                }
+                connexion.Appliquer(lot, FVerrouDonnees, marque, apresDossier, ouvrirPorte);
                 applique = true;
             } catch (const thread_balance::EEchecCopieEnLigne& e) {
                 // The dossier holds the lot: only the copy missed it.
                 echec(lot.front(), QString::fromUtf8(e.what()));
                 applique = true;
+            } catch (const ETransactionInterrompue& e) {
+                transitoire = e.Message();
             } catch (const thread_balance::ESemaphoreIndisponible& e) {
-                // Each movement would wait for the semaphore in turn, the builder's next entry
-                // behind them: the lot's movements are given up at once, the dossier marked.
-                for (const TMouvement& m : lot)
-                    journaliser(m, QString::fromUtf8(e.what()));
-                marquer();
-                applique = true;
+                transitoire = QString::fromUtf8(e.what());
+                semaphoreTenu = true;
+            } catch (const std::exception& e) {
+                refus = QString::fromUtf8(e.what());
             } catch (...) {
+                refus = QString();
+            }
+            if (transitoire) {
+                const auto maintenant = std::chrono::steady_clock::now();
+                if (!debutReport)
+                    debutReport = maintenant;
+                if (maintenant - *debutReport < AttenteLotMaximale) {
+                    if (++reprises == 1)
+                        KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : lot de %1 mouvements gardé pour être repris en entier (%2)")
+                                             .arg(lot.size())
+                                             .arg(*transitoire));
+                    reporte = true;
+                } else {
+                    for (const TMouvement& m : lot)
+                        journaliser(m, *transitoire);
+                    marquer();
+                    applique = true;
+                }
             }
         }
-        if (!applique) {
-            // Applied one by one they are no longer checked against the row: a rebuild that took
-            // it would count them twice, so the dossier is marked for one.
-            if (marque != thread_balance::TMarqueLot::Aucune)
-                marquer();
-            for (const TMouvement& m : lot)
-                appliquer(m);
+        if (reporte) {
+            std::lock_guard<std::mutex> l(FMutex);
+            for (auto m = lot.rbegin(); m != lot.rend(); ++m)
+                FFile.push_front(std::move(*m));
+        } else {
+            if (!applique) {
+                // Applied one by one they are no longer checked against the row: a rebuild that
+                // took it would count them twice, so the dossier is marked for one.
+                if (marque != thread_balance::TMarqueLot::Aucune)
+                    marquer();
+                if (refus && lot.size() == 1)
+                    echec(lot.front(), *refus);
+                else
+                    for (const TMouvement& m : lot)
+                        appliquer(m);
+            }
+            debutReport.reset();
+            reprises = 0;
         }
         {
             std::lock_guard<std::mutex> l(FMutex);
@@ -563,6 +592,8 @@ void TThreadBalanceCpt::Execute()
                 FVide.notify_all();
         }
         FPorte.notify_all();
+        if (reporte)
+            std::this_thread::sleep_for(thread_balance::DelaiReprise(reprises, semaphoreTenu));
     }
 }
 

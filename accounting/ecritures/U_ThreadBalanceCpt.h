@@ -21,15 +21,21 @@
 // On a published dossier the moved accounts' totals are then copied to the online copy, after that
 // commit, through a connection of the worker's own to the copy, whatever its engine (a MySQL
 // server or the remote data service), bound from the settings the builder read on its thread.
-// Movements are queued under a mutex and a condition variable (no wake-up can be lost); a lot
-// whose dossier transaction fails is applied again movement by movement: a movement that fails is
-// logged, the next ones still apply, and the dossier is marked for a balance rebuild at its next
-// opening. Destroying the worker lets the queued movements finish, then joins it.
+// Movements are queued under a mutex and a condition variable (no wake-up can be lost). A lot that
+// cannot be applied now (its transaction ended by the server, or the balance semaphore held by a
+// rebuild or by a holder of the dossier file) is kept first in the queue and tried again whole a
+// moment later, the builder's entries going on meanwhile, until it is applied (a rebuild that took
+// the row of owed movements counted them: they are then dropped); only past AttenteLotMaximale are
+// its movements given up, logged, the dossier marked for a balance rebuild. A lot whose dossier
+// transaction fails otherwise is applied again movement by movement: a movement that fails is
+// logged, the next ones still apply, and the dossier is marked. Destroying the worker lets the
+// queued movements finish, then joins it.
 #pragma once
 #include "accounting/donnees/D_BDDCompta.h"
 #include "data/noyau/U_KWEDAL.h"
 
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -127,6 +133,9 @@ public:
         if (SurEtape)
             SurEtape(Nom);
     }
+    // How long a lot that cannot be applied is kept and tried again before its movements are given
+    // up (the writers' bound on a dossier).
+    static inline std::chrono::milliseconds AttenteLotMaximale{std::chrono::minutes(10)};
     // Held by the worker while it applies a movement; the builder holds it while it works on the
     // data module's tables, so that the two threads never use them at the same time.
     std::recursive_mutex& VerrouDonnees() { return FVerrouDonnees; }

@@ -146,6 +146,17 @@ public:
     // a lock wait timed out (1205, whose transaction is rolled back at once, locks and all), a lost
     // link.
     static bool InterromptTransaction(unsigned Code);
+    // A lock of the server named Nom (GET_LOCK), taken inside the open transaction and held until
+    // it ends, committed or rolled back (TTransactionBase gives it back then), or until the link is
+    // lost: the takers of one name queue on the server in turn, each for at most AttenteSecondes.
+    // A lock this connection holds already is not asked for again. Not granted in time, it ends
+    // the transaction as a lock wait timed out does (ETransactionInterrompue); refused outside a
+    // transaction of the data layer (EMySQL).
+    void PrendreVerrouTransaction(const QString& Nom, int AttenteSecondes);
+    // The locks taken by PrendreVerrouTransaction given back (after the transaction's end); a
+    // failure is logged.
+    void LibererVerrousTransaction() noexcept;
+    bool VerrouTransactionTenu(const QString& Nom) const;
 
 private:
     [[noreturn]] void Echec();
@@ -157,6 +168,7 @@ private:
     void RefuserSiInterrompue() const;
     bool FTransactionOuverte = false;
     std::optional<ETransactionInterrompue::TCause> FInterruption;
+    std::vector<QString> FVerrousTransaction;
     void FermerInstructions();
     st_mysql* FMySQL = nullptr;
     std::recursive_mutex FSection;

@@ -7,6 +7,7 @@
 #include <errmsg.h>
 #include <mysql.h>
 #include <algorithm>
+#include <utility>
 
 // ---- Results ----
 
@@ -233,6 +234,8 @@ void TMySQLConnexion::Connecter()
 void TMySQLConnexion::Deconnecter()
 {
     std::lock_guard<std::recursive_mutex> l(FSection);
+    // The server gives the session's named locks back with it.
+    FVerrousTransaction.clear();
     FermerInstructions();
     if (FMySQL)
         mysql_close(FMySQL);
@@ -376,6 +379,53 @@ std::unique_ptr<TResultatMySQL> TMySQLConnexion::Lire(const QString& Texte)
             mysql_free_result(autre);
     }
     return resultat;
+}
+
+void TMySQLConnexion::PrendreVerrouTransaction(const QString& Nom, int AttenteSecondes)
+{
+    std::lock_guard<std::recursive_mutex> l(FSection);
+    RefuserSiInterrompue();
+    if (!FTransactionOuverte)
+        throw EMySQL(QStringLiteral("Le verrou \"%1\" ne peut être pris que dans une transaction !").arg(Nom));
+    if (VerrouTransactionTenu(Nom))
+        return;
+    const std::unique_ptr<TResultatMySQL> r =
+        Lire(QStringLiteral("SELECT GET_LOCK(%1, %2)").arg(Litteral(Nom)).arg(std::max(AttenteSecondes, 0)));
+    if (r->Suivant() && !r->EstNull(0) && r->Texte(0) == QLatin1String("1")) {
+        FVerrousTransaction.push_back(Nom);
+        return;
+    }
+    // Another session held it throughout the wait: the transaction ends as after a lock wait
+    // timed out, its statements rolled back.
+    Lever(QStringLiteral("Lock wait timeout exceeded on the named lock %1").arg(Nom), KAttenteVerrouExpiree);
+}
+
+bool TMySQLConnexion::VerrouTransactionTenu(const QString& Nom) const
+{
+    return std::find(FVerrousTransaction.begin(), FVerrousTransaction.end(), Nom) != FVerrousTransaction.end();
+}
+
+void TMySQLConnexion::LibererVerrousTransaction() noexcept
+{
+    std::lock_guard<std::recursive_mutex> l(FSection);
+    const std::vector<QString> noms = std::exchange(FVerrousTransaction, {});
+    for (const QString& nom : noms) {
+        if (!FMySQL)
+            return;
+        try {
+            const QByteArray u = (QStringLiteral("DO RELEASE_LOCK(") + Litteral(nom) + QLatin1Char(')')).toUtf8();
+            if (mysql_real_query(FMySQL, u.constData(), static_cast<unsigned long>(u.size())) != 0) {
+                const unsigned code = mysql_errno(FMySQL);
+                KWELog::Signaler(QStringLiteral("Le verrou \"%1\" n'a pas pu être rendu : %2")
+                                     .arg(nom, QString::fromUtf8(mysql_error(FMySQL))));
+                // Kept by a session that no longer answers, it goes with the link.
+                if (ConnexionPerdue(code))
+                    Deconnecter();
+            }
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("Le verrou \"%1\" n'a pas pu être rendu : %2").arg(nom, QString::fromUtf8(e.what())));
+        }
+    }
 }
 
 QString TMySQLConnexion::Litteral(const QString& Valeur)

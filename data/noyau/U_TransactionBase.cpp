@@ -169,6 +169,11 @@ void TTransactionBase::Valider()
 
 void TTransactionBase::TerminerMySQL(bool Valider)
 {
+    // The named locks taken in the transaction are given back once it has ended, whatever way.
+    struct TRendreVerrous {
+        TMySQLConnexion& Connexion;
+        ~TRendreVerrous() { Connexion.LibererVerrousTransaction(); }
+    } rendre{*FConnexion};
     FGenre = TGenre::Aucune;
     NoterEnTransaction(FConnexion.get(), false);
     const std::optional<ETransactionInterrompue::TCause> interruption = FConnexion->Interruption();

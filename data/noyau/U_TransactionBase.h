@@ -14,8 +14,9 @@
 // - every connection to a server runs READ COMMITTED: each statement reads what is committed when
 //   it runs, never a snapshot taken at the transaction's first read;
 // - the row is read only once the transaction holds the lock that guards it until its commit: the
-//   dossier semaphore of that data (TSemaphore, whose row a transaction inserts and keeps locked
-//   until it ends, so that the next taker waits for the commit, then reads what was committed), or
+//   dossier semaphore of that data (TSemaphore: its takers queue on a named lock of the server,
+//   which the transaction holds until it ends, so that the next taker waits for the commit, then
+//   reads what was committed), or
 //   the row's own lock, taken by writing the row before reading it;
 // so the read is what the last holder committed, and what is written back from it is never older.
 // (The statements that move totals also add to them, SET BAL_DEB_N = BAL_DEB_N + ?.)

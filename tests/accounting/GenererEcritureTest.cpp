@@ -1501,18 +1501,50 @@ TEST_F(GenererEcriture, AnnulationSurLeThreadPrincipalPendantLeTravailleur)
         ExpectBalanceEgaleAuxLignes({"607000", "401100"});
 }
 
-// The balance held by another workstation for longer than the worker waits: the lot's movements
-// are given up together (logged, the dossier marked for a rebuild) rather than each waiting in
-// turn while the builder's next entry waits behind them; once it is free, entries go through.
-TEST_F(GenererEcriture, SemaphoreTenuAilleursLeLotEstAbandonneEtLeDossierMarque)
+// The balance held by another workstation (a rebuild) while the worker has a lot to apply: the
+// lot is kept and tried again, the builder's next entries go on meanwhile, and once the semaphore
+// is free every movement is applied; nothing is given up, no rebuild is asked for.
+TEST_F(GenererEcriture, SemaphoreTenuAilleursLeLotEstGardeJusquaEtreApplique)
 {
-    QTemporaryDir dossierLog;
-    ASSERT_TRUE(KWELog::CreerFichierLog(dossierLog.path(), QStringLiteral("genecr.rpt")));
     G->SetBalanceThreadSecondaire(true);
     const QString avant = TotauxBalance(QStringLiteral("607000"));
     ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"), 0, 1));
-    QElapsedTimer chrono;
-    chrono.start();
+    for (int e = 0; e < 2; ++e) {
+        ASSERT_EQ(Init(2022, 6), eeOk);
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(3), Currency()), eeOk);
+            ASSERT_EQ(AjouterL(QStringLiteral("401100"), Currency(), Currency(3)), eeOk);
+        }
+        ASSERT_EQ(G->Valider(false), eeOk);
+    }
+    // Tried again and again while the semaphore is held: kept, not applied, nothing marked.
+    QThread::msleep(800);
+    EXPECT_FALSE(G->ThreadBalanceCpt()->ThreadSuspendu());
+    EXPECT_EQ(TotauxBalance(QStringLiteral("607000")), avant);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+    EXPECT_EQ(LignesDues(), QStringLiteral("1"));
+    Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"));
+    G->ThreadBalanceCpt()->AttendreFin();
+    ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+    EXPECT_EQ(LignesDues(), QStringLiteral("0"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+}
+
+// Held past the worker's bound (shortened here): the lot's movements are given up together,
+// logged, and the dossier marked for a rebuild; the next entries' movements apply once it is free.
+TEST_F(GenererEcriture, SemaphoreTenuAuDelaDeLAttenteLeLotEstAbandonneEtLeDossierMarque)
+{
+    QTemporaryDir dossierLog;
+    ASSERT_TRUE(KWELog::CreerFichierLog(dossierLog.path(), QStringLiteral("genecr.rpt")));
+    const auto bornePrecedente = std::exchange(TThreadBalanceCpt::AttenteLotMaximale, std::chrono::milliseconds(300));
+    struct TBorne {
+        std::chrono::milliseconds Precedente;
+        ~TBorne() { TThreadBalanceCpt::AttenteLotMaximale = Precedente; }
+    } borne{bornePrecedente};
+    G->SetBalanceThreadSecondaire(true);
+    const QString avant = TotauxBalance(QStringLiteral("607000"));
+    ASSERT_TRUE(Semaphore()->ActiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"), 0, 1));
     ASSERT_EQ(Init(2022, 6), eeOk);
     for (int i = 0; i < 5; ++i) {
         ASSERT_EQ(AjouterL(QStringLiteral("607000"), Currency(3), Currency()), eeOk);
@@ -1520,8 +1552,6 @@ TEST_F(GenererEcriture, SemaphoreTenuAilleursLeLotEstAbandonneEtLeDossierMarque)
     }
     ASSERT_EQ(G->Valider(false), eeOk);
     G->ThreadBalanceCpt()->AttendreFin();
-    // One wait for the semaphore, not one per movement (ten of them).
-    EXPECT_LT(chrono.elapsed(), 10000);
     Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"));
     EXPECT_EQ(TotauxBalance(QStringLiteral("607000")), avant);
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("O"));

@@ -9,7 +9,9 @@
 // random moment, then with a lettering and a rebuild running while the others post.
 // In every case the dossier's entries are whole or absent, every entry a workstation was told is
 // stored is there once, the balance equals the lines account by account, and no workstation is
-// shown a server's own text. scripts/postes-arretes-ecriture.sh repeats the tables.
+// shown a server's own text; posting at the same time, no entry is refused to a workstation but
+// while a rebuild holds the balance. scripts/postes-arretes-ecriture.sh repeats the tables;
+// scripts/stress-balance.sh repeats the posting ones with forty entries on each workstation.
 #include "BancGenererEcriture.h"
 #include "ConstructeurLignes.h"
 #include "accounting/U_Comptabilite.h"
@@ -431,8 +433,14 @@ enum class TRole {
     Reconstruction,      // rebuilds the balance again and again
 };
 
-// The entries each posting workstation makes.
-constexpr int KEcrituresConcurrentes = 3;
+// The entries each posting workstation makes: the case's, or KWE_ECRITURES_PAR_POSTE (the
+// repeated runs of scripts/stress-balance.sh post 40 on each).
+int EcrituresParPoste(int DuCas)
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KWE_ECRITURES_PAR_POSTE", &ok);
+    return ok && n > 0 ? n : DuCas;
+}
 
 // A text the server wrote, which no person should be shown: the workstation says what happened
 // in words of its own.
@@ -475,13 +483,16 @@ void Noter(const QString& Journal, const QString& Ligne)
 bool Fini(const QString& Depart) { return QFile::exists(Depart + QStringLiteral(".fin")); }
 
 // One entry of the direct builder (a new builder, or the workstation's one with its worker) or of
-// the memory builder, tried again whole while it is refused (the balance held by a rebuild, a
-// transaction the server ended): 0 once stored, 7 when a refusal showed a server's own text,
-// else the step refused for good.
-int SaisirEcriturePoste(TRole Role, std::unique_ptr<TGenererEcriture>& Direct, int Montant, kwetest::RepondeurBoites& Boites)
+// the memory builder, tried again whole while it is refused (the balance held by a rebuild),
+// each refusal the person would have been shown told to Refus: 0 once stored, 7 when a refusal
+// showed a server's own text, else the step refused for good.
+int SaisirEcriturePoste(TRole Role, std::unique_ptr<TGenererEcriture>& Direct, int Montant, kwetest::RepondeurBoites& Boites,
+                        const std::function<void(const QString&)>& Refus)
 {
     QString derniere;
     for (int essai = 1; essai <= 60; ++essai) {
+        if (essai > 1)
+            Refus(derniere);
         const qsizetype boites = Boites.Messages.size();
         try {
             if (Role == TRole::Locale) {
@@ -507,6 +518,7 @@ int SaisirEcriturePoste(TRole Role, std::unique_ptr<TGenererEcriture>& Direct, i
                             fprintf(stderr, "texte du serveur : %s\n", qPrintable(Boites.Messages[i]));
                             return 7;
                         }
+                    Refus(Boites.Messages.mid(avant).join(QLatin1Char(' ')));
                     QThread::msleep(50);
                 }
                 fprintf(stderr, "synchronisation refusée : %s\n", qPrintable(Boites.Messages.join(QLatin1Char(' '))));
@@ -637,9 +649,13 @@ KWE_PROCESSUS_ENFANT(PosteConcurrent)
             code = ReconstruirePoste(depart, boites);
         } else {
             std::unique_ptr<TGenererEcriture> direct;
-            for (int i = 0; i < KEcrituresConcurrentes && code == 0; ++i) {
+            const int ecritures = qEnvironmentVariableIntValue("KWE_CONC_ECRITURES");
+            auto refus = [&](const QString& Message) {
+                Noter(journal, QStringLiteral("refus ") + QString(Message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+            };
+            for (int i = 0; i < ecritures && code == 0; ++i) {
                 const int montant = premier + i;
-                code = SaisirEcriturePoste(role, direct, montant, boites);
+                code = SaisirEcriturePoste(role, direct, montant, boites, refus);
                 if (code == 0)
                     Noter(journal, QString::number(montant));
             }
@@ -657,12 +673,14 @@ KWE_PROCESSUS_ENFANT(PosteConcurrent)
 }
 
 // What a table's round starts: the workstations' roles; whether one poster is killed at a random
-// moment.
+// moment; the entries each poster makes. An entry is refused to the person only while a rebuild
+// holds the balance.
 struct TCasConcurrent {
     const char* Nom;
     kwebases::TMoteurBase Moteur;
     std::vector<TRole> Roles;
     bool Tuer = false;
+    int Ecritures = 3;
 };
 
 std::vector<TCasConcurrent> CasConcurrents()
@@ -680,6 +698,8 @@ std::vector<TCasConcurrent> CasConcurrents()
             // One workstation per builder, one of them killed.
             {"TroisPostesDontUnTue", moteur, {R::Direct, R::DirectTravailleur, R::Locale}, true},
             {"LettrageEtReconstructionPendantLaSaisie", moteur, {R::Direct, R::Locale, R::Lettrage, R::Reconstruction}},
+            // Enough entries for the workstations to meet on the balance semaphore again and again.
+            {"TroisPostesQuaranteEcritures", moteur, {R::Direct, R::DirectTravailleur, R::DirectTravailleur}, false, 40},
         };
         for (TCasConcurrent c : table) {
             static std::vector<std::string> noms;
@@ -715,7 +735,9 @@ TEST_P(PostesConcurrents, ChaqueEcritureEntiereUneFoisBalanceEgaleAuxLignesSansT
         postes.push_back(Demarrer("PosteConcurrent", {{QStringLiteral("KWE_CONC_ROLE"), QString::number(int(c.Roles[i]))},
                                                       {QStringLiteral("KWE_CONC_DEPART"), depart},
                                                       {QStringLiteral("KWE_CONC_JOURNAL"), journaux.back()},
-                                                      {QStringLiteral("KWE_CONC_PREMIER"), QString::number(1000 * (int(i) + 1))}}));
+                                                      {QStringLiteral("KWE_CONC_PREMIER"), QString::number(1000 * (int(i) + 1))},
+                                                      {QStringLiteral("KWE_CONC_ECRITURES"),
+                                                       QString::number(EcrituresParPoste(c.Ecritures))}}));
     }
     auto lignesJournal = [](const QString& Journal) {
         QFile f(Journal);
@@ -766,11 +788,19 @@ TEST_P(PostesConcurrents, ChaqueEcritureEntiereUneFoisBalanceEgaleAuxLignesSansT
               (QStringList{QStringLiteral("en-têtes sans ligne : 0"), QStringLiteral("lignes sans en-tête : 0")}));
     EXPECT_EQ(TotauxParCompte(true), TotauxParCompte(false));
     // Every entry a workstation was told is stored is there, once; none is there twice.
-    QStringList attendus, manquants;
+    QStringList attendus, manquants, refus;
     for (int i : saisissants)
         for (const QString& m : lignesJournal(journaux[i]))
-            if (m != QLatin1String("pret"))
+            if (m.startsWith(QLatin1String("refus ")))
+                refus << QStringLiteral("poste %1 : %2").arg(i).arg(m.mid(6));
+            else if (m != QLatin1String("pret"))
                 attendus << m;
+    // No entry is refused to a workstation because others post (a rebuild holding the balance
+    // refuses them, as it should).
+    if (std::find(c.Roles.begin(), c.Roles.end(), TRole::Reconstruction) == c.Roles.end())
+        EXPECT_EQ(refus, QStringList());
+    else
+        std::printf("Écritures refusées pendant la reconstruction : %d\n", int(refus.size()));
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM (SELECT LE_DEB_PIV FROM LIGNE_ECRITURE WHERE CPT_CODE = "
                                            "\"607000\" GROUP BY LE_DEB_PIV HAVING COUNT(*) > 1) AS T")),
               QStringLiteral("0"));
