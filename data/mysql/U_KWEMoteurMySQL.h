@@ -90,10 +90,24 @@ public:
     QString MotDePasse;
     // The schema selected at connection; empty for none.
     QString Schema;
+    // Several statements per exchange (the batches of a transaction block); false for a
+    // connection that runs texts come from outside the firm, on which the server then refuses
+    // any text of more than one statement.
+    bool PlusieursInstructions = true;
+    // The session's sql_mode, set by the connection itself whatever the server's default: the
+    // escaping of the literals the rewriting writes ('\'' and '\\' read as escapes, double quotes
+    // around texts), zero dates and grouped queries allowed, no strict mode. A connection that
+    // runs texts from outside the firm takes KModeSQLStrict.
+    QString ModeSQL = QString::fromLatin1(KModeSQL);
+    static constexpr const char* KModeSQL = "NO_ENGINE_SUBSTITUTION";
+    // The same, strict: a value its column cannot hold, or a text taken as a number that is
+    // none, fails the statement instead of being stored changed.
+    static constexpr const char* KModeSQLStrict = "STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION";
 
     bool Connecte() const { return FMySQL != nullptr; }
-    // Connects when not connected (client character set utf8mb4, several statements per
-    // exchange allowed); the settings are those of the moment.
+    // Connects when not connected (client character set utf8mb4, READ COMMITTED, the session's
+    // sql_mode ModeSQL, several statements per exchange when PlusieursInstructions); the
+    // settings are those of the moment.
     void Connecter();
     void Deconnecter();
 

@@ -66,16 +66,29 @@ bool SecondesHeure(const QStringList& a, qint64& Secondes)
     return true;
 }
 
-// The time of TIMESERIAL(h, m, s) as a MySQL time: a literal for three integers ("30:0:0" and
-// "-6:0:0" are times MySQL adds as they stand), else MAKETIME.
+// The time of TIMESERIAL(h, m, s) as a MySQL time literal for three integers ("30:0:0" and
+// "-6:0:0" are times MySQL adds as they stand); empty beyond what a MySQL time holds (838 hours).
 QString Heure(const QStringList& a)
 {
     qint64 s = 0;
-    if (SecondesHeure(a, s)) {
-        const qint64 t = std::abs(s);
-        return QStringLiteral("'%1%2:%3:%4'").arg(s < 0 ? QStringLiteral("-") : QString()).arg(t / 3600).arg(t / 60 % 60).arg(t % 60);
-    }
-    return QStringLiteral("MAKETIME(%1, %2, %3)").arg(a[0], a[1], a[2]);
+    if (!SecondesHeure(a, s) || std::abs(s) >= 838LL * 3600)
+        return QString();
+    const qint64 t = std::abs(s);
+    return QStringLiteral("'%1%2:%3:%4'").arg(s < 0 ? QStringLiteral("-") : QString()).arg(t / 3600).arg(t / 60 % 60).arg(t % 60);
+}
+
+// Date plus the time of TIMESERIAL(h, m, s): a time literal added to it, or else the seconds the
+// stand-in counts (each argument truncated; minutes and seconds beyond 60 carried) added to it.
+QString DatePlusHeure(const QString& Date, const QStringList& a)
+{
+    const QString heure = Heure(a);
+    if (!heure.isEmpty())
+        return QStringLiteral("TIMESTAMP(%1, %2)").arg(Date, heure);
+    qint64 s = 0;
+    const QString secondes = SecondesHeure(a, s) ? QString::number(s)
+                                                 : QStringLiteral("TRUNCATE(%1, 0) * 3600 + TRUNCATE(%2, 0) * 60 + TRUNCATE(%3, 0)")
+                                                       .arg(a[0], a[1], a[2]);
+    return QStringLiteral("TIMESTAMPADD(SECOND, %1, %2)").arg(secondes, Date);
 }
 
 }   // namespace
@@ -110,7 +123,7 @@ void TKWEMoteurMySQL::RemplacerDateHeureSerial(QString& Requete)
             if (h.size() != 3)
                 continue;
             const QStringList d = Arguments(t, debutDate + 1, finDate);
-            QString somme = QStringLiteral("TIMESTAMP(%1, %2)").arg(t.Slice(debutDate, finDate + 1), Heure(h));
+            QString somme = DatePlusHeure(t.Slice(debutDate, finDate + 1), h);
             // The null date with a time: that time from the server's zero date.
             qint64 secondes = 0;
             if (d.size() == 3 && d[0] == QLatin1String("1899") && d[1] == QLatin1String("12") && d[2] == QLatin1String("30")
@@ -182,7 +195,8 @@ QString TKWEMoteurMySQL::TexteActionGarde(const QString& Requete)
 {
     QString r = Requete;
     RemplacerDateHeureSerial(r);
-    // Jet's "+" joins two texts: the columns' natures, from the tables the statement names.
+    // Jet's "+" joins two texts and adds days to a date: the columns' natures, from the tables
+    // the statement names.
     QStringList tables;
     {
         const TSqlTokens t(r);
@@ -199,7 +213,7 @@ QString TKWEMoteurMySQL::TexteActionGarde(const QString& Requete)
                 tables << nom;
         }
     }
-    Jet2MySQL::Transformer(r, [&](const QString& Colonne) {
+    Jet2MySQL::TransformerJournal(r, [&](const QString& Colonne) {
         TNatureColonne nature = TNatureColonne::Inconnue;
         for (const QString& table : tables) {
             TNatureColonne n = TNatureColonne::Inconnue;
@@ -208,6 +222,9 @@ QString TKWEMoteurMySQL::TexteActionGarde(const QString& Requete)
             case ftWideString:
             case ftMemo:
             case ftWideMemo: n = TNatureColonne::Texte; break;
+            case ftDate:
+            case ftTime:
+            case ftDateTime: n = TNatureColonne::Date; break;
             case ftUnknown:
             case ftBlob:
             case ftGraphic:

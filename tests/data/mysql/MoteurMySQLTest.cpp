@@ -185,8 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "UPDATE T SET D = '1899-12-31 6:0:0'"},
         CasReecriture{"MinutesReportees", "UPDATE T SET D = DATESERIAL(2024,3,5) + TIMESERIAL(0,90,0)",
                       "UPDATE T SET D = TIMESTAMP(DATE('2024-3-5'), '1:30:0')"},
-        CasReecriture{"HeureCalculee", "UPDATE T SET D = DATESERIAL(2024,3,5) + TIMESERIAL(H+1,0,0)",
-                      "UPDATE T SET D = TIMESTAMP(DATE('2024-3-5'), MAKETIME(H+1, 0, 0))"},
+        // Of calculated arguments: the seconds the stand-in counts (each argument truncated,
+        // minutes and seconds beyond 60 carried), where MAKETIME would give Null.
+        CasReecriture{"HeureCalculee", "UPDATE T SET D = DATESERIAL(2024,3,5) + TIMESERIAL(H+1,M,0)",
+                      "UPDATE T SET D = TIMESTAMPADD(SECOND, TRUNCATE(H+1, 0) * 3600 + TRUNCATE(M, 0) * 60 + TRUNCATE(0, 0), "
+                      "DATE('2024-3-5'))"},
+        CasReecriture{"HeureAuDelaDUneHeureMySQL", "UPDATE T SET D = DATESERIAL(2024,3,5) + TIMESERIAL(1000,0,0)",
+                      "UPDATE T SET D = TIMESTAMPADD(SECOND, 3600000, DATE('2024-3-5'))"},
         CasReecriture{"SelectDateEtHeure", "SELECT * FROM [T] WHERE D = DATESERIAL(2024, 3, 5) + TIMESERIAL(10, 0, 0)",
                       "SELECT * FROM `T` WHERE D = TIMESTAMP(DATE('2024-3-5'), '10:0:0')", false},
         CasReecriture{"SelectBooleensHorsTextes", "SELECT * FROM [T] WHERE A=TRUE AND B = false AND C = '= TRUE'",
