@@ -625,8 +625,9 @@ private:
             if (a == TNatureValeur::Date && b == TNatureValeur::Date) {
                 if (plus)
                     refuser(QStringLiteral("Somme de deux dates"));
-                // Days between them, with the time as a fraction.
-                somme = {QStringLiteral("(TIMESTAMPDIFF(SECOND, %1, %2) / 86400)").arg(t.Texte, somme.Texte), TNatureValeur::Nombre};
+                // Days between them, with the time as a fraction: a floating number, which a text
+                // writes as the stand-in does ("30", "30.5"), not as a decimal ("30.0000").
+                somme = {QStringLiteral("(TIMESTAMPDIFF(SECOND, %1, %2) / 86400e0)").arg(t.Texte, somme.Texte), TNatureValeur::Nombre};
                 change = true;
             } else if (a == TNatureValeur::Date || b == TNatureValeur::Date) {
                 if (a != TNatureValeur::Date && !plus)

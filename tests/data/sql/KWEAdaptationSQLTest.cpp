@@ -405,7 +405,7 @@ const Cas casTransformerJournal[] = {
     {"DatePlusJours", "UPDATE E SET D1 = D1 + 1.5", "UPDATE E SET D1 = TIMESTAMPADD(SECOND, ROUND((1.5) * 86400), D1)"},
     {"JoursPlusDate", "UPDATE E SET D1 = 1 + D1", "UPDATE E SET D1 = TIMESTAMPADD(SECOND, ROUND((1) * 86400), D1)"},
     {"DateMoinsJours", "UPDATE E SET D1 = D1 - N1", "UPDATE E SET D1 = TIMESTAMPADD(SECOND, -ROUND((N1) * 86400), D1)"},
-    {"DateMoinsDate", "UPDATE E SET N1 = D1 - D2", "UPDATE E SET N1 = (TIMESTAMPDIFF(SECOND, D2, D1) / 86400)"},
+    {"DateMoinsDate", "UPDATE E SET N1 = D1 - D2", "UPDATE E SET N1 = (TIMESTAMPDIFF(SECOND, D2, D1) / 86400e0)"},
     {"DateSerialPlusUn", "UPDATE E SET D1 = DATESERIAL(2024, 1, 31) + 1",
      "UPDATE E SET D1 = TIMESTAMPADD(SECOND, ROUND((1) * 86400), DATE('2024-1-31'))"},
     {"SommeDeDeuxDates", "UPDATE E SET D1 = D1 + D2", nullptr},
