@@ -86,56 +86,59 @@ void Lier(TKWEDataBase& Base, const QString& Nom, const QString& Dossier, const 
     Base.SetNomFichierStruct(Struct);
 }
 
+void Preparer(TDossiersFuzz& r)
+{
+    const QString dossier = qEnvironmentVariable("TMPDIR");
+    // The restricted account is recorded in the user's own settings, here the run's folder.
+    qputenv("KWE_REGISTRE", QFile::encodeName(dossier + QStringLiteral("/hkcu")));
+    qputenv("KWE_REGISTRE_MACHINE", QFile::encodeName(dossier + QStringLiteral("/hklm")));
+    InitialiserKWEBdd();
+    const TDescriptionBase description = DescriptionFuzz();
+    QFile s(QDir(dossier).filePath(description.FichierStructure()));
+    if (!s.open(QIODevice::WriteOnly) || s.write(StructureBase(description)) < 0)
+        std::abort();
+    s.close();
+    const QString fichier = QDir(dossier).filePath(QStringLiteral("D_COMPTA.MDB"));
+    ConstruireBaseFichier(description, TMoteurFichierBase::Jet, fichier, dossier);
+    r.Jet = std::make_unique<TKWEDataBase>();
+    Lier(*r.Jet, QStringLiteral("DB_FUZZ_JET"), dossier, description.FichierStructure());
+    r.Jet->CreerMoteur(tmkJet, fichier);
+    r.Jet->Open();
+
+    bool ok = false;
+    r.Admin.Hote = qEnvironmentVariable("KWE_MARIADB_HOST");
+    r.Admin.Port = qEnvironmentVariableIntValue("KWE_MARIADB_PORT", &ok);
+    r.Admin.Utilisateur = qEnvironmentVariable("KWE_MARIADB_USER");
+    r.Admin.MotDePasse = qEnvironmentVariable("KWE_MARIADB_PASSWORD");
+    if (!ok || r.Admin.Hote.isEmpty()) {
+        std::fprintf(stderr, "JournalDifferentielFuzz: KWE_MARIADB_HOST and KWE_MARIADB_PORT name no server (fuzz/run starts one)\n");
+        std::exit(2);
+    }
+    r.Schema = QStringLiteral("kwe_fuzz_journal_%1").arg(QCoreApplication::applicationPid());
+    r.Admin.Executer(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(r.Schema));
+    ConstruireSchemaMariaDB(r.Admin, description, r.Schema);
+    r.Compte.Utilisateur = QStringLiteral("kwe_fz%1").arg(QCoreApplication::applicationPid());
+    r.Compte.MotDePasse = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    CreerCompteRestreintMySQL(r.Admin, r.Schema, r.Compte);
+    EnregistrerCompteRestreintMySQL(r.Schema, r.Compte);
+    r.MariaDB = std::make_unique<TKWEDataBase>();
+    Lier(*r.MariaDB, QStringLiteral("DB_FUZZ_MARIADB"), dossier, description.FichierStructure());
+    r.MariaDB->CreerMoteur(tmkMySQL);
+    TParametresMoteur p;
+    p.Host = r.Admin.Hote;
+    p.Port = r.Admin.Port;
+    p.NomBaseDeDonnees = r.Schema;
+    p.NomUtilisateur = r.Admin.Utilisateur;
+    p.MotDePasse = r.Admin.MotDePasse;
+    r.MariaDB->Moteur()->Configurer(p);
+    r.MariaDB->Open();
+}
+
 TDossiersFuzz& Dossiers()
 {
-    static TDossiersFuzz d = [] {
-        TDossiersFuzz r;
-        const QString dossier = qEnvironmentVariable("TMPDIR");
-        // The restricted account is recorded in the user's own settings, here the run's folder.
-        qputenv("KWE_REGISTRE", QFile::encodeName(dossier + QStringLiteral("/hkcu")));
-        qputenv("KWE_REGISTRE_MACHINE", QFile::encodeName(dossier + QStringLiteral("/hklm")));
-        InitialiserKWEBdd();
-        const TDescriptionBase description = DescriptionFuzz();
-        QFile s(QDir(dossier).filePath(description.FichierStructure()));
-        if (!s.open(QIODevice::WriteOnly) || s.write(StructureBase(description)) < 0)
-            std::abort();
-        s.close();
-        const QString fichier = QDir(dossier).filePath(QStringLiteral("D_COMPTA.MDB"));
-        ConstruireBaseFichier(description, TMoteurFichierBase::Jet, fichier, dossier);
-        r.Jet = std::make_unique<TKWEDataBase>();
-        Lier(*r.Jet, QStringLiteral("DB_FUZZ_JET"), dossier, description.FichierStructure());
-        r.Jet->CreerMoteur(tmkJet, fichier);
-        r.Jet->Open();
-
-        bool ok = false;
-        r.Admin.Hote = qEnvironmentVariable("KWE_MARIADB_HOST");
-        r.Admin.Port = qEnvironmentVariableIntValue("KWE_MARIADB_PORT", &ok);
-        r.Admin.Utilisateur = qEnvironmentVariable("KWE_MARIADB_USER");
-        r.Admin.MotDePasse = qEnvironmentVariable("KWE_MARIADB_PASSWORD");
-        if (!ok || r.Admin.Hote.isEmpty()) {
-            std::fprintf(stderr, "JournalDifferentielFuzz: KWE_MARIADB_HOST and KWE_MARIADB_PORT name no server (fuzz/run starts one)\n");
-            std::exit(2);
-        }
-        r.Schema = QStringLiteral("kwe_fuzz_journal_%1").arg(QCoreApplication::applicationPid());
-        r.Admin.Executer(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(r.Schema));
-        ConstruireSchemaMariaDB(r.Admin, description, r.Schema);
-        r.Compte.Utilisateur = QStringLiteral("kwe_fz%1").arg(QCoreApplication::applicationPid());
-        r.Compte.MotDePasse = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        CreerCompteRestreintMySQL(r.Admin, r.Schema, r.Compte);
-        EnregistrerCompteRestreintMySQL(r.Schema, r.Compte);
-        r.MariaDB = std::make_unique<TKWEDataBase>();
-        Lier(*r.MariaDB, QStringLiteral("DB_FUZZ_MARIADB"), dossier, description.FichierStructure());
-        r.MariaDB->CreerMoteur(tmkMySQL);
-        TParametresMoteur p;
-        p.Host = r.Admin.Hote;
-        p.Port = r.Admin.Port;
-        p.NomBaseDeDonnees = r.Schema;
-        p.NomUtilisateur = r.Admin.Utilisateur;
-        p.MotDePasse = r.Admin.MotDePasse;
-        r.MariaDB->Moteur()->Configurer(p);
-        r.MariaDB->Open();
-        return r;
-    }();
+    static TDossiersFuzz d;
+    static const bool prets = (Preparer(d), true);
+    (void)prets;
     return d;
 }
 
@@ -198,9 +201,13 @@ public:
             return sql;
         }
         case 4:
-        case 5:
-            return QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_LIB, ECR_ANNEE, ECR_DATE_SAI) VALUES (10, %1, %2, %3)")
-                .arg(Texte(1), Nombre(1), Date(1));
+        case 5: {
+            // Values of no column (which the check refuses in VALUES).
+            FSansColonnes = true;
+            const QString t = Texte(1), n = Nombre(1), d = Date(1);
+            FSansColonnes = false;
+            return QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_LIB, ECR_ANNEE, ECR_DATE_SAI) VALUES (10, %1, %2, %3)").arg(t, n, d);
+        }
         default: return QStringLiteral("DELETE FROM ECRITURE WHERE ") + Condition(0);
         }
     }
@@ -228,9 +235,9 @@ private:
         }
     }
 
-    QString ColonneTexte() { return UnDe({"ECR_LIB", "JNL_CODE", "ECR_REF", "ECR_NOTE"}); }
-    QString ColonneNombre() { return UnDe({"ECR_ANNEE", "ECR_MOIS"}); }
-    QString ColonneDate() { return UnDe({"ECR_DATE_SAI", "ECR_DATE_VAL"}); }
+    QString ColonneTexte() { return FSansColonnes ? LitteralTexte() : UnDe({"ECR_LIB", "JNL_CODE", "ECR_REF", "ECR_NOTE"}); }
+    QString ColonneNombre() { return FSansColonnes ? Entier() : UnDe({"ECR_ANNEE", "ECR_MOIS"}); }
+    QString ColonneDate() { return FSansColonnes ? UnDe({"#01/31/2024#", "DATESERIAL(2024, 3, 0)"}) : UnDe({"ECR_DATE_SAI", "ECR_DATE_VAL"}); }
     QString LitteralTexte() { return UnDe({"''", "'a'", "'Abc'", "'12'", "'-3'", "'0012'", "'x y'", "'O''Neil'", "\"web\"", "'AC'"}); }
     QString Entier() { return UnDe({"0", "1", "2", "3", "7", "12", "-1", "-5", "30", "100"}); }
 
@@ -333,6 +340,7 @@ private:
 
     const uint8_t* FP;
     size_t FN;
+    bool FSansColonnes = false;
 };
 
 void Trouvaille(const QString& Quoi, const QString& Requete, const QStringList& Jet, const QStringList& MariaDB, const QStringList& Refus)

@@ -67,6 +67,9 @@ private:
     // As written: no literal date (#...#, DATEVALUE or DATESERIAL of literals) before the year
     // 100 or after 9999, which no other road writes into a base.
     bool DatesLitterales(QString& Motif) const;
+    // As written: no name in the lists of VALUES but inside a sub-query (Jet reads such a name as
+    // a parameter and the stand-in refuses it, where MySQL takes the new row's value).
+    bool NomsDansValues(QString& Motif) const;
 
     TSqlTokens FJetons;
     TLectureSynchro FLecture;
@@ -625,11 +628,44 @@ bool TAnalyseSynchro::DatesLitterales(QString& Motif) const
     return true;
 }
 
+bool TAnalyseSynchro::NomsDansValues(QString& Motif) const
+{
+    static const QSet<QString> motsValeurs{QStringLiteral("NULL"), QStringLiteral("TRUE"),  QStringLiteral("FALSE"),
+                                           QStringLiteral("AND"),  QStringLiteral("OR"),    QStringLiteral("NOT"),
+                                           QStringLiteral("XOR"),  QStringLiteral("IS"),    QStringLiteral("LIKE"),
+                                           QStringLiteral("IN"),   QStringLiteral("BETWEEN"), QStringLiteral("MOD"),
+                                           QStringLiteral("DIV")};
+    for (qsizetype i = 0; i < Nb(); ++i) {
+        if (!EstMot(i, u"VALUES") && !EstMot(i, u"VALUE"))
+            continue;
+        // The lists after it, "(...), (...)".
+        for (qsizetype k = i + 1; EstSigne(k, u"(");) {
+            const qsizetype fin = Fermante(k);
+            if (fin < 0)
+                return true;   // an open parenthesis is refused elsewhere
+            for (qsizetype m = k + 1; m < fin; ++m) {
+                if (EstSigne(m, u"(") && EstMot(m + 1, u"SELECT")) {
+                    const qsizetype f = Fermante(m);
+                    m = f < 0 ? fin : f;
+                    continue;
+                }
+                if (Genre(m) == TSqlTokenKind::QuotedName
+                    || (Genre(m) == TSqlTokenKind::Word && !EstSigne(m + 1, u"(") && !motsValeurs.contains(Mot(m)))) {
+                    Motif = QStringLiteral("nom %1 dans une liste de VALUES non admis").arg(Texte(m).toString());
+                    return false;
+                }
+            }
+            k = EstSigne(fin + 1, u",") ? fin + 2 : Nb();
+        }
+    }
+    return true;
+}
+
 bool TAnalyseSynchro::Analyser(QString& Motif)
 {
     if (!Jetons(Motif) || !Forme(Motif))
         return false;
-    if (FLecture == TLectureSynchro::Jet && (!Mesure(Motif) || !DatesLitterales(Motif)))
+    if (FLecture == TLectureSynchro::Jet && (!Mesure(Motif) || !DatesLitterales(Motif) || !NomsDansValues(Motif)))
         return false;
     if (!Portee(Motif) || !Motifs(Motif))
         return false;

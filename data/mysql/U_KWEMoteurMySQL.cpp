@@ -422,7 +422,52 @@ int TKWEMoteurMySQL::ExecuterSousGarde(const QString& Texte, const QStringList& 
         throw TKWEDALException(QStringLiteral("La session de la base \"%1\" n'a pas le mode SQL attendu (%2) !")
                                    .arg(FNomBaseDeDonnees, mode));
     c.Executer(QStringLiteral("SET SESSION max_statement_time = %1").arg(QString::number(TimeOutMs / 1000.0, 'f', 3)));
-    return int(c.Executer(texte));
+    // A DELETE: the server's strict mode fails an UPDATE or INSERT on a row whose condition
+    // reads a value otherwise (a text taken as a number that is none...), where the stand-in
+    // refuses the statement; a DELETE only warns and goes on. Its rows are first gone through by
+    // an UPDATE that changes nothing, in the same transaction.
+    QString verification = VerificationSuppression(Texte, [this](const QString& Table) { return UneColonne(Table); });
+    if (verification.isEmpty())
+        return int(c.Executer(texte));
+    Jet2MySQL::GererCaractereEchappement(verification);
+    c.Executer(QStringLiteral("START TRANSACTION"));
+    try {
+        c.Executer(verification);
+        const int lignes = int(c.Executer(texte));
+        c.Executer(QStringLiteral("COMMIT"));
+        return lignes;
+    } catch (...) {
+        try {
+            c.Executer(QStringLiteral("ROLLBACK"));
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QString::fromUtf8(e.what()));
+        }
+        throw;
+    }
+}
+
+QString TKWEMoteurMySQL::UneColonne(const QString& Table)
+{
+    QString nom = Table.trimmed();
+    if (nom.size() >= 2 && nom.front() == QLatin1Char('`') && nom.back() == QLatin1Char('`'))
+        nom = nom.mid(1, nom.size() - 2);
+    // A column of no index: setting a column of an index makes the server read the rows first,
+    // without its strict mode.
+    QString premiere, horsIndex;
+    try {
+        KWEBdd::VerifierIdentifiant(nom);
+        auto verrou = PrendreSection();
+        auto r = Connexion().Lire(QStringLiteral("SHOW COLUMNS FROM `%1`").arg(nom));
+        while (r->Suivant() && horsIndex.isEmpty()) {
+            if (premiere.isEmpty())
+                premiere = r->Texte(0);
+            if (r->NbColonnes() > 3 && r->Texte(3).isEmpty())
+                horsIndex = r->Texte(0);
+        }
+    } catch (const std::exception&) {
+        return QString();   // not a table of the schema
+    }
+    return horsIndex.isEmpty() ? premiere : horsIndex;
 }
 
 TMySQLConnexion& TKWEMoteurMySQL::ConnexionGarde()

@@ -7,6 +7,7 @@
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/MemoTraduction.h"
 
 #include <cstdlib>
@@ -134,6 +135,80 @@ void TKWEMoteurMySQL::RemplacerDateHeureSerial(QString& Requete)
             change = true;
         }
     }
+}
+
+QString TKWEMoteurMySQL::VerificationSuppression(const QString& Texte, const std::function<QString(const QString&)>& Colonne)
+{
+    const TSqlTokens t(Texte);
+    const qsizetype del = t.Next(-1);
+    if (!t.IsWord(del, u"DELETE"))
+        return QString();
+    const auto estNom = [&](qsizetype k) {
+        return k < t.Count() && (t[k].Kind == TSqlTokenKind::QuotedName || t[k].Kind == TSqlTokenKind::Word);
+    };
+    const auto nom = [&](qsizetype k) {
+        QString n = t.TokenText(k).toString();
+        return t[k].Kind == TSqlTokenKind::QuotedName ? n.mid(1, n.size() - 2) : n;
+    };
+    // The clause after the tables: WHERE at the depth of the statement, or the end.
+    const auto clause = [&](qsizetype De) {
+        int profondeur = 0;
+        for (qsizetype k = De; k < t.Count(); ++k) {
+            if (t.IsSymbol(k, u"("))
+                ++profondeur;
+            else if (t.IsSymbol(k, u")"))
+                --profondeur;
+            else if (profondeur == 0 && t.IsWord(k, u"WHERE"))
+                return k;
+        }
+        return t.Count();
+    };
+    qsizetype from = t.Next(del);
+    qsizetype tables = -1, fin = -1;
+    QString cible;
+    if (t.IsWord(from, u"FROM")) {
+        // DELETE FROM t [a] [USING ...] [WHERE ...]
+        const qsizetype n = t.Next(from);
+        if (!estNom(n))
+            throw Exception(QStringLiteral("Suppression non lue pour MySQL !"));
+        cible = nom(n);
+        qsizetype apres = t.Next(n);
+        if (estNom(apres) && !t.IsWord(apres, u"WHERE") && !t.IsWord(apres, u"USING")) {
+            if (t.IsWord(apres, u"AS"))
+                apres = t.Next(apres);
+            cible = nom(apres);
+            apres = t.Next(apres);
+        }
+        if (t.IsWord(apres, u"USING"))
+            tables = t.Next(apres);
+        else
+            tables = n;
+        fin = clause(tables);
+    } else if (estNom(from) && t.IsSymbol(t.Next(from), u".") && t.IsSymbol(t.Next(t.Next(from)), u"*")) {
+        // DELETE t.* FROM ... [WHERE ...]
+        cible = nom(from);
+        const qsizetype f = t.Next(t.Next(t.Next(from)));
+        if (!t.IsWord(f, u"FROM"))
+            throw Exception(QStringLiteral("Suppression non lue pour MySQL !"));
+        tables = t.Next(f);
+        fin = clause(tables);
+    } else {
+        throw Exception(QStringLiteral("Suppression non lue pour MySQL !"));
+    }
+    // The table the target names: itself, or the table it is the alias of.
+    QString colonne = Colonne(cible);
+    for (qsizetype k = tables; colonne.isEmpty() && k < fin; k = t.Next(k)) {
+        qsizetype a = t.Next(k);
+        if (t.IsWord(a, u"AS"))
+            a = t.Next(a);
+        if (estNom(k) && estNom(a) && a < fin && nom(a).compare(cible, Qt::CaseInsensitive) == 0)
+            colonne = Colonne(nom(k));
+    }
+    if (colonne.isEmpty())
+        throw Exception(QStringLiteral("Table de la suppression \"%1\" non lue pour MySQL !").arg(cible));
+    const QString champ = QStringLiteral("`%1`.`%2`").arg(QString(cible).replace(u'`', QStringLiteral("``")),
+                                                        QString(colonne).replace(u'`', QStringLiteral("``")));
+    return QStringLiteral("UPDATE %1 SET %2 = %2 %3").arg(t.Slice(tables, fin).trimmed(), champ, t.Slice(fin, t.Count()).trimmed()).trimmed();
 }
 
 void TKWEMoteurMySQL::RemplacerBooleens(QString& Requete)

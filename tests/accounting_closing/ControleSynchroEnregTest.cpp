@@ -183,6 +183,11 @@ const CasInstruction kCasInstructions[] = {
     {"AjoutDeDateDeMySQLEcrit", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_DATE = DATE_ADD(ECR_DATE, INTERVAL 1 DAY) WHERE ECR_CODE = 1",
      false},
     {"IntervalleDeMySQLEcrit", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_DATE = ECR_DATE + INTERVAL 1 DAY WHERE ECR_CODE = 1", false},
+    // A name in a list of VALUES: a parameter for Jet, the new row's value for MySQL.
+    {"NomDansValues", "DB_D_COMPTA", "INSERT INTO ECRITURE (ECR_CODE, ECR_LIB) VALUES (10, ECR_LIB)", false},
+    {"NomDansUnAppelDeValues", "DB_D_COMPTA", "INSERT INTO ECRITURE (ECR_CODE, ECR_LIB) VALUES (10, UCASE([ECR_REF]))", false},
+    {"ValeursCalculeesSansNom", "DB_D_COMPTA",
+     "INSERT INTO ECRITURE (ECR_CODE, ECR_LIB, ECR_DATE) VALUES (10, UCASE('a') & NULL, DATESERIAL(2024, 1, 1) + 1), (11, 'b', NULL)", true},
 };
 
 class ControleInstructionSynchro : public ::testing::TestWithParam<CasInstruction> {};

@@ -262,6 +262,12 @@ const CasJournal kCas[] = {
      nullptr, nullptr},
     // No Jet operator: SQLite joins texts with it, MySQL reads OR.
     {"DoubleBarreVerticale", "UPDATE ECRITURE SET ECR_LIB = 'a' || 'b' WHERE ECR_CODE = 1", nullptr, nullptr},
+    // A condition reading a text as a number that is none: the stand-in refuses the statement,
+    // and so does the server, whose DELETE alone would take such a text for 0.
+    {"SuppressionDUnTexteLuCommeNombre", "DELETE FROM ECRITURE WHERE ECR_LIB + 0 = 0", nullptr, nullptr},
+    // The assignments of an UPDATE read the row as it was, on the server too.
+    {"AffectationsSimultanees", "UPDATE ECRITURE SET ECR_LIB = JNL_CODE, JNL_CODE = LEFT('X' & ECR_LIB, 3) WHERE ECR_CODE = 1",
+     "SELECT ECR_LIB, JNL_CODE FROM ECRITURE WHERE ECR_CODE = 1", "AC|XD_"},
 };
 
 // What a statement may add to the integrating process's peak memory: the guard's longest text a
