@@ -8,14 +8,16 @@
 // delivered description of D_COMPTA and holding the same rows first.
 // Oracles: where both engines take a statement, the rows then read back through the data layer
 // are the same on both (texts, numbers, dates to the second); where the server takes it, its
-// rows read back without error (no value the program cannot read); the server never takes what
-// the stand-in refuses. A statement the server refuses is counted, as one both refuse; the
-// figures are printed at the end of the run.
+// rows read back without error (no value the program cannot read). A statement the server
+// refuses is counted, as one both refuse, and one only the stand-in refuses (it computes every
+// operand of a condition, the server none it does not need: an operand out of range beside a
+// Null); the figures, with the first statements of the last kind, are printed at the end.
 // The grammar leaves out what the engines are known to read otherwise and the check lets through
 // (documented in fuzz/README.md): "/" (SQLite divides integers as integers), accented letters and
-// "#" or "[...]" in LIKE patterns, texts compared with "<" or ">", blanks at the end of texts,
-// the null date (which the server's arithmetic refuses), fractions of numbers stored in integer
-// columns.
+// "#" or "[...]" in LIKE patterns, texts compared with "<" or ">", the null date (which the
+// server's arithmetic refuses), fractions of numbers stored in integer columns and numbers beyond
+// 32 bits (which the stand-in stores and cannot give back, the server refuses). Texts are
+// compared without the blanks that end them, which the data layer drops reading the server.
 // The server: KWE_MARIADB_HOST, _PORT, _USER, _PASSWORD of an account that may create schemas
 // and accounts (fuzz/run starts a private one for this target).
 #include "FuzzSupport.h"
@@ -50,15 +52,21 @@ struct TDossiersFuzz {
     TMySQLConnexion Admin;
     QString Schema;
     TCompteRestreintMySQL Compte;
-    // Statements taken by the check; by both engines; by the stand-in only; by neither.
-    long Prises = 0, PrisesDesDeux = 0, RefuseesParLeServeur = 0, RefuseesParLesDeux = 0;
+    // Statements taken by the check; by both engines; by the stand-in only; by the server only;
+    // by neither. The first statements the server alone took, to be looked at.
+    long Prises = 0, PrisesDesDeux = 0, RefuseesParLeServeur = 0, RefuseesParLeSubstitut = 0, RefuseesParLesDeux = 0;
+    QStringList ExemplesServeurSeul;
 
+    // Made at its first use: the data layer's statics, made while it is, end after it.
+    TDossiersFuzz();
     ~TDossiersFuzz()
     {
         std::fprintf(stderr,
                      "JournalDifferentielFuzz: %ld statements taken by the check: %ld run on both engines and compared, %ld refused by "
-                     "the server only, %ld refused by both\n",
-                     Prises, PrisesDesDeux, RefuseesParLeServeur, RefuseesParLesDeux);
+                     "the server only, %ld refused by the stand-in only, %ld refused by both\n",
+                     Prises, PrisesDesDeux, RefuseesParLeServeur, RefuseesParLeSubstitut, RefuseesParLesDeux);
+        for (const QString& e : ExemplesServeurSeul)
+            std::fprintf(stderr, "  refused by the stand-in only: %s\n", e.toUtf8().constData());
         Jet.reset();
         MariaDB.reset();
         try {
@@ -86,8 +94,9 @@ void Lier(TKWEDataBase& Base, const QString& Nom, const QString& Dossier, const 
     Base.SetNomFichierStruct(Struct);
 }
 
-void Preparer(TDossiersFuzz& r)
+TDossiersFuzz::TDossiersFuzz()
 {
+    TDossiersFuzz& r = *this;
     const QString dossier = qEnvironmentVariable("TMPDIR");
     // The restricted account is recorded in the user's own settings, here the run's folder.
     qputenv("KWE_REGISTRE", QFile::encodeName(dossier + QStringLiteral("/hkcu")));
@@ -137,8 +146,6 @@ void Preparer(TDossiersFuzz& r)
 TDossiersFuzz& Dossiers()
 {
     static TDossiersFuzz d;
-    static const bool prets = (Preparer(d), true);
-    (void)prets;
     return d;
 }
 
@@ -171,7 +178,9 @@ QStringList Lignes(TKWEDataBase* Base)
                 l << FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), f->AsDateTime());
             else if (f->DataType() == ftString || f->DataType() == ftWideString || f->DataType() == ftMemo
                      || f->DataType() == ftWideMemo)
-                l << QLatin1Char('\'') + f->AsString() + QLatin1Char('\'');
+                // The server's rows are read without the blanks that end a text (the data layer's
+                // way with that engine): compared so on both.
+                l << QLatin1Char('\'') + TrimRight(f->AsString()) + QLatin1Char('\'');
             else
                 l << QString::number(f->AsFloat(), 'g', 15);
         }
@@ -273,7 +282,9 @@ private:
         case 2: return QStringLiteral("LEN(%1)").arg(Texte(p + 1));
         case 3: return QStringLiteral("(%1 + %2)").arg(Nombre(p + 1), Nombre(p + 1));
         case 4: return QStringLiteral("(%1 - %2)").arg(Nombre(p + 1), Nombre(p + 1));
-        case 5: return QStringLiteral("(%1 * %2)").arg(Nombre(p + 1), Nombre(p + 1));
+        // (Products of a small number only: an integer column takes no more than 32 bits, and
+        // the stand-in stores a larger number it cannot give back.)
+        case 5: return QStringLiteral("(%1 * %2)").arg(Nombre(p + 1), UnDe({"2", "-1", "0", "3"}));
         case 6: return QStringLiteral("ABS(%1)").arg(Nombre(p + 1));
         case 7: return QStringLiteral("NZ(%1, 0)").arg(ColonneNombre());
         case 8: return QStringLiteral("IIF(%1, %2, %3)").arg(Condition(p + 1), Nombre(p + 1), Nombre(p + 1));
@@ -388,7 +399,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Donnees, size_t Taille)
         if (lignesJet != lignesMariaDB)
             Trouvaille(QStringLiteral("other rows on the two engines"), requete, lignesJet, lignesMariaDB, {});
     } else if (mariadb) {
-        Trouvaille(QStringLiteral("taken by the server, refused by the stand-in"), requete, lignesJet, lignesMariaDB, refusJet);
+        // The stand-in computes every operand of a condition, the server none it does not need
+        // (the other side of a comparison with Null): an operand the stand-in refuses (a date out
+        // of range, a text that is no number) may refuse the statement there only. Counted.
+        ++d.RefuseesParLeSubstitut;
+        if (d.ExemplesServeurSeul.size() < 8)
+            d.ExemplesServeurSeul << requete + QStringLiteral(" (") + refusJet.join(QLatin1Char(' ')) + QLatin1Char(')');
     } else if (jet) {
         ++d.RefuseesParLeServeur;
     } else {

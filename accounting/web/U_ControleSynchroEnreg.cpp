@@ -70,6 +70,9 @@ private:
     // As written: no name in the lists of VALUES but inside a sub-query (Jet reads such a name as
     // a parameter and the stand-in refuses it, where MySQL takes the new row's value).
     bool NomsDansValues(QString& Motif) const;
+    // As written: no "= NULL" or "<> NULL" followed by an operator, which Jet's rewriting of a
+    // comparison to Null (IS NULL) reads otherwise on each engine.
+    bool NullCalcule(QString& Motif) const;
 
     TSqlTokens FJetons;
     TLectureSynchro FLecture;
@@ -628,6 +631,18 @@ bool TAnalyseSynchro::DatesLitterales(QString& Motif) const
     return true;
 }
 
+bool TAnalyseSynchro::NullCalcule(QString& Motif) const
+{
+    for (qsizetype i = 0; i + 2 < Nb(); ++i)
+        if ((EstSigne(i, u"=") || EstSigne(i, u"<>")) && EstMot(i + 1, u"NULL")
+            && (EstSigne(i + 2, u"+") || EstSigne(i + 2, u"-") || EstSigne(i + 2, u"*") || EstSigne(i + 2, u"/")
+                || EstSigne(i + 2, u"&") || EstSigne(i + 2, u"%") || EstMot(i + 2, u"MOD"))) {
+            Motif = QStringLiteral("comparaison à NULL suivi d'un opérateur non admise");
+            return false;
+        }
+    return true;
+}
+
 bool TAnalyseSynchro::NomsDansValues(QString& Motif) const
 {
     static const QSet<QString> motsValeurs{QStringLiteral("NULL"), QStringLiteral("TRUE"),  QStringLiteral("FALSE"),
@@ -637,6 +652,9 @@ bool TAnalyseSynchro::NomsDansValues(QString& Motif) const
                                            QStringLiteral("DIV")};
     for (qsizetype i = 0; i < Nb(); ++i) {
         if (!EstMot(i, u"VALUES") && !EstMot(i, u"VALUE"))
+            continue;
+        // MySQL's function VALUES(column) of ON DUPLICATE KEY UPDATE is no list of values.
+        if (EstSigne(i - 1, u"=") || EstSigne(i - 1, u",") || EstSigne(i - 1, u"(") || EstSigne(i - 1, u"+"))
             continue;
         // The lists after it, "(...), (...)".
         for (qsizetype k = i + 1; EstSigne(k, u"(");) {
@@ -665,7 +683,8 @@ bool TAnalyseSynchro::Analyser(QString& Motif)
 {
     if (!Jetons(Motif) || !Forme(Motif))
         return false;
-    if (FLecture == TLectureSynchro::Jet && (!Mesure(Motif) || !DatesLitterales(Motif) || !NomsDansValues(Motif)))
+    if (FLecture == TLectureSynchro::Jet
+        && (!Mesure(Motif) || !DatesLitterales(Motif) || !NomsDansValues(Motif) || !NullCalcule(Motif)))
         return false;
     if (!Portee(Motif) || !Motifs(Motif))
         return false;

@@ -37,7 +37,9 @@ enum class TLectureSynchro { Jet, SQLite, MySQL };
 // operators, 64 function calls and 16 levels of parentheses: beyond, it is refused at once; and
 // no literal date before the year 100 or after 9999 (#...#, DATEVALUE or DATESERIAL of
 // literals, read as the stand-in reads them), nor the word INTERVAL, nor a name in a list of
-// VALUES outside a sub-query (Jet reads it as a parameter, MySQL as the new row's value).
+// VALUES outside a sub-query (Jet reads it as a parameter, MySQL as the new row's value), nor
+// "= NULL" or "<> NULL" followed by an operator (which the rewriting into IS NULL reads otherwise
+// on each engine).
 bool ControlerInstructionSynchro(const QString& Base, const QString& Requete, QString& Motif);
 // The same check of the text an engine runs (TKWEDAL::TexteActionGarde), without the measures
 // of the text as written, which the translation may lengthen; in MySQL's text, a function only

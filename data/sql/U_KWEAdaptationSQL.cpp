@@ -614,9 +614,10 @@ private:
             const bool plus = operateurs[i - 1] == u"+";
             const TNatureValeur a = somme.Nature, b = t.Nature;
             if (a == TNatureValeur::Nul || b == TNatureValeur::Nul) {
-                // Null on the stand-in, whatever the other side (which MySQL would still read as
-                // a number, and refuse when it is a text).
-                somme = {QStringLiteral("NULL"), TNatureValeur::Nul};
+                // Null on the stand-in, whatever the other side, which MySQL would still read as
+                // a number (and refuse when it is a text): both sides read as texts, the Null
+                // making the result.
+                somme = {QStringLiteral("CONCAT(%1, %2)").arg(somme.Texte, t.Texte), TNatureValeur::Nul};
                 change = true;
                 continue;
             }

@@ -809,6 +809,11 @@ bool DateSerialJet(double An, double Mois, double Jour, QDate& Date)
         an += 2000;
     else if (an >= 30 && an < 100)
         an += 1900;
+    // A year before the era: the calendar here has no year 0, where a server's has one; no date.
+    if (an < 0) {
+        Date = QDate();
+        return false;
+    }
     // Months and days out of range carry over, as in Jet (month 13 is January of the next year).
     Date = QDate(an, 1, 1).addMonths(EntierJet(Mois) - 1).addDays(EntierJet(Jour) - 1);
     return Date.isValid();

@@ -31,7 +31,7 @@ int EntierJet(double Valeur);
 // The date of DATESERIAL(An, Mois, Jour) as the stand-in gives it: a year from 0 to 29 is 20xx,
 // from 30 to 99 19xx (the arguments truncated as EntierJet); months and days out of range carry
 // over (month 0 is December of the year before, day 0 the last day of the month before). False
-// when no date results.
+// when no date results, and for a year below 0.
 bool DateSerialJet(double An, double Mois, double Jour, QDate& Date);
 // Whether a date may be written into a base: from the year 100 to 9999 (the null date, 30/12/1899,
 // included), as every other road of the data layer writes dates.

@@ -186,6 +186,9 @@ const CasInstruction kCasInstructions[] = {
     // A name in a list of VALUES: a parameter for Jet, the new row's value for MySQL.
     {"NomDansValues", "DB_D_COMPTA", "INSERT INTO ECRITURE (ECR_CODE, ECR_LIB) VALUES (10, ECR_LIB)", false},
     {"NomDansUnAppelDeValues", "DB_D_COMPTA", "INSERT INTO ECRITURE (ECR_CODE, ECR_LIB) VALUES (10, UCASE([ECR_REF]))", false},
+    // "= NULL" becomes IS NULL, which the operator after it would then take in.
+    {"ComparaisonANullCalcule", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_DATE = NULL + 1", false},
+    {"ComparaisonANull", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_DATE = NULL AND ECR_CODE <> NULL", true},
     {"ValeursCalculeesSansNom", "DB_D_COMPTA",
      "INSERT INTO ECRITURE (ECR_CODE, ECR_LIB, ECR_DATE) VALUES (10, UCASE('a') & NULL, DATESERIAL(2024, 1, 1) + 1), (11, 'b', NULL)", true},
 };

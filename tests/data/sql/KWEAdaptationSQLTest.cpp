@@ -398,7 +398,7 @@ const Cas casTransformerJournal[] = {
     {"TextesJointsPuisNombreAjoute", "UPDATE E SET N1 = '1' + '2' + 3", "UPDATE E SET N1 = (CONCAT('1', '2') + 3)"},
     {"TexteEtNombreAjoutes", "UPDATE E SET T1 = T1 + 1", "UPDATE E SET T1 = T1 + 1"},
     {"NombresInchanges", "UPDATE E SET N1 = N1 + 1 - N2 * 2", "UPDATE E SET N1 = N1 + 1 - N2 * 2"},
-    {"PlusAvecNul", "UPDATE E SET T1 = T2 + NULL + 'x'", "UPDATE E SET T1 = NULL"},
+    {"PlusAvecNul", "UPDATE E SET T1 = T2 + NULL + 'x'", "UPDATE E SET T1 = CONCAT(CONCAT(T2, NULL), 'x')"},
     {"PlusDeNatureInconnue", "UPDATE E SET T1 = X + 1", nullptr},
     {"PlusEntreTextesEtProduit", "UPDATE E SET N1 = T1 + T2 * 2", nullptr},
     // Days added to a date (a fraction is a time), days between two dates.
