@@ -70,8 +70,8 @@ private:
     // As written: no name in the lists of VALUES but inside a sub-query (Jet reads such a name as
     // a parameter and the stand-in refuses it, where MySQL takes the new row's value).
     bool NomsDansValues(QString& Motif) const;
-    // As written: no "= NULL" or "<> NULL" followed by an operator, which Jet's rewriting of a
-    // comparison to Null (IS NULL) reads otherwise on each engine.
+    // As written: no "= NULL" or "<> NULL" after the WHERE followed by an operator, which Jet's
+    // rewriting of a comparison to Null (IS NULL) reads otherwise on each engine.
     bool NullCalcule(QString& Motif) const;
 
     TSqlTokens FJetons;
@@ -633,7 +633,11 @@ bool TAnalyseSynchro::DatesLitterales(QString& Motif) const
 
 bool TAnalyseSynchro::NullCalcule(QString& Motif) const
 {
-    for (qsizetype i = 0; i + 2 < Nb(); ++i)
+    // The rewriting reads comparisons after the first WHERE (before it, "=" sets a value).
+    qsizetype where = 0;
+    while (where < Nb() && !EstMot(where, u"WHERE"))
+        ++where;
+    for (qsizetype i = where; i + 2 < Nb(); ++i)
         if ((EstSigne(i, u"=") || EstSigne(i, u"<>")) && EstMot(i + 1, u"NULL")
             && (EstSigne(i + 2, u"+") || EstSigne(i + 2, u"-") || EstSigne(i + 2, u"*") || EstSigne(i + 2, u"/")
                 || EstSigne(i + 2, u"&") || EstSigne(i + 2, u"%") || EstMot(i + 2, u"MOD"))) {

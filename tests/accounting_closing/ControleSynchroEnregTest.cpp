@@ -189,6 +189,7 @@ const CasInstruction kCasInstructions[] = {
     // "= NULL" becomes IS NULL, which the operator after it would then take in.
     {"ComparaisonANullCalcule", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_DATE = NULL + 1", false},
     {"ComparaisonANull", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_DATE = NULL AND ECR_CODE <> NULL", true},
+    {"NullCalculeAffecte", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = NULL & 'x' WHERE ECR_CODE = 1", true},
     {"ValeursCalculeesSansNom", "DB_D_COMPTA",
      "INSERT INTO ECRITURE (ECR_CODE, ECR_LIB, ECR_DATE) VALUES (10, UCASE('a') & NULL, DATESERIAL(2024, 1, 1) + 1), (11, 'b', NULL)", true},
 };
