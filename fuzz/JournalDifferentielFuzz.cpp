@@ -322,7 +322,7 @@ private:
         case 4: return QStringLiteral("%1 - %2").arg(Date(p + 1), UnDe({"1", "0.25", "366", "ECR_MOIS"}));
         case 5:
             return QStringLiteral("DATESERIAL(%1, %2, %3) + TIMESERIAL(%4, %5, %6)")
-                .arg(UnDe({"2024", "1999"}), UnDe({"1", "0", "13"}), UnDe({"1", "0", "31"}), UnDe({"0", "1", "25", "ECR_MOIS"}),
+                .arg(UnDe({"2024", "1999", "1850"}), UnDe({"1", "0", "13"}), UnDe({"1", "0", "31"}), UnDe({"0", "1", "25", "ECR_MOIS"}),
                      UnDe({"0", "30", "90", "ECR_MOIS"}), UnDe({"0", "59", "75"}));
         case 6: return QStringLiteral("IIF(%1, %2, %3)").arg(Condition(p + 1), Date(p + 1), Date(p + 1));
         case 7: return QStringLiteral("NZ(%1, %2)").arg(ColonneDate(), DateLitterale());

@@ -170,7 +170,8 @@ bool EstFonctionMySQLTraduite(const QString& Mot)
 {
     static const QSet<QString> mots{QStringLiteral("TIMESTAMPADD"), QStringLiteral("TIMESTAMPDIFF"), QStringLiteral("TRUNCATE"),
                                     QStringLiteral("DATE_ADD"),     QStringLiteral("TO_DAYS"),       QStringLiteral("ELT"),
-                                    QStringLiteral("INTERVAL"),     QStringLiteral("LAST_DAY")};
+                                    QStringLiteral("INTERVAL"),     QStringLiteral("LAST_DAY"),      QStringLiteral("DATEDIFF"),
+                                    QStringLiteral("TIME_TO_SEC")};
     return mots.contains(Mot);
 }
 

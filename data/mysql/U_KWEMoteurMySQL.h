@@ -268,8 +268,10 @@ public:
 
     // ---- Rewriting (U_KWEMoteurMySQL_Adaptation.cpp), each one pure ----
     // "DATESERIAL(...) + TIMESERIAL(h,m,s)" (either order) becomes one date-time expression,
-    // TIMESTAMP(DATESERIAL(...), 'h:m:s'), before the dialect rules run.
-    static void RemplacerDateHeureSerial(QString& Requete);
+    // TIMESTAMP(DATESERIAL(...), 'h:m:s'), before the dialect rules run; for a statement from
+    // outside the firm (Journal), the sum the stand-in makes of the date's number of days and
+    // the time (Jet2MySQL::SecondesJet).
+    static void RemplacerDateHeureSerial(QString& Requete, bool Journal = false);
     // "= TRUE" / "= FALSE" (and without blank) to "= 1" / "= 0", any case.
     static void RemplacerBooleens(QString& Requete);
     // A date-time text of the server ("2024-03-05 10:00:00", "2024-03-05", "10:00:00",

@@ -80,21 +80,25 @@ QString Heure(const QStringList& a)
 
 // Date plus the time of TIMESERIAL(h, m, s): a time literal added to it, or else the seconds the
 // stand-in counts (each argument truncated; minutes and seconds beyond 60 carried) added to it.
-QString DatePlusHeure(const QString& Date, const QStringList& a)
+// Journal: the sum as the stand-in computes it, on the date's number of days (a time added to a
+// date before 30/12/1899 counts from its day towards it).
+QString DatePlusHeure(const QString& Date, const QStringList& a, bool Journal)
 {
     const QString heure = Heure(a);
-    if (!heure.isEmpty())
+    if (!heure.isEmpty() && !Journal)
         return QStringLiteral("TIMESTAMP(%1, %2)").arg(Date, heure);
     qint64 s = 0;
     const QString secondes = SecondesHeure(a, s) ? QString::number(s)
                                                  : QStringLiteral("TRUNCATE(%1, 0) * 3600 + TRUNCATE(%2, 0) * 60 + TRUNCATE(%3, 0)")
                                                        .arg(a[0], a[1], a[2]);
+    if (Journal)
+        return Jet2MySQL::DateDeSecondesJet(QStringLiteral("(%1 + %2)").arg(Jet2MySQL::SecondesJet(Date), secondes));
     return QStringLiteral("TIMESTAMPADD(SECOND, %1, %2)").arg(secondes, Date);
 }
 
 }   // namespace
 
-void TKWEMoteurMySQL::RemplacerDateHeureSerial(QString& Requete)
+void TKWEMoteurMySQL::RemplacerDateHeureSerial(QString& Requete, bool Journal)
 {
     if (!Requete.contains(QLatin1String("TIMESERIAL"), Qt::CaseInsensitive)
         || !Requete.contains(QLatin1String("DATESERIAL"), Qt::CaseInsensitive))
@@ -124,7 +128,7 @@ void TKWEMoteurMySQL::RemplacerDateHeureSerial(QString& Requete)
             if (h.size() != 3)
                 continue;
             const QStringList d = Arguments(t, debutDate + 1, finDate);
-            QString somme = DatePlusHeure(t.Slice(debutDate, finDate + 1), h);
+            QString somme = DatePlusHeure(t.Slice(debutDate, finDate + 1), h, Journal);
             // The null date with a time: that time from the server's zero date.
             qint64 secondes = 0;
             if (d.size() == 3 && d[0] == QLatin1String("1899") && d[1] == QLatin1String("12") && d[2] == QLatin1String("30")
@@ -269,7 +273,7 @@ void TKWEMoteurMySQL::AdapterRequeteAction(QString& Requete)
 QString TKWEMoteurMySQL::TexteActionGarde(const QString& Requete)
 {
     QString r = Requete;
-    RemplacerDateHeureSerial(r);
+    RemplacerDateHeureSerial(r, true);
     // Jet's "+" joins two texts and adds days to a date: the columns' natures, from the tables
     // the statement names.
     QStringList tables;

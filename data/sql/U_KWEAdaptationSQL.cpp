@@ -220,7 +220,7 @@ TNatureValeur NatureFonction(const QString& Mot, bool Dates = false)
         QStringLiteral("DAY"),    QStringLiteral("HOUR"),   QStringLiteral("MINUTE"),    QStringLiteral("SECOND"),
         QStringLiteral("DATESERIAL"), QStringLiteral("TIMESERIAL"), QStringLiteral("DATEVALUE"), QStringLiteral("DATEDIFF"),
         QStringLiteral("DATE"),   QStringLiteral("NOW"),    QStringLiteral("TIMESTAMP"), QStringLiteral("MAKETIME"),
-        QStringLiteral("TIMESTAMPDIFF"), QStringLiteral("TRUNCATE"), QStringLiteral("TO_DAYS")};
+        QStringLiteral("TIMESTAMPDIFF"), QStringLiteral("TRUNCATE"), QStringLiteral("TO_DAYS"), QStringLiteral("TIME_TO_SEC")};
     if (textes.contains(Mot))
         return TNatureValeur::Texte;
     return nombres.contains(Mot) ? TNatureValeur::Nombre : TNatureValeur::Inconnue;
@@ -281,8 +281,10 @@ private:
         int items = 0;
         TNatureValeur nature = TNatureValeur::Inconnue;
         // A comparison (=, <, <>...) between the item before (of nature avant) and the one read.
-        bool comparaison = false;
+        bool comparaison = false, ordre = false;
         TNatureValeur avant = TNatureValeur::Inconnue;
+        // The tokens of the item before the comparison, and of the last item read.
+        qsizetype debutAvant = -1, finAvant = -1, debutDernier = -1, finDernier = -1;
         const auto finir = [&] {
             if (!item.empty()) {
                 ++items;
@@ -291,7 +293,15 @@ private:
                 if (FJournal && comparaison && (avant == TNatureValeur::Date) != (n == TNatureValeur::Date)
                     && avant != TNatureValeur::Nul && n != TNatureValeur::Nul)
                     throw Exception(QStringLiteral("Comparaison d'une date à une autre valeur non traduite pour MySQL !"));
+                // Before 30/12/1899 the number of days orders a day's times backwards: two dates
+                // ordered by "<" or ">" are compared as those numbers.
+                if (FJournal && comparaison && ordre && avant == TNatureValeur::Date && n == TNatureValeur::Date && debutAvant >= 0) {
+                    Remplacer(debutAvant, finAvant, Jet2MySQL::SecondesJet(TexteDe(debutAvant, finAvant)));
+                    Remplacer(item.front().Debut, item.back().Fin, Jet2MySQL::SecondesJet(TexteDe(item.front().Debut, item.back().Fin)));
+                }
                 nature = n;
+                debutDernier = item.front().Debut;
+                finDernier = item.back().Fin;
             }
             item.clear();
             comparaison = false;
@@ -328,6 +338,7 @@ private:
                     }
                 } else if (EstMotCleExpression(mot)) {
                     finir();
+                    debutDernier = finDernier = -1;
                     continue;
                 } else {
                     e.Fin = Qualifie(k, A);
@@ -352,7 +363,11 @@ private:
                 comparaison = j.Kind == TSqlTokenKind::Symbol
                               && (texte == u"=" || texte == u"<" || texte == u">" || texte == u"<>" || texte == u"<=" || texte == u">="
                                   || texte == u"!=");
+                ordre = comparaison && texte != u"=" && texte != u"<>" && texte != u"!=";
                 avant = nature;
+                debutAvant = debutDernier;
+                finAvant = finDernier;
+                debutDernier = finDernier = -1;
                 continue;
             }
             // Two values in a row: the second starts another item (an alias...).
@@ -552,6 +567,7 @@ private:
         struct TTerme {
             QString Texte;
             TNatureValeur Nature;
+            QString Secondes;   // a date computed here: its number of days times 86400, as the stand-in counts
         };
         std::vector<TTerme> termes;
         std::vector<QString> operateurs;   // before each term after the first
@@ -609,6 +625,7 @@ private:
         }
         TTerme somme = termes.front();
         bool change = false;
+        const auto secondes = [](const TTerme& Date) { return Date.Secondes.isEmpty() ? Jet2MySQL::SecondesJet(Date.Texte) : Date.Secondes; };
         for (size_t i = 1; i < termes.size(); ++i) {
             const TTerme& t = termes[i];
             const bool plus = operateurs[i - 1] == u"+";
@@ -628,16 +645,18 @@ private:
                     refuser(QStringLiteral("Somme de deux dates"));
                 // Days between them, with the time as a fraction: a floating number, which a text
                 // writes as the stand-in does ("30", "30.5"), not as a decimal ("30.0000").
-                somme = {QStringLiteral("(TIMESTAMPDIFF(SECOND, %1, %2) / 86400e0)").arg(t.Texte, somme.Texte), TNatureValeur::Nombre};
+                somme = {QStringLiteral("((%1 - %2) / 86400e0)").arg(secondes(somme), secondes(t)), TNatureValeur::Nombre};
                 change = true;
             } else if (a == TNatureValeur::Date || b == TNatureValeur::Date) {
                 if (a != TNatureValeur::Date && !plus)
                     refuser(QStringLiteral("Différence d'un nombre et d'une date"));
-                // Days (a fraction being a time) added to or taken from a date.
-                const QString& date = a == TNatureValeur::Date ? somme.Texte : t.Texte;
+                // Days (a fraction being a time) added to or taken from a date's number of days,
+                // the date written back once the sum ends.
+                const TTerme& date = a == TNatureValeur::Date ? somme : t;
                 const QString& jours = a == TNatureValeur::Date ? t.Texte : somme.Texte;
-                somme = {QStringLiteral("TIMESTAMPADD(SECOND, %1ROUND((%2) * 86400), %3)").arg(plus ? QString() : QStringLiteral("-"), jours, date),
-                         TNatureValeur::Date};
+                const QString total =
+                    QStringLiteral("(%1 %2 ROUND((%3) * 86400))").arg(secondes(date), plus ? QStringLiteral("+") : QStringLiteral("-"), jours);
+                somme = {Jet2MySQL::DateDeSecondesJet(total), TNatureValeur::Date, total};
                 change = true;
             } else if (plus && a == TNatureValeur::Texte && b == TNatureValeur::Texte) {
                 somme = {QStringLiteral("CONCAT(%1, %2)").arg(somme.Texte, t.Texte), TNatureValeur::Texte};
@@ -906,6 +925,17 @@ void Jet2MySQL::RemplacerDatesJet(QString& Requete)
             r[k] = QStringLiteral("TIMESTAMP('%1 %2')").arg(d.toString(QStringLiteral("yyyy-MM-dd")), heure);
     }
     Requete = r.Result();
+}
+
+QString Jet2MySQL::SecondesJet(const QString& Date)
+{
+    return QStringLiteral("(DATEDIFF(%1, '1899-12-30') * 86400 + IF(DATEDIFF(%1, '1899-12-30') < 0, -1, 1) * TIME_TO_SEC(%1))").arg(Date);
+}
+
+QString Jet2MySQL::DateDeSecondesJet(const QString& Secondes)
+{
+    // Before 30/12/1899 the days are counted towards zero and the time forward from them.
+    return QStringLiteral("TIMESTAMPADD(SECOND, IF(%1 >= 0, %1, 172800 * (%1 DIV 86400) - %1), TIMESTAMP('1899-12-30'))").arg(Secondes);
 }
 
 QString Jet2MySQL::HeureSerial(qint64 Secondes)

@@ -111,6 +111,14 @@ public:
     // The MySQL date-time of a Jet time of Secondes from the null date: '0-0-0 h:m:s' within its
     // day, 'yyyy-mm-dd hh:mm:ss' beyond. A negative time raises Exception.
     static QString HeureSerial(qint64 Secondes);
+    // Date arithmetic of statements from outside the firm, as the Jet stand-in does it: a date is
+    // its number of days from 30/12/1899 with the time as a fraction, which before that day is
+    // taken away from the (negative) days (29/12/1899 12:00 is -1.5, and -1.5 + 2 is 30/12/1899
+    // 12:00). SecondesJet: the server's expression of that number times 86400 for the date-time
+    // expression Date (written three times); DateDeSecondesJet: the date-time of such a number
+    // of seconds (the expression Secondes written three times).
+    static QString SecondesJet(const QString& Date);
+    static QString DateDeSecondesJet(const QString& Secondes);
     // Bracketed names become back-quoted names (a back-quote inside doubled; a bracket left open
     // runs to the end of the text): what a bracket holds always reaches the server as one name,
     // never as statement text.

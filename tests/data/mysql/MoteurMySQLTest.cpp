@@ -200,9 +200,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "UPDATE T SET N = 'DATESERIAL(1,2,3) + TIMESERIAL(1,2,3)'"}),
     NomDuCas());
 
-// A text is rewritten once and then remembered: the same text sent again comes back the same, and
-// the engine's escaping setting, changed between two sendings of one text, is followed (a memo
-// keyed by the text alone would give back the first rewriting).
 // A DELETE from outside the firm goes first through its rows as an UPDATE that changes nothing,
 // whose strict mode fails where the DELETE would read a value otherwise: the same tables and
 // condition, a column of the target (through its alias) set to itself.
@@ -242,6 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
         CasVerificationSuppression{"TableInconnue", "DELETE FROM AUTRE WHERE C = 2", nullptr}),
     kwetest::NomDuCas());
 
+// A text is rewritten once and then remembered: the same text sent again comes back the same, and
+// the engine's escaping setting, changed between two sendings of one text, is followed (a memo
+// keyed by the text alone would give back the first rewriting).
 TEST(ReecritureMySQL, TexteRepeteSuitLeReglageDEchappement)
 {
     TKWEMoteurMySQL m;

@@ -401,20 +401,13 @@ const Cas casTransformerJournal[] = {
     {"PlusAvecNul", "UPDATE E SET T1 = T2 + NULL + 'x'", "UPDATE E SET T1 = CONCAT(CONCAT(T2, NULL), 'x')"},
     {"PlusDeNatureInconnue", "UPDATE E SET T1 = X + 1", nullptr},
     {"PlusEntreTextesEtProduit", "UPDATE E SET N1 = T1 + T2 * 2", nullptr},
-    // Days added to a date (a fraction is a time), days between two dates.
-    {"DatePlusJours", "UPDATE E SET D1 = D1 + 1.5", "UPDATE E SET D1 = TIMESTAMPADD(SECOND, ROUND((1.5) * 86400), D1)"},
-    {"JoursPlusDate", "UPDATE E SET D1 = 1 + D1", "UPDATE E SET D1 = TIMESTAMPADD(SECOND, ROUND((1) * 86400), D1)"},
-    {"DateMoinsJours", "UPDATE E SET D1 = D1 - N1", "UPDATE E SET D1 = TIMESTAMPADD(SECOND, -ROUND((N1) * 86400), D1)"},
-    {"DateMoinsDate", "UPDATE E SET N1 = D1 - D2", "UPDATE E SET N1 = (TIMESTAMPDIFF(SECOND, D2, D1) / 86400e0)"},
-    {"DateSerialPlusUn", "UPDATE E SET D1 = DATESERIAL(2024, 1, 31) + 1",
-     "UPDATE E SET D1 = TIMESTAMPADD(SECOND, ROUND((1) * 86400), DATE('2024-1-31'))"},
+    // (Days added to a date, days between two dates: their values on a server below.)
     {"SommeDeDeuxDates", "UPDATE E SET D1 = D1 + D2", nullptr},
     {"NombreMoinsDate", "UPDATE E SET D1 = 1 - D1", nullptr},
     {"DateDansUnProduit", "UPDATE E SET N1 = D1 * 2", nullptr},
     {"DateJointeParEt", "UPDATE E SET T1 = T1 & D1", nullptr},
     // The stand-in compares a date as its number of days.
     {"DateCompareeADesJours", "DELETE FROM E WHERE D1 > 45000", nullptr},
-    {"DatesComparees", "DELETE FROM E WHERE D1 >= D2 + 1 AND D1 = NULL", "DELETE FROM E WHERE D1 >= TIMESTAMPADD(SECOND, ROUND((1) * 86400), D2) AND D1  IS NULL"},
     // The text each LIKE matches, as MySQL reads the operand, cut to what the stand-in reads.
     {"Like", "DELETE FROM E WHERE T1 LIKE 'a*'", "DELETE FROM E WHERE LEFT(T1, 1048576) LIKE 'a%'"},
     {"NotLikeDUnAppelQualifie", "DELETE FROM E WHERE UCASE(E.T1) NOT LIKE 'A*'",
@@ -702,5 +695,55 @@ TEST_F(ServeurMariaDBAdaptation, TextesDesChainesMySQL)
         EXPECT_NE(Executer(c.PourMySQL), QStringLiteral("<erreur>"));
     }
 }
+
+// Date arithmetic of statements from outside the firm, translated and run on the server: the
+// values the Jet stand-in gives (a date is a number of days from 30/12/1899 with its time as a
+// fraction, which before that day is taken away from the negative days).
+struct CasDatesJournal {
+    const char* Nom;
+    const char* D1;
+    const char* D2;
+    const char* Jet;       // on table E (D1, D2 date-times, N1 a number: 2)
+    const char* Lecture;   // read afterwards
+    const char* Attendu;
+};
+KWE_CAS_NOMME(CasDatesJournal, Nom)
+
+class DatesJournalSurUnServeurMariaDB : public ServeurMariaDBAdaptation, public ::testing::WithParamInterface<CasDatesJournal> {};
+
+TEST_P(DatesJournalSurUnServeurMariaDB, CommeLeSubstitut)
+{
+    const CasDatesJournal& c = GetParam();
+    Executer("CREATE TABLE E (D1 DATETIME, D2 DATETIME, N1 DOUBLE)");
+    Executer(QStringLiteral("INSERT INTO E VALUES ('%1', '%2', 2)").arg(QString::fromUtf8(c.D1), QString::fromUtf8(c.D2)));
+    QString sql = QString::fromUtf8(c.Jet);
+    TransformerJournalDeTest(sql);
+    Executer(sql);
+    EXPECT_EQ(Executer(c.Lecture), QString::fromUtf8(c.Attendu)) << sql.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, DatesJournalSurUnServeurMariaDB,
+    ::testing::Values(
+        CasDatesJournal{"DatePlusJours", "2024-01-31", "2024-01-01", "UPDATE E SET D1 = D1 + 1.5", "SELECT D1 FROM E", "2024-02-01 12:00:00"},
+        CasDatesJournal{"JoursPlusDate", "2024-01-31", "2024-01-01", "UPDATE E SET D1 = 1 + D1", "SELECT D1 FROM E", "2024-02-01 00:00:00"},
+        CasDatesJournal{"DateMoinsJours", "2024-01-31 10:00", "2024-01-01", "UPDATE E SET D1 = D1 - N1 - 0.25", "SELECT D1 FROM E",
+                        "2024-01-29 04:00:00"},
+        CasDatesJournal{"DateMoinsDate", "2024-01-31 12:00", "2024-01-01", "UPDATE E SET N1 = D1 - D2", "SELECT N1 FROM E", "30.5"},
+        CasDatesJournal{"DateSerialPlusUn", "2024-01-31", "2024-01-01", "UPDATE E SET D1 = DATESERIAL(2024, 1, 31) + 1", "SELECT D1 FROM E",
+                        "2024-02-01 00:00:00"},
+        CasDatesJournal{"AvantLeJourZeroPlusUneDemiJournee", "1664-08-16", "2024-01-01", "UPDATE E SET D1 = D1 + 0.5", "SELECT D1 FROM E",
+                        "1664-08-17 12:00:00"},
+        CasDatesJournal{"AvantLeJourZeroJusquApres", "1899-12-29 12:00", "2024-01-01", "UPDATE E SET D1 = D1 + 3", "SELECT D1 FROM E",
+                        "1899-12-31 12:00:00"},
+        CasDatesJournal{"AvantLeJourZeroJusquAuJourZero", "1899-12-29 12:00", "2024-01-01", "UPDATE E SET D1 = D1 + 1", "SELECT D1 FROM E",
+                        "1899-12-30 12:00:00"},
+        CasDatesJournal{"AvantLeJourZeroMoinsUneDate", "1899-12-29 12:00", "1899-12-31", "UPDATE E SET N1 = D1 - D2", "SELECT N1 FROM E",
+                        "-2.5"},
+        CasDatesJournal{"AvantLeJourZeroOrdonnees", "1899-12-29 12:00", "1899-12-28", "UPDATE E SET N1 = 7 WHERE D1 < D2 + 1 AND D1 = D1",
+                        "SELECT N1 FROM E", "7"},
+        CasDatesJournal{"OrdonneesApresLeJourZero", "2024-01-31 12:00", "2024-01-30", "UPDATE E SET N1 = 7 WHERE D1 < D2 + 1",
+                        "SELECT N1 FROM E", "2"}),
+    kwetest::NomDuCas());
 
 } // namespace
