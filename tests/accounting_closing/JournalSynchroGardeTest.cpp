@@ -875,6 +875,14 @@ INSTANTIATE_TEST_SUITE_P(Journal, JournalLikesSurUnLongTexte, ::testing::Values(
 // a text the dossier's own connection writes. Servers of the test's own, started with each mode.
 enum class TModeServeur { Jet, SansEchappementParBarre, GuillemetsDoublesPourLesNoms };
 
+const char* NomDuMode(TModeServeur Mode)
+{
+    return Mode == TModeServeur::Jet                       ? "Jet"
+           : Mode == TModeServeur::SansEchappementParBarre ? "MariaDB_NoBackslashEscapes"
+                                                          : "MariaDB_AnsiQuotes";
+}
+void PrintTo(TModeServeur Mode, std::ostream* Os) { *Os << NomDuMode(Mode); }
+
 struct CasModeServeur {
     const char* Nom;
     const char* Requete;
@@ -959,11 +967,7 @@ INSTANTIATE_TEST_SUITE_P(Journal, JournalModeDuServeur,
                                                               TModeServeur::GuillemetsDoublesPourLesNoms),
                                             ::testing::ValuesIn(kCasModesServeur)),
                          [](const ::testing::TestParamInfo<CasModeEtServeur>& i) {
-                             const TModeServeur m = std::get<0>(i.param);
-                             const char* mode = m == TModeServeur::Jet                       ? "Jet"
-                                                : m == TModeServeur::SansEchappementParBarre ? "MariaDB_NoBackslashEscapes"
-                                                                                             : "MariaDB_AnsiQuotes";
-                             return std::string(mode) + "_" + std::get<1>(i.param).Nom;
+                             return std::string(NomDuMode(std::get<0>(i.param))) + "_" + std::get<1>(i.param).Nom;
                          });
 
 } // namespace journalgarde
