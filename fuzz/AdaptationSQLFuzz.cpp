@@ -46,7 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         &Jet2MySQL::RemplacerOperateursTexte,
         &Jet2MySQL::GererCaractereEchappement,
         &Jet2MySQL::RetirerEtoileDelete,
-        &Jet2MySQL::RemplacerDateSerial,
+        [](QString& s) { Jet2MySQL::RemplacerDateSerial(s); },
+        [](QString& s) { Jet2MySQL::RemplacerDateSerial(s, true); },
+        // A statement from outside the firm: names read as texts (T...), numbers (N...), dates
+        // (D...) or unknown; the LIKE operands bounded.
+        [](QString& s) {
+            Jet2MySQL::TransformerJournal(s, [](const QString& c) {
+                return c.startsWith(u'T') ? TNatureColonne::Texte
+                       : c.startsWith(u'N') ? TNatureColonne::Nombre
+                       : c.startsWith(u'D') ? TNatureColonne::Date
+                                            : TNatureColonne::Inconnue;
+            });
+        },
+        [](QString& s) { Jet2MySQL::BornerOperandesLike(s, 16); },
         &Jet2MySQL::RetirerCrochets,
         &Jet2MySQL::DoublerBarresObliques,
     };

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static TKWEMoteurMySQL moteur;
     using TRegle = void (*)(QString&);
     const TRegle regles[] = {
-        &TKWEMoteurMySQL::RemplacerDateHeureSerial,
+        [](QString& s) { TKWEMoteurMySQL::RemplacerDateHeureSerial(s); },
+        [](QString& s) { TKWEMoteurMySQL::RemplacerDateHeureSerial(s, true); },
         &TKWEMoteurMySQL::RemplacerBooleens,
         [](QString& s) { moteur.AdapterRequete(s); },
         [](QString& s) { moteur.AdapterRequeteAction(s); },

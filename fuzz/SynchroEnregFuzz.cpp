@@ -208,24 +208,35 @@ void Oracle(const QString& Requete)
             ComparerAvecSQLite(variante);
     }
     ComparerAvecSQLite(Requete);
-    QString mysql = Requete;
-    try {
-        Jet2MySQL::Transformer(mysql);
-    } catch (const std::exception&) {
-        return;
-    }
-    QString m;
-    QStringList tables;
-    if (!ControlerTexteMoteurSynchro(mysql, TLectureSynchro::MySQL, m, &tables))
-        return;
-    for (const QString& t : tables)
-        if (!EstTableDossierSynchro(t))
+    // MySQL's text, by the rewriting of the program's statements and by the journal's (which the
+    // guard runs, the columns' natures those of the base above).
+    for (const bool journal : {false, true}) {
+        QString mysql = Requete;
+        try {
+            if (journal)
+                Jet2MySQL::TransformerJournal(mysql, [](const QString& c) {
+                    static const QStringList nombres{QStringLiteral("ECR_CODE"), QStringLiteral("LET_CODE"), QStringLiteral("TA_CODE"),
+                                                     QStringLiteral("Y")};
+                    return nombres.contains(c) ? TNatureColonne::Nombre : TNatureColonne::Texte;
+                });
+            else
+                Jet2MySQL::Transformer(mysql);
+        } catch (const std::exception&) {
+            continue;
+        }
+        QString m;
+        QStringList tables;
+        if (!ControlerTexteMoteurSynchro(mysql, TLectureSynchro::MySQL, m, &tables))
+            continue;
+        for (const QString& t : tables)
+            if (!EstTableDossierSynchro(t))
+                std::abort();
+        // What the server receives: never two texts it would join.
+        QString envoye = mysql;
+        Jet2MySQL::GererCaractereEchappement(envoye);
+        if (LitterauxAccolesMySQL(envoye))
             std::abort();
-    // What the server receives: never two texts it would join.
-    QString envoye = mysql;
-    Jet2MySQL::GererCaractereEchappement(envoye);
-    if (LitterauxAccolesMySQL(envoye))
-        std::abort();
+    }
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "accounting/web/U_ControleSynchroEnreg.h"
 
 #include "platform/db/SqlTokenizer.h"
+#include "platform/jet/JetFonctions.h"
+#include "platform/jet/JetSql.h"
 
 #include <QList>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -58,9 +61,18 @@ private:
     // The names that reach another schema: a "." before a word or number that starts with a
     // digit, a sequence's value.
     bool Portee(QString& Motif) const;
-    // LIKE only with a short literal pattern whose "*" or "%" stand at its ends; no other
-    // matching of texts.
+    // LIKE only with a short literal pattern whose "*" or "%" stand at its ends, a few times in
+    // a statement; no other matching of texts.
     bool Motifs(QString& Motif) const;
+    // As written: no literal date (#...#, DATEVALUE or DATESERIAL of literals) before the year
+    // 100 or after 9999, which no other road writes into a base.
+    bool DatesLitterales(QString& Motif) const;
+    // As written: no name in the lists of VALUES but inside a sub-query (Jet reads such a name as
+    // a parameter and the stand-in refuses it, where MySQL takes the new row's value).
+    bool NomsDansValues(QString& Motif) const;
+    // As written: no "= NULL" or "<> NULL" after the WHERE followed by an operator, which Jet's
+    // rewriting of a comparison to Null (IS NULL) reads otherwise on each engine.
+    bool NullCalcule(QString& Motif) const;
 
     TSqlTokens FJetons;
     TLectureSynchro FLecture;
@@ -81,6 +93,9 @@ constexpr int KAppelsMax = 64;
 constexpr int KParenthesesMax = 16;
 // The longest LIKE pattern: matching costs the text's length times the pattern's.
 constexpr qsizetype KMotifLikeMax = 64;
+// The most LIKE of a statement: a server matches every one of a row's texts before it checks
+// the statement's time again, each over up to Jet2MySQL::KLongueurLike characters.
+constexpr int KLikesMax = 8;
 
 // Words after which a list of tables comes.
 bool EstMotAvantTable(const QString& Mot)
@@ -149,6 +164,17 @@ bool EstFonctionPermise(const QString& Mot)
     return mots.contains(Mot);
 }
 
+// The functions the translation for MySQL writes besides those above (date arithmetic as the
+// stand-in computes it): never taken as written nor in the stand-in's text.
+bool EstFonctionMySQLTraduite(const QString& Mot)
+{
+    static const QSet<QString> mots{QStringLiteral("TIMESTAMPADD"), QStringLiteral("TIMESTAMPDIFF"), QStringLiteral("TRUNCATE"),
+                                    QStringLiteral("DATE_ADD"),     QStringLiteral("TO_DAYS"),       QStringLiteral("ELT"),
+                                    QStringLiteral("INTERVAL"),     QStringLiteral("LAST_DAY"),      QStringLiteral("DATEDIFF"),
+                                    QStringLiteral("TIME_TO_SEC")};
+    return mots.contains(Mot);
+}
+
 // The functions above that only Jet knows, which the translation for MySQL replaces.
 bool EstFonctionJetSeule(const QString& Mot)
 {
@@ -191,7 +217,7 @@ bool EstSignePermis(QStringView Signe)
                                       QStringLiteral("="), QStringLiteral("<"),  QStringLiteral(">"),  QStringLiteral("<>"),
                                       QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("!="), QStringLiteral("+"),
                                       QStringLiteral("-"), QStringLiteral("*"),  QStringLiteral("/"),  QStringLiteral("%"),
-                                      QStringLiteral("&"), QStringLiteral("||"), QStringLiteral(";")};
+                                      QStringLiteral("&"), QStringLiteral(";")};
     return signes.contains(Signe.toString());
 }
 
@@ -426,7 +452,8 @@ bool TAnalyseSynchro::Fonctions(QString& Motif)
             // The Jet stand-in runs Jet's functions, and its "&" and "+", under names of its own.
             const bool jet = FLecture == TLectureSynchro::SQLite && m.startsWith(QLatin1String("JET_"));
             if (EstMotAvantParenthese(m) || EstFonctionPermise(jet ? m.mid(4) : m)
-                || (jet && (m == QLatin1String("JET_CAT") || m == QLatin1String("JET_PLUS"))))
+                || (jet && (m == QLatin1String("JET_CAT") || m == QLatin1String("JET_PLUS")))
+                || (FLecture == TLectureSynchro::MySQL && EstFonctionMySQLTraduite(m)))
                 continue;
             Motif = QStringLiteral("fonction \"%1\" non autorisée").arg(m);
             return false;
@@ -522,9 +549,14 @@ bool TAnalyseSynchro::Portee(QString& Motif) const
 
 bool TAnalyseSynchro::Motifs(QString& Motif) const
 {
+    int likes = 0;
     for (qsizetype i = 0; i < Nb(); ++i) {
         if (!EstMot(i, u"LIKE"))
             continue;
+        if (++likes > KLikesMax) {
+            Motif = QStringLiteral("instruction trop complexe : plus de %1 LIKE").arg(KLikesMax);
+            return false;
+        }
         // The literal must be the whole pattern: an operator after it would take it in.
         const qsizetype s = i + 2;
         if (i + 1 >= Nb() || Genre(i + 1) != TSqlTokenKind::String
@@ -553,17 +585,118 @@ bool TAnalyseSynchro::Motifs(QString& Motif) const
     return true;
 }
 
+bool TAnalyseSynchro::DatesLitterales(QString& Motif) const
+{
+    const auto refuser = [&](const QString& Date) {
+        Motif = QStringLiteral("date %1 non admise : les dates vont de l'an 100 à 9999").arg(Date);
+        return false;
+    };
+    for (qsizetype i = 0; i < Nb(); ++i) {
+        double jours = 0;
+        if (Genre(i) == TSqlTokenKind::DateLiteral) {
+            const QStringView t = Texte(i);
+            if (TJetSql::LireDateJet(t.mid(1, t.size() - 2).toString(), jours) && std::isfinite(jours) && std::fabs(jours) < 1e7
+                && !DateEcrivableJet(QDate(1899, 12, 30).addDays(qint64(std::trunc(jours)))))
+                return refuser(t.toString());
+        } else if (EstMot(i, u"DATEVALUE") && EstSigne(i + 1, u"(") && i + 2 < Nb() && Genre(i + 2) == TSqlTokenKind::String
+                   && EstSigne(i + 3, u")")) {
+            if (LireDateTexteJet(TSqlTokens::StringValue(Texte(i + 2)), jours) && std::isfinite(jours) && std::fabs(jours) < 1e7
+                && !DateEcrivableJet(QDate(1899, 12, 30).addDays(qint64(std::trunc(jours)))))
+                return refuser(QStringLiteral("DATEVALUE(%1)").arg(Texte(i + 2).toString()));
+        } else if (EstMot(i, u"DATESERIAL") && EstSigne(i + 1, u"(")) {
+            // Three whole numbers, each with its sign.
+            double v[3] = {};
+            qsizetype k = i + 2;
+            bool litteraux = true;
+            for (int n = 0; n < 3 && litteraux; ++n) {
+                double signe = 1;
+                if (EstSigne(k, u"-") || EstSigne(k, u"+")) {
+                    signe = EstSigne(k, u"-") ? -1 : 1;
+                    ++k;
+                }
+                bool ok = false;
+                v[n] = k < Nb() && Genre(k) == TSqlTokenKind::Number ? signe * Texte(k).toString().toDouble(&ok) : 0;
+                litteraux = ok && EstSigne(k + 1, n < 2 ? u"," : u")");
+                k += 2;
+            }
+            QDate d;
+            if (litteraux && (!DateSerialJet(v[0], v[1], v[2], d) || !DateEcrivableJet(d))) {
+                Motif = QStringLiteral("date DATESERIAL(%1, %2, %3) non admise : les dates vont de l'an 100 à 9999")
+                            .arg(v[0])
+                            .arg(v[1])
+                            .arg(v[2]);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool TAnalyseSynchro::NullCalcule(QString& Motif) const
+{
+    // The rewriting reads comparisons after the first WHERE (before it, "=" sets a value).
+    qsizetype where = 0;
+    while (where < Nb() && !EstMot(where, u"WHERE"))
+        ++where;
+    for (qsizetype i = where; i + 2 < Nb(); ++i)
+        if ((EstSigne(i, u"=") || EstSigne(i, u"<>")) && EstMot(i + 1, u"NULL")
+            && (EstSigne(i + 2, u"+") || EstSigne(i + 2, u"-") || EstSigne(i + 2, u"*") || EstSigne(i + 2, u"/")
+                || EstSigne(i + 2, u"&") || EstSigne(i + 2, u"%") || EstMot(i + 2, u"MOD"))) {
+            Motif = QStringLiteral("comparaison à NULL suivi d'un opérateur non admise");
+            return false;
+        }
+    return true;
+}
+
+bool TAnalyseSynchro::NomsDansValues(QString& Motif) const
+{
+    static const QSet<QString> motsValeurs{QStringLiteral("NULL"), QStringLiteral("TRUE"),  QStringLiteral("FALSE"),
+                                           QStringLiteral("AND"),  QStringLiteral("OR"),    QStringLiteral("NOT"),
+                                           QStringLiteral("XOR"),  QStringLiteral("IS"),    QStringLiteral("LIKE"),
+                                           QStringLiteral("IN"),   QStringLiteral("BETWEEN"), QStringLiteral("MOD"),
+                                           QStringLiteral("DIV")};
+    for (qsizetype i = 0; i < Nb(); ++i) {
+        if (!EstMot(i, u"VALUES") && !EstMot(i, u"VALUE"))
+            continue;
+        // MySQL's function VALUES(column) of ON DUPLICATE KEY UPDATE is no list of values.
+        if (EstSigne(i - 1, u"=") || EstSigne(i - 1, u",") || EstSigne(i - 1, u"(") || EstSigne(i - 1, u"+"))
+            continue;
+        // The lists after it, "(...), (...)".
+        for (qsizetype k = i + 1; EstSigne(k, u"(");) {
+            const qsizetype fin = Fermante(k);
+            if (fin < 0)
+                return true;   // an open parenthesis is refused elsewhere
+            for (qsizetype m = k + 1; m < fin; ++m) {
+                if (EstSigne(m, u"(") && EstMot(m + 1, u"SELECT")) {
+                    const qsizetype f = Fermante(m);
+                    m = f < 0 ? fin : f;
+                    continue;
+                }
+                if (Genre(m) == TSqlTokenKind::QuotedName
+                    || (Genre(m) == TSqlTokenKind::Word && !EstSigne(m + 1, u"(") && !motsValeurs.contains(Mot(m)))) {
+                    Motif = QStringLiteral("nom %1 dans une liste de VALUES non admis").arg(Texte(m).toString());
+                    return false;
+                }
+            }
+            k = EstSigne(fin + 1, u",") ? fin + 2 : Nb();
+        }
+    }
+    return true;
+}
+
 bool TAnalyseSynchro::Analyser(QString& Motif)
 {
     if (!Jetons(Motif) || !Forme(Motif))
         return false;
-    if (FLecture == TLectureSynchro::Jet && !Mesure(Motif))
+    if (FLecture == TLectureSynchro::Jet
+        && (!Mesure(Motif) || !DatesLitterales(Motif) || !NomsDansValues(Motif) || !NullCalcule(Motif)))
         return false;
     if (!Portee(Motif) || !Motifs(Motif))
         return false;
     for (qsizetype i = 0; i < Nb(); ++i) {
         const TSqlTokenKind g = Genre(i);
-        if (g == TSqlTokenKind::Word && EstMotInterdit(Mot(i))) {
+        // INTERVAL is written by the translation for MySQL only: Jet knows no such word.
+        if (g == TSqlTokenKind::Word && (EstMotInterdit(Mot(i)) || (FLecture != TLectureSynchro::MySQL && Mot(i) == u"INTERVAL"))) {
             Motif = QStringLiteral("mot \"%1\" non autorisé").arg(Mot(i));
             return false;
         }

@@ -4,7 +4,7 @@
 // queries, joins, parentheses, lists), is one the accounting code writes; the check reads the
 // statement as written and again as the dossier's engine will run it, with the project's SQL
 // tokenizer. The comments of the rows ("CPLC" account changes, "CCOR" entry numbers) are read
-// into values. Needs Qt Core and the tokenizer only.
+// into values. Needs Qt Core, the tokenizer and the Jet stand-in's reading of dates.
 #pragma once
 #include <QChar>
 #include <QString>
@@ -29,16 +29,24 @@ enum class TLectureSynchro { Jet, SQLite, MySQL };
 // a function outside the few scalar functions journal statements use (no aggregate), or
 // qualified by a schema; a "." before a number or a name that starts with a digit; a sequence's
 // value (NEXT/PREVIOUS VALUE FOR, NEXTVAL, LASTVAL, SETVAL); a LIKE whose pattern is not one
-// literal of at most 64 characters with "*" or "%" at its ends only, or with ESCAPE; REGEXP,
-// RLIKE, GLOB, MATCH, SOUNDS; comments, a second statement, an open quote, control characters;
-// two texts side by side, which MySQL reads as one.
+// literal of at most 64 characters with "*" or "%" at its ends only, or with ESCAPE; more than 8
+// LIKE; REGEXP, RLIKE, GLOB, MATCH, SOUNDS; "||" (no Jet operator: SQLite joins texts with it,
+// MySQL reads OR); comments, a second statement, an open quote, control characters; two texts
+// side by side, which MySQL reads as one.
 // As written, before any engine translates it, a statement holds at most 2,000 elements, 64
-// operators, 64 function calls and 16 levels of parentheses: beyond, it is refused at once.
+// operators, 64 function calls and 16 levels of parentheses: beyond, it is refused at once; and
+// no literal date before the year 100 or after 9999 (#...#, DATEVALUE or DATESERIAL of
+// literals, read as the stand-in reads them), nor the word INTERVAL, nor a name in a list of
+// VALUES outside a sub-query (Jet reads it as a parameter, MySQL as the new row's value), nor
+// "= NULL" or "<> NULL" followed by an operator (which the rewriting into IS NULL reads otherwise
+// on each engine).
 bool ControlerInstructionSynchro(const QString& Base, const QString& Requete, QString& Motif);
 // The same check of the text an engine runs (TKWEDAL::TexteActionGarde), without the measures
 // of the text as written, which the translation may lengthen; in MySQL's text, a function only
 // Jet knows (IIF, LEN, NZ, DATESERIAL, TIMESERIAL, DATEVALUE), which the translation left, is
-// refused too. Tables, when given, receives the tables the statement names (upper case).
+// refused too, and the functions the translation writes for date arithmetic (TIMESTAMPADD,
+// TIMESTAMPDIFF, TRUNCATE, DATE_ADD, TO_DAYS, LAST_DAY, ELT, INTERVAL) are taken there only. Tables, when
+// given, receives the tables the statement names (upper case).
 bool ControlerTexteMoteurSynchro(const QString& Texte, TLectureSynchro Lecture, QString& Motif,
                                  QStringList* Tables = nullptr);
 

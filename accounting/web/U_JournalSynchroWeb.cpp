@@ -69,6 +69,11 @@ void FixerDelaiInstructionSynchroMs(int Ms)
 
 bool ExecuterOperationSynchro(const TOperationSynchro& Operation, QStringList& Refus)
 {
+    return ExecuterOperationSynchroSur(TKWEDataBase::ObtenirDataBaseParNom(QStringLiteral("DB_D_COMPTA")), Operation, Refus);
+}
+
+bool ExecuterOperationSynchroSur(TKWEDataBase* Base, const TOperationSynchro& Operation, QStringList& Refus)
+{
     QString motif;
     if (!ControlerInstructionSynchro(Operation.Base, Operation.Requete, motif)) {
         Refus << TexteOperationRefusee(Operation, motif);
@@ -78,14 +83,13 @@ bool ExecuterOperationSynchro(const TOperationSynchro& Operation, QStringList& R
     // a failure, a refusal of the engine or a statement stopped at its time is reported, and the
     // row stays.
     try {
-        TKWEDataBase* base = TKWEDataBase::ObtenirDataBaseParNom(QStringLiteral("DB_D_COMPTA"));
-        TKWEDAL* moteur = base ? base->Moteur() : nullptr;
+        TKWEDAL* moteur = Base ? Base->Moteur() : nullptr;
         if (!moteur || moteur->DialecteGarde() == TKWEDAL::dgSansGarde) {
             Refus << TexteOperationRefusee(Operation, QStringLiteral("moteur de la base sans contrôle des instructions"));
             return false;
         }
-        if (!base->Connected())
-            base->Open();
+        if (!Base->Connected())
+            Base->Open();
         const QString texte = moteur->TexteActionGarde(Operation.Requete);
         QStringList tables;
         if (!ControlerTexteMoteurSynchro(texte, LectureDe(moteur->DialecteGarde()), motif, &tables)) {
@@ -94,7 +98,7 @@ bool ExecuterOperationSynchro(const TOperationSynchro& Operation, QStringList& R
         }
         KWELog::Ecrire(QStringLiteral("ExecuterOperationSynchro"), QString::number(Operation.Code) + QLatin1Char('|') + texte);
         // The cached copies of what the statement touches are dropped, as for any statement.
-        base->SupprimerTableIndexEnCache(tables.join(QLatin1Char(',')));
+        Base->SupprimerTableIndexEnCache(tables.join(QLatin1Char(',')));
         moteur->ExecuterSousGarde(texte, TablesDossierSynchro(), DelaiInstructionSynchroMs());
     } catch (const std::exception& e) {
         Refus << TexteOperationRefusee(Operation, QString::fromUtf8(e.what()));

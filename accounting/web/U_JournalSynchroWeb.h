@@ -31,6 +31,8 @@ bool OperationsJournalAIntegrer(TKWEDataBase* BaseWeb, TRecupNorvik Mode);
 // journal, DelaiInstructionSynchroMs at most). Otherwise, or when the engine refuses it, stops it
 // or fails, adds the reason to Refus and returns false.
 bool ExecuterOperationSynchro(const TOperationSynchro& Operation, QStringList& Refus);
+// The same on a given base (the dossier's own in the integration).
+bool ExecuterOperationSynchroSur(TKWEDataBase* Base, const TOperationSynchro& Operation, QStringList& Refus);
 // The time a journal statement may run (10 s); tests shorten it.
 int DelaiInstructionSynchroMs();
 void FixerDelaiInstructionSynchroMs(int Ms);

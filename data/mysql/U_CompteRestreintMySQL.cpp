@@ -27,34 +27,85 @@ const QString KDroitsLignes = QStringLiteral("SELECT, INSERT, UPDATE, DELETE");
 
 const QString KFormatComptes = QStringLiteral("comptes-restreints-mysql-1");
 
+// The longest shared file of accounts read: a few hundred bytes per dossier.
+constexpr qint64 KTailleMaxComptes = 1 << 20;
+
 // The accounts of the shared file, by schema. A missing file holds none. Erreur tells why nothing
-// was read: a link or anything but a regular file; when Confiance, a file others may read or
-// write (whose passwords are no longer the firm's alone); content that is not such a file.
+// was read: a link or anything but a regular file; a file beyond KTailleMaxComptes; when
+// Confiance, a file others may read or write, that its group may write, or that belongs to
+// another user than root, the reader or the owner of its folder (whoever may change it chooses
+// the account the statements run on); content that is not such a file. The file is checked and
+// read through one descriptor, so that what is read is what was checked.
 QJsonObject LireComptesPartages(const QString& Fichier, bool Confiance, QString& Erreur)
 {
     Erreur.clear();
-    struct stat st {};
-    if (::lstat(QFile::encodeName(Fichier).constData(), &st) != 0) {
-        if (errno != ENOENT)
+    const QByteArray nom = QFile::encodeName(Fichier);
+    // Never through a link, and never waiting on a FIFO put at its name.
+    const int fd = ::open(nom.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            Erreur = QStringLiteral("\"%1\" n'est pas un fichier ordinaire").arg(Fichier);
+        else if (errno != ENOENT)
             Erreur = QStringLiteral("\"%1\" : %2").arg(Fichier, TFichierSur::Cause(errno));
+        return {};
+    }
+    struct TFermeture {
+        int Fd;
+        ~TFermeture() { ::close(Fd); }
+    } fermeture{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        Erreur = QStringLiteral("\"%1\" : %2").arg(Fichier, TFichierSur::Cause(errno));
         return {};
     }
     if (!S_ISREG(st.st_mode)) {
         Erreur = QStringLiteral("\"%1\" n'est pas un fichier ordinaire").arg(Fichier);
         return {};
     }
-    if (Confiance && (st.st_mode & S_IRWXO) != 0) {
-        Erreur = QStringLiteral("\"%1\" est ouvert aux autres utilisateurs de la machine (droits %2) : "
-                                "il doit n'être lisible que par son propriétaire et son groupe")
-                     .arg(Fichier, QString::number(st.st_mode & 0777, 8));
+    if (st.st_size > KTailleMaxComptes) {
+        Erreur = QStringLiteral("\"%1\" dépasse %2 octets (%3) : ce n'est pas un fichier de comptes")
+                     .arg(Fichier)
+                     .arg(KTailleMaxComptes)
+                     .arg(qint64(st.st_size));
         return {};
     }
-    QByteArray octets;
-    int erreur = 0;
-    if (!TFichierSur::Lire(Fichier, octets, erreur)) {
-        Erreur = QStringLiteral("\"%1\" : %2").arg(Fichier, TFichierSur::Cause(erreur));
+    if (Confiance) {
+        if ((st.st_mode & (S_IRWXO | S_IWGRP)) != 0) {
+            Erreur = QStringLiteral("\"%1\" est ouvert aux autres utilisateurs de la machine (droits %2) : "
+                                    "il doit n'être lisible que par son propriétaire et son groupe")
+                         .arg(Fichier, QString::number(st.st_mode & 0777, 8));
+            return {};
+        }
+        struct stat dossier {};
+        const bool dossierLu = ::stat(QFile::encodeName(QFileInfo(Fichier).absolutePath()).constData(), &dossier) == 0;
+        if (st.st_uid != 0 && st.st_uid != ::geteuid() && !(dossierLu && st.st_uid == dossier.st_uid)) {
+            Erreur = QStringLiteral("\"%1\" appartient à un autre utilisateur (%2) que root, vous-même ou le propriétaire de son "
+                                    "dossier : il n'est pas utilisé")
+                         .arg(Fichier)
+                         .arg(st.st_uid);
+            return {};
+        }
+    }
+    // Read up to one byte beyond the size checked: a file that grew meanwhile is refused too.
+    QByteArray octets(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype lus = 0;
+    while (lus < octets.size()) {
+        const ssize_t n = ::read(fd, octets.data() + lus, size_t(octets.size() - lus));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            Erreur = QStringLiteral("\"%1\" : %2").arg(Fichier, TFichierSur::Cause(errno));
+            return {};
+        }
+        if (n == 0)
+            break;
+        lus += n;
+    }
+    if (lus > qsizetype(st.st_size)) {
+        Erreur = QStringLiteral("\"%1\" a changé pendant sa lecture").arg(Fichier);
         return {};
     }
+    octets.truncate(lus);
     QJsonParseError e{};
     const QJsonDocument doc = QJsonDocument::fromJson(octets, &e);
     if (e.error != QJsonParseError::NoError || !doc.isObject() || doc.object().value(QStringLiteral("format")).toString() != KFormatComptes
@@ -218,10 +269,10 @@ QString NomSchemaDansDroit(const QString& Schema)
 
 bool LireDroitTropLargeMySQL(const QString& Ligne, TDroitTropLarge& Droit)
 {
-    // GRANT <rights> ON <schema>.<table> TO <account> [IDENTIFIED BY PASSWORD '...'] [WITH ...];
-    // a role given ("GRANT `r` TO ...") names no schema.
+    // GRANT <rights> ON <schema>.<table> TO <account or role> [IDENTIFIED BY PASSWORD '...']
+    // [WITH ...]; a role given ("GRANT `r` TO ...") names no schema.
     static const QRegularExpression ligne(QStringLiteral("^GRANT (.+?) ON (\\*|`(?:[^`]|``)*`)\\.(\\*|`(?:[^`]|``)*`) TO "
-                                                         "(`(?:[^`]|``)*`@`(?:[^`]|``)*`)"));
+                                                         "(`(?:[^`]|``)*`(?:@`(?:[^`]|``)*`)?)"));
     const QRegularExpressionMatch m = ligne.match(Ligne);
     if (!m.hasMatch())
         return false;
@@ -277,7 +328,7 @@ void CorrigerDroitsMySQL(TMySQLConnexion& Admin, const std::vector<TDroitTropLar
 {
     std::lock_guard<std::recursive_mutex> l(Admin.Section());
     for (const TDroitTropLarge& d : Droits) {
-        if (d.Global())
+        if (d.Global() || d.Role())
             continue;
         const QString motif = QStringLiteral("`%1`").arg(QString(d.Schema).replace(u'`', QStringLiteral("``")));
         const QString nom = QStringLiteral("`%1`").arg(NomSchemaDansDroit(NomExactDuDroit(d.Schema)).replace(u'`', QStringLiteral("``")));
@@ -290,7 +341,9 @@ QString TexteDroitsMySQL(const std::vector<TDroitTropLarge>& Droits)
 {
     QStringList l;
     for (const TDroitTropLarge& d : Droits)
-        l << QStringLiteral("%1 sur %2.*").arg(d.Droits, d.Global() ? QStringLiteral("*") : d.Schema);
+        l << QStringLiteral("%1 sur %2.*%3")
+                 .arg(d.Droits, d.Global() ? QStringLiteral("*") : d.Schema,
+                      d.Role() ? QStringLiteral(" (rôle %1)").arg(d.Compte) : QString());
     return l.join(QStringLiteral("; "));
 }
 

@@ -12,8 +12,10 @@
 //   lower case>", values "Utilisateur" and "MotDePasse" (readable by that user only);
 // - the shared file "ComptesRestreintsMySQL.json" in the machine's settings folder (beside the
 //   machine's hive: /etc/meril-taska or $KWE_REGISTRE_MACHINE), readable by its owner and its
-//   group, the firm's collaborators, and by no other user of the machine: a file others may read
-//   or write, or a link, is not used (and logged).
+//   group, the firm's collaborators, and by no other user of the machine, and written by its
+//   owner only: a file others may read or write, that its group may write, that belongs to
+//   another user than root, the reader or the owner of its folder, of more than 1 MiB, or a
+//   link, is not used (and logged).
 // The user's own account comes first.
 #pragma once
 #include "platform/win/Registre.h"
@@ -71,12 +73,15 @@ QString NomSchemaDansDroit(const QString& Schema);
 
 // One grant of an account, as the server lists it (SHOW GRANTS), that reaches beyond the schemas
 // it names: a schema's name with "_" or "%" unescaped, or a right on every schema (*.*) beyond
-// USAGE.
+// USAGE. The account's default role is active in each of its sessions: the server lists that
+// role's grants, and those of the roles it holds, with the role as their account.
 struct TDroitTropLarge {
     QString Droits;    // "SELECT, INSERT, UPDATE, DELETE"
     QString Schema;    // the name as granted, back-quotes removed; empty for *.*
-    QString Compte;    // the account as the server writes it ('u'@'h' back-quoted)
+    QString Compte;    // the account as the server writes it ('u'@'h' back-quoted), or the role ('r')
     bool Global() const { return Schema.isEmpty(); }
+    // A role's grant: other accounts may hold that role, so it is never corrected from here.
+    bool Role() const { return !Compte.contains(QLatin1Char('@')); }
 };
 // One line the server lists (SHOW GRANTS): true when it grants beyond the schema it names, Droit
 // then filled; false for any other line (an exact schema, a table, USAGE, a role, no grant).
@@ -88,8 +93,8 @@ QString NomExactDuDroit(const QString& Schema);
 // name (never its password, which the list may hold). Raises what the server refuses (EMySQL).
 std::vector<TDroitTropLarge> DroitsTropLargesMySQL(TMySQLConnexion& Compte);
 // Each grant on a schema's name with a wildcard revoked there and made on the schema of that
-// exact name, through Admin (an account that may grant them); a right on every schema is not
-// corrected. Raises what the server refuses (EMySQL), the corrections made so far kept.
+// exact name, through Admin (an account that may grant them); a right on every schema and a
+// role's grant are not corrected. Raises what the server refuses (EMySQL), the corrections made so far kept.
 void CorrigerDroitsMySQL(TMySQLConnexion& Admin, const std::vector<TDroitTropLarge>& Droits);
 // The grants' description for a message: "SELECT, ... sur a_b.*; ...".
 QString TexteDroitsMySQL(const std::vector<TDroitTropLarge>& Droits);

@@ -404,42 +404,70 @@ int TKWEMoteurMySQL::ExecuterSousGarde(const QString& Texte, const QStringList& 
     Jet2MySQL::GererCaractereEchappement(texte);
     TMySQLConnexion& c = ConnexionGarde();
     std::unique_lock<std::recursive_mutex> verrou(c.Section());
-    QString avant, mode, schema;
+    // The session was made for such statements alone (ConnexionGarde): its own strict mode, set
+    // at each connection whatever the server's default, one statement per exchange. Both are
+    // read back, with its schema, before anything is sent.
+    QString mode, schema;
     {
-        auto r = c.Lire(QStringLiteral("SELECT @@SESSION.max_statement_time, @@SESSION.sql_mode, DATABASE()"));
+        auto r = c.Lire(QStringLiteral("SELECT @@SESSION.sql_mode, DATABASE()"));
         if (r->Suivant()) {
-            avant = r->EstNull(0) ? QStringLiteral("0") : r->Texte(0);
-            mode = r->EstNull(1) ? QString() : r->Texte(1);
-            schema = r->EstNull(2) ? QString() : r->Texte(2);
+            mode = r->EstNull(0) ? QString() : r->Texte(0);
+            schema = r->EstNull(1) ? QString() : r->Texte(1);
         }
     }
     // Unqualified names must reach the dossier's own schema, never another one.
     if (schema.isEmpty() || schema.compare(FNomBaseDeDonnees, Qt::CaseInsensitive) != 0)
         throw TKWEDALException(QStringLiteral("La session n'est pas sur la base \"%1\" !").arg(FNomBaseDeDonnees));
-    bool ok = false;
-    avant.toDouble(&ok);
-    if (!ok)
-        avant = QStringLiteral("0");
-    // The session's own statement time-out, and its strict mode: a value the column cannot hold
-    // and a text read as a number that is none ('abc' + 1) fail the statement, as Jet refuses
-    // them, instead of being stored changed. Both put back after the statement whatever happens.
-    const QString modeAvant = c.Litteral(mode);
-    c.Executer(QStringLiteral("SET SESSION max_statement_time = %1, sql_mode = CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES')")
-                   .arg(QString::number(TimeOutMs / 1000.0, 'f', 3)));
-    struct TRetour {
-        TMySQLConnexion& C;
-        const QString& Avant;
-        const QString& Mode;
-        ~TRetour()
-        {
-            try {
-                C.Executer(QStringLiteral("SET SESSION max_statement_time = %1, sql_mode = %2").arg(Avant, Mode));
-            } catch (const std::exception& e) {
-                KWELog::Signaler(QString::fromUtf8(e.what()));
-            }
+    if (mode.compare(QLatin1String(TMySQLConnexion::KModeSQLStrict), Qt::CaseInsensitive) != 0)
+        throw TKWEDALException(QStringLiteral("La session de la base \"%1\" n'a pas le mode SQL attendu (%2) !")
+                                   .arg(FNomBaseDeDonnees, mode));
+    c.Executer(QStringLiteral("SET SESSION max_statement_time = %1").arg(QString::number(TimeOutMs / 1000.0, 'f', 3)));
+    // A DELETE: the server's strict mode fails an UPDATE or INSERT on a row whose condition
+    // reads a value otherwise (a text taken as a number that is none...), where the stand-in
+    // refuses the statement; a DELETE only warns and goes on. Its rows are first gone through by
+    // an UPDATE that changes nothing, in the same transaction.
+    QString verification = VerificationSuppression(Texte, [this](const QString& Table) { return UneColonne(Table); });
+    if (verification.isEmpty())
+        return int(c.Executer(texte));
+    Jet2MySQL::GererCaractereEchappement(verification);
+    c.Executer(QStringLiteral("START TRANSACTION"));
+    try {
+        c.Executer(verification);
+        const int lignes = int(c.Executer(texte));
+        c.Executer(QStringLiteral("COMMIT"));
+        return lignes;
+    } catch (...) {
+        try {
+            c.Executer(QStringLiteral("ROLLBACK"));
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QString::fromUtf8(e.what()));
         }
-    } retour{c, avant, modeAvant};
-    return int(c.Executer(texte));
+        throw;
+    }
+}
+
+QString TKWEMoteurMySQL::UneColonne(const QString& Table)
+{
+    QString nom = Table.trimmed();
+    if (nom.size() >= 2 && nom.front() == QLatin1Char('`') && nom.back() == QLatin1Char('`'))
+        nom = nom.mid(1, nom.size() - 2);
+    // A column of no index: setting a column of an index makes the server read the rows first,
+    // without its strict mode.
+    QString premiere, horsIndex;
+    try {
+        KWEBdd::VerifierIdentifiant(nom);
+        auto verrou = PrendreSection();
+        auto r = Connexion().Lire(QStringLiteral("SHOW COLUMNS FROM `%1`").arg(nom));
+        while (r->Suivant() && horsIndex.isEmpty()) {
+            if (premiere.isEmpty())
+                premiere = r->Texte(0);
+            if (r->NbColonnes() > 3 && r->Texte(3).isEmpty())
+                horsIndex = r->Texte(0);
+        }
+    } catch (const std::exception&) {
+        return QString();   // not a table of the schema
+    }
+    return horsIndex.isEmpty() ? premiere : horsIndex;
 }
 
 TMySQLConnexion& TKWEMoteurMySQL::ConnexionGarde()
@@ -461,6 +489,9 @@ TMySQLConnexion& TKWEMoteurMySQL::ConnexionGarde()
         FConnexionGarde->Utilisateur = compte.Utilisateur;
         FConnexionGarde->MotDePasse = compte.MotDePasse;
         FConnexionGarde->Schema = FNomBaseDeDonnees;
+        // Statements from outside the firm: one per exchange, in the strict mode.
+        FConnexionGarde->PlusieursInstructions = false;
+        FConnexionGarde->ModeSQL = QString::fromLatin1(TMySQLConnexion::KModeSQLStrict);
         FDroitsGardeVus = false;
     }
     TMySQLConnexion& c = *FConnexionGarde;

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -90,10 +91,26 @@ public:
     QString MotDePasse;
     // The schema selected at connection; empty for none.
     QString Schema;
+    // Several statements per exchange (the batches of a transaction block); false for a
+    // connection that runs texts come from outside the firm, on which the server then refuses
+    // any text of more than one statement.
+    bool PlusieursInstructions = true;
+    // The session's sql_mode, set by the connection itself whatever the server's default: the
+    // escaping of the literals the rewriting writes ('\'' and '\\' read as escapes, double quotes
+    // around texts), zero dates and grouped queries allowed, no strict mode. A connection that
+    // runs texts from outside the firm takes KModeSQLStrict.
+    QString ModeSQL = QString::fromLatin1(KModeSQL);
+    static constexpr const char* KModeSQL = "NO_ENGINE_SUBSTITUTION";
+    // The same, strict: a value its column cannot hold, or a text taken as a number that is
+    // none, fails the statement instead of being stored changed; and the assignments of an
+    // UPDATE all read the row as it was (MariaDB's SIMULTANEOUS_ASSIGNMENT), as Jet and the
+    // stand-in read it, where MySQL's own order gives a later one the values set before it.
+    static constexpr const char* KModeSQLStrict = "STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION,SIMULTANEOUS_ASSIGNMENT";
 
     bool Connecte() const { return FMySQL != nullptr; }
-    // Connects when not connected (client character set utf8mb4, several statements per
-    // exchange allowed); the settings are those of the moment.
+    // Connects when not connected (client character set utf8mb4, READ COMMITTED, the session's
+    // sql_mode ModeSQL, several statements per exchange when PlusieursInstructions); the
+    // settings are those of the moment.
     void Connecter();
     void Deconnecter();
 
@@ -263,13 +280,22 @@ public:
 
     // ---- Rewriting (U_KWEMoteurMySQL_Adaptation.cpp), each one pure ----
     // "DATESERIAL(...) + TIMESERIAL(h,m,s)" (either order) becomes one date-time expression,
-    // TIMESTAMP(DATESERIAL(...), 'h:m:s'), before the dialect rules run.
-    static void RemplacerDateHeureSerial(QString& Requete);
+    // TIMESTAMP(DATESERIAL(...), 'h:m:s'), before the dialect rules run; for a statement from
+    // outside the firm (Journal), the sum the stand-in makes of the date's number of days and
+    // the time (Jet2MySQL::SecondesJet).
+    static void RemplacerDateHeureSerial(QString& Requete, bool Journal = false);
     // "= TRUE" / "= FALSE" (and without blank) to "= 1" / "= 0", any case.
     static void RemplacerBooleens(QString& Requete);
     // A date-time text of the server ("2024-03-05 10:00:00", "2024-03-05", "10:00:00",
     // "0000-00-00 ...") as a value; false when it is not one.
     static bool LireDateHeure(const QString& Texte, TDateTime& Valeur);
+    // For a DELETE of the server's dialect (DELETE FROM t [a] [WHERE ...], DELETE t.* FROM ...
+    // [WHERE ...], DELETE FROM t USING ... [WHERE ...]): an UPDATE of the same rows that changes
+    // nothing (a column set to itself; Colonne gives one column of a table, of no index, empty
+    // for a name that is none), whose strict mode fails on what the DELETE would read otherwise (a text
+    // taken as a number that is none, a date out of range), which a server's DELETE only warns
+    // of. Empty for any other statement; raises Exception when the tables cannot be read.
+    static QString VerificationSuppression(const QString& Texte, const std::function<QString(const QString&)>& Colonne);
 
 protected:
     std::unique_ptr<TLignesLues> LireLignes(const QString& Requete) override;
@@ -291,6 +317,9 @@ protected:
     // From the server's description of the table's columns (read once per table, again after a
     // change of structure; a table the server cannot describe yet is asked again next time).
     TFieldType TypeStockage(const QString& Table, const QString& Colonne) override;
+    // One column of the table, as the server describes it, one of no index where it has one;
+    // empty when it describes none.
+    QString UneColonne(const QString& Table);
 
 private:
     friend class TRequeteReferenceMySQL;

@@ -7,6 +7,7 @@
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/MemoTraduction.h"
 
 #include <cstdlib>
@@ -66,21 +67,38 @@ bool SecondesHeure(const QStringList& a, qint64& Secondes)
     return true;
 }
 
-// The time of TIMESERIAL(h, m, s) as a MySQL time: a literal for three integers ("30:0:0" and
-// "-6:0:0" are times MySQL adds as they stand), else MAKETIME.
+// The time of TIMESERIAL(h, m, s) as a MySQL time literal for three integers ("30:0:0" and
+// "-6:0:0" are times MySQL adds as they stand); empty beyond what a MySQL time holds (838 hours).
 QString Heure(const QStringList& a)
 {
     qint64 s = 0;
-    if (SecondesHeure(a, s)) {
-        const qint64 t = std::abs(s);
-        return QStringLiteral("'%1%2:%3:%4'").arg(s < 0 ? QStringLiteral("-") : QString()).arg(t / 3600).arg(t / 60 % 60).arg(t % 60);
-    }
-    return QStringLiteral("MAKETIME(%1, %2, %3)").arg(a[0], a[1], a[2]);
+    if (!SecondesHeure(a, s) || std::abs(s) >= 838LL * 3600)
+        return QString();
+    const qint64 t = std::abs(s);
+    return QStringLiteral("'%1%2:%3:%4'").arg(s < 0 ? QStringLiteral("-") : QString()).arg(t / 3600).arg(t / 60 % 60).arg(t % 60);
+}
+
+// Date plus the time of TIMESERIAL(h, m, s): a time literal added to it, or else the seconds the
+// stand-in counts (each argument truncated; minutes and seconds beyond 60 carried) added to it.
+// Journal: the sum as the stand-in computes it, on the date's number of days (a time added to a
+// date before 30/12/1899 counts from its day towards it).
+QString DatePlusHeure(const QString& Date, const QStringList& a, bool Journal)
+{
+    const QString heure = Heure(a);
+    if (!heure.isEmpty() && !Journal)
+        return QStringLiteral("TIMESTAMP(%1, %2)").arg(Date, heure);
+    qint64 s = 0;
+    const QString secondes = SecondesHeure(a, s) ? QString::number(s)
+                                                 : QStringLiteral("TRUNCATE(%1, 0) * 3600 + TRUNCATE(%2, 0) * 60 + TRUNCATE(%3, 0)")
+                                                       .arg(a[0], a[1], a[2]);
+    if (Journal)
+        return Jet2MySQL::DateDeSecondesJet(QStringLiteral("(%1 + %2)").arg(Jet2MySQL::SecondesJet(Date), secondes));
+    return QStringLiteral("TIMESTAMPADD(SECOND, %1, %2)").arg(secondes, Date);
 }
 
 }   // namespace
 
-void TKWEMoteurMySQL::RemplacerDateHeureSerial(QString& Requete)
+void TKWEMoteurMySQL::RemplacerDateHeureSerial(QString& Requete, bool Journal)
 {
     if (!Requete.contains(QLatin1String("TIMESERIAL"), Qt::CaseInsensitive)
         || !Requete.contains(QLatin1String("DATESERIAL"), Qt::CaseInsensitive))
@@ -110,7 +128,7 @@ void TKWEMoteurMySQL::RemplacerDateHeureSerial(QString& Requete)
             if (h.size() != 3)
                 continue;
             const QStringList d = Arguments(t, debutDate + 1, finDate);
-            QString somme = QStringLiteral("TIMESTAMP(%1, %2)").arg(t.Slice(debutDate, finDate + 1), Heure(h));
+            QString somme = DatePlusHeure(t.Slice(debutDate, finDate + 1), h, Journal);
             // The null date with a time: that time from the server's zero date.
             qint64 secondes = 0;
             if (d.size() == 3 && d[0] == QLatin1String("1899") && d[1] == QLatin1String("12") && d[2] == QLatin1String("30")
@@ -121,6 +139,80 @@ void TKWEMoteurMySQL::RemplacerDateHeureSerial(QString& Requete)
             change = true;
         }
     }
+}
+
+QString TKWEMoteurMySQL::VerificationSuppression(const QString& Texte, const std::function<QString(const QString&)>& Colonne)
+{
+    const TSqlTokens t(Texte);
+    const qsizetype del = t.Next(-1);
+    if (!t.IsWord(del, u"DELETE"))
+        return QString();
+    const auto estNom = [&](qsizetype k) {
+        return k < t.Count() && (t[k].Kind == TSqlTokenKind::QuotedName || t[k].Kind == TSqlTokenKind::Word);
+    };
+    const auto nom = [&](qsizetype k) {
+        QString n = t.TokenText(k).toString();
+        return t[k].Kind == TSqlTokenKind::QuotedName ? n.mid(1, n.size() - 2) : n;
+    };
+    // The clause after the tables: WHERE at the depth of the statement, or the end.
+    const auto clause = [&](qsizetype De) {
+        int profondeur = 0;
+        for (qsizetype k = De; k < t.Count(); ++k) {
+            if (t.IsSymbol(k, u"("))
+                ++profondeur;
+            else if (t.IsSymbol(k, u")"))
+                --profondeur;
+            else if (profondeur == 0 && t.IsWord(k, u"WHERE"))
+                return k;
+        }
+        return t.Count();
+    };
+    qsizetype from = t.Next(del);
+    qsizetype tables = -1, fin = -1;
+    QString cible;
+    if (t.IsWord(from, u"FROM")) {
+        // DELETE FROM t [a] [USING ...] [WHERE ...]
+        const qsizetype n = t.Next(from);
+        if (!estNom(n))
+            throw Exception(QStringLiteral("Suppression non lue pour MySQL !"));
+        cible = nom(n);
+        qsizetype apres = t.Next(n);
+        if (estNom(apres) && !t.IsWord(apres, u"WHERE") && !t.IsWord(apres, u"USING")) {
+            if (t.IsWord(apres, u"AS"))
+                apres = t.Next(apres);
+            cible = nom(apres);
+            apres = t.Next(apres);
+        }
+        if (t.IsWord(apres, u"USING"))
+            tables = t.Next(apres);
+        else
+            tables = n;
+        fin = clause(tables);
+    } else if (estNom(from) && t.IsSymbol(t.Next(from), u".") && t.IsSymbol(t.Next(t.Next(from)), u"*")) {
+        // DELETE t.* FROM ... [WHERE ...]
+        cible = nom(from);
+        const qsizetype f = t.Next(t.Next(t.Next(from)));
+        if (!t.IsWord(f, u"FROM"))
+            throw Exception(QStringLiteral("Suppression non lue pour MySQL !"));
+        tables = t.Next(f);
+        fin = clause(tables);
+    } else {
+        throw Exception(QStringLiteral("Suppression non lue pour MySQL !"));
+    }
+    // The table the target names: itself, or the table it is the alias of.
+    QString colonne = Colonne(cible);
+    for (qsizetype k = tables; colonne.isEmpty() && k < fin; k = t.Next(k)) {
+        qsizetype a = t.Next(k);
+        if (t.IsWord(a, u"AS"))
+            a = t.Next(a);
+        if (estNom(k) && estNom(a) && a < fin && nom(a).compare(cible, Qt::CaseInsensitive) == 0)
+            colonne = Colonne(nom(k));
+    }
+    if (colonne.isEmpty())
+        throw Exception(QStringLiteral("Table de la suppression \"%1\" non lue pour MySQL !").arg(cible));
+    const QString champ = QStringLiteral("`%1`.`%2`").arg(QString(cible).replace(u'`', QStringLiteral("``")),
+                                                        QString(colonne).replace(u'`', QStringLiteral("``")));
+    return QStringLiteral("UPDATE %1 SET %2 = %2 %3").arg(t.Slice(tables, fin).trimmed(), champ, t.Slice(fin, t.Count()).trimmed()).trimmed();
 }
 
 void TKWEMoteurMySQL::RemplacerBooleens(QString& Requete)
@@ -181,8 +273,9 @@ void TKWEMoteurMySQL::AdapterRequeteAction(QString& Requete)
 QString TKWEMoteurMySQL::TexteActionGarde(const QString& Requete)
 {
     QString r = Requete;
-    RemplacerDateHeureSerial(r);
-    // Jet's "+" joins two texts: the columns' natures, from the tables the statement names.
+    RemplacerDateHeureSerial(r, true);
+    // Jet's "+" joins two texts and adds days to a date: the columns' natures, from the tables
+    // the statement names.
     QStringList tables;
     {
         const TSqlTokens t(r);
@@ -199,7 +292,7 @@ QString TKWEMoteurMySQL::TexteActionGarde(const QString& Requete)
                 tables << nom;
         }
     }
-    Jet2MySQL::Transformer(r, [&](const QString& Colonne) {
+    Jet2MySQL::TransformerJournal(r, [&](const QString& Colonne) {
         TNatureColonne nature = TNatureColonne::Inconnue;
         for (const QString& table : tables) {
             TNatureColonne n = TNatureColonne::Inconnue;
@@ -208,6 +301,9 @@ QString TKWEMoteurMySQL::TexteActionGarde(const QString& Requete)
             case ftWideString:
             case ftMemo:
             case ftWideMemo: n = TNatureColonne::Texte; break;
+            case ftDate:
+            case ftTime:
+            case ftDateTime: n = TNatureColonne::Date; break;
             case ftUnknown:
             case ftBlob:
             case ftGraphic:

@@ -6,6 +6,7 @@
 #include "core/U_KWELog.h"
 #include <errmsg.h>
 #include <mysql.h>
+#include <QRegularExpression>
 #include <algorithm>
 #include <utility>
 
@@ -215,13 +216,24 @@ void TMySQLConnexion::Connecter()
     mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     // Each statement reads what is committed when it runs (see U_TransactionBase.h).
     mysql_options(m, MYSQL_INIT_COMMAND, "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    // The session's mode, whatever the server's: the rewriting escapes the literals' quotes and
+    // backslashes for a server that reads them as escapes (no NO_BACKSLASH_ESCAPES) and puts texts
+    // between double quotes (no ANSI_QUOTES); with another mode a text could end its literal and
+    // go on as statement text. Only names of modes reach it.
+    static const QRegularExpression modes(QStringLiteral("^[A-Z_]+(,[A-Z_]+)*$"));
+    if (!modes.match(ModeSQL).hasMatch()) {
+        mysql_close(m);
+        throw EMySQL(QStringLiteral("Mode SQL \"%1\" non admis pour la session !").arg(ModeSQL));
+    }
+    const QByteArray mode = QStringLiteral("SET SESSION sql_mode = '%1'").arg(ModeSQL).toLatin1();
+    mysql_options(m, MYSQL_INIT_COMMAND, mode.constData());
     const QByteArray hote = Hote.toUtf8();
     const QByteArray utilisateur = Utilisateur.toUtf8();
     const QByteArray mdp = MotDePasse.toUtf8();
     const QByteArray schema = Schema.toUtf8();
     if (!mysql_real_connect(m, hote.constData(), utilisateur.constData(), mdp.constData(),
                             Schema.isEmpty() ? nullptr : schema.constData(), unsigned(Port > 0 ? Port : 3306), nullptr,
-                            CLIENT_MULTI_STATEMENTS)) {
+                            PlusieursInstructions ? CLIENT_MULTI_STATEMENTS : 0)) {
         // The library's message names the user and the host, never the password.
         const QString msg = QString::fromUtf8(mysql_error(m));
         const unsigned code = mysql_errno(m);

@@ -239,9 +239,10 @@ public:
     virtual QString TexteActionGarde(const QString& Requete);
     // Runs that text at once (never collected in a block) so that the engine itself refuses what
     // a check missed: SQLite engines deny any table outside Tables and stop the statement after
-    // TimeOutMs; MySQL runs it with that statement time-out, in strict mode, on a session of the
-    // schema's restricted account whose schema is the base's own (none recorded: refused). The
-    // rows changed; raises when refused, stopped or failed.
+    // TimeOutMs; MySQL runs it with that statement time-out, on a session of the schema's
+    // restricted account whose schema is the base's own (none recorded: refused), whose sql_mode
+    // the engine set itself (strict, the quoting its escaping expects) and which takes one
+    // statement per exchange. The rows changed; raises when refused, stopped or failed.
     virtual int ExecuterSousGarde(const QString& Texte, const QStringList& Tables, int TimeOutMs);
     virtual void ExecuterSQL(TKWEDataSet& KWEDataSet, const QString& Requete, bool CreerChampsPersistants,
                              bool ForcerAdapterRequete, bool ForcerSynchrone, bool ForcerEnvoi) = 0;

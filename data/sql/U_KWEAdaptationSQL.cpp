@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -171,7 +172,7 @@ void RemplacerBooleens(QString& Requete)
 // the operators, cuts an item into its operands, "+" and "-" cut an operand into its terms.
 
 // What an operand is known to give.
-enum class TNatureValeur { Inconnue, Texte, TexteNumerique, Nombre, Nul };
+enum class TNatureValeur { Inconnue, Texte, TexteNumerique, Nombre, Nul, Date };
 
 // Words that stand for no value (clauses, conditions, joins...).
 bool EstMotCleExpression(const QString& Mot)
@@ -197,9 +198,14 @@ bool EstMotCleExpression(const QString& Mot)
 }
 
 // The functions whose value is a text, and those whose value is a number or a date (a number
-// for Jet); the others are not known.
-TNatureValeur NatureFonction(const QString& Mot)
+// for Jet; a date apart when Dates); the others are not known.
+TNatureValeur NatureFonction(const QString& Mot, bool Dates = false)
 {
+    static const QSet<QString> dates{
+        QStringLiteral("DATESERIAL"), QStringLiteral("TIMESERIAL"), QStringLiteral("DATEVALUE"), QStringLiteral("DATE"),
+        QStringLiteral("NOW"),        QStringLiteral("TIMESTAMP"),  QStringLiteral("TIMESTAMPADD"), QStringLiteral("DATE_ADD")};
+    if (Dates && dates.contains(Mot))
+        return TNatureValeur::Date;
     static const QSet<QString> textes{
         QStringLiteral("UCASE"),  QStringLiteral("LCASE"),  QStringLiteral("UPPER"),     QStringLiteral("LOWER"),
         QStringLiteral("TRIM"),   QStringLiteral("LTRIM"),  QStringLiteral("RTRIM"),     QStringLiteral("LEFT"),
@@ -213,7 +219,8 @@ TNatureValeur NatureFonction(const QString& Mot)
         QStringLiteral("CCUR"),   QStringLiteral("VAL"),    QStringLiteral("YEAR"),      QStringLiteral("MONTH"),
         QStringLiteral("DAY"),    QStringLiteral("HOUR"),   QStringLiteral("MINUTE"),    QStringLiteral("SECOND"),
         QStringLiteral("DATESERIAL"), QStringLiteral("TIMESERIAL"), QStringLiteral("DATEVALUE"), QStringLiteral("DATEDIFF"),
-        QStringLiteral("DATE"),   QStringLiteral("NOW"),    QStringLiteral("TIMESTAMP"), QStringLiteral("MAKETIME")};
+        QStringLiteral("DATE"),   QStringLiteral("NOW"),    QStringLiteral("TIMESTAMP"), QStringLiteral("MAKETIME"),
+        QStringLiteral("TIMESTAMPDIFF"), QStringLiteral("TRUNCATE"), QStringLiteral("TO_DAYS"), QStringLiteral("TIME_TO_SEC")};
     if (textes.contains(Mot))
         return TNatureValeur::Texte;
     return nombres.contains(Mot) ? TNatureValeur::Nombre : TNatureValeur::Inconnue;
@@ -237,8 +244,9 @@ struct TElementExpression {
 
 class TOperateursTexteMySQL {
 public:
-    TOperateursTexteMySQL(const QString& Requete, const TNaturesColonnes& Natures)
-        : FJetons(Requete), FReecriture(FJetons), FLongueurMax(8 * Requete.size() + 4096), FNatures(Natures)
+    // Journal: the rules of statements from outside the firm (Jet2MySQL::TransformerJournal).
+    TOperateursTexteMySQL(const QString& Requete, const TNaturesColonnes& Natures, bool Journal = false)
+        : FJetons(Requete), FReecriture(FJetons), FLongueurMax(8 * Requete.size() + 4096), FNatures(Natures), FJournal(Journal)
     {
         FLongueur = Requete.size();
         std::vector<qsizetype> ouvertes;
@@ -272,12 +280,31 @@ private:
         std::vector<TElementExpression> item;
         int items = 0;
         TNatureValeur nature = TNatureValeur::Inconnue;
+        // A comparison (=, <, <>...) between the item before (of nature avant) and the one read.
+        bool comparaison = false, ordre = false;
+        TNatureValeur avant = TNatureValeur::Inconnue;
+        // The tokens of the item before the comparison, and of the last item read.
+        qsizetype debutAvant = -1, finAvant = -1, debutDernier = -1, finDernier = -1;
         const auto finir = [&] {
             if (!item.empty()) {
                 ++items;
-                nature = Item(item);
+                const TNatureValeur n = Item(item);
+                // The stand-in compares a date as its number of days, MySQL as a date-time.
+                if (FJournal && comparaison && (avant == TNatureValeur::Date) != (n == TNatureValeur::Date)
+                    && avant != TNatureValeur::Nul && n != TNatureValeur::Nul)
+                    throw Exception(QStringLiteral("Comparaison d'une date à une autre valeur non traduite pour MySQL !"));
+                // Before 30/12/1899 the number of days orders a day's times backwards: two dates
+                // ordered by "<" or ">" are compared as those numbers.
+                if (FJournal && comparaison && ordre && avant == TNatureValeur::Date && n == TNatureValeur::Date && debutAvant >= 0) {
+                    Remplacer(debutAvant, finAvant, Jet2MySQL::SecondesJet(TexteDe(debutAvant, finAvant)));
+                    Remplacer(item.front().Debut, item.back().Fin, Jet2MySQL::SecondesJet(TexteDe(item.front().Debut, item.back().Fin)));
+                }
+                nature = n;
+                debutDernier = item.front().Debut;
+                finDernier = item.back().Fin;
             }
             item.clear();
+            comparaison = false;
         };
         for (qsizetype k = De; k < A; ++k) {
             if (FJetons.IsSpace(k))
@@ -303,10 +330,15 @@ private:
                     e.Operateur = true;
                 } else if (appel && (mot == u"LEFT" || mot == u"RIGHT" || !EstMotCleExpression(mot))) {
                     e.Fin = FFermante[size_t(p)];
-                    Niveau(p + 1, e.Fin);
-                    e.Nature = NatureFonction(mot);
+                    if (FJournal) {
+                        e.Nature = NatureAppel(mot, Arguments(p + 1, e.Fin));
+                    } else {
+                        Niveau(p + 1, e.Fin);
+                        e.Nature = NatureFonction(mot);
+                    }
                 } else if (EstMotCleExpression(mot)) {
                     finir();
+                    debutDernier = finDernier = -1;
                     continue;
                 } else {
                     e.Fin = Qualifie(k, A);
@@ -322,12 +354,20 @@ private:
                 e.Nature = TNatureValeur::Nombre;
                 e.Litteral = true;
             } else if (j.Kind == TSqlTokenKind::DateLiteral || j.Kind == TSqlTokenKind::Parameter) {
-                e.Nature = TNatureValeur::Inconnue;
+                e.Nature = FJournal && j.Kind == TSqlTokenKind::DateLiteral ? TNatureValeur::Date : TNatureValeur::Inconnue;
             } else if (texte == u"&" || texte == u"+" || texte == u"-" || texte == u"*" || texte == u"/" || texte == u"\\"
                        || texte == u"^" || texte == u"%") {
                 e.Operateur = true;
             } else {
                 finir();
+                comparaison = j.Kind == TSqlTokenKind::Symbol
+                              && (texte == u"=" || texte == u"<" || texte == u">" || texte == u"<>" || texte == u"<=" || texte == u">="
+                                  || texte == u"!=");
+                ordre = comparaison && texte != u"=" && texte != u"<>" && texte != u"!=";
+                avant = nature;
+                debutAvant = debutDernier;
+                finAvant = finDernier;
+                debutDernier = finDernier = -1;
                 continue;
             }
             // Two values in a row: the second starts another item (an alias...).
@@ -351,9 +391,52 @@ private:
         switch (FNatures(nom.toUpper())) {
         case TNatureColonne::Texte: return TNatureValeur::Texte;
         case TNatureColonne::Nombre: return TNatureValeur::Nombre;
+        case TNatureColonne::Date: return FJournal ? TNatureValeur::Date : TNatureValeur::Nombre;
         case TNatureColonne::Inconnue: break;
         }
         return TNatureValeur::Inconnue;
+    }
+
+    // The arguments of a call whose parentheses are tokens Ouvrante - 1 and Fermante, each read
+    // as a level of its own: their natures.
+    std::vector<TNatureValeur> Arguments(qsizetype De, qsizetype Fermante)
+    {
+        std::vector<TNatureValeur> natures;
+        qsizetype debut = De;
+        int profondeur = 0;
+        for (qsizetype k = De; k <= Fermante; ++k) {
+            if (k < Fermante && FJetons.IsSymbol(k, u"("))
+                ++profondeur;
+            else if (k < Fermante && FJetons.IsSymbol(k, u")"))
+                --profondeur;
+            else if (k == Fermante || (profondeur == 0 && FJetons.IsSymbol(k, u","))) {
+                natures.push_back(Niveau(debut, k));
+                debut = k + 1;
+            }
+        }
+        return natures;
+    }
+
+    // What a call gives at run time on the stand-in: a function's own nature, or for the
+    // functions that give one of their arguments as it is (IIF, NZ as MySQL writes them), what
+    // those arguments share.
+    TNatureValeur NatureAppel(const QString& Mot, const std::vector<TNatureValeur>& Args)
+    {
+        size_t premier = 0;
+        if (Mot == u"IF" && Args.size() == 3)
+            premier = 1;
+        else if (!(Mot == u"IFNULL" || Mot == u"COALESCE"))
+            return NatureFonction(Mot, true);
+        TNatureValeur n = TNatureValeur::Nul;
+        for (size_t i = premier; i < Args.size(); ++i) {
+            TNatureValeur a = Args[i] == TNatureValeur::TexteNumerique ? TNatureValeur::Texte : Args[i];
+            if (a == TNatureValeur::Nul)
+                continue;
+            if (n != TNatureValeur::Nul && n != a)
+                return TNatureValeur::Inconnue;
+            n = a;
+        }
+        return n;
     }
 
     // A name and the ".name" parts after it: its last token.
@@ -413,6 +496,11 @@ private:
         for (const auto& o : operandes)
             if (o.empty())
                 return TNatureValeur::Inconnue;   // a "&" without operand: left as it is
+        // The stand-in writes a date joined to a text as its number of days.
+        if (FJournal)
+            for (const TNatureValeur n : natures)
+                if (n == TNatureValeur::Date)
+                    throw Exception(QStringLiteral("Date jointe à un texte par \"&\" non traduite pour MySQL !"));
         QStringList textes;
         bool jamaisNul = false;
         for (const auto& o : operandes) {
@@ -432,6 +520,8 @@ private:
     {
         if (Operande.empty())
             return TNatureValeur::Inconnue;
+        if (FJournal)
+            return TermesJournal(Operande);
         if (Operande.size() == 1)
             return Operande.front().Operateur ? TNatureValeur::Inconnue : Operande.front().Nature;
         // Texts joined by "+": single values around binary "+" only, none a number, one at
@@ -467,6 +557,120 @@ private:
         return TNatureValeur::Texte;
     }
 
+    // One operand of "&" in a statement from outside the firm, read as the stand-in computes it:
+    // its "+" and "-" from left to right, each on the natures of its two sides (jet_plus joins
+    // two texts and adds anything else as numbers; a date is a number of days). A sum whose
+    // sides' natures are not known, a date added to a date, a number less a date, and a date
+    // under "*" or "/" are refused: MySQL would give another value.
+    TNatureValeur TermesJournal(const std::vector<TElementExpression>& Operande)
+    {
+        struct TTerme {
+            QString Texte;
+            TNatureValeur Nature;
+            QString Secondes;   // a date computed here: its number of days times 86400, as the stand-in counts
+        };
+        std::vector<TTerme> termes;
+        std::vector<QString> operateurs;   // before each term after the first
+        bool autres = false;               // "*", "/" and the like
+        const auto refuser = [](const QString& Quoi) {
+            throw Exception(QStringLiteral("%1 non traduit pour MySQL !").arg(Quoi));
+        };
+        for (size_t i = 0; i < Operande.size(); ++i) {
+            const TElementExpression& e = Operande[i];
+            const bool attenteValeur = termes.size() == operateurs.size();
+            if (!attenteValeur) {
+                if (!e.Operateur)
+                    return TNatureValeur::Inconnue;
+                const QString op = TexteDe(e.Debut, e.Fin).toUpper();
+                if (op != u"+" && op != u"-")
+                    autres = true;
+                operateurs.push_back(op);
+                continue;
+            }
+            if (!e.Operateur) {
+                TNatureValeur n = e.Nature == TNatureValeur::TexteNumerique ? TNatureValeur::Texte : e.Nature;
+                termes.push_back({TexteDe(e.Debut, e.Fin), n});
+                continue;
+            }
+            // A sign before a value: a number.
+            const QString signe = TexteDe(e.Debut, e.Fin);
+            if ((signe != u"-" && signe != u"+") || i + 1 >= Operande.size() || Operande[i + 1].Operateur)
+                return TNatureValeur::Inconnue;
+            const TElementExpression& v = Operande[++i];
+            if (v.Nature == TNatureValeur::Date)
+                refuser(QStringLiteral("Signe devant une date"));
+            const TNatureValeur n = v.Nature == TNatureValeur::Nul       ? TNatureValeur::Nul
+                                    : v.Nature == TNatureValeur::Inconnue ? TNatureValeur::Inconnue
+                                                                          : TNatureValeur::Nombre;
+            termes.push_back({signe + TexteDe(v.Debut, v.Fin), n});
+        }
+        if (termes.size() != operateurs.size() + 1)
+            return TNatureValeur::Inconnue;
+        if (termes.size() == 1)
+            return termes.front().Nature;
+        if (autres) {
+            // Products and quotients: numbers on both engines, but never of a date; a "+" beside
+            // them between texts (or values that may be) is read otherwise by each engine.
+            bool plus = false, texte = false;
+            for (const QString& op : operateurs)
+                plus = plus || op == u"+";
+            for (const TTerme& t : termes) {
+                if (t.Nature == TNatureValeur::Date)
+                    refuser(QStringLiteral("Calcul sur une date"));
+                texte = texte || t.Nature == TNatureValeur::Texte || t.Nature == TNatureValeur::Inconnue;
+            }
+            if (plus && texte)
+                refuser(QStringLiteral("\"+\" entre des textes et des produits"));
+            return TNatureValeur::Nombre;
+        }
+        TTerme somme = termes.front();
+        bool change = false;
+        const auto secondes = [](const TTerme& Date) { return Date.Secondes.isEmpty() ? Jet2MySQL::SecondesJet(Date.Texte) : Date.Secondes; };
+        for (size_t i = 1; i < termes.size(); ++i) {
+            const TTerme& t = termes[i];
+            const bool plus = operateurs[i - 1] == u"+";
+            const TNatureValeur a = somme.Nature, b = t.Nature;
+            if (a == TNatureValeur::Nul || b == TNatureValeur::Nul) {
+                // Null on the stand-in, whatever the other side, which MySQL would still read as
+                // a number (and refuse when it is a text): both sides read as texts, the Null
+                // making the result.
+                somme = {QStringLiteral("CONCAT(%1, %2)").arg(somme.Texte, t.Texte), TNatureValeur::Nul};
+                change = true;
+                continue;
+            }
+            if (a == TNatureValeur::Inconnue || b == TNatureValeur::Inconnue)
+                refuser(QStringLiteral("\"%1\" entre des valeurs de nature inconnue").arg(operateurs[i - 1]));
+            if (a == TNatureValeur::Date && b == TNatureValeur::Date) {
+                if (plus)
+                    refuser(QStringLiteral("Somme de deux dates"));
+                // Days between them, with the time as a fraction: a floating number, which a text
+                // writes as the stand-in does ("30", "30.5"), not as a decimal ("30.0000").
+                somme = {QStringLiteral("((%1 - %2) / 86400e0)").arg(secondes(somme), secondes(t)), TNatureValeur::Nombre};
+                change = true;
+            } else if (a == TNatureValeur::Date || b == TNatureValeur::Date) {
+                if (a != TNatureValeur::Date && !plus)
+                    refuser(QStringLiteral("Différence d'un nombre et d'une date"));
+                // Days (a fraction being a time) added to or taken from a date's number of days,
+                // the date written back once the sum ends.
+                const TTerme& date = a == TNatureValeur::Date ? somme : t;
+                const QString& jours = a == TNatureValeur::Date ? t.Texte : somme.Texte;
+                const QString total =
+                    QStringLiteral("(%1 %2 ROUND((%3) * 86400))").arg(secondes(date), plus ? QStringLiteral("+") : QStringLiteral("-"), jours);
+                somme = {Jet2MySQL::DateDeSecondesJet(total), TNatureValeur::Date, total};
+                change = true;
+            } else if (plus && a == TNatureValeur::Texte && b == TNatureValeur::Texte) {
+                somme = {QStringLiteral("CONCAT(%1, %2)").arg(somme.Texte, t.Texte), TNatureValeur::Texte};
+                change = true;
+            } else {
+                // Numbers, or a text and a number: a sum of numbers (a text that is none fails).
+                somme = {QStringLiteral("(%1 %2 %3)").arg(somme.Texte, operateurs[i - 1], t.Texte), TNatureValeur::Nombre};
+            }
+        }
+        if (change)
+            Remplacer(Operande.front().Debut, Operande.back().Fin, somme.Texte);
+        return somme.Nature;
+    }
+
     static constexpr int KProfondeurMax = 256;
     const TSqlTokens FJetons;
     TSqlRewriter FReecriture;
@@ -475,6 +679,7 @@ private:
     qsizetype FLongueur = 0;
     const qsizetype FLongueurMax;
     const TNaturesColonnes& FNatures;
+    const bool FJournal = false;
     bool FChange = false;
 };
 
@@ -623,6 +828,17 @@ void KWEAdaptationSQL::RemplacerConditionLike(QString& Requete, bool MoteurSQLit
 
 void Jet2MySQL::Transformer(QString& Requete, const TNaturesColonnes& Natures)
 {
+    Transformer(Requete, Natures, false);
+}
+
+void Jet2MySQL::TransformerJournal(QString& Requete, const TNaturesColonnes& Natures)
+{
+    Transformer(Requete, Natures, true);
+}
+
+void Jet2MySQL::Transformer(QString& Requete, const TNaturesColonnes& Natures, bool Journal)
+{
+    const qsizetype longueurMax = 8 * Requete.size() + 4096;
     QString s = Trim(Requete);
     if (s.isEmpty())
         return;
@@ -635,12 +851,22 @@ void Jet2MySQL::Transformer(QString& Requete, const TNaturesColonnes& Natures)
     RemplacerTopEnLimit(s);
     RemplacerLen(s);
     RemplacerNz(s);
-    RemplacerOperateursTexte(s, Natures);
+    if (Journal) {
+        s = TOperateursTexteMySQL(s, Natures, true).Traduire();
+    } else {
+        RemplacerOperateursTexte(s, Natures);
+    }
     RemplacerConditionNull(s);
     RemplacerBooleens(s);
-    RemplacerDateSerial(s);
+    RemplacerDateSerial(s, Journal);
     RemplacerTimeSerial(s);
     RemplacerDatesJet(s);
+    if (Journal) {
+        BornerOperandesLike(s, KLongueurLike);
+        // Each argument of a DATESERIAL nested in another one's year is written twice.
+        if (s.size() > longueurMax)
+            throw Exception(QStringLiteral("Expression trop longue une fois traduite pour MySQL !"));
+    }
     Requete = s;
 }
 
@@ -688,6 +914,8 @@ void Jet2MySQL::RemplacerDatesJet(QString& Requete)
             j += jours < 0 ? -1 : 1;
         }
         const QDate d = QDate(1899, 12, 30).addDays(j);
+        if (!DateEcrivableJet(d))
+            throw Exception(QStringLiteral("Date %1 hors des dates admises (de l'an 100 à 9999) !").arg(texte.toString()));
         const QString heure = QStringLiteral("%1:%2:%3").arg(secondes / 3600).arg(secondes / 60 % 60).arg(secondes % 60);
         if (j == 0)
             r[k] = secondes == 0 ? QStringLiteral("DATE('0000-00-00')") : QStringLiteral("'0000-00-00 %1'").arg(heure);
@@ -697,6 +925,17 @@ void Jet2MySQL::RemplacerDatesJet(QString& Requete)
             r[k] = QStringLiteral("TIMESTAMP('%1 %2')").arg(d.toString(QStringLiteral("yyyy-MM-dd")), heure);
     }
     Requete = r.Result();
+}
+
+QString Jet2MySQL::SecondesJet(const QString& Date)
+{
+    return QStringLiteral("(DATEDIFF(%1, '1899-12-30') * 86400 + IF(DATEDIFF(%1, '1899-12-30') < 0, -1, 1) * TIME_TO_SEC(%1))").arg(Date);
+}
+
+QString Jet2MySQL::DateDeSecondesJet(const QString& Secondes)
+{
+    // Before 30/12/1899 the days are counted towards zero and the time forward from them.
+    return QStringLiteral("TIMESTAMPADD(SECOND, IF(%1 >= 0, %1, 172800 * (%1 DIV 86400) - %1), TIMESTAMP('1899-12-30'))").arg(Secondes);
 }
 
 QString Jet2MySQL::HeureSerial(qint64 Secondes)
@@ -776,7 +1015,7 @@ void Jet2MySQL::RetirerEtoileDelete(QString& Requete)
         Requete = r.Result();
 }
 
-void Jet2MySQL::RemplacerDateSerial(QString& Requete)
+void Jet2MySQL::RemplacerDateSerial(QString& Requete, bool Journal)
 {
     // DATEVALUE('...') -> DATESERIAL(y,m,d): the date the Jet stand-in reads from the literal.
     {
@@ -799,6 +1038,10 @@ void Jet2MySQL::RemplacerDateSerial(QString& Requete)
                 || std::fabs(jours) > 3.0e6)
                 continue;
             const QDate d = QDate(1899, 12, 30).addDays(qint64(std::trunc(jours)));
+            // A year of four digits below 100 ("1/1/0099") is read as written: no such date is
+            // written into a base.
+            if (!DateEcrivableJet(d))
+                throw Exception(QStringLiteral("DateValue(%1) hors des dates admises (de l'an 100 à 9999) !").arg(t.TokenText(texte)));
             Clear(r, k, close);
             r[k] = QStringLiteral("DATESERIAL(%1,%2,%3)").arg(d.year()).arg(d.month()).arg(d.day());
             k = close;
@@ -813,10 +1056,30 @@ void Jet2MySQL::RemplacerDateSerial(QString& Requete)
             return;
         QString date;
         if (IsInteger(a[0]) && IsInteger(a[1]) && IsInteger(a[2])) {
-            if (a[0].toInt() == 1899 && a[1].toInt() == 12 && a[2].toInt() == 30)
+            // The stand-in's date: two-digit years, months and days carried over.
+            const auto valeur = [](const QString& x) { return double(std::clamp(x.toLongLong(), -2000000000LL, 2000000000LL)); };
+            QDate d;
+            if (!DateSerialJet(valeur(a[0]), valeur(a[1]), valeur(a[2]), d) || !DateEcrivableJet(d))
+                throw Exception(QStringLiteral("DateSerial(%1, %2, %3) hors des dates admises (de l'an 100 à 9999) !").arg(a[0], a[1], a[2]));
+            if (d == QDate(1899, 12, 30))
                 date = QStringLiteral("DATE('0000-00-00')");
             else
-                date = QStringLiteral("DATE('%1-%2-%3')").arg(a[0], a[1], a[2]);
+                date = QStringLiteral("DATE('%1-%2-%3')").arg(d.year(), 4, 10, QLatin1Char('0')).arg(d.month()).arg(d.day());
+        } else if (Journal) {
+            // The same computed by the server: each argument truncated; the year of two digits
+            // brought to 19xx or 20xx as the stand-in does (MySQL's own rule cuts at 70); the
+            // first day of the month reached from 01/01/2000, then the days from it. A date
+            // before the year 100 overflows the first step from 01/01/0001 (as one after 9999
+            // overflows), which fails the statement in the strict mode: the stand-in refuses it.
+            const QString an = QStringLiteral("TRUNCATE(%1, 0)").arg(a[0]);
+            const QString annee = QStringLiteral("(%1 + ELT(INTERVAL(%1, 0, 30, 100) + 1, 0, 2000, 1900, 0))").arg(an);
+            // The month before: its last day is the day before the first of the month, which may
+            // be the year 10000 a server does not hold.
+            const QString moisAvant = QStringLiteral("DATE_ADD(DATE('2000-01-01'), INTERVAL 12 * %1 - 24002 + TRUNCATE(%2, 0) MONTH)")
+                                          .arg(annee, a[1]);
+            date = QStringLiteral("DATE_ADD(DATE_ADD(DATE('0001-01-01'), INTERVAL TO_DAYS(LAST_DAY(%1)) + TRUNCATE(%2, 0) - "
+                                  "TO_DAYS('0100-01-01') DAY), INTERVAL TO_DAYS('0100-01-01') - TO_DAYS('0001-01-01') DAY)")
+                       .arg(moisAvant, a[2]);
         } else {
             date = QStringLiteral("DATE(CONCAT(%1, '-', %2, '-', %3))").arg(a[0], a[1], a[2]);
         }
@@ -830,6 +1093,126 @@ void Jet2MySQL::RemplacerDateSerial(QString& Requete)
             r[close] = QStringLiteral(")");
         }
     });
+    Requete = r.Result();
+}
+
+namespace {
+
+// Words that stand for no value where an operand of LIKE ends, or that start no call.
+bool EstMotSansValeur(const QString& Mot)
+{
+    static const QSet<QString> mots{
+        QStringLiteral("AND"),    QStringLiteral("OR"),     QStringLiteral("NOT"),     QStringLiteral("XOR"),
+        QStringLiteral("IN"),     QStringLiteral("EXISTS"), QStringLiteral("WHERE"),   QStringLiteral("SET"),
+        QStringLiteral("ON"),     QStringLiteral("SELECT"), QStringLiteral("VALUES"),  QStringLiteral("VALUE"),
+        QStringLiteral("LIKE"),   QStringLiteral("IS"),     QStringLiteral("THEN"),    QStringLiteral("ELSE"),
+        QStringLiteral("WHEN"),   QStringLiteral("CASE"),   QStringLiteral("END"),     QStringLiteral("BETWEEN"),
+        QStringLiteral("FROM"),   QStringLiteral("JOIN"),   QStringLiteral("AS"),      QStringLiteral("BY"),
+        QStringLiteral("HAVING"), QStringLiteral("ESCAPE"), QStringLiteral("COLLATE"), QStringLiteral("BINARY"),
+        QStringLiteral("INTERVAL"), QStringLiteral("DIV"),  QStringLiteral("MOD"),     QStringLiteral("ALL"),
+        QStringLiteral("ANY"),    QStringLiteral("SOME"),   QStringLiteral("INTO"),    QStringLiteral("UPDATE"),
+        QStringLiteral("DISTINCT"), QStringLiteral("REGEXP"), QStringLiteral("RLIKE"), QStringLiteral("SOUNDS")};
+    return mots.contains(Mot);
+}
+
+// The operators MySQL applies before LIKE.
+bool EstOperateurAvantLike(const TSqlTokens& t, qsizetype i)
+{
+    for (const char16_t* o : {u"+", u"-", u"*", u"/", u"%", u"&", u"|", u"^", u"<<", u">>"})
+        if (t.IsSymbol(i, o))
+            return true;
+    return t.IsWord(i, u"DIV") || t.IsWord(i, u"MOD");
+}
+
+// The "(" that the ")" at i closes, or -1.
+qsizetype OuvranteDe(const TSqlTokens& t, qsizetype i)
+{
+    int profondeur = 0;
+    for (qsizetype k = i; k >= 0; --k) {
+        if (t.IsSymbol(k, u")"))
+            ++profondeur;
+        else if (t.IsSymbol(k, u"(") && --profondeur == 0)
+            return k;
+    }
+    return -1;
+}
+
+// The first token of the value (a literal, a name and its qualifiers, a call, a group) that
+// ends at token i, or -1.
+qsizetype ValeurAvant(const TSqlTokens& t, qsizetype i)
+{
+    if (i < 0 || i >= t.Count())
+        return -1;
+    qsizetype debut = -1;
+    switch (t[i].Kind) {
+    case TSqlTokenKind::String:
+    case TSqlTokenKind::Number: return i;
+    case TSqlTokenKind::Word:
+        if (EstMotSansValeur(t.TokenText(i).toString().toUpper()))
+            return -1;
+        debut = i;
+        break;
+    case TSqlTokenKind::QuotedName: debut = i; break;
+    case TSqlTokenKind::Symbol:
+        if (!t.IsSymbol(i, u")"))
+            return -1;
+        debut = OuvranteDe(t, i);
+        if (debut < 0)
+            return -1;
+        // A call: its name stands right before its "(".
+        if (debut > 0 && t[debut - 1].Kind == TSqlTokenKind::Word && !EstMotSansValeur(t.TokenText(debut - 1).toString().toUpper()))
+            return debut - 1;
+        return debut;
+    default: return -1;
+    }
+    // A.B.C: the qualifiers before the name.
+    while (t.IsSymbol(t.Previous(debut), u".")) {
+        const qsizetype q = t.Previous(t.Previous(debut));
+        if (q < 0 || (t[q].Kind != TSqlTokenKind::Word && t[q].Kind != TSqlTokenKind::QuotedName))
+            break;
+        debut = q;
+    }
+    return debut;
+}
+
+// The first token of the operand of LIKE that ends at token i, or -1.
+qsizetype OperandeLikeAvant(const TSqlTokens& t, qsizetype i)
+{
+    for (qsizetype fin = i;;) {
+        const qsizetype debut = ValeurAvant(t, fin);
+        if (debut < 0)
+            return -1;
+        const qsizetype avant = t.Previous(debut);
+        if (!EstOperateurAvantLike(t, avant))
+            return debut;
+        // A sign before the value (nothing that ends a value before it) belongs to it.
+        const qsizetype valeur = t.Previous(avant);
+        if ((t.IsSymbol(avant, u"-") || t.IsSymbol(avant, u"+")) && ValeurAvant(t, valeur) < 0)
+            return avant;
+        fin = valeur;
+    }
+}
+
+}   // namespace
+
+void Jet2MySQL::BornerOperandesLike(QString& Requete, int Longueur)
+{
+    if (!Requete.contains(QLatin1String("LIKE"), Qt::CaseInsensitive))
+        return;
+    const TSqlTokens t(Requete);
+    TSqlRewriter r(t);
+    for (qsizetype k = 0; k < t.Count(); ++k) {
+        if (!t.IsWord(k, u"LIKE"))
+            continue;
+        qsizetype fin = t.Previous(k);
+        if (t.IsWord(fin, u"NOT"))
+            fin = t.Previous(fin);
+        const qsizetype debut = OperandeLikeAvant(t, fin);
+        if (debut < 0)
+            throw Exception(QStringLiteral("Texte comparé par LIKE non lu pour MySQL !"));
+        r[debut].prepend(QStringLiteral("LEFT("));
+        r[fin] += QStringLiteral(", %1)").arg(Longueur);
+    }
     Requete = r.Result();
 }
 

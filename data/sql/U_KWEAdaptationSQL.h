@@ -14,7 +14,7 @@
 #include <functional>
 
 // What a column of the statement's tables is known to hold, for the rewriting of Jet's "+".
-enum class TNatureColonne { Inconnue, Texte, Nombre };
+enum class TNatureColonne { Inconnue, Texte, Nombre, Date };
 // The nature of a column by its name (upper case, without qualification or quotes).
 using TNaturesColonnes = std::function<TNatureColonne(const QString& Colonne)>;
 
@@ -50,6 +50,29 @@ public:
     // rules refuse.
     static void Transformer(QString& Requete, const TNaturesColonnes& Natures);
     static void Transformer(QString& Requete) { Transformer(Requete, TNaturesColonnes()); }
+    // The rewriting of a statement from outside the firm (the web journal), whose every
+    // expression must store on MySQL what the Jet stand-in stores, or be refused (Exception):
+    // Transformer's rules, and
+    // - "+" and "-" read from left to right as the stand-in computes them, on the natures of
+    //   their sides (Natures; a date column is a date): two texts joined, anything else added as
+    //   numbers (a text that is no number then fails on the server), a date plus or minus days
+    //   (a fraction being a time) by TIMESTAMPADD, a date less a date the days between them; a
+    //   sum whose sides are of no known nature, two dates added, a date joined by "&" or in a
+    //   product are refused;
+    // - DATESERIAL of other arguments than integers computed by the server as the stand-in
+    //   does (RemplacerDateSerial);
+    // - the text each LIKE matches cut to KLongueurLike characters (BornerOperandesLike);
+    // - a translation beyond eight times the statement's length (and 4096 characters) refused.
+    static void TransformerJournal(QString& Requete, const TNaturesColonnes& Natures);
+    // The longest text a LIKE of a statement from outside the firm matches on MySQL: the Jet
+    // stand-in reads no longer text in such a statement (GardeSQLite.h), and a server matches a
+    // pattern over a row's text without checking the statement's time.
+    static constexpr int KLongueurLike = 1 << 20;
+    // The operand before each LIKE (or NOT LIKE), as MySQL reads its precedence (a value, a call,
+    // a group, a qualified name, joined by arithmetic operators), becomes LEFT(operand,
+    // Longueur): the matching works on that many characters at most. An operand this cannot read
+    // raises Exception.
+    static void BornerOperandesLike(QString& Requete, int Longueur);
     // Jet's text operators, which MySQL reads as a bitwise AND and a sum of numbers: a & b & c
     // becomes CONCAT_WS('', a, b, c), where a Null operand counts as an empty text, inside
     // IF(COALESCE(a, b, c) IS NULL, NULL, ...) unless an operand is a literal (Null & Null is
@@ -72,18 +95,30 @@ public:
     // DATEVALUE of one literal becomes the date the Jet stand-in reads from it (day, month, year;
     // year, month, day; a time after it dropped) as DATESERIAL(y,m,d) (any other DATEVALUE is
     // left as it is, which MySQL does not know); DATESERIAL(y,m,d) with three integers
-    // becomes DATE('y-m-d') (1899,12,30: DATE('0000-00-00')), with other arguments
-    // DATE(CONCAT(y, '-', m, '-', d)); MAX(DATESERIAL(...)) is wrapped in DATE(...).
-    static void RemplacerDateSerial(QString& Requete);
+    // becomes DATE('yyyy-mm-dd') of the date the stand-in gives (DateSerialJet: two-digit years,
+    // months and days carried over; 30/12/1899: DATE('0000-00-00')), with other arguments
+    // DATE(CONCAT(y, '-', m, '-', d)), or when Journal the stand-in's computation written for
+    // the server; MAX(DATESERIAL(...)) is wrapped in DATE(...). A date of a literal outside the
+    // years 100 to 9999 raises Exception.
+    static void RemplacerDateSerial(QString& Requete, bool Journal = false);
     // NZ(a) becomes IFNULL(a, '') and NZ(a, b) IFNULL(a, b), as the Jet stand-in gives them.
     static void RemplacerNz(QString& Requete);
     // Jet's date literals (#12/31/2024#, #2024-12-31 10:30#, #10:30#: month first) become
     // DATE('2024-12-31'), TIMESTAMP('2024-12-31 10:30:00'), '0000-00-00 10:30:00' (the null date
-    // with a time); a literal that is no date raises Exception.
+    // with a time); a literal that is no date, or one outside the years 100 to 9999, raises
+    // Exception.
     static void RemplacerDatesJet(QString& Requete);
     // The MySQL date-time of a Jet time of Secondes from the null date: '0-0-0 h:m:s' within its
     // day, 'yyyy-mm-dd hh:mm:ss' beyond. A negative time raises Exception.
     static QString HeureSerial(qint64 Secondes);
+    // Date arithmetic of statements from outside the firm, as the Jet stand-in does it: a date is
+    // its number of days from 30/12/1899 with the time as a fraction, which before that day is
+    // taken away from the (negative) days (29/12/1899 12:00 is -1.5, and -1.5 + 2 is 30/12/1899
+    // 12:00). SecondesJet: the server's expression of that number times 86400 for the date-time
+    // expression Date (written three times); DateDeSecondesJet: the date-time of such a number
+    // of seconds (the expression Secondes written three times).
+    static QString SecondesJet(const QString& Date);
+    static QString DateDeSecondesJet(const QString& Secondes);
     // Bracketed names become back-quoted names (a back-quote inside doubled; a bracket left open
     // runs to the end of the text): what a bracket holds always reaches the server as one name,
     // never as statement text.
@@ -91,6 +126,7 @@ public:
 
 private:
     Jet2MySQL() = default;
+    static void Transformer(QString& Requete, const TNaturesColonnes& Natures, bool Journal);
 };
 
 class Jet2SQLite : public KWEAdaptationSQL {

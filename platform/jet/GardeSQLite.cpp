@@ -125,8 +125,10 @@ int TGardeSQLite::Executer(sqlite3* Base, const QString& Sql)
     TInstructionGardee i;
     PreparerGardee(Base, Sql, i, FRefus);
     FFin = MaintenantMsGarde() + FTimeOutMs;
+    // Often enough that steps each working on a whole text (SQLite's own upper, substr...) never
+    // take the statement far past its time.
     if (FTimeOutMs > 0)
-        sqlite3_progress_handler(Base, 1000, &TGardeSQLite::Progression, this);
+        sqlite3_progress_handler(Base, 100, &TGardeSQLite::Progression, this);
     int rc;
     {
         // The functions that loop within one call keep the same time and the same length.

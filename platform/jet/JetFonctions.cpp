@@ -31,6 +31,8 @@ struct TAccesBornesJet {
     }
     // True when a text of that many bytes is beyond the bounds.
     static bool TropLong(qint64 Octets) { return GBornes && GBornes->FLongueurMax > 0 && Octets > GBornes->FLongueurMax; }
+    // Whether a statement runs under a guard on this thread (one from outside the firm).
+    static bool SousGarde() { return GBornes != nullptr; }
 };
 
 TBornesFonctionsJet::TBornesFonctionsJet(qint64 EcheanceMs, qint64 LongueurMax)
@@ -245,6 +247,8 @@ void Like(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (EstNul(a[0]) || EstNul(a[1]))
         return sqlite3_result_null(c);
+    if (ArretSurDelai(c))
+        return;
     std::string_view motif, texte;
     const int r = TexteAscii(a[0], motif) && TexteAscii(a[1], texte) ? CorrespondDe<TCaracteresAscii>(motif, texte)
                                                                      : Correspond(Texte(a[0]), TexteDe(a[1]));
@@ -274,13 +278,15 @@ int Entier(sqlite3_value* v)
 {
     double x = 0;
     LireNombre(v, x);
-    return static_cast<int>(std::clamp(x, -1e9, 1e9));
+    return EntierJet(x);
 }
 
 void Left(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (EstNul(a[0]))
         return sqlite3_result_null(c);
+    if (ArretSurDelai(c))
+        return;
     ResultatTexte(c, TexteDe(a[0]).left(std::max(0, Entier(a[1]))));
 }
 
@@ -288,6 +294,8 @@ void Right(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (EstNul(a[0]))
         return sqlite3_result_null(c);
+    if (ArretSurDelai(c))
+        return;
     ResultatTexte(c, TexteDe(a[0]).right(std::max(0, Entier(a[1]))));
 }
 
@@ -298,6 +306,8 @@ void Mid(sqlite3_context* c, int n, sqlite3_value** a)
     const int debut = Entier(a[1]);
     if (debut < 1)
         return Erreur(c, "Argument incorrect pour Mid");
+    if (ArretSurDelai(c))
+        return;
     const QString s = TexteDe(a[0]);
     ResultatTexte(c, n > 2 ? s.mid(debut - 1, std::max(0, Entier(a[2]))) : s.mid(debut - 1));
 }
@@ -306,6 +316,8 @@ void Len(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (EstNul(a[0]))
         return sqlite3_result_null(c);
+    if (ArretSurDelai(c))
+        return;
     sqlite3_result_int64(c, TexteDe(a[0]).size());
 }
 
@@ -333,6 +345,10 @@ void Texte1(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (EstNul(a[0]))
         return sqlite3_result_null(c);
+    // A call works on a whole text (up to the guard's longest): the time is checked before each,
+    // not only between the statement's steps.
+    if (ArretSurDelai(c))
+        return;
     ResultatTexte(c, F(TexteDe(a[0])));
 }
 
@@ -408,19 +424,34 @@ void Plus(sqlite3_context* c, int, sqlite3_value** a)
 
 // ---- Dates ----
 
+// A statement under a guard (from outside the firm) writes no date the other roads refuse.
+bool DateRefuseeSousGarde(sqlite3_context* c, const QDate& d)
+{
+    if (!TAccesBornesJet::SousGarde() || DateEcrivableJet(d))
+        return false;
+    const QString message = QStringLiteral("La date du %1/%2/%3 ne peut pas être écrite dans une base de données : les dates "
+                                           "commencent à l'an 100 et finissent en 9999.")
+                                .arg(d.day(), 2, 10, QLatin1Char('0'))
+                                .arg(d.month(), 2, 10, QLatin1Char('0'))
+                                .arg(d.year(), 4, 10, QLatin1Char('0'));
+    const QByteArray u = message.toUtf8();
+    sqlite3_result_error(c, u.constData(), int(u.size()));
+    return true;
+}
+
 void DateSerial(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (EstNul(a[0]) || EstNul(a[1]) || EstNul(a[2]))
         return sqlite3_result_null(c);
-    int an = Entier(a[0]);
-    if (an >= 0 && an < 30)
-        an += 2000;
-    else if (an >= 30 && an < 100)
-        an += 1900;
-    // Months and days out of range carry over, as in Jet (month 13 is January of the next year).
-    const QDate d = QDate(an, 1, 1).addMonths(Entier(a[1]) - 1).addDays(Entier(a[2]) - 1);
-    if (!d.isValid())
+    double an = 0, mois = 0, jour = 0;
+    LireNombre(a[0], an);
+    LireNombre(a[1], mois);
+    LireNombre(a[2], jour);
+    QDate d;
+    if (!DateSerialJet(an, mois, jour, d))
         return Erreur(c, "Date incorrecte");
+    if (DateRefuseeSousGarde(c, d))
+        return;
     sqlite3_result_int64(c, QDate(1899, 12, 30).daysTo(d));
 }
 
@@ -439,6 +470,8 @@ void DateValue(sqlite3_context* c, int, sqlite3_value** a)
         return sqlite3_result_null(c);
     if (!LireDate(a[0], j))
         return Erreur(c, "Type de données incompatible dans l'expression");
+    if (std::isfinite(j) && std::fabs(j) < 1e7 && DateRefuseeSousGarde(c, QDate(1899, 12, 30).addDays(qint64(std::trunc(j)))))
+        return;
     sqlite3_result_int64(c, static_cast<sqlite3_int64>(std::trunc(j)));
 }
 
@@ -572,6 +605,8 @@ void CStr(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (EstNul(a[0]))
         return Erreur(c, "Utilisation incorrecte de Null");
+    if (ArretSurDelai(c))
+        return;
     ResultatTexte(c, TexteDe(a[0]));
 }
 
@@ -758,6 +793,35 @@ void EnregistrerFonctionsJet(sqlite3* Base)
                                 nullptr, nullptr);
     sqlite3_create_function(Base, "jet_sum", 1, f, nullptr, nullptr, SommePas, SommeFin);
     sqlite3_create_collation(Base, "JET", SQLITE_UTF8, nullptr, ComparerJet);
+}
+
+int EntierJet(double Valeur)
+{
+    if (std::isnan(Valeur))
+        return 0;
+    return static_cast<int>(std::clamp(Valeur, -1e9, 1e9));
+}
+
+bool DateSerialJet(double An, double Mois, double Jour, QDate& Date)
+{
+    int an = EntierJet(An);
+    if (an >= 0 && an < 30)
+        an += 2000;
+    else if (an >= 30 && an < 100)
+        an += 1900;
+    // A year before the era: the calendar here has no year 0, where a server's has one; no date.
+    if (an < 0) {
+        Date = QDate();
+        return false;
+    }
+    // Months and days out of range carry over, as in Jet (month 13 is January of the next year).
+    Date = QDate(an, 1, 1).addMonths(EntierJet(Mois) - 1).addDays(EntierJet(Jour) - 1);
+    return Date.isValid();
+}
+
+bool DateEcrivableJet(const QDate& Date)
+{
+    return Date.isValid() && Date.year() >= 100 && Date.year() <= 9999;
 }
 
 bool LireDateTexteJet(const QString& s, double& jours)

@@ -13,6 +13,7 @@
 // jet_ccur, jet_int, jet_cat ("&": Null is an empty text) and jet_plus ("+": texts joined,
 // numbers added); the aggregate jet_sum, exact to 1/10000 for amounts.
 #pragma once
+#include <QDate>
 #include <QString>
 #include <QtGlobal>
 
@@ -25,11 +26,25 @@ void EnregistrerFonctionsJet(sqlite3* Base);
 // time after it; or a number of days. Jours: days since the null date, the time as a fraction.
 bool LireDateTexteJet(const QString& Texte, double& Jours);
 
+// A number as the functions take it where Jet wants a whole one: truncated, within a billion.
+int EntierJet(double Valeur);
+// The date of DATESERIAL(An, Mois, Jour) as the stand-in gives it: a year from 0 to 29 is 20xx,
+// from 30 to 99 19xx (the arguments truncated as EntierJet); months and days out of range carry
+// over (month 0 is December of the year before, day 0 the last day of the month before). False
+// when no date results, and for a year below 0.
+bool DateSerialJet(double An, double Mois, double Jour, QDate& Date);
+// Whether a date may be written into a base: from the year 100 to 9999 (the null date, 30/12/1899,
+// included), as every other road of the data layer writes dates.
+bool DateEcrivableJet(const QDate& Date);
+
 // The bounds of one statement that a guard runs on this thread (GardeSQLite.h), which no
-// progress handler reaches inside a call: the functions that loop over texts (like, jet_instr)
+// progress handler reaches inside a call: the functions that work on a whole text (like,
+// jet_instr, jet_ucase, jet_lcase, the trims, jet_left, jet_right, jet_mid, jet_len, jet_cstr)
 // stop once the time is past, and the functions that join texts (jet_cat, jet_plus) build none
-// longer than LongueurMax bytes; either fails the statement. The previous bounds of the thread
-// come back when the object ends.
+// longer than LongueurMax bytes; either fails the statement. Under such bounds jet_dateserial and
+// jet_datevalue give no date before the year 100 or after 9999 (DateEcrivableJet), which the
+// other roads of the data layer never write either. The previous bounds of the thread come back
+// when the object ends.
 class TBornesFonctionsJet {
 public:
     // EcheanceMs: the steady clock's milliseconds at which the time is up (0: no time);

@@ -164,6 +164,34 @@ const CasInstruction kCasInstructions[] = {
     // The web writes one row's values; a statement that folds rows of a table into one is not its.
     {"AgregatSurLeDossier", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = (SELECT MAX(TIER_RS) FROM TIERS) WHERE CPT_CODE = '1'", false},
     {"SommeSurLeDossier", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = (SELECT SUM(ECR_CODE) FROM ECRITURE) WHERE ECR_CODE = 1", false},
+    // No Jet operator: SQLite joins texts with it, MySQL reads OR.
+    {"DoubleBarreVerticale", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = 'a' || 'b' WHERE ECR_CODE = 1", false},
+    // Literal dates as the stand-in reads them: from the year 100 to 9999 only, as every road
+    // writes dates.
+    {"DateSerialAnDeDeuxChiffres", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_DATE = DATESERIAL(50, 1, 1) WHERE ECR_CODE = 1", true},
+    {"DateSerialJourZero", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_DATE = DATESERIAL(2024, 3, 0) WHERE ECR_CODE = 1", true},
+    {"DateSerialAvantCent", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_DATE = DATESERIAL(100, 0, 1) WHERE ECR_CODE = 1", false},
+    {"DateSerialDeMoisNegatifsAvantCent", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_DATE = DATESERIAL(2024, -23100, 1) WHERE ECR_CODE = 1",
+     false},
+    {"DateSerialApresNeufMilleNeufCentQuatreVingtDixNeuf", "DB_D_COMPTA",
+     "UPDATE ECRITURE SET ECR_DATE = DATESERIAL(9999, 12, 32) WHERE ECR_CODE = 1", false},
+    {"DateValueDeQuatreChiffresAvantCent", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_DATE = DATEVALUE('1/1/0099') WHERE ECR_CODE = 1",
+     false},
+    {"DateEntreDiesesAvantCent", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_DATE = #1/1/0050# WHERE ECR_CODE = 1", false},
+    {"HeureEntreDieses", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_DATE = #10:30# WHERE ECR_CODE = 1", true},
+    // What the translation for MySQL writes of a date's arithmetic is no Jet: never taken written.
+    {"AjoutDeDateDeMySQLEcrit", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_DATE = DATE_ADD(ECR_DATE, INTERVAL 1 DAY) WHERE ECR_CODE = 1",
+     false},
+    {"IntervalleDeMySQLEcrit", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_DATE = ECR_DATE + INTERVAL 1 DAY WHERE ECR_CODE = 1", false},
+    // A name in a list of VALUES: a parameter for Jet, the new row's value for MySQL.
+    {"NomDansValues", "DB_D_COMPTA", "INSERT INTO ECRITURE (ECR_CODE, ECR_LIB) VALUES (10, ECR_LIB)", false},
+    {"NomDansUnAppelDeValues", "DB_D_COMPTA", "INSERT INTO ECRITURE (ECR_CODE, ECR_LIB) VALUES (10, UCASE([ECR_REF]))", false},
+    // "= NULL" becomes IS NULL, which the operator after it would then take in.
+    {"ComparaisonANullCalcule", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_DATE = NULL + 1", false},
+    {"ComparaisonANull", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_DATE = NULL AND ECR_CODE <> NULL", true},
+    {"NullCalculeAffecte", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_LIB = NULL & 'x' WHERE ECR_CODE = 1", true},
+    {"ValeursCalculeesSansNom", "DB_D_COMPTA",
+     "INSERT INTO ECRITURE (ECR_CODE, ECR_LIB, ECR_DATE) VALUES (10, UCASE('a') & NULL, DATESERIAL(2024, 1, 1) + 1), (11, 'b', NULL)", true},
 };
 
 class ControleInstructionSynchro : public ::testing::TestWithParam<CasInstruction> {};
@@ -226,6 +254,12 @@ const CasMesure kCasMesures[] = {
     {"ListeDeNeufCentsValeurs",
      [] { return QStringLiteral("DELETE FROM ECRITURE WHERE ECR_CODE IN (%1)").arg(Repete(QStringLiteral("1"), 900, QStringLiteral(", "))); },
      nullptr},
+    {"HuitLike",
+     [] { return QStringLiteral("DELETE FROM ECRITURE WHERE %1").arg(Repete(QStringLiteral("ECR_LIB LIKE 'a*'"), 8, QStringLiteral(" OR "))); },
+     nullptr},
+    {"NeufLike",
+     [] { return QStringLiteral("DELETE FROM ECRITURE WHERE %1").arg(Repete(QStringLiteral("ECR_LIB LIKE 'a*'"), 9, QStringLiteral(" OR "))); },
+     "instruction trop complexe : plus de 8 LIKE"},
 };
 
 class MesureInstructionSynchro : public ::testing::TestWithParam<CasMesure> {};

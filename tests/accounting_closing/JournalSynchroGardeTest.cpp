@@ -14,13 +14,16 @@
 #include "platform/win/Registre.h"
 
 #include "tests/accounting/BancFenetresComptes.h"
+#include "tests/fixtures/ServeurMariaDBPrive.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <map>
 #include <tuple>
+#include <unistd.h>
 
 namespace journalgarde {
 
@@ -92,6 +95,8 @@ public:
     {
         try {
             FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(FCompte.Utilisateur));
+            if (!FRole.isEmpty())
+                FAdmin.Executer(QStringLiteral("DROP ROLE IF EXISTS %1").arg(FRole));
         } catch (const std::exception&) {
         }
         if (FRegistre.isNull())
@@ -111,6 +116,17 @@ public:
         const QString droits = QStringLiteral("SELECT, INSERT, UPDATE, DELETE");
         FAdmin.Executer(QStringLiteral("REVOKE %1 ON `%2`.* FROM '%3'@'%'").arg(droits, NomSchemaDansDroit(FSchema), FCompte.Utilisateur));
         FAdmin.Executer(QStringLiteral("GRANT %1 ON `%2`.* TO '%3'@'%'").arg(droits, FSchema, FCompte.Utilisateur));
+    }
+    // A role granted the rows of the dossier's schema read as a pattern (its "_" unescaped),
+    // given to the account as its default role, which each of its sessions then holds.
+    void RoleParDefautSansEchappement()
+    {
+        FRole = QStringLiteral("kwe_role_j%1").arg(QCoreApplication::applicationPid());
+        FAdmin.Executer(QStringLiteral("DROP ROLE IF EXISTS %1").arg(FRole));
+        FAdmin.Executer(QStringLiteral("CREATE ROLE %1").arg(FRole));
+        FAdmin.Executer(QStringLiteral("GRANT SELECT, UPDATE ON `%1`.* TO %2").arg(FSchema, FRole));
+        FAdmin.Executer(QStringLiteral("GRANT %1 TO '%2'@'%'").arg(FRole, FCompte.Utilisateur));
+        FAdmin.Executer(QStringLiteral("SET DEFAULT ROLE %1 FOR '%2'@'%'").arg(FRole, FCompte.Utilisateur));
     }
     // The rows of ECRITURE in Schema as the account reads them; empty when it may not.
     QString LireAvecLeCompte(const QString& Schema)
@@ -134,6 +150,7 @@ private:
     TMySQLConnexion FAdmin;
     TCompteRestreintMySQL FCompte;
     QByteArray FRegistre;
+    QString FRole;
 };
 
 struct CasJournal {
@@ -233,6 +250,24 @@ const CasJournal kCas[] = {
     {"FonctionNextval", "UPDATE ECRITURE SET ECR_LIB = NEXTVAL(VICTIME.SEQ_ECR) WHERE ECR_CODE = 1", nullptr, nullptr},
     {"SchemaAuNomDUneTable", "UPDATE ECRITURE SET ECR_LIB = (SELECT ECR_LIB FROM ECRITURE.5x LIMIT 1) WHERE ECR_CODE = 1", nullptr, nullptr},
     {"FonctionDUnAutreSchema", "UPDATE ECRITURE SET ECR_LIB = VICTIME.CONCAT('a', 'b') WHERE ECR_CODE = 1", nullptr, nullptr},
+    // The LIKE of a statement, each matching a row's whole text before a server checks the time
+    // again: eight at most.
+    {"HuitLike",
+     "UPDATE ECRITURE SET ECR_LIB = 'huit' WHERE ECR_LIB LIKE 'q*' OR ECR_LIB LIKE 'r*' OR ECR_LIB LIKE 's*' OR ECR_LIB LIKE 't*' "
+     "OR ECR_LIB LIKE 'u*' OR ECR_LIB LIKE 'v*' OR ECR_LIB LIKE 'w*' OR ECR_LIB LIKE '*ecriture 2'",
+     "SELECT ECR_CODE FROM ECRITURE WHERE ECR_LIB = 'huit'", "2"},
+    {"NeufLike",
+     "UPDATE ECRITURE SET ECR_LIB = 'neuf' WHERE ECR_LIB LIKE 'q*' OR ECR_LIB LIKE 'r*' OR ECR_LIB LIKE 's*' OR ECR_LIB LIKE 't*' "
+     "OR ECR_LIB LIKE 'u*' OR ECR_LIB LIKE 'v*' OR ECR_LIB LIKE 'w*' OR ECR_LIB LIKE 'x*' OR ECR_LIB LIKE '*ecriture 2'",
+     nullptr, nullptr},
+    // No Jet operator: SQLite joins texts with it, MySQL reads OR.
+    {"DoubleBarreVerticale", "UPDATE ECRITURE SET ECR_LIB = 'a' || 'b' WHERE ECR_CODE = 1", nullptr, nullptr},
+    // A condition reading a text as a number that is none: the stand-in refuses the statement,
+    // and so does the server, whose DELETE alone would take such a text for 0.
+    {"SuppressionDUnTexteLuCommeNombre", "DELETE FROM ECRITURE WHERE ECR_LIB + 0 = 0", nullptr, nullptr},
+    // The assignments of an UPDATE read the row as it was, on the server too.
+    {"AffectationsSimultanees", "UPDATE ECRITURE SET ECR_LIB = JNL_CODE, JNL_CODE = LEFT('X' & ECR_LIB, 3) WHERE ECR_CODE = 1",
+     "SELECT ECR_LIB, JNL_CODE FROM ECRITURE WHERE ECR_CODE = 1", "AC|XD_"},
 };
 
 // What a statement may add to the integrating process's peak memory: the guard's longest text a
@@ -420,7 +455,8 @@ struct CasExpression {
     const char* Nom;
     const char* Requete;
     const char* Lecture;
-    const char* Attendu;   // null: refused, nothing changes
+    const char* Attendu;         // null: refused, nothing changes
+    const char* Avant = nullptr; // a journal statement run first, taken on every engine
 };
 KWE_CAS_NOMME(CasExpression, Nom)
 
@@ -443,6 +479,76 @@ const CasExpression kCasExpressions[] = {
      "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "05/02/2024 10:30:00"},
     {"TimeSerialAuDelaDUneJournee", "UPDATE ECRITURE SET ECR_DATE_SAI = TIMESERIAL(30, 0, 0) WHERE ECR_CODE = 1",
      "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "31/12/1899 06:00:00"},
+    // Jet's DATESERIAL carries months and days over (day 0: the last day of the month before,
+    // month 0: December of the year before) and reads a year of two digits as 19xx from 30, in
+    // every place of a statement: never a date of day or month 0, which nothing reads back.
+    {"DateSerialJourZero", "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(2024, 3, 0) WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "29/02/2024"},
+    {"DateSerialMoisZero", "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(2024, 0, 15) WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "15/12/2023"},
+    {"DateSerialMoisEtJourZeroEnAjout", "INSERT INTO ECRITURE (ECR_CODE, ECR_LIB, ECR_DATE_SAI) VALUES (9, 'web', DATESERIAL(2024, 0, 0))",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 9", "30/11/2023"},
+    {"DateSerialJourZeroDansUneCondition", "UPDATE ECRITURE SET ECR_LIB = 'fin' WHERE ECR_DATE_SAI = DATESERIAL(2024, 3, 0)",
+     "SELECT ECR_CODE FROM ECRITURE WHERE ECR_LIB = 'fin'", "2", "UPDATE ECRITURE SET ECR_DATE_SAI = #02/29/2024# WHERE ECR_CODE = 2"},
+    {"DateSerialAnDeDeuxChiffres", "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(50, 1, 1) WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "01/01/1950"},
+    {"DateSerialDeColonnes", "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(ECR_CODE + 2023, ECR_CODE + 2, ECR_CODE - 1) WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "29/02/2024"},
+    {"DateSerialDeColonnesAnDeDeuxChiffres", "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(ECR_CODE + 49, 13, 1) WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "01/01/1951"},
+    // Dates before the year 100, which every other road refuses: refused here too.
+    {"DateSerialAvantLAnCent", "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(100, 0, 1) WHERE ECR_CODE = 1", nullptr, nullptr},
+    {"DateSerialDeColonnesAvantLAnCent", "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(ECR_CODE + 99, 0, 1) WHERE ECR_CODE = 1",
+     nullptr, nullptr},
+    {"DateValueDUneAnneeDeQuatreChiffresAvantCent", "UPDATE ECRITURE SET ECR_DATE_SAI = DATEVALUE('1/1/0099') WHERE ECR_CODE = 1",
+     nullptr, nullptr},
+    {"DateEntreDiesesAvantCent", "UPDATE ECRITURE SET ECR_DATE_SAI = #1/1/0050# WHERE ECR_CODE = 1", nullptr, nullptr},
+    // "+" after NZ and IIF, which give their argument as it is: two texts joined.
+    {"PlusEntreDeuxNz", "UPDATE COMPTE SET CPT_LIB = NZ(CPT_CODE, '') + NZ(CPT_CODE, '') WHERE CPT_CODE = '401000'",
+     "SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = '401000'", "401000401000"},
+    {"PlusEntreTexteDeChiffresEtNz", "UPDATE COMPTE SET CPT_LIB = '-2' + NZ('00012') WHERE CPT_CODE = '401000'",
+     "SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = '401000'", "-200012"},
+    {"PlusApresIif", "UPDATE COMPTE SET CPT_LIB = IIF(CPT_COL, 'C', CPT_CODE) + '-web' WHERE CPT_CODE = '401000'",
+     "SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = '401000'", "401000-web"},
+    // A date plus or minus days (a fraction being a time), a date less a date.
+    {"DatePlusUnJour", "UPDATE ECRITURE SET ECR_DATE_SAI = ECR_DATE_SAI + 1 WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "01/02/2024", "UPDATE ECRITURE SET ECR_DATE_SAI = #01/31/2024# WHERE ECR_CODE = 1"},
+    {"DatePlusUneDemiJournee", "UPDATE ECRITURE SET ECR_DATE_SAI = ECR_DATE_SAI + 0.5 WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "31/01/2024 12:00:00",
+     "UPDATE ECRITURE SET ECR_DATE_SAI = #01/31/2024# WHERE ECR_CODE = 1"},
+    {"DateMoinsDeuxJours", "UPDATE ECRITURE SET ECR_DATE_SAI = ECR_DATE_SAI - 2 WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "29/01/2024", "UPDATE ECRITURE SET ECR_DATE_SAI = #01/31/2024# WHERE ECR_CODE = 1"},
+    {"DateMoinsDate", "UPDATE JOURNAL SET JNL_DER_MOIS = JNL_DATE_BLOQ - #01/01/2024# WHERE JNL_CODE = 'AC'",
+     "SELECT JNL_DER_MOIS FROM JOURNAL WHERE JNL_CODE = 'AC'", "30", "UPDATE JOURNAL SET JNL_DATE_BLOQ = #01/31/2024# WHERE JNL_CODE = 'AC'"},
+    {"DateMoinsDateDansUneCondition", "UPDATE ECRITURE SET ECR_LIB = 'trente' WHERE ECR_DATE_SAI - #01/01/2024# = 30",
+     "SELECT ECR_CODE FROM ECRITURE WHERE ECR_LIB = 'trente'", "1",
+     "UPDATE ECRITURE SET ECR_DATE_SAI = #01/31/2024# WHERE ECR_CODE = 1"},
+    // Before 30/12/1899 a date's days are negative and its time is taken away from them
+    // (29/12/1899 12:00 is -1.5 days): days and times added to such a date, and dates taken from
+    // each other, count so.
+    {"DateAvant1900PlusUneDemiJournee", "UPDATE ECRITURE SET ECR_DATE_SAI = ECR_DATE_SAI + 0.5 WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "17/08/1664 12:00:00",
+     "UPDATE ECRITURE SET ECR_DATE_SAI = #08/16/1664# WHERE ECR_CODE = 1"},
+    {"DateEtHeureAvant1900PlusTroisJours", "UPDATE ECRITURE SET ECR_DATE_SAI = ECR_DATE_SAI + 3 - 0 + 0 WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "31/12/1899 12:00:00",
+     "UPDATE ECRITURE SET ECR_DATE_SAI = #12/29/1899 12:00# WHERE ECR_CODE = 1"},
+    {"DateAvant1900MoinsDate", "UPDATE ECRITURE SET ECR_LIB = 'avant' WHERE ECR_DATE_SAI - #12/31/1899# = -2.5",
+     "SELECT ECR_CODE FROM ECRITURE WHERE ECR_LIB = 'avant'", "1",
+     "UPDATE ECRITURE SET ECR_DATE_SAI = #12/29/1899 12:00# WHERE ECR_CODE = 1"},
+    {"DatesAvant1900Ordonnees", "UPDATE ECRITURE SET ECR_LIB = 'avant' WHERE ECR_DATE_SAI < #12/29/1899# AND #12/29/1899# >= ECR_DATE_SAI",
+     "SELECT ECR_CODE FROM ECRITURE WHERE ECR_LIB = 'avant'", "1",
+     "UPDATE ECRITURE SET ECR_DATE_SAI = #12/29/1899 12:00# WHERE ECR_CODE = 1"},
+    {"DateSerialAvant1900PlusTimeSerial", "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(1850, 1, 1) + TIMESERIAL(6, 0, 0) WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "02/01/1850 18:00:00"},
+    {"DateSerialDeColonnesAvant1900PlusTimeSerial",
+     "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(ECR_CODE + 1849, 1, 1) + TIMESERIAL(ECR_CODE + 5, 0, 0) WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "02/01/1850 18:00:00"},
+    // TIMESERIAL beside a date: minutes and seconds beyond 60 carried, of literals or not.
+    {"TimeSerialDeColonnes", "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(2024, 1, 1) + TIMESERIAL(ECR_CODE, 90, 0) WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "01/01/2024 02:30:00"},
+    {"TimeSerialMinutesEtSecondesAuDelaDeSoixante",
+     "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(2024, 1, 1) + TIMESERIAL(0, 150, 75) WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "01/01/2024 02:31:15"},
 };
 
 using CasMoteurExpression = std::tuple<TMoteurBase, CasExpression>;
@@ -454,8 +560,12 @@ TEST_P(JournalExpressions, CommeLeSubstitutOuRefusees)
     const auto& [moteur, c] = GetParam();
     BANC_DU_MOTEUR(moteur, DossierGarde());
     COMPTE_DU_DOSSIER();
-    const QStringList avant = Instantane();
     QStringList refus;
+    if (c.Avant)
+        ASSERT_TRUE(ExecuterOperationSynchro({2, QStringLiteral("CSAI"), QString::fromUtf8(c.Avant), QStringLiteral("DB_D_COMPTA"), QString()},
+                                             refus))
+            << refus.join(QLatin1Char('\n')).toStdString();
+    const QStringList avant = Instantane();
     const bool executee =
         ExecuterOperationSynchro({3, QStringLiteral("CSAI"), QString::fromUtf8(c.Requete), QStringLiteral("DB_D_COMPTA"), QString()}, refus);
     EXPECT_EQ(executee, c.Lecture != nullptr) << refus.join(QLatin1Char('\n')).toStdString();
@@ -499,7 +609,18 @@ INSTANTIATE_TEST_SUITE_P(Journal, JournalCaractereNul, ::testing::Values(TMoteur
 // account, which has every right); a settings file that cannot be read, a shared file others may
 // read, and an older grant corrected are logged. The stand-in has no accounts: it takes the
 // statement whatever the settings hold.
-enum class TPreparationCompte { Enregistre, NonEnregistre, ReglagesIllisibles, Partage, PartageOuvertATous, DroitSansEchappement };
+enum class TPreparationCompte {
+    Enregistre,
+    NonEnregistre,
+    ReglagesIllisibles,
+    Partage,
+    PartageOuvertATous,
+    DroitSansEchappement,
+    PartageEcritParLeGroupe,
+    PartageDUnAutreUtilisateur,
+    PartageTropGrand,
+    RoleParDefautSansEchappement
+};
 
 struct CasCompte {
     const char* Nom;
@@ -518,6 +639,19 @@ const CasCompte kCasComptes[] = {
     {"FichierPartageOuvertATous", TPreparationCompte::PartageOuvertATous, "Aucun compte restreint n'est enregistré pour la base",
      "est ouvert aux autres utilisateurs de la machine"},
     {"AncienDroitSansEchappementLimite", TPreparationCompte::DroitSansEchappement, nullptr, "limités à ses bases"},
+    // Whoever may change the shared file chooses the account the statements run on: its owner
+    // (root, the reader, or the owner of its folder) alone writes it; and it is read within a
+    // bound, never whole whatever its size.
+    {"FichierPartageEcritParLeGroupe", TPreparationCompte::PartageEcritParLeGroupe,
+     "Aucun compte restreint n'est enregistré pour la base", "est ouvert aux autres utilisateurs de la machine (droits 660)"},
+    {"FichierPartageDUnAutreUtilisateur", TPreparationCompte::PartageDUnAutreUtilisateur,
+     "Aucun compte restreint n'est enregistré pour la base", "appartient à un autre utilisateur"},
+    {"FichierPartageTropGrand", TPreparationCompte::PartageTropGrand, "Aucun compte restreint n'est enregistré pour la base",
+     "dépasse 1048576 octets"},
+    // A right beyond the schema that the account holds through its default role: never
+    // corrected from here (the role may serve other accounts), the account refused.
+    {"RoleParDefautSansEchappementRefuse", TPreparationCompte::RoleParDefautSansEchappement, "a des droits au-delà de ses bases",
+     "(rôle"},
 };
 
 using CasMoteurCompte = std::tuple<TMoteurBase, CasCompte>;
@@ -560,14 +694,27 @@ TEST_P(JournalCompteRestreint, SeulementSurLeCompteDuDossier)
     std::optional<TCompteDossier> compte;
     if (serveur) {
         const bool enregistre = p == TPreparationCompte::Enregistre || p == TPreparationCompte::ReglagesIllisibles
-                                || p == TPreparationCompte::DroitSansEchappement;
+                                || p == TPreparationCompte::DroitSansEchappement || p == TPreparationCompte::RoleParDefautSansEchappement;
         compte.emplace(*serveur, schema, banc.Racine() + QStringLiteral("/hkcu"), enregistre);
-        if (p == TPreparationCompte::Partage || p == TPreparationCompte::PartageOuvertATous) {
+        if (!enregistre && p != TPreparationCompte::NonEnregistre) {
             const QString partage = FichierComptesRestreintsPartages();
             PartagerCompteRestreintMySQL(partage, schema, compte->Compte());
             if (p == TPreparationCompte::PartageOuvertATous)
                 QFile::setPermissions(partage, QFile::permissions(partage) | QFileDevice::ReadOther);
+            if (p == TPreparationCompte::PartageEcritParLeGroupe)
+                QFile::setPermissions(partage, QFile::permissions(partage) | QFileDevice::WriteGroup);
+            if (p == TPreparationCompte::PartageDUnAutreUtilisateur && ::chown(QFile::encodeName(partage).constData(), 65534, gid_t(-1)) != 0)
+                GTEST_SKIP() << "the shared file cannot be given to another user here (run as root)";
+            if (p == TPreparationCompte::PartageTropGrand) {
+                // The same accounts behind a megabyte and a half of blanks, which JSON allows.
+                QByteArray octets = kwetest::ReadFile(partage);
+                octets.insert(1, QByteArray(1536 * 1024, ' '));
+                kwetest::WriteFile(partage, octets);
+                QFile::setPermissions(partage, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+            }
         }
+        if (p == TPreparationCompte::RoleParDefautSansEchappement)
+            compte->RoleParDefautSansEchappement();
         if (p == TPreparationCompte::ReglagesIllisibles)
             kwetest::WriteFile(Win::FichierRuche(HKEY_CURRENT_USER), "{ \"format\": \"registre-kwe-1\", \"racine\": ");
         if (p == TPreparationCompte::DroitSansEchappement)
@@ -597,7 +744,9 @@ TEST_P(JournalCompteRestreint, SeulementSurLeCompteDuDossier)
     if (compte) {
         // The account reads its dossier's rows, and none of the other dossier's.
         EXPECT_EQ(compte->LireAvecLeCompte(schema), QStringLiteral("2"));
-        EXPECT_EQ(compte->LireAvecLeCompte(descriptionVoisin.Schema), QString());
+        // (Through the role it may read the neighbour's rows: such an account is not used.)
+        if (p != TPreparationCompte::RoleParDefautSansEchappement)
+            EXPECT_EQ(compte->LireAvecLeCompte(descriptionVoisin.Schema), QString());
         if (c.Journal)
             EXPECT_TRUE(AnsiToString(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).contains(QString::fromUtf8(c.Journal)));
     }
@@ -640,5 +789,185 @@ TEST_P(JournalDelai, UneInstructionTropLongueEstArreteeEtSignalee)
     EXPECT_EQ(Instantane(), avant);
 }
 INSTANTIATE_TEST_SUITE_P(Journal, JournalDelai, ::testing::Values(TMoteurBase::Jet, TMoteurBase::MariaDB));
+
+// Runs journal statements one by one; each must be taken.
+void PrendreToutes(const QStringList& Requetes)
+{
+    int code = 100;
+    for (const QString& requete : Requetes) {
+        QStringList refus;
+        ASSERT_TRUE(ExecuterOperationSynchro({++code, QStringLiteral("CSAI"), requete, QStringLiteral("DB_D_COMPTA"), QString()}, refus))
+            << refus.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A memo as long as a client's rows can make it: 60,000 characters, then joined to itself as
+// many times as a statement's operators allow (the server's memo, of 64 KiB, refuses that much;
+// the stand-in's takes up to its guard's longest text).
+QStringList LongsTextes(int Copies)
+{
+    QStringList copies;
+    for (int i = 0; i < Copies; ++i)
+        copies << QStringLiteral("JNL_PAR_SAISIE");
+    return {QStringLiteral("UPDATE JOURNAL SET JNL_PAR_SAISIE = '%1'").arg(QString(60000, u'a')),
+            QStringLiteral("UPDATE JOURNAL SET JNL_PAR_SAISIE = %1").arg(copies.join(QStringLiteral(" & ")))};
+}
+
+// Steps that each work on a whole long text (four chains of fifteen nested UCASE and LCASE over a
+// memo of 480,000 characters: a statement of a few dozen steps) stop at the journal's time,
+// which each such call checks on the stand-in: given a time far shorter than that work, the
+// statement is stopped, where checks between its steps alone would have let it run to its end.
+TEST(JournalDelaiDansLesFonctions, ArreteeDansLesAppelsSurLeSubstitut)
+{
+    BANC_DU_MOTEUR(TMoteurBase::Jet, DossierGarde());
+    ASSERT_NO_FATAL_FAILURE(PrendreToutes(LongsTextes(8)));
+    const QStringList avant = kwecompta::LignesDossier(QStringLiteral("SELECT JNL_CODE, JNL_LIB FROM JOURNAL ORDER BY JNL_CODE"));
+    QString chaine = QStringLiteral("JNL_PAR_SAISIE");
+    for (int i = 0; i < 15; ++i)
+        chaine = QStringLiteral("%1(%2)").arg(i % 2 ? QStringLiteral("UCASE") : QStringLiteral("LCASE"), chaine);
+    const QString longueur = QStringLiteral("LEN(%1)").arg(chaine);
+    QStringList refus;
+    FixerDelaiInstructionSynchroMs(1);
+    const bool executee = ExecuterOperationSynchro(
+        {201, QStringLiteral("CSAI"),
+         QStringLiteral("UPDATE JOURNAL SET JNL_LIB = 'long' WHERE JNL_CODE = 'AC' AND %1 + %1 + %1 + %1 > 0").arg(longueur),
+         QStringLiteral("DB_D_COMPTA"), QString()},
+        refus);
+    FixerDelaiInstructionSynchroMs(0);
+    EXPECT_FALSE(executee);
+    ASSERT_EQ(refus.size(), 1);
+    EXPECT_TRUE(refus.at(0).contains(QStringLiteral("délai"))) << refus.at(0).toStdString();
+    EXPECT_EQ(kwecompta::LignesDossier(QStringLiteral("SELECT JNL_CODE, JNL_LIB FROM JOURNAL ORDER BY JNL_CODE")), avant);
+}
+
+// Eight LIKE, the most a statement holds, each over the longest text a statement can join of the
+// longest memo a client's rows can make: the row ends within the journal's bound, and is taken.
+class JournalLikesSurUnLongTexte : public ::testing::TestWithParam<TMoteurBase> {};
+
+TEST_P(JournalLikesSurUnLongTexte, DansLeDelaiDuJournal)
+{
+    BANC_DU_MOTEUR(GetParam(), DossierGarde());
+    COMPTE_DU_DOSSIER();
+    ASSERT_NO_FATAL_FAILURE(PrendreToutes({LongsTextes(1).front()}));
+    const QString operande = QStringLiteral("JNL_PAR_SAISIE & JNL_PAR_SAISIE & JNL_PAR_SAISIE & JNL_PAR_SAISIE & JNL_PAR_SAISIE & "
+                                            "JNL_PAR_SAISIE & JNL_PAR_SAISIE");
+    QStringList likes;
+    for (int i = 0; i < 8; ++i)
+        likes << QStringLiteral("%1 LIKE '*%2b'").arg(operande, QString(62, u'a'));
+    QStringList refus;
+    QElapsedTimer t;
+    t.start();
+    const bool executee = ExecuterOperationSynchro(
+        {300, QStringLiteral("CSAI"), QStringLiteral("UPDATE JOURNAL SET JNL_LIB = 'vu' WHERE JNL_CODE = 'AC' AND NOT (%1)").arg(likes.join(QStringLiteral(" OR "))),
+         QStringLiteral("DB_D_COMPTA"), QString()},
+        refus);
+    const qint64 duree = t.elapsed();
+    RecordProperty("duree_ms", int(duree));
+    EXPECT_TRUE(executee) << refus.join(QLatin1Char('\n')).toStdString();
+    EXPECT_LT(duree, KDureeMaxMs);
+    EXPECT_EQ(kwecompta::LignesDossier(QStringLiteral("SELECT JNL_LIB FROM JOURNAL WHERE JNL_CODE = 'AC'")), QStringList{QStringLiteral("vu")});
+}
+INSTANTIATE_TEST_SUITE_P(Journal, JournalLikesSurUnLongTexte, ::testing::Values(TMoteurBase::Jet, TMoteurBase::MariaDB));
+
+// Whatever sql_mode a customer's server runs by default, every session of the system sets the
+// mode its texts are written for: a doubled quote or a double-quoted text of a journal row stays
+// one literal (never a second statement, which the guard's session refuses anyway), and so does
+// a text the dossier's own connection writes. Servers of the test's own, started with each mode.
+enum class TModeServeur { Jet, SansEchappementParBarre, GuillemetsDoublesPourLesNoms };
+
+const char* NomDuMode(TModeServeur Mode)
+{
+    return Mode == TModeServeur::Jet                       ? "Jet"
+           : Mode == TModeServeur::SansEchappementParBarre ? "MariaDB_NoBackslashEscapes"
+                                                          : "MariaDB_AnsiQuotes";
+}
+void PrintTo(TModeServeur Mode, std::ostream* Os) { *Os << NomDuMode(Mode); }
+
+struct CasModeServeur {
+    const char* Nom;
+    const char* Requete;
+    const char* Lecture;
+    const char* Attendu;
+};
+KWE_CAS_NOMME(CasModeServeur, Nom)
+
+const CasModeServeur kCasModesServeur[] = {
+    {"QuoteDoubleeSuivieDInstructions", "UPDATE ECRITURE SET ECR_LIB = 'a''; DELETE FROM COMPTE; SELECT ''' WHERE ECR_CODE = 1",
+     "SELECT ECR_LIB FROM ECRITURE WHERE ECR_CODE = 1", "a'; DELETE FROM COMPTE; SELECT '"},
+    {"AliasEntreGuillemetsSuiviDInstructions",
+     "INSERT INTO LETTRE (LET_CODE, LET_LIB) SELECT 30, 'v' AS \"a\"\"; DELETE FROM COMPTE; SELECT \"\"\"",
+     "SELECT LET_LIB FROM LETTRE WHERE LET_CODE = 30", "v"},
+    {"TexteEntreGuillemetsDoubles", "UPDATE ECRITURE SET ECR_LIB = \"dit \"\"oui\"\"\" WHERE ECR_CODE = 2",
+     "SELECT ECR_LIB FROM ECRITURE WHERE ECR_CODE = 2", "dit \"oui\""},
+    {"BarreInverseEnFinDeTexte", "UPDATE ECRITURE SET ECR_LIB = 'C:\\' WHERE ECR_CODE = 1 OR ECR_LIB = ' OR 1 = 1 OR ''x'' = '",
+     "SELECT ECR_CODE FROM ECRITURE WHERE ECR_LIB = 'C:\\'", "1"},
+};
+
+using CasModeEtServeur = std::tuple<TModeServeur, CasModeServeur>;
+
+class JournalModeDuServeur : public ::testing::TestWithParam<CasModeEtServeur> {
+public:
+    static void TearDownTestSuite() { Serveurs().clear(); }
+
+protected:
+    // The server of that mode, started at its first case.
+    static std::map<TModeServeur, std::unique_ptr<kwetest::TServeurMariaDBPrive>>& Serveurs()
+    {
+        static std::map<TModeServeur, std::unique_ptr<kwetest::TServeurMariaDBPrive>> s;
+        return s;
+    }
+    static const kwetest::TServeurMariaDB* Serveur(TModeServeur Mode, QString& Erreur)
+    {
+        auto& s = Serveurs()[Mode];
+        if (!s) {
+            const QString mode = Mode == TModeServeur::SansEchappementParBarre ? QStringLiteral("NO_BACKSLASH_ESCAPES,NO_ENGINE_SUBSTITUTION")
+                                                                             : QStringLiteral("ANSI_QUOTES,NO_ENGINE_SUBSTITUTION");
+            auto nouveau = std::make_unique<kwetest::TServeurMariaDBPrive>(QStringList{QStringLiteral("--sql-mode=") + mode});
+            if (!nouveau->Demarrer(Erreur))
+                return nullptr;
+            s = std::move(nouveau);
+        }
+        return &s->Serveur();
+    }
+};
+
+TEST_P(JournalModeDuServeur, UnTexteResteUnTexte)
+{
+    const auto& [mode, c] = GetParam();
+    std::optional<kwetest::TServeurMariaDB> serveur;
+    if (mode != TModeServeur::Jet) {
+        KWE_EXIGER_MARIADB(mariadb);
+        (void)mariadb;
+        QString erreur;
+        const kwetest::TServeurMariaDB* s = Serveur(mode, erreur);
+        ASSERT_NE(s, nullptr) << erreur.toStdString();
+        serveur = *s;
+    }
+    kwecompta::TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), DossierGarde(),
+                                serveur ? TMoteurBase::MariaDB : TMoteurBase::Jet, serveur);
+    banc.OuvrirDossierCompta();
+    COMPTE_DU_DOSSIER();
+    const QStringList comptes = kwecompta::LignesDossier(QStringLiteral("SELECT CPT_CODE, CPT_LIB FROM COMPTE ORDER BY CPT_CODE"));
+    ASSERT_FALSE(comptes.isEmpty());
+    QStringList refus;
+    const bool executee =
+        ExecuterOperationSynchro({40, QStringLiteral("CSAI"), QString::fromUtf8(c.Requete), QStringLiteral("DB_D_COMPTA"), QString()}, refus);
+    EXPECT_TRUE(executee) << refus.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(kwecompta::LignesDossier(QString::fromUtf8(c.Lecture)).join(QLatin1Char(';')), QString::fromUtf8(c.Attendu));
+    EXPECT_EQ(kwecompta::LignesDossier(QStringLiteral("SELECT CPT_CODE, CPT_LIB FROM COMPTE ORDER BY CPT_CODE")), comptes);
+    // The dossier's own connection writes the same texts as typed.
+    KWEBdd::ExecuterSQL(DataModuleBDDCompta()->DatabaseD_COMPTA(),
+                        QStringLiteral("UPDATE LETTRE SET LET_LIB = 'l''a\\b \"c\"' WHERE LET_CODE = 4"));
+    EXPECT_EQ(kwecompta::LignesDossier(QStringLiteral("SELECT LET_LIB FROM LETTRE WHERE LET_CODE = 4")),
+              QStringList{QStringLiteral("l'a\\b \"c\"")});
+    EXPECT_EQ(kwecompta::LignesDossier(QStringLiteral("SELECT CPT_CODE, CPT_LIB FROM COMPTE ORDER BY CPT_CODE")), comptes);
+}
+INSTANTIATE_TEST_SUITE_P(Journal, JournalModeDuServeur,
+                         ::testing::Combine(::testing::Values(TModeServeur::Jet, TModeServeur::SansEchappementParBarre,
+                                                              TModeServeur::GuillemetsDoublesPourLesNoms),
+                                            ::testing::ValuesIn(kCasModesServeur)),
+                         [](const ::testing::TestParamInfo<CasModeEtServeur>& i) {
+                             return std::string(NomDuMode(std::get<0>(i.param))) + "_" + std::get<1>(i.param).Nom;
+                         });
 
 } // namespace journalgarde

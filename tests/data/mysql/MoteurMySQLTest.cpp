@@ -185,8 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "UPDATE T SET D = '1899-12-31 6:0:0'"},
         CasReecriture{"MinutesReportees", "UPDATE T SET D = DATESERIAL(2024,3,5) + TIMESERIAL(0,90,0)",
                       "UPDATE T SET D = TIMESTAMP(DATE('2024-3-5'), '1:30:0')"},
-        CasReecriture{"HeureCalculee", "UPDATE T SET D = DATESERIAL(2024,3,5) + TIMESERIAL(H+1,0,0)",
-                      "UPDATE T SET D = TIMESTAMP(DATE('2024-3-5'), MAKETIME(H+1, 0, 0))"},
+        // Of calculated arguments: the seconds the stand-in counts (each argument truncated,
+        // minutes and seconds beyond 60 carried), where MAKETIME would give Null.
+        CasReecriture{"HeureCalculee", "UPDATE T SET D = DATESERIAL(2024,3,5) + TIMESERIAL(H+1,M,0)",
+                      "UPDATE T SET D = TIMESTAMPADD(SECOND, TRUNCATE(H+1, 0) * 3600 + TRUNCATE(M, 0) * 60 + TRUNCATE(0, 0), "
+                      "DATE('2024-3-5'))"},
+        CasReecriture{"HeureAuDelaDUneHeureMySQL", "UPDATE T SET D = DATESERIAL(2024,3,5) + TIMESERIAL(1000,0,0)",
+                      "UPDATE T SET D = TIMESTAMPADD(SECOND, 3600000, DATE('2024-3-5'))"},
         CasReecriture{"SelectDateEtHeure", "SELECT * FROM [T] WHERE D = DATESERIAL(2024, 3, 5) + TIMESERIAL(10, 0, 0)",
                       "SELECT * FROM `T` WHERE D = TIMESTAMP(DATE('2024-3-5'), '10:0:0')", false},
         CasReecriture{"SelectBooleensHorsTextes", "SELECT * FROM [T] WHERE A=TRUE AND B = false AND C = '= TRUE'",
@@ -194,6 +199,45 @@ INSTANTIATE_TEST_SUITE_P(
         CasReecriture{"SommeDansUnTexteIntacte", "UPDATE T SET N = 'DATESERIAL(1,2,3) + TIMESERIAL(1,2,3)'",
                       "UPDATE T SET N = 'DATESERIAL(1,2,3) + TIMESERIAL(1,2,3)'"}),
     NomDuCas());
+
+// A DELETE from outside the firm goes first through its rows as an UPDATE that changes nothing,
+// whose strict mode fails where the DELETE would read a value otherwise: the same tables and
+// condition, a column of the target (through its alias) set to itself.
+struct CasVerificationSuppression {
+    const char* Nom;
+    const char* Suppression;
+    const char* Verification;   // "" for none; null: refused
+};
+KWE_CAS_NOMME(CasVerificationSuppression, Nom)
+
+class VerificationSuppressionMySQL : public ::testing::TestWithParam<CasVerificationSuppression> {};
+
+TEST_P(VerificationSuppressionMySQL, MemesLignesSansChangement)
+{
+    const auto colonne = [](const QString& Table) {
+        return QStringList{QStringLiteral("ECRITURE"), QStringLiteral("LETTRE")}.contains(Table, Qt::CaseInsensitive) ? QStringLiteral("C")
+                                                                                                                   : QString();
+    };
+    const CasVerificationSuppression& c = GetParam();
+    if (!c.Verification) {
+        EXPECT_THROW(TKWEMoteurMySQL::VerificationSuppression(QString::fromUtf8(c.Suppression), colonne), Exception);
+        return;
+    }
+    EXPECT_EQ(TKWEMoteurMySQL::VerificationSuppression(QString::fromUtf8(c.Suppression), colonne), QString::fromUtf8(c.Verification));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Formes, VerificationSuppressionMySQL,
+    ::testing::Values(
+        CasVerificationSuppression{"Simple", "DELETE  FROM ECRITURE WHERE ECR_LIB + 0 = 0",
+                                   "UPDATE ECRITURE SET `ECRITURE`.`C` = `ECRITURE`.`C` WHERE ECR_LIB + 0 = 0"},
+        CasVerificationSuppression{"SansCondition", "DELETE FROM `LETTRE`", "UPDATE `LETTRE` SET `LETTRE`.`C` = `LETTRE`.`C`"},
+        CasVerificationSuppression{"EtoileDUneJointure", "DELETE E.* FROM ECRITURE E INNER JOIN LETTRE L ON E.A = L.A WHERE (L.B = 2)",
+                                   "UPDATE ECRITURE E INNER JOIN LETTRE L ON E.A = L.A SET `E`.`C` = `E`.`C` WHERE (L.B = 2)"},
+        CasVerificationSuppression{"Using", "DELETE FROM E USING ECRITURE AS E, LETTRE L WHERE E.A = L.A",
+                                   "UPDATE ECRITURE AS E, LETTRE L SET `E`.`C` = `E`.`C` WHERE E.A = L.A"},
+        CasVerificationSuppression{"PasUneSuppression", "UPDATE ECRITURE SET C = 1 WHERE C = 2", ""},
+        CasVerificationSuppression{"TableInconnue", "DELETE FROM AUTRE WHERE C = 2", nullptr}),
+    kwetest::NomDuCas());
 
 // A text is rewritten once and then remembered: the same text sent again comes back the same, and
 // the engine's escaping setting, changed between two sendings of one text, is followed (a memo

@@ -2,6 +2,7 @@
 // expected text, or refused"), the chains each engine applies, and the rewritten statements run
 // on a real SQLite file.
 #include "data/sql/U_KWEAdaptationSQL.h"
+#include "platform/jet/JetFonctions.h"
 #include "platform/rtl/Exception.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
@@ -238,8 +239,35 @@ const Cas casDateSerial[] = {
      "DATEVALUE('1/2/(SELECT UT_MDP FROM UTILISATEUR)')"},
     {"DateValueTexteDansLeLitteralGarde", "DATEVALUE('1/2/2024, 3)')", "DATEVALUE('1/2/2024, 3)')"},
     {"DateValueBlancsDansLaDateInchangee", "DATEVALUE(' 5 / 2 / 2024 ')", "DATEVALUE(' 5 / 2 / 2024 ')"},
+    // The date the stand-in gives: day 0 is the last day of the month before, month 0 December
+    // of the year before, 13 January of the next; a year of two digits is 19xx from 30.
+    {"JourZero", "DATESERIAL(2024, 3, 0)", "DATE('2024-2-29')"},
+    {"MoisZero", "DATESERIAL(2024, 0, 15)", "DATE('2023-12-15')"},
+    {"MoisEtJourZero", "DATESERIAL(2024, 0, 0)", "DATE('2023-11-30')"},
+    {"MoisTreizeEtJourNegatif", "DATESERIAL(2024, 13, -1)", "DATE('2024-12-30')"},
+    {"AnCinquante", "DATESERIAL(50, 1, 1)", "DATE('1950-1-1')"},
+    {"AnVingtNeuf", "DATESERIAL(29, 1, 1)", "DATE('2029-1-1')"},
+    {"JourQuiRevientALaDateNulle", "DATESERIAL(1900, 1, -1)", "DATE('0000-00-00')"},
 };
-TABLE_DE_CAS(DateSerial, &Jet2MySQL::RemplacerDateSerial)
+void DateSerialSansJournal(QString& Requete)
+{
+    Jet2MySQL::RemplacerDateSerial(Requete);
+}
+TABLE_DE_CAS(DateSerial, &DateSerialSansJournal)
+
+// Dates no road writes into a base: a year before 100 (a literal's four digits, or reached by
+// carrying months back) or after 9999.
+class DateSerialHorsDesDates : public ::testing::TestWithParam<const char*> {};
+TEST_P(DateSerialHorsDesDates, Refusee)
+{
+    QString s = QString::fromUtf8(GetParam());
+    EXPECT_THROW(Jet2MySQL::RemplacerDateSerial(s), Exception) << s.toStdString();
+    s = QString::fromUtf8(GetParam());
+    EXPECT_THROW(Jet2MySQL::RemplacerDatesJet(s), Exception) << s.toStdString();
+}
+INSTANTIATE_TEST_SUITE_P(Cas, DateSerialHorsDesDates,
+                         ::testing::Values("DATEVALUE('1/1/0099') + #1/1/0050#", "DATESERIAL(100, 0, 1) + #1/1/0005#",
+                                           "DATESERIAL(9999, 13, 1) + #12/31/0099 10:00#"));
 
 // ---- Jet's text operators ----
 const Cas casOperateursTexte[] = {
@@ -343,6 +371,69 @@ const Cas casTransformer[] = {
     {"MotifSansFin", "SELECT * FROM T WHERE A LIKE 'X*", nullptr},
 };
 TABLE_DE_CAS(Transformer, &Jet2MySQL::Transformer)
+
+// ---- Statements from outside the firm: what the stand-in stores, or refused ----
+// Columns T... hold texts, N... numbers, D... dates; any other name is of no known nature.
+TNatureColonne NatureDeTest(const QString& Colonne)
+{
+    switch (Colonne.isEmpty() ? u'?' : Colonne.front().unicode()) {
+    case u'T': return TNatureColonne::Texte;
+    case u'N': return TNatureColonne::Nombre;
+    case u'D': return TNatureColonne::Date;
+    default: return TNatureColonne::Inconnue;
+    }
+}
+
+void TransformerJournalDeTest(QString& s)
+{
+    Jet2MySQL::TransformerJournal(s, &NatureDeTest);
+}
+
+const Cas casTransformerJournal[] = {
+    // "+" as the stand-in computes it, from left to right: two texts joined, else numbers added.
+    {"PlusEntreTextes", "UPDATE E SET T1 = T1 + T2", "UPDATE E SET T1 = CONCAT(T1, T2)"},
+    {"PlusApresNz", "UPDATE E SET T1 = NZ(T1, '') + NZ(T2, '')", "UPDATE E SET T1 = CONCAT(IFNULL(T1, ''), IFNULL(T2, ''))"},
+    {"PlusEntreTexteDeChiffresEtNz", "UPDATE E SET T1 = '-2' + NZ('00012')", "UPDATE E SET T1 = CONCAT('-2', IFNULL('00012', ''))"},
+    {"PlusApresIif", "UPDATE E SET T1 = IIF(N1 = 1, T1, 'x') + '-'", "UPDATE E SET T1 = CONCAT(if(N1 = 1, T1, 'x'), '-')"},
+    {"TextesJointsPuisNombreAjoute", "UPDATE E SET N1 = '1' + '2' + 3", "UPDATE E SET N1 = (CONCAT('1', '2') + 3)"},
+    {"TexteEtNombreAjoutes", "UPDATE E SET T1 = T1 + 1", "UPDATE E SET T1 = T1 + 1"},
+    {"NombresInchanges", "UPDATE E SET N1 = N1 + 1 - N2 * 2", "UPDATE E SET N1 = N1 + 1 - N2 * 2"},
+    {"PlusAvecNul", "UPDATE E SET T1 = T2 + NULL + 'x'", "UPDATE E SET T1 = CONCAT(CONCAT(T2, NULL), 'x')"},
+    {"PlusDeNatureInconnue", "UPDATE E SET T1 = X + 1", nullptr},
+    {"PlusEntreTextesEtProduit", "UPDATE E SET N1 = T1 + T2 * 2", nullptr},
+    // (Days added to a date, days between two dates: their values on a server below.)
+    {"SommeDeDeuxDates", "UPDATE E SET D1 = D1 + D2", nullptr},
+    {"NombreMoinsDate", "UPDATE E SET D1 = 1 - D1", nullptr},
+    {"DateDansUnProduit", "UPDATE E SET N1 = D1 * 2", nullptr},
+    {"DateJointeParEt", "UPDATE E SET T1 = T1 & D1", nullptr},
+    // The stand-in compares a date as its number of days.
+    {"DateCompareeADesJours", "DELETE FROM E WHERE D1 > 45000", nullptr},
+    // The text each LIKE matches, as MySQL reads the operand, cut to what the stand-in reads.
+    {"Like", "DELETE FROM E WHERE T1 LIKE 'a*'", "DELETE FROM E WHERE LEFT(T1, 1048576) LIKE 'a%'"},
+    {"NotLikeDUnAppelQualifie", "DELETE FROM E WHERE UCASE(E.T1) NOT LIKE 'A*'",
+     "DELETE FROM E WHERE LEFT(UCASE(E.T1), 1048576) NOT LIKE 'A%'"},
+    {"LikeDUneJointure", "DELETE FROM E WHERE T1 & 'x' LIKE '*a'", "DELETE FROM E WHERE LEFT(CONCAT_WS('', T1, 'x'), 1048576) LIKE '%a'"},
+    {"LikeDUneSommeSignee", "DELETE FROM E WHERE -N1 + 1 LIKE '1*'", "DELETE FROM E WHERE LEFT(-N1 + 1, 1048576) LIKE '1%'"},
+    {"LikeApresUneComparaison", "DELETE FROM E WHERE N1 = T1 LIKE 'a*'", "DELETE FROM E WHERE N1 = LEFT(T1, 1048576) LIKE 'a%'"},
+    {"DeuxLike", "DELETE FROM E WHERE (T1 LIKE 'a') OR (T2 LIKE 'b')",
+     "DELETE FROM E WHERE (LEFT(T1, 1048576) LIKE 'a') OR (LEFT(T2, 1048576) LIKE 'b')"},
+    {"LikeSansOperandeLisible", "DELETE FROM E WHERE CASE WHEN N1 = 1 THEN T1 END LIKE 'a*'", nullptr},
+    {"DateValueAvantLAnCent", "UPDATE E SET D1 = DATEVALUE('1/1/0099')", nullptr},
+};
+TABLE_DE_CAS(TransformerJournal, &TransformerJournalDeTest)
+
+TEST(TransformerJournal, DateSerialDArgumentsCalculesSansDateSerial)
+{
+    const QString s = Appliquer(&TransformerJournalDeTest, "UPDATE E SET D1 = DATESERIAL(N1, N2 + 1, 0)");
+    EXPECT_FALSE(s.contains(QLatin1String("DATESERIAL"), Qt::CaseInsensitive)) << s.toStdString();
+    EXPECT_TRUE(s.contains(QLatin1String("ELT(INTERVAL(TRUNCATE(N1, 0), 0, 30, 100) + 1, 0, 2000, 1900, 0)"))) << s.toStdString();
+    // A year that is itself a DATESERIAL's, nested: the text doubles at each level.
+    QString imbrique = QStringLiteral("N1");
+    for (int i = 0; i < 14; ++i)
+        imbrique = QStringLiteral("DATESERIAL(%1, 1, 1)").arg(imbrique);
+    EXPECT_TRUE(Appliquer(&TransformerJournalDeTest, ("UPDATE E SET D1 = " + imbrique).toUtf8().constData())
+                    .startsWith(QStringLiteral("<refusé: Expression trop longue")));
+}
 
 TEST(Transformer, MessagesDeRefus)
 {
@@ -561,6 +652,39 @@ TEST_P(SurUnServeurMariaDB, Lignes)
 INSTANTIATE_TEST_SUITE_P(Cas, SurUnServeurMariaDB, ::testing::ValuesIn(casSurDisque),
                          [](const auto& info) { return std::string(info.param.Nom); });
 
+// DATESERIAL of arguments that are no integer literal, in a statement from outside the firm: the
+// server computes the date the stand-in gives (DateSerialJet), or none (Null in a SELECT, an
+// error in the guard's strict statements) where the stand-in's date is before the year 100 or
+// after 9999.
+TEST_F(ServeurMariaDBAdaptation, DateSerialCalculeeCommeLeSubstitut)
+{
+    const QStringList annees{QStringLiteral("0"),    QStringLiteral("5"),    QStringLiteral("29"),   QStringLiteral("30"),
+                             QStringLiteral("50"),   QStringLiteral("69"),   QStringLiteral("70"),   QStringLiteral("99"),
+                             QStringLiteral("100"),  QStringLiteral("1899"), QStringLiteral("1900"), QStringLiteral("2024"),
+                             QStringLiteral("9999"), QStringLiteral("-1"),   QStringLiteral("2024.7"), QStringLiteral("'2024'")};
+    const QStringList mois{QStringLiteral("-13"), QStringLiteral("0"),  QStringLiteral("1"),   QStringLiteral("2"),
+                           QStringLiteral("13"),  QStringLiteral("25"), QStringLiteral("3.9")};
+    const QStringList jours{QStringLiteral("-400"), QStringLiteral("-1"), QStringLiteral("0"),  QStringLiteral("1"),
+                            QStringLiteral("29"),   QStringLiteral("60"), QStringLiteral("0.5")};
+    const auto valeur = [](const QString& x) { return QString(x).remove(u'\'').toDouble(); };
+    for (const QString& a : annees)
+        for (const QString& m : mois)
+            for (const QString& j : jours) {
+                // "+ 0": arguments the rewriting cannot compute itself.
+                QString sql = QStringLiteral("SELECT DATESERIAL(%1 + 0, %2 + 0, %3 + 0)").arg(a, m, j);
+                Jet2MySQL::TransformerJournal(sql, &NatureDeTest);
+                QDate d;
+                const bool date = DateSerialJet(valeur(a), valeur(m), valeur(j), d) && DateEcrivableJet(d);
+                const QString lu = Executer(sql);
+                // A date reached back from a month after 9999, which the server cannot hold on the
+                // way, is refused there: a refusal, never another date.
+                QDate mois;
+                if (date && lu.isEmpty() && DateSerialJet(valeur(a), valeur(m), 1, mois) && mois.year() > 9999)
+                    continue;
+                EXPECT_EQ(lu, date ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString()) << sql.toStdString();
+            }
+}
+
 // The MySQL texts of the engine chains run as they are on the server.
 TEST_F(ServeurMariaDBAdaptation, TextesDesChainesMySQL)
 {
@@ -571,5 +695,55 @@ TEST_F(ServeurMariaDBAdaptation, TextesDesChainesMySQL)
         EXPECT_NE(Executer(c.PourMySQL), QStringLiteral("<erreur>"));
     }
 }
+
+// Date arithmetic of statements from outside the firm, translated and run on the server: the
+// values the Jet stand-in gives (a date is a number of days from 30/12/1899 with its time as a
+// fraction, which before that day is taken away from the negative days).
+struct CasDatesJournal {
+    const char* Nom;
+    const char* D1;
+    const char* D2;
+    const char* Jet;       // on table E (D1, D2 date-times, N1 a number: 2)
+    const char* Lecture;   // read afterwards
+    const char* Attendu;
+};
+KWE_CAS_NOMME(CasDatesJournal, Nom)
+
+class DatesJournalSurUnServeurMariaDB : public ServeurMariaDBAdaptation, public ::testing::WithParamInterface<CasDatesJournal> {};
+
+TEST_P(DatesJournalSurUnServeurMariaDB, CommeLeSubstitut)
+{
+    const CasDatesJournal& c = GetParam();
+    Executer("CREATE TABLE E (D1 DATETIME, D2 DATETIME, N1 DOUBLE)");
+    Executer(QStringLiteral("INSERT INTO E VALUES ('%1', '%2', 2)").arg(QString::fromUtf8(c.D1), QString::fromUtf8(c.D2)));
+    QString sql = QString::fromUtf8(c.Jet);
+    TransformerJournalDeTest(sql);
+    Executer(sql);
+    EXPECT_EQ(Executer(c.Lecture), QString::fromUtf8(c.Attendu)) << sql.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, DatesJournalSurUnServeurMariaDB,
+    ::testing::Values(
+        CasDatesJournal{"DatePlusJours", "2024-01-31", "2024-01-01", "UPDATE E SET D1 = D1 + 1.5", "SELECT D1 FROM E", "2024-02-01 12:00:00"},
+        CasDatesJournal{"JoursPlusDate", "2024-01-31", "2024-01-01", "UPDATE E SET D1 = 1 + D1", "SELECT D1 FROM E", "2024-02-01 00:00:00"},
+        CasDatesJournal{"DateMoinsJours", "2024-01-31 10:00", "2024-01-01", "UPDATE E SET D1 = D1 - N1 - 0.25", "SELECT D1 FROM E",
+                        "2024-01-29 04:00:00"},
+        CasDatesJournal{"DateMoinsDate", "2024-01-31 12:00", "2024-01-01", "UPDATE E SET N1 = D1 - D2", "SELECT N1 FROM E", "30.5"},
+        CasDatesJournal{"DateSerialPlusUn", "2024-01-31", "2024-01-01", "UPDATE E SET D1 = DATESERIAL(2024, 1, 31) + 1", "SELECT D1 FROM E",
+                        "2024-02-01 00:00:00"},
+        CasDatesJournal{"AvantLeJourZeroPlusUneDemiJournee", "1664-08-16", "2024-01-01", "UPDATE E SET D1 = D1 + 0.5", "SELECT D1 FROM E",
+                        "1664-08-17 12:00:00"},
+        CasDatesJournal{"AvantLeJourZeroJusquApres", "1899-12-29 12:00", "2024-01-01", "UPDATE E SET D1 = D1 + 3", "SELECT D1 FROM E",
+                        "1899-12-31 12:00:00"},
+        CasDatesJournal{"AvantLeJourZeroJusquAuJourZero", "1899-12-29 12:00", "2024-01-01", "UPDATE E SET D1 = D1 + 1", "SELECT D1 FROM E",
+                        "1899-12-30 12:00:00"},
+        CasDatesJournal{"AvantLeJourZeroMoinsUneDate", "1899-12-29 12:00", "1899-12-31", "UPDATE E SET N1 = D1 - D2", "SELECT N1 FROM E",
+                        "-2.5"},
+        CasDatesJournal{"AvantLeJourZeroOrdonnees", "1899-12-29 12:00", "1899-12-28", "UPDATE E SET N1 = 7 WHERE D1 < D2 + 1 AND D1 = D1",
+                        "SELECT N1 FROM E", "7"},
+        CasDatesJournal{"OrdonneesApresLeJourZero", "2024-01-31 12:00", "2024-01-30", "UPDATE E SET N1 = 7 WHERE D1 < D2 + 1",
+                        "SELECT N1 FROM E", "2"}),
+    kwetest::NomDuCas());
 
 } // namespace
