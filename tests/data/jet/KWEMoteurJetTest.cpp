@@ -340,7 +340,14 @@ protected:
             q->Append();
         q->FieldByName(QStringLiteral("K"))->SetAsInteger(1);
         GetParam().Remplir(*q);
-        daltest::PosterAvecTrace(*q, Trace);
+        // A value the base refuses (an amount it cannot give back), by its message without the
+        // statement, which names the table.
+        try {
+            daltest::PosterAvecTrace(*q, Trace);
+        } catch (const std::exception& e) {
+            const QString refus = QString::fromUtf8(e.what());
+            return {refus.left(refus.lastIndexOf(QStringLiteral(" : ")))};
+        }
         auto b = TJetBase::Ouvrir(Fichier);
         const TJetResultat r = b->Lire(QStringLiteral("SELECT typeof(D) & ':' & quote(D) & '|' & typeof(C) & ':' & quote(C) "
                                                       "& '|' & typeof(F) & ':' & quote(F) FROM %1")
@@ -352,6 +359,8 @@ protected:
     }
 };
 
+// The largest and smallest amounts, whose floats read back beyond the currency's range, are
+// refused alike, naming the column, when a row is added.
 TEST_P(LigneAuxBornesJet, MemesValeursQueLOrdreLitteral)
 {
     for (const bool modification : {false, true}) {
@@ -365,6 +374,10 @@ TEST_P(LigneAuxBornesJet, MemesValeursQueLOrdreLitteral)
         const QStringList prepare = Ecrire(QStringLiteral("BORNE_PREPARE") + suffixe, false, modification);
         ASSERT_EQ(prepare.size(), 1);
         EXPECT_EQ(prepare, litteral);
+        const QString nom = QString::fromStdString(GetParam().Nom);
+        if (!modification && (nom.startsWith(QStringLiteral("PlusGrand")) || nom.startsWith(QStringLiteral("PlusPetit"))))
+            EXPECT_TRUE(litteral.value(0).startsWith(QStringLiteral("Le champ \"C\" ne peut pas recevoir cette valeur")))
+                << litteral.value(0).toStdString();
     }
 }
 
