@@ -63,6 +63,13 @@ void AffecterValeur(TField& F, const QVariant& v)
         F.Clear();
         return;
     }
+    // A text (or bytes) that a column of numbers or dates holds is read by the field's rules of
+    // text, which refuse what is no number or date, rather than taken as 0 or as 30/12/1899.
+    if ((v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) && !IsTextType(F.DataType())
+        && F.DataType() != ftBlob && F.DataType() != ftGraphic) {
+        F.SetAsString(v.typeId() == QMetaType::QString ? v.toString() : QString::fromUtf8(v.toByteArray()));
+        return;
+    }
     switch (F.DataType()) {
     case ftBoolean:
         F.SetAsBoolean(v.toLongLong() != 0);

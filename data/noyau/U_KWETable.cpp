@@ -31,9 +31,10 @@ std::function<bool(QObject*)>& TestFenetreAncree()
 }
 
 
-// Key text of one value, appended to Cle: text right-trimmed, Boolean as "Vrai" or "Faux",
-// integer in decimal, amount and float as QString::number writes them.
-void AjouterTexteCle(QString& Cle, const TField* F, const TFieldValue& V)
+// Key text of one value, appended to Cle: text right-trimmed (Rogner; else as the base holds
+// it), Boolean as "Vrai" or "Faux", integer in decimal, amount and float as QString::number
+// writes them.
+void AjouterTexteCle(QString& Cle, const TField* F, const TFieldValue& V, bool Rogner)
 {
     if (IsNullValue(V))
         return;
@@ -42,7 +43,7 @@ void AjouterTexteCle(QString& Cle, const TField* F, const TFieldValue& V)
     } else if (const auto* t = std::get_if<QString>(&V)) {
         // As TrimRight: every character up to the blank.
         qsizetype n = t->size();
-        while (n > 0 && t->at(n - 1).unicode() <= ' ')
+        while (Rogner && n > 0 && t->at(n - 1).unicode() <= ' ')
             --n;
         Cle += QStringView(*t).left(n);
     } else if (const auto* i = std::get_if<int64_t>(&V)) {
@@ -754,10 +755,17 @@ QString TKWETable::ObtenirCleEnreg(TBookmark Enreg)
 void TKWETable::ObtenirCleEnreg(TBookmark Enreg, QString& Cle)
 {
     Cle.resize(0);
+    const bool rogner = ClesRognees();
     for (const TField* f : ChampsCle()) {
-        AjouterTexteCle(Cle, f, RecordValue(Enreg, f->FieldNo() - 1));
+        AjouterTexteCle(Cle, f, RecordValue(Enreg, f->FieldNo() - 1), rogner);
         Cle += KSepCle;
     }
+}
+
+bool TKWETable::ClesRognees() const
+{
+    const TKWEDataBase* base = DataBase();
+    return !(base && base->Moteur() && base->Moteur()->ClesTextesTellesQuelles());
 }
 
 TKWEDAL* TKWEReferenceParLigne::MoteurDe(TKWEDataSet& KWEDataSet)
@@ -999,6 +1007,7 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     std::vector<TField*> champsCleRef;
     for (const QString& c : NomsChampsCle())
         champsCleRef.push_back(ref.FieldByName(c));
+    const bool clesRognees = ClesRognees();
     // Key fields of the same types here and in the reference: equal stored values give equal key
     // texts, so that the record expected next is recognised by its values without a text.
     std::vector<int> colonnesCle;
@@ -1101,7 +1110,7 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
                 return suivante;
             cle.resize(0);
             for (size_t k = 0; k < champsCleRef.size(); ++k) {
-                AjouterTexteCle(cle, champsCleRef[k], valeurCle(k));
+                AjouterTexteCle(cle, champsCleRef[k], valeurCle(k), clesRognees);
                 cle += KSepCle;
             }
             if (attendue(suivante))

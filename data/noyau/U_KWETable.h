@@ -204,6 +204,9 @@ public:
     QString ObtenirCleEnreg(TBookmark Enreg);
     // The same into Cle (its room kept).
     void ObtenirCleEnreg(TBookmark Enreg, QString& Cle);
+    // Whether the texts of the key texts are right-trimmed: unless the engine reads a table's
+    // text keys as the base holds them (TKWEDAL::ClesTextesTellesQuelles).
+    bool ClesRognees() const;
     // Runs Corps, which appends rows with Append, the fields' setters and Post, as a fill (see
     // TDataSet::BeginFill): every handler and check runs and each row reaches memory and the
     // base at its Post as usual, but the cursor does not follow each row and the data sources

@@ -197,6 +197,39 @@ std::vector<CasOrdre> CasOrdres()
 
 INSTANTIATE_TEST_SUITE_P(Cas, OrdreDesCles, ::testing::ValuesIn(CasOrdres()), kwetest::NomDuCas());
 
+// ---- Text keys with trailing blanks ----
+
+class ClesAvecBlancsFinaux : public ::testing::TestWithParam<Moteur> {};
+
+// Keys that differ by their trailing blanks or tabs are distinct rows of the base: the table read
+// in part gives each record its own row's values, as the table read in full does, walked
+// forwards and backwards; a record found by its exact key is edited in its own row.
+TEST_P(ClesAvecBlancsFinaux, ChaqueCleAvecSaLigneCommeEnComplet)
+{
+    Base b(GetParam());
+    for (const char* v : {"'401', 'a'", "'401 ', 'b'", "'512 ', 'c'", "'600\t', 'd'", "'600 \t ', 'e'", "'700', 'f'"})
+        b.Executer(QStringLiteral("INSERT INTO TXT VALUES (%1)").arg(QString::fromUtf8(v)));
+    const QStringList attendus{QStringLiteral("401|a"), QStringLiteral("401 |b"), QStringLiteral("512 |c"),
+                               QStringLiteral("600\t|d"), QStringLiteral("600 \t |e"), QStringLiteral("700|f")};
+    EXPECT_EQ(Enregistrements(*b.Ouvrir(QStringLiteral("TXT"), mcComplet)), attendus);
+    EXPECT_EQ(Enregistrements(*b.Ouvrir(QStringLiteral("TXT"))), attendus);
+    auto arriere = b.Ouvrir(QStringLiteral("TXT"));
+    QStringList lus;
+    for (arriere->Last(); !arriere->Bof(); arriere->Prior())
+        lus.prepend(arriere->Fields()[0]->AsString() + QLatin1Char('|') + arriere->Fields()[1]->AsString());
+    EXPECT_EQ(lus, attendus);
+    auto t = b.Ouvrir(QStringLiteral("TXT"));
+    ASSERT_TRUE(t->FindKey({Variant(QStringLiteral("401 "))}));
+    t->Edit();
+    t->FieldByName(QStringLiteral("TXT_LIB"))->SetAsString(QStringLiteral("b2"));
+    t->Post();
+    EXPECT_EQ(b.Lignes(QStringLiteral("SELECT TXT_LIB FROM TXT WHERE TXT_CODE IN ('401', '401 ') ORDER BY TXT_LIB")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b2")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, ClesAvecBlancsFinaux, ::testing::Values(Moteur::Jet, Moteur::SQLite),
+                         [](const ::testing::TestParamInfo<Moteur>& i) { return std::string(NomMoteur(i.param)); });
+
 // ---- Keys the base holds twice ----
 
 // Two empty keys, which a Jet file written before its key columns refused Null may hold, cannot
