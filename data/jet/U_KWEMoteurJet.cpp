@@ -387,6 +387,9 @@ void TKWEMoteurJet::CreerChampsResultat(const TJetResultat& R, TKWEDataSet& DS, 
     }
     for (size_t i = 0; i < R.Descriptions.size(); ++i) {
         const TJetColonne& c = R.Descriptions[i];
+        // A field the dataset has already (a reference given its table's fields) stays as it is.
+        if (DS.FindField(c.Nom))
+            continue;
         const TFieldType t = c.Compteur ? ftAutoInc : (types[i] == ftUnknown ? ftString : types[i]);
         DS.DataBase()->CreerChamp(DS, t, c.Nom, c.Nom, t == ftString ? (c.Taille > 0 ? c.Taille : 255) : 0, true,
                                   c.Requis);
@@ -1325,6 +1328,7 @@ std::unique_ptr<TDataSet> TKWEMoteurJet::ObtenirDataSetReference(TKWEDataSet& KW
     auto ref = std::make_unique<TReferenceJet>();
     ref->Table = KWEDataSet.NomTable(false);
     ref->SetDataBase(KWEDataSet.DataBase());
+    TKWEReferenceParLigne::ReprendreChamps(*ref, KWEDataSet);
     for (const QString& c : ChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         ref->Cles << c.trimmed();
     QStringList groupes;

@@ -814,6 +814,13 @@ bool TKWEReferenceParLigne::PlageDeCles(TKWEDataSet& KWEDataSet, const QString& 
     return quint64(Fin) - quint64(Debut) < quint64(2) * quint64(n);
 }
 
+void TKWEReferenceParLigne::ReprendreChamps(TDataSet& Reference, TKWEDataSet& KWEDataSet)
+{
+    for (int i = 0; i < KWEDataSet.FieldCount(); ++i)
+        if (const TField* f = KWEDataSet.Fields()[i]; f->FieldKind() == fkData && !Reference.FindField(f->FieldName()))
+            Reference.AddField(f->FieldName(), f->DataType() == ftAutoInc ? ftInteger : f->DataType(), f->Size());
+}
+
 const std::vector<const TField*>& TKWETable::ChampsCle()
 {
     if (FChampsCle.empty() || FChampsCleDe != FChampsClePrimaire) {

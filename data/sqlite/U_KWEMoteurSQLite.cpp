@@ -1621,12 +1621,7 @@ std::unique_ptr<TDataSet> TKWEMoteurSQLite::ObtenirDataSetReference(TKWEDataSet&
     auto ref = std::make_unique<TRequeteReference>();
     ref->Table = KWEDataSet.NomTable(false);
     ref->SetDataBase(KWEDataSet.DataBase());
-    // The reference's fields are the dataset's own (types and sizes): a row read in part takes
-    // the values its fields would take read in full, whatever type the base declares for a
-    // column (a text kept in a column declared a number or a date).
-    for (int i = 0; i < KWEDataSet.FieldCount(); ++i)
-        if (const TField* f = KWEDataSet.Fields()[i]; f->FieldKind() == fkData)
-            ref->AddField(f->FieldName(), f->DataType() == ftAutoInc ? ftInteger : f->DataType(), f->Size());
+    TKWEReferenceParLigne::ReprendreChamps(*ref, KWEDataSet);
     ref->Requete = ConstruireRequeteSelect(KWEDataSet, QString(), false) + QStringLiteral(" WHERE ") + groupes.join(QStringLiteral(" OR "));
     AdapterRequete(ref->Requete);
     if (cles.size() == 1) {
