@@ -373,8 +373,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                                  && complete.Types[k] == ftString && complete.Tailles[k] > 1
                                                                  && *t != QLatin1String(" "))
                 attendue = TrimRight(*t);
-            if (!(partielle.Lignes[l][k] == attendue))
-                Ecart("value", QStringLiteral("record %1, field %2").arg(l).arg(k));
+            if (!(partielle.Lignes[l][k] == attendue)) {
+                const auto texte = [](const TFieldValue& V) {
+                    if (const auto* t = std::get_if<QString>(&V))
+                        return QStringLiteral("\"%1\"").arg(*t);
+                    if (const auto* i = std::get_if<int64_t>(&V))
+                        return QString::number(*i);
+                    if (const auto* d = std::get_if<double>(&V))
+                        return QString::number(*d, 'g', 17);
+                    return IsNullValue(V) ? QStringLiteral("null") : QStringLiteral("?");
+                };
+                Ecart("value", QStringLiteral("record %1, field %2: in full %3, in part %4")
+                                   .arg(l)
+                                   .arg(k)
+                                   .arg(texte(attendue), texte(partielle.Lignes[l][k])));
+            }
         }
     return 0;
 }

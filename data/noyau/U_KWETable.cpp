@@ -816,9 +816,20 @@ bool TKWEReferenceParLigne::PlageDeCles(TKWEDataSet& KWEDataSet, const QString& 
 
 void TKWEReferenceParLigne::ReprendreChamps(TDataSet& Reference, TKWEDataSet& KWEDataSet)
 {
-    for (int i = 0; i < KWEDataSet.FieldCount(); ++i)
-        if (const TField* f = KWEDataSet.Fields()[i]; f->FieldKind() == fkData && !Reference.FindField(f->FieldName()))
-            Reference.AddField(f->FieldName(), f->DataType() == ftAutoInc ? ftInteger : f->DataType(), f->Size());
+    const QStringList cles = KWEDataSet.ChampsClePrimaire().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const auto estCle = [&cles](const QString& Nom) {
+        return std::any_of(cles.begin(), cles.end(), [&Nom](const QString& c) { return c.trimmed().compare(Nom, Qt::CaseInsensitive) == 0; });
+    };
+    for (int i = 0; i < KWEDataSet.FieldCount(); ++i) {
+        const TField* f = KWEDataSet.Fields()[i];
+        if (f->FieldKind() != fkData || Reference.FindField(f->FieldName()))
+            continue;
+        // A text other than the key whole, neither trimmed nor cut: the completion trims it, then
+        // cuts it to the field's size, as a read in full does (a cut first would show blanks
+        // the full read removed).
+        const bool texte = (f->DataType() == ftString || f->DataType() == ftWideString) && !estCle(f->FieldName());
+        Reference.AddField(f->FieldName(), f->DataType() == ftAutoInc ? ftInteger : f->DataType(), texte ? 0 : f->Size());
+    }
 }
 
 const std::vector<const TField*>& TKWETable::ChampsCle()

@@ -53,9 +53,10 @@ public:
     static bool PlageDeCles(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire,
                             const TStringList& ValeurClesPrimaires, qint64& Debut, qint64& Fin);
     // Gives a reference, before its first fill, the data fields of the dataset it completes
-    // (their types and sizes, a counter as an integer): a row read in part takes the values its
-    // fields take read in full, whatever type the base declares for a column (a text kept in a
-    // column declared a number, a number in a column the structure calls a memo).
+    // (their types and sizes, a counter as an integer, a text other than the key without a size):
+    // a row read in part takes the values its fields take read in full, whatever type the base
+    // declares for a column (a text kept in a column declared a number, a number in a column the
+    // structure calls a memo).
     static void ReprendreChamps(TDataSet& Reference, TKWEDataSet& KWEDataSet);
     // Set by the engine while it gives the rows of such a range: rows of keys the batch did not
     // ask for (completed before, added by another connection) come too, and are passed over.
