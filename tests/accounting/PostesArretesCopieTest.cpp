@@ -898,6 +898,9 @@ TEST_P(EnvoiConcurrent, LaCopieFinitCommeLeDossierOuLEcritureResteDue)
     ExpectBalanceEgaleAuxLignes(Dossier());
     const bool due = !Rangees(Dossier(), QStringLiteral("SELECT SW_ECR_CODE FROM SYNCHRONISATION_WEB WHERE SW_ECR_CODE = %1").arg(code))
                           .isEmpty();
+    // Said for scripts/envoi-dues-concurrent.sh, which counts the rounds ending so.
+    if (due)
+        std::printf("the entry is still owed after the race\n");
     if (!due) {
         SCOPED_TRACE("the entry no longer owed");
         ExpectCopieEgaleAuDossier(Dossier(), enLigne);
