@@ -8,8 +8,8 @@
 // openings fail, or give the same records in the same order, each field of the same type and
 // value: the key as the base holds it, the other texts as each read trims them (the Jet
 // stand-in's read in full keeps their trailing blanks, its read in part removes them, but from a
-// text of one blank or of a field of one character). Anything else escaping, or a difference,
-// aborts.
+// text of one blank or of a field of one character, before cutting a text to its field's size).
+// Anything else escaping, or a difference, aborts.
 #include "FuzzSupport.h"
 #include "data/jet/U_KWEBddJet.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -368,15 +368,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t k = 0; k < complete.Types.size(); ++k) {
             TFieldValue attendue = complete.Lignes[l][k];
             // The Jet stand-in's read in full keeps a text's trailing blanks, its read in part
-            // removes them but from a text of one blank or of a field of one character.
+            // removes them but from a text of one blank or of a field of one character; both cut
+            // a text to the field's size, the read in part after trimming it (a text that fills
+            // its field may have been cut: either form).
             if (const auto* t = std::get_if<QString>(&attendue); t && moteur == 0 && k >= nbCles
                                                                  && complete.Types[k] == ftString && complete.Tailles[k] > 1
-                                                                 && *t != QLatin1String(" "))
+                                                                 && *t != QLatin1String(" ")) {
+                if (t->size() == complete.Tailles[k] && partielle.Lignes[l][k] == attendue)
+                    continue;
                 attendue = TrimRight(*t);
+            }
             if (!(partielle.Lignes[l][k] == attendue)) {
                 const auto texte = [](const TFieldValue& V) {
                     if (const auto* t = std::get_if<QString>(&V))
-                        return QStringLiteral("\"%1\"").arg(*t);
+                        return QStringLiteral("\"%1\" (%2)").arg(*t, QString::fromLatin1(t->toUtf8().toHex(' ')));
                     if (const auto* i = std::get_if<int64_t>(&V))
                         return QString::number(*i);
                     if (const auto* d = std::get_if<double>(&V))
