@@ -270,7 +270,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider p(data, size);
+    // KWE_FUZZ_MOTEUR ("Jet" or "SQLite") keeps a run on one engine.
+    static const QByteArray seul = qgetenv("KWE_FUZZ_MOTEUR");
     const int moteur = p.ConsumeBool() ? 1 : 0;
+    if ((seul == "Jet" && moteur != 0) || (seul == "SQLite" && moteur != 1))
+        return 0;
     const int parcours = p.ConsumeIntegralInRange<int>(0, 2);
     const bool etrangeres = p.ConsumeBool();
     const bool cleTexte = p.ConsumeBool();
