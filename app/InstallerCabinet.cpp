@@ -5,13 +5,17 @@
 // KWE_MARIADB_ADMIN_MOT_DE_PASSE, else from the first line of the standard input; it is never taken
 // from the command line nor printed. A run stopped midway is finished, or undone and made again,
 // by the next one. Status 0 when the installation is made or was already whole,
-// 1 when it is refused or fails (the reason on the error output), 2 for a refused command line.
+// 1 when it is refused or fails (the reason, and what the run left behind, on the error output),
+// 2 for a refused command line. The command's log "erreurs_installercabinet.rpt", in the user's
+// temporary folder, holds what a run could not do or undo with its cause (never a password).
 #include "core/U_EGestion.h"
+#include "core/U_KWEDemarrage.h"
+#include "core/U_KWELog.h"
 #include "data/mysql/U_CompteRestreintMySQL.h"
 #include "installation/U_Installation.h"
-#include "platform/rtl/Exception.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 #include <cstdio>
 #include <iostream>
@@ -59,7 +63,9 @@ const char* const UsageInstallerCabinet =
     "                         serveur (AdrSrvDonnees), et les programmes démarrés dessus y lient leurs communs\n"
     "  --compte-communs utilisateur\n"
     "                         le compte restreint des communs (kwe_communs par défaut) ; son mot de passe,\n"
-    "                         tiré au hasard, est enregistré dans les réglages de l'utilisateur seulement\n";
+    "                         tiré au hasard, est enregistré dans les réglages de l'utilisateur seulement\n"
+    "Le journal de la commande, refait à chaque passage, est erreurs_installercabinet.rpt dans le dossier\n"
+    "temporaire de l'utilisateur ($TMPDIR, sinon /tmp/kwe-<uid>) : ce qu'elle n'a pas pu faire ou défaire, et pourquoi.\n";
 
 const QStringList OptionsAValeur{QStringLiteral("--mariadb"), QStringLiteral("--admin"), QStringLiteral("--dossier"),
                                  QStringLiteral("--compte"), QStringLiteral("--compte-communs")};
@@ -139,6 +145,10 @@ int main(int argc, char** argv)
         return Refuser(QStringLiteral("--communs-sur-serveur demande --mariadb et --admin"));
     if (serveur && (serveur->Hote.isEmpty() || serveur->Administrateur.isEmpty()))
         return Refuser(QStringLiteral("--mariadb et --admin vont ensemble"));
+    // The command's log, made afresh by each run: the causes of what it could not do or undo.
+    KWELog::CreerFichierLog(QDir::cleanPath(ObtenirRepertoireTemp()), QStringLiteral("erreurs_installercabinet.rpt"));
+    KWELog::EcrireInfoAppli();
+    KWELog::Signaler(QStringLiteral("InstallerCabinet ") + args.join(QLatin1Char(' ')));
     if (serveur) {
         serveur->Communs = communs;
         if (qEnvironmentVariableIsSet("KWE_MARIADB_ADMIN_MOT_DE_PASSE"))
@@ -174,10 +184,13 @@ int main(int argc, char** argv)
             std::printf("Démarrage d'un programme : /FICHIERCONFIG=%s\n", qPrintable(installation.FichierConfiguration()));
         }
         return 0;
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "InstallerCabinet : %s\n", qPrintable(e.Message()));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "InstallerCabinet : %s\n", e.what());
+        const QString message = QString::fromUtf8(e.what());
+        KWELog::Signaler(QStringLiteral("InstallerCabinet : ") + message);
+        std::fprintf(stderr, "InstallerCabinet : %s\n", qPrintable(message));
+        const QString journal = QDir::toNativeSeparators(KWELog::ObtenirNomFichierErreurEnCours());
+        if (!journal.isEmpty() && !message.contains(journal))
+            std::fprintf(stderr, "Journal de la commande : %s\n", qPrintable(journal));
     }
     return 1;
 }

@@ -527,6 +527,7 @@ bool PreparerConnexionMySQLDossier(TKWEDataBase* Base, bool Ouvrir, bool MettreA
                 mtError, TMsgDlgButtons{mbOK});
         return false;
     }
+    TKWEMoteurMySQL* mysql = nullptr;
     try {
         if (type != tmkMySQL && type != tmkWebService)
             throw EGestion(QStringLiteral("Moteur de base de données non supporté !"));
@@ -538,7 +539,7 @@ bool PreparerConnexionMySQLDossier(TKWEDataBase* Base, bool Ouvrir, bool MettreA
         if (!bonMoteur)
             Base->CreerMoteur(type);
         Base->Moteur()->GestionCaractereEchappement = false;
-        auto* mysql = dynamic_cast<TKWEMoteurMySQL*>(Base->Moteur());
+        mysql = dynamic_cast<TKWEMoteurMySQL*>(Base->Moteur());
         if (mysql) {
             mysql->SetNomBaseDeDonnees(nom);
             AppliquerServeurMySQLLiaison(*mysql, p.OxaClientSQLServeur.trimmed());
@@ -584,7 +585,19 @@ bool PreparerConnexionMySQLDossier(TKWEDataBase* Base, bool Ouvrir, bool MettreA
                                .arg(nom, Base->Connected() ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
     } catch (const std::exception& e) {
         accessible = false;
-        if (AfficherErreurs)
+        // A program started on a configuration file took the copy's server from that file, never
+        // from the applications' configuration window: the box names the setting, its file and
+        // the server it tried.
+        const QString fichier = KWEParametre::Lire(QStringLiteral("/FICHIERCONFIG"));
+        if (AfficherErreurs && mysql && !fichier.isEmpty())
+            KweMessageDlg::Afficher(QStringLiteral("Erreur lors de la connexion à la base de données du dossier accessible sur le web !\r\n"
+                                                   "Nous vous invitons à vérifier le serveur MySQL \"%1\", port %2, du réglage "
+                                                   "\"OxaClientSQLServeur\" du fichier de configuration \"%3\".\r\n\r\n(%4)")
+                                        .arg(mysql->Host())
+                                        .arg(mysql->Port())
+                                        .arg(fichier, QString::fromUtf8(e.what())),
+                                    mtError, TMsgDlgButtons{mbOK});
+        else if (AfficherErreurs)
             KweMessageDlg::Afficher(
                 QStringLiteral("Erreur lors de la connexion à la base de données du dossier accessible sur le web !\r\n"
                                "Nous vous invitons à vérifier les noms du serveur et de la base MySQL dans le menu \r\n"

@@ -307,8 +307,8 @@ QString LireTexteConfiguration(const QString& Fichier)
             refuser(QStringLiteral("il contient des octets qui ne sont pas du texte"));
     if (!octets.endsWith('\n') && !octets.endsWith('\r'))
         refuser(QStringLiteral("il est tronqué (sa dernière ligne n'a pas de fin de ligne)"));
-    static const QByteArray bom("\xEF\xBB\xBF");
-    return octets.startsWith(bom) ? QString::fromUtf8(octets.mid(bom.size())) : AnsiToString(octets);
+    // As an editor saved it: UTF-8 with or without its mark, else Windows-1252.
+    return AnsiOrUtf8ToString(octets);
 }
 
 }   // namespace

@@ -28,13 +28,22 @@ void Point(const char* Etape)
 }
 
 // The journal's mark, its version in its last character.
-constexpr char Marque[] = "KWEJOURNAL1\n";
-constexpr qsizetype TailleMarque = sizeof Marque - 1;
+constexpr char MarqueJournal[] = "KWEJOURNAL1\n";
+constexpr qsizetype TailleMarqueJournal = sizeof MarqueJournal - 1;
 constexpr qsizetype TailleEmpreinte = 32;   // SHA-256
 constexpr qsizetype TailleControle = 8;     // the start of a SHA-256, over the sizes' fields
 constexpr uint32_t CheminMax = 65536;
 // The new content is written by pieces of this size.
 constexpr qsizetype TaillePiece = 64 * 1024;
+// The mark of a write in place (KWEJournalEcriture::Marque): this sequence, the writer's name, a
+// line feed.
+constexpr char SequenceMarque[] = "\0KWE-ECRITURE-EN-COURS\0";
+constexpr qsizetype TailleSequenceMarque = sizeof SequenceMarque - 1;
+constexpr qsizetype AuteurMax = 64;
+// How long a write waits for the readers of the file to let it go (a read holds it for the time
+// of one read), under a second; past it the write goes on, its mark still keeping readers off the
+// file.
+constexpr int DelaiVerrouEcritureMs = 900;
 
 QByteArray Empreinte(QByteArrayView Octets)
 {
@@ -247,25 +256,19 @@ bool LireTout(int Fd, QByteArray& Octets)
     }
 }
 
-// Writes Octets at the start of the file (by pieces, Point after the first when more follow),
-// cuts it to their size and syncs it; false with errno. With Combler, a file longer than Octets
-// gets blanks after them up to its length before it is cut: until the cut, whoever reads it finds
-// the new content followed by blanks, never by the tail of the previous one (which a reader of
-// lines would take for more lines).
-bool Reecrire(int Fd, const QByteArray& Octets, bool Points, bool Combler)
+bool Synchroniser(int Fd)
 {
-    QByteArray comble;
-    if (Combler) {
-        struct stat etat {};
-        if (::fstat(Fd, &etat) != 0)
-            return false;
-        if (qint64(etat.st_size) > Octets.size())
-            comble = Octets + QByteArray(qsizetype(qint64(etat.st_size) - Octets.size()), ' ');
-    }
-    const QByteArray& ecrit = comble.isNull() ? Octets : comble;
-    for (qsizetype position = 0; position < ecrit.size();) {
-        const qsizetype taille = std::min(TaillePiece, ecrit.size() - position);
-        const ssize_t n = ::pwrite(Fd, ecrit.constData() + position, size_t(taille), off_t(position));
+    return ::fsync(Fd) == 0 || errno == EINVAL;
+}
+
+// Writes Octets from their byte Debut on, at the same place in the file, by pieces; false with
+// errno. With Points, Point("fichier-entame") once the first piece is written when more follow.
+bool EcrirePieces(int Fd, QByteArrayView Octets, qsizetype Debut, bool Points)
+{
+    bool premiere = true;
+    for (qsizetype position = Debut; position < Octets.size();) {
+        const qsizetype taille = std::min(TaillePiece, Octets.size() - position);
+        const ssize_t n = ::pwrite(Fd, Octets.data() + position, size_t(taille), off_t(position));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -276,25 +279,99 @@ bool Reecrire(int Fd, const QByteArray& Octets, bool Points, bool Combler)
             return false;
         }
         position += n;
-        if (Points && position == n && position < ecrit.size())
+        if (Points && premiere && position < Octets.size())
             Point("fichier-entame");
+        premiere = false;
     }
+    return true;
+}
+
+// Writes Octets at the start of the file (by pieces), cuts it to their size and syncs it; false
+// with errno. With Combler, a file longer than Octets gets blanks after them up to its length
+// before it is cut: until the cut, whoever reads it finds the new content followed by blanks,
+// never by the tail of the previous one (which a reader of lines would take for more lines).
+// With a Marque, the mark is written over the first bytes and synced first, and the first bytes
+// of Octets written over it only once the rest is written, cut and synced: until then, the file
+// begins with the mark (or, cut shorter than it, is the start of it).
+bool Reecrire(int Fd, const QByteArray& Octets, bool Points, bool Combler, QByteArrayView Marque = {})
+{
+    QByteArray comble;
+    if (Combler) {
+        struct stat etat {};
+        if (::fstat(Fd, &etat) != 0)
+            return false;
+        if (qint64(etat.st_size) > Octets.size())
+            comble = Octets + QByteArray(qsizetype(qint64(etat.st_size) - Octets.size()), ' ');
+    }
+    const QByteArray& ecrit = comble.isNull() ? Octets : comble;
+    const qsizetype tete = Marque.size();
+    if (tete > 0) {
+        if (!EcrirePieces(Fd, Marque, 0, false) || !Synchroniser(Fd))
+            return false;
+        if (Points)
+            Point("fichier-marque");
+    }
+    if (!EcrirePieces(Fd, ecrit, tete, Points))
+        return false;
     if (Points)
         Point("fichier-ecrit");
     if (::ftruncate(Fd, off_t(Octets.size())) != 0)
         return false;
     if (Points)
         Point("fichier-coupe");
-    if (::fsync(Fd) != 0 && errno != EINVAL)
+    if (!Synchroniser(Fd))
         return false;
     if (Points)
         Point("fichier-synchronise");
+    if (tete > 0) {
+        if (!EcrirePieces(Fd, QByteArrayView(Octets).first(std::min(tete, Octets.size())), 0, false) || !Synchroniser(Fd))
+            return false;
+        if (Points)
+            Point("fichier-debut");
+    }
     return true;
 }
 
-bool Synchroniser(int Fd)
+// The file's own lock between a write in place and its readers: an open file description lock
+// (fcntl), which the framework's flock on the same file does not meet and which closing another
+// descriptor of the same program does not release. 1 taken, 0 held by another, -1 where the
+// system keeps no such lock.
+int PrendreVerrouFichier(int Fd, short Type)
 {
-    return ::fsync(Fd) == 0 || errno == EINVAL;
+    struct flock verrou {};
+    verrou.l_type = Type;
+    verrou.l_whence = SEEK_SET;
+    if (::fcntl(Fd, F_OFD_SETLK, &verrou) == 0)
+        return 1;
+    return errno == EAGAIN || errno == EACCES ? 0 : -1;
+}
+
+void RendreVerrouFichier(int Fd)
+{
+    struct flock verrou {};
+    verrou.l_type = F_UNLCK;
+    verrou.l_whence = SEEK_SET;
+    ::fcntl(Fd, F_OFD_SETLK, &verrou);
+}
+
+// The write lock of the file, waited for DelaiVerrouEcritureMs at most. Not taken (still held by
+// a reader, or no such locks here), the write goes on: it is said in the log.
+void VerrouillerEcriture(int Fd, const QString& Fichier)
+{
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(DelaiVerrouEcritureMs);
+    for (;;) {
+        const int pris = PrendreVerrouFichier(Fd, F_WRLCK);
+        if (pris == 1)
+            return;
+        if (pris < 0 || std::chrono::steady_clock::now() >= fin) {
+            KWELog::Signaler(QStringLiteral("Fichier %1 écrit sur place sans son verrou d'écriture : %2")
+                                 .arg(QDir::toNativeSeparators(Fichier),
+                                      pris < 0 ? QString::fromLocal8Bit(strerror(errno))
+                                               : QStringLiteral("un lecteur le garde")));
+            return;
+        }
+        QThread::msleep(10);
+    }
 }
 
 }   // namespace
@@ -322,10 +399,10 @@ void KWEJournalEcriture::DefinirPointArret(TPointArret Point)
 QByteArray KWEJournalEcriture::Encoder(const TJournalEcriture& Journal)
 {
     QByteArray octets;
-    const qsizetype entete = TailleMarque + 8 + 4 + TailleControle + Journal.Chemin.size() + 8 * 4 + TailleEmpreinte;
+    const qsizetype entete = TailleMarqueJournal + 8 + 4 + TailleControle + Journal.Chemin.size() + 8 * 4 + TailleEmpreinte;
     const qsizetype total = entete + Journal.Ancien.size() + Journal.Nouveau.size() + TailleEmpreinte;
     octets.reserve(total);
-    octets.append(Marque, TailleMarque);
+    octets.append(MarqueJournal, TailleMarqueJournal);
     AjouterEntier(octets, uint64_t(total));
     AjouterEntier32(octets, uint32_t(Journal.Chemin.size()));
     octets.append(Empreinte(octets).first(TailleControle));
@@ -345,19 +422,19 @@ TEtatJournal KWEJournalEcriture::Decoder(QByteArrayView Octets, TJournalEcriture
 {
     // A journal cut while it was written is a prefix of a whole one: its header, once all there,
     // checks and gives the size the whole journal has.
-    const QByteArrayView marque(Marque, TailleMarque);
-    if (Octets.size() < TailleMarque)
+    const QByteArrayView marque(MarqueJournal, TailleMarqueJournal);
+    if (Octets.size() < TailleMarqueJournal)
         return marque.startsWith(Octets) ? TEtatJournal::Incomplet : TEtatJournal::Endommage;
     if (!Octets.startsWith(marque))
         return TEtatJournal::Endommage;
     TLecteur l(Octets);
-    l.Octets(TailleMarque);
+    l.Octets(TailleMarqueJournal);
     // The total size and the path's size, checked by their own digest before any is used.
     if (!l.Reste(12 + TailleControle))
         return TEtatJournal::Incomplet;
     const uint64_t total = l.Entier();
     const uint32_t tailleChemin = l.Entier32();
-    if (l.Octets(TailleControle) != QByteArrayView(Empreinte(Octets.first(TailleMarque + 12)).first(TailleControle)))
+    if (l.Octets(TailleControle) != QByteArrayView(Empreinte(Octets.first(TailleMarqueJournal + 12)).first(TailleControle)))
         return TEtatJournal::Endommage;
     if (tailleChemin == 0 || tailleChemin > CheminMax)
         return TEtatJournal::Endommage;
@@ -430,15 +507,139 @@ bool KWEJournalEcriture::LaisseParLEcriture(QByteArrayView Contenu, QByteArrayVi
 {
     // A shorter new content is written followed by blanks up to the previous content's length,
     // then cut (Reecrire); a write of the new content alone (an older program's) is taken too.
-    if (LaisseParUneEcriture(Contenu, Ancien, Nouveau))
+    auto laisse = [&](QByteArrayView c) {
+        if (LaisseParUneEcriture(c, Ancien, Nouveau))
+            return true;
+        if (Nouveau.size() >= Ancien.size())
+            return false;
+        const QByteArray comble = Nouveau.toByteArray() + QByteArray(Ancien.size() - Nouveau.size(), ' ');
+        return LaisseParUneEcriture(c, Ancien, comble);
+    };
+    if (laisse(Contenu))
         return true;
-    if (Nouveau.size() >= Ancien.size())
+    // A mark over the first bytes: it stands for the start of the content being written, the new
+    // one or, after a failure, the previous one being put back.
+    qsizetype tete = 0;
+    if (!LireMarque(Contenu, &tete))
         return false;
-    const QByteArray comble = Nouveau.toByteArray() + QByteArray(Ancien.size() - Nouveau.size(), ' ');
-    return LaisseParUneEcriture(Contenu, Ancien, comble);
+    // Nothing but the mark (over a content shorter than it): nobody's data.
+    if (tete == Contenu.size())
+        return true;
+    for (const QByteArrayView debut : {Nouveau, Ancien}) {
+        if (tete > debut.size())
+            continue;
+        QByteArray sansMarque = debut.first(tete).toByteArray();
+        sansMarque.append(Contenu.sliced(tete));
+        if (laisse(sansMarque))
+            return true;
+    }
+    return false;
 }
 
-TEcritureSurPlace KWEJournalEcriture::EcrireSurPlace(const QString& Fichier, const QByteArray& Nouveau)
+QByteArray KWEJournalEcriture::Marque(const QString& Auteur)
+{
+    QString nom;
+    for (const QChar c : Auteur)
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
+            nom += c;
+    QByteArray octets = nom.toUtf8();
+    while (octets.size() > AuteurMax) {
+        nom.chop(nom.size() >= 2 && nom.at(nom.size() - 1).isLowSurrogate() ? 2 : 1);
+        octets = nom.toUtf8();
+    }
+    return QByteArray(SequenceMarque, TailleSequenceMarque) + octets + '\n';
+}
+
+bool KWEJournalEcriture::LireMarque(QByteArrayView Octets, qsizetype* Longueur, QString* Auteur)
+{
+    const QByteArrayView sequence(SequenceMarque, TailleSequenceMarque);
+    qsizetype longueur = 0;
+    QString auteur;
+    if (Octets.startsWith(sequence)) {
+        // The name up to its line feed; a mark cut before it covers the whole content.
+        const QByteArrayView suite = Octets.sliced(TailleSequenceMarque).first(
+            std::min<qsizetype>(Octets.size() - TailleSequenceMarque, AuteurMax + 1));
+        const qsizetype fin = suite.indexOf('\n');
+        longueur = fin >= 0 ? TailleSequenceMarque + fin + 1 : TailleSequenceMarque + suite.size();
+        if (fin >= 0)
+            auteur = QString::fromUtf8(suite.first(fin));
+    } else if (!Octets.isEmpty() && Octets.size() < TailleSequenceMarque && sequence.startsWith(Octets)) {
+        longueur = Octets.size();
+    } else {
+        return false;
+    }
+    if (Longueur)
+        *Longueur = longueur;
+    if (Auteur)
+        *Auteur = auteur;
+    return true;
+}
+
+namespace {
+
+bool MemeEtat(const struct stat& a, const struct stat& b)
+{
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}   // namespace
+
+TLectureFichier KWEJournalEcriture::Lire(const QString& Fichier, int DelaiMs)
+{
+    TLectureFichier r;
+    TDescripteur fichier(::open(QFile::encodeName(Fichier).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fichier.Valide()) {
+        r.Erreur = errno;
+        return r;
+    }
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(DelaiMs, 0));
+    for (;;) {
+        const bool echu = std::chrono::steady_clock::now() >= fin;
+        // A write that holds the lock is waited for; once the delay is over the file is read all
+        // the same, and taken only when nothing of a write shows in it.
+        const int verrou = PrendreVerrouFichier(fichier.Fd(), F_RDLCK);
+        if (verrou != 0 || echu) {
+            struct stat avant {}, apres {};
+            QByteArray octets;
+            const bool lu = ::fstat(fichier.Fd(), &avant) == 0 && LireTout(fichier.Fd(), octets)
+                && ::fstat(fichier.Fd(), &apres) == 0;
+            const int erreur = errno;
+            if (verrou == 1)
+                RendreVerrouFichier(fichier.Fd());
+            if (!lu) {
+                r.Erreur = erreur;
+                return r;
+            }
+            // The file changed while it was read: a write that holds no lock (none here) is running.
+            const bool stable = MemeEtat(avant, apres);
+            QString auteur;
+            const bool marque = LireMarque(octets, nullptr, &auteur);
+            if (stable && !marque) {
+                r.Etat = TEtatLecture::Lu;
+                r.Octets = std::move(octets);
+                return r;
+            }
+            // The mark of a write that nobody runs any more (it would hold the lock), or that
+            // stays beyond the delay where there are no locks.
+            if (stable && marque && (verrou == 1 || (verrou < 0 && echu))) {
+                r.Etat = TEtatLecture::Interrompue;
+                r.Auteur = auteur;
+                return r;
+            }
+            if (echu) {
+                r.Etat = TEtatLecture::EnCours;
+                r.Auteur = auteur;
+                return r;
+            }
+        }
+        QThread::msleep(20);
+    }
+}
+
+TEcritureSurPlace KWEJournalEcriture::EcrireSurPlace(const QString& Fichier, const QByteArray& Nouveau,
+                                                     const QString& Auteur)
 {
     TEcritureSurPlace r;
     auto echec = [&r](int e) {
@@ -502,11 +703,14 @@ TEcritureSurPlace KWEJournalEcriture::EcrireSurPlace(const QString& Fichier, con
     Point("journal-ecrit");
     r.JournalImpossible = false;
 
-    // The file rewritten; on a failure its previous content is put back as far as the disk allows,
-    // and the journal stays when it could not be.
-    if (!Reecrire(fichier.Fd(), Nouveau, true, true)) {
+    // The file rewritten under its write lock, its first bytes marked until the rest is written;
+    // on a failure its previous content is put back the same way as far as the disk allows, and
+    // the journal stays when it could not be.
+    VerrouillerEcriture(fichier.Fd(), Fichier);
+    const QByteArray marque = Marque(Auteur);
+    if (!Reecrire(fichier.Fd(), Nouveau, true, true, marque)) {
         const int e = errno;
-        r.Restaure = Reecrire(fichier.Fd(), journal.Ancien, false, false);
+        r.Restaure = Reecrire(fichier.Fd(), journal.Ancien, false, false, marque);
         if (r.Restaure && ::unlinkat(dossier.Fd(), nom.constData(), 0) == 0)
             Synchroniser(dossier.Fd());
         return echec(e);
@@ -549,7 +753,7 @@ QString MettreDeCote(int Dossier, const QByteArray& Nom, const QString& Fichier)
 
 }   // namespace
 
-TReprise KWEJournalEcriture::Reprendre(const QString& Fichier, int DelaiVerrouMs)
+TReprise KWEJournalEcriture::Reprendre(const QString& Fichier, int DelaiVerrouMs, const QString& Auteur)
 {
     TReprise r;
     r.Journal = CheminJournal(Fichier);
@@ -615,6 +819,10 @@ TReprise KWEJournalEcriture::Reprendre(const QString& Fichier, int DelaiVerrouMs
     const bool ouvert = fichier.Valide() && ::fstat(fichier.Fd(), &etat) == 0;
     if (!ouvert && errno != ENOENT)
         return fin(TRepriseJournal::Impossible, errno);
+    // What the file holds is read and completed under its write lock: never half way through
+    // another program's write.
+    if (ouvert && S_ISREG(etat.st_mode))
+        VerrouillerEcriture(fichier.Fd(), Fichier);
     // Another file at that path now (or none), or the file written since by someone else (in
     // place, as everyone must write in a folder that takes no new file): the journal is not for
     // what the file holds. The file is kept as it is, the journal set aside.
@@ -633,7 +841,7 @@ TReprise KWEJournalEcriture::Reprendre(const QString& Fichier, int DelaiVerrouMs
         r.Journal = ecarte;
         return fin(ecart);
     }
-    if (!Reecrire(fichier.Fd(), j.Nouveau, false, true) || !fichier.Fermer())
+    if (!Reecrire(fichier.Fd(), j.Nouveau, false, true, Marque(Auteur)) || !fichier.Fermer())
         return fin(TRepriseJournal::Impossible, errno);
     if (::unlinkat(dossier.Fd(), nom.constData(), 0) != 0 || !Synchroniser(dossier.Fd()))
         KWELog::Signaler(QStringLiteral("Journal d'écriture %1 non supprimé : %2")

@@ -1,11 +1,17 @@
 // Writes a file in place, for a folder that takes no new file (no temporary file to rename), so
-// that a kill, a crash or a power cut at any moment leaves a file that the next opening makes whole.
+// that a kill, a crash or a power cut at any moment leaves a file that the next opening makes whole,
+// and that no other program ever reads half written as if it were whole.
 // Before the file is touched, its path and identity (device, inode), its whole previous content and
 // its whole new content go to a journal in the user's own persistent folder, synced with its
-// folder; then the file is rewritten from its start (a shorter content followed by blanks up to
-// the previous length, so that no reader meets the previous content's tail behind it), cut to its
-// new length, synced, and the journal dropped. A journal found at the next opening is completed (the new content written again, cut,
-// synced) before anything reads the file.
+// folder. Then, holding the file's write lock: a mark (Marque: a sequence no text file starts
+// with, naming the writer) is written over the file's first bytes and synced; the rest of the new
+// content follows it (a shorter content followed by blanks up to the previous length, so that no
+// reader meets the previous content's tail behind it); the file is cut to its new length and
+// synced; only then are its first bytes written over the mark, synced, and the journal dropped.
+// Whoever reads the file (Lire) under the shared lock finds its previous content, its new one, or
+// the mark: a write running, or one stopped before its end, never a mixture. A journal found at
+// the next opening is completed the same way (mark first, first bytes last) before anything
+// reads the file.
 // The journals live in $XDG_DATA_HOME (else ~/.local/share)/meril-taska/journaux, a folder of the
 // user's own (0700, never a link, writable by no one else), one file per work file named after the
 // digest of its path; a journal is locked (flock) while a write or a completion uses it.
@@ -64,6 +70,21 @@ struct TReprise {
                        // journal refused (Refusee)
 };
 
+// What the reading of a file that may be written in place found.
+enum class TEtatLecture {
+    Lu,           // the file as a write left it whole (Octets)
+    EnCours,      // a write in place is running and did not end within the delay
+    Interrompue,  // a write in place stopped before its end: the file is half written
+    Illisible     // the file cannot be opened or read (Erreur)
+};
+
+struct TLectureFichier {
+    TEtatLecture Etat = TEtatLecture::Illisible;
+    QByteArray Octets;   // Lu
+    QString Auteur;      // EnCours, Interrompue: who writes it, as its mark names them (empty when unknown)
+    int Erreur = 0;      // Illisible
+};
+
 // What a write in place did.
 struct TEcritureSurPlace {
     bool Ecrit = false;
@@ -97,7 +118,9 @@ public:
     // When not Ecrit: with JournalImpossible, the journal could not be written and the file is
     // untouched; otherwise the write failed after the file was touched, its previous content was
     // put back when Restaure, else the journal stays for the next opening to complete.
-    static TEcritureSurPlace EcrireSurPlace(const QString& Fichier, const QByteArray& Nouveau);
+    // Auteur (who writes, for whoever meets the file half written) goes in the file's mark.
+    static TEcritureSurPlace EcrireSurPlace(const QString& Fichier, const QByteArray& Nouveau,
+                                            const QString& Auteur = QString());
 
     // At the opening of Fichier, before anything reads it: a journal left for it is taken (after
     // the lock that a write running in another program holds, DelaiVerrouMs at most) and done
@@ -105,17 +128,34 @@ public:
     // previous content, its new one, or the start of the new one over the previous one, cut or
     // not); a file written since by anyone else is kept as it is and the journal set aside. A
     // journal, or a folder of journals, that cannot be trusted is refused: the file cannot be
-    // vouched for.
-    static TReprise Reprendre(const QString& Fichier, int DelaiVerrouMs = 10000);
+    // vouched for. A completion marks the file as a write does (Auteur).
+    static TReprise Reprendre(const QString& Fichier, int DelaiVerrouMs = 10000, const QString& Auteur = QString());
+
+    // Reads a file that a program may be writing in place, under its shared lock: its whole
+    // content when no write of it runs or stopped half way. A file whose write runs (its lock held)
+    // is waited for DelaiMs at most; a file that holds a write's mark while nobody writes it was
+    // left half written by a write stopped before its end (Interrompue). Where the system keeps
+    // no such locks, a read during which the file changed is read again, and a mark that stays
+    // beyond the delay is taken for a stopped write.
+    static TLectureFichier Lire(const QString& Fichier, int DelaiMs = 800);
+
+    // The mark a write in place puts over the file's first bytes until the rest is written: a
+    // sequence that begins with a NUL byte (which no text file holds), the writer's name (UTF-8,
+    // 64 bytes at most, no control character), a line feed.
+    static QByteArray Marque(const QString& Auteur);
+    // Whether Octets begin with such a mark (or, a content shorter than the mark cut to its size,
+    // are the start of one); its length (the bytes it covers) and the writer it names.
+    static bool LireMarque(QByteArrayView Octets, qsizetype* Longueur = nullptr, QString* Auteur = nullptr);
 
     // Whether Contenu is what a write of Nouveau over Ancien, stopped at any point (the blanks
-    // behind a shorter content and the putting back of Ancien after a failure included), can have
-    // left in the file.
+    // behind a shorter content, the mark over the first bytes and the putting back of Ancien after
+    // a failure included), can have left in the file.
     static bool LaisseParLEcriture(QByteArrayView Contenu, QByteArrayView Ancien, QByteArrayView Nouveau);
 
     // For the tests: called with the name of each step of EcrireSurPlace once it is done
-    // ("journal-ouvert", "journal-ecrit", "fichier-entame", "fichier-ecrit", "fichier-coupe",
-    // "fichier-synchronise", "journal-supprime"), so that a test can stop the program there.
+    // ("journal-ouvert", "journal-ecrit", "fichier-marque", "fichier-entame", "fichier-ecrit",
+    // "fichier-coupe", "fichier-synchronise", "fichier-debut", "journal-supprime"), so that a test
+    // can stop the program there.
     using TPointArret = void (*)(const char* Etape);
     static void DefinirPointArret(TPointArret Point);
 };

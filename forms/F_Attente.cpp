@@ -4,18 +4,26 @@
 #include "core/U_KWELog.h"
 #include "forms/U_KWEUtilsStyle.h"
 #include "forms/U_KweMessageDlg.h"
+#include "platform/db/DB.h"
 #include "platform/rtl/Exception.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <QVBoxLayout>
+
+#include <chrono>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -69,6 +77,8 @@ TFormAttente::TFormAttente(QObject* AOwner) : TFicheMacro(nullptr)
     LabelAttente = new QLabel(Panel);
     LabelAttente->setObjectName(QStringLiteral("LabelAttente"));
     LabelAttente->setAlignment(Qt::AlignCenter);
+    // A message longer than a line is read whole on two or three.
+    LabelAttente->setWordWrap(true);
     disposition->addWidget(LabelAttente);
     AdvProgressBar = new QProgressBar(Panel);
     AdvProgressBar->setObjectName(QStringLiteral("AdvProgressBar"));
@@ -120,6 +130,34 @@ void TFormAttente::DoShow()
     QMetaObject::invokeMethod(this, [this] { Traiter(); }, Qt::QueuedConnection);
 }
 
+void TFormAttente::AutoriserAbandon(bool Autoriser)
+{
+    FAbandonAutorise = Autoriser;
+}
+
+void TFormAttente::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && FTraitementEnCours) {
+        if (FAbandonAutorise)
+            FAbandonDemande = true;
+        e->accept();
+        return;
+    }
+    TFicheMacro::keyPressEvent(e);
+}
+
+void TFormAttente::closeEvent(QCloseEvent* e)
+{
+    // The window goes once its processing has ended (it then closes itself).
+    if (FTraitementEnCours) {
+        if (FAbandonAutorise)
+            FAbandonDemande = true;
+        e->ignore();
+        return;
+    }
+    TFicheMacro::closeEvent(e);
+}
+
 void TFormAttente::DoActivate()
 {
     TFicheMacro::DoActivate();
@@ -152,6 +190,10 @@ void TFormAttente::Traiter()
                 FAttente->SurTraitement(FAttente);
         } catch (const EAbort&) {
             FErreur = true;
+        } catch (const EAttenteAbandonnee& e) {
+            // A wait given up, said in its own words.
+            FErreur = true;
+            KweMessageDlg::Afficher(e.Message(), mtWarning, TMsgDlgButtons{mbOK});
         } catch (const std::exception& e) {
             FErreur = true;
             AfficherErreurNonTraitee(e);
@@ -180,6 +222,13 @@ void TAttente::SetTitre(const QString& Value)
         FFenetre->AppliquerTitre(Value);
         Rafraichir();
     }
+}
+
+void TAttente::SetAbandonAutorise(bool Value)
+{
+    FAbandonAutorise = Value;
+    if (FFenetre)
+        FFenetre->AutoriserAbandon(Value);
 }
 
 void TAttente::SetTexte(const QString& Value)
@@ -225,6 +274,7 @@ void TAttente::Executer()
     FFenetre->AppliquerTexte(FTexte);
     FFenetre->AppliquerValeurMax(FValeurMax);
     FFenetre->AppliquerPosition(FPosition);
+    FFenetre->AutoriserAbandon(FAbandonAutorise);
     bool erreur = false;
     try {
         FFenetre->ShowModal();
@@ -236,4 +286,129 @@ void TAttente::Executer()
     FFenetre.reset();
     if (erreur)
         throw EAbort(QString());
+}
+
+// ---- The main thread's wait behind the waiting window ----
+
+namespace {
+
+thread_local int SansAbandon = 0;
+
+// A wait shorter than this shows no window.
+constexpr std::chrono::milliseconds KAttenteSansFenetre{100};
+constexpr std::chrono::milliseconds KPause{20};
+
+QString TexteAffiche(const TAttenteDerriereFenetre& Attente, bool Abandonnable)
+{
+    const QString texte = Attente.Texte ? Attente.Texte() : QStringLiteral("Traitement en cours...");
+    return Abandonnable ? texte + QStringLiteral("\nÉchap pour abandonner.") : texte;
+}
+
+[[noreturn]] void Abandonner(const TAttenteDerriereFenetre& Attente)
+{
+    throw EAttenteAbandonnee(Attente.Abandon ? Attente.Abandon() : QStringLiteral("Attente abandonnée : rien n'a été enregistré."));
+}
+
+// The wait inside the shown window F, whose processing runs: its message (and its progress bar,
+// which stands still meanwhile) give way to the wait's for the time of the wait.
+void AttendreDansFenetre(TFormAttente& F, const TAttenteDerriereFenetre& Attente, const std::function<bool()>& Essayer,
+                         bool Abandonnable)
+{
+    const QPointer<TFormAttente> fenetre(&F);
+    struct TRemise {
+        QPointer<TFormAttente> Fenetre;
+        QString Texte;
+        bool Barre;
+        bool Abandon;
+        ~TRemise()
+        {
+            if (!Fenetre)
+                return;
+            Fenetre->AppliquerTexte(Texte);
+            Fenetre->AdvProgressBar->setVisible(Barre);
+            if (Fenetre->AbandonAutorise() != Abandon) {
+                Fenetre->AutoriserAbandon(Abandon);
+                Fenetre->OublierAbandon();
+            }
+        }
+    } remise{fenetre, F.LabelAttente->text(), !F.AdvProgressBar->isHidden(), F.AbandonAutorise()};
+    F.AdvProgressBar->setVisible(false);
+    // A window shown for this wait allows it from its first moment (a key pressed as it shows is
+    // not lost); one that did not lets the person give up from now on.
+    if (F.AbandonAutorise() != Abandonnable) {
+        F.AutoriserAbandon(Abandonnable);
+        F.OublierAbandon();
+    }
+    QString affiche;
+    for (;;) {
+        if (Essayer())
+            return;
+        const QString texte = TexteAffiche(Attente, Abandonnable);
+        if (fenetre && texte != affiche) {
+            fenetre->AppliquerTexte(texte);
+            affiche = texte;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (fenetre && fenetre->AbandonDemande())
+            Abandonner(Attente);
+        std::this_thread::sleep_for(KPause);
+    }
+}
+
+}   // namespace
+
+TAttenteSansAbandon::TAttenteSansAbandon() { ++SansAbandon; }
+
+TAttenteSansAbandon::~TAttenteSansAbandon() { --SansAbandon; }
+
+bool TAttenteSansAbandon::AbandonPossible() { return SansAbandon == 0; }
+
+void AttendreDerriereFenetreAttente(const TAttenteDerriereFenetre& Attente, const std::function<bool()>& Essayer)
+{
+    if (Essayer())
+        return;
+    if (!SurThreadPrincipal()) {
+        while (!Essayer())
+            std::this_thread::sleep_for(KPause);
+        return;
+    }
+    // A short wait is not shown.
+    const auto montrer = std::chrono::steady_clock::now() + KAttenteSansFenetre;
+    while (std::chrono::steady_clock::now() < montrer) {
+        std::this_thread::sleep_for(KPause);
+        if (Essayer())
+            return;
+    }
+    const bool abandonnable = TAttenteSansAbandon::AbandonPossible();
+    // Inside a waiting window whose processing waits: that window shows the wait.
+    if (auto* ouverte = qobject_cast<TFormAttente*>(QApplication::activeModalWidget());
+        ouverte && ouverte->isVisible() && ouverte->TraitementEnCours()) {
+        AttendreDansFenetre(*ouverte, Attente, Essayer, abandonnable);
+        return;
+    }
+    bool fait = false;
+    std::exception_ptr erreur;
+    TAttente attente;
+    attente.setObjectName(QStringLiteral("AttenteDerriereFenetre"));
+    attente.SetTexte(TexteAffiche(Attente, abandonnable));
+    attente.SetAbandonAutorise(abandonnable);
+    attente.SurTraitement = [&](QObject*) {
+        try {
+            if (TFormAttente* f = attente.Fenetre())
+                AttendreDansFenetre(*f, Attente, Essayer, abandonnable);
+            fait = true;
+        } catch (...) {
+            erreur = std::current_exception();
+        }
+    };
+    attente.Executer();
+    if (erreur)
+        std::rethrow_exception(erreur);
+    // A window that closed before its processing ran (a platform that never shows it): the wait
+    // goes on without it, the events with it.
+    if (!fait)
+        while (!Essayer()) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            std::this_thread::sleep_for(KPause);
+        }
 }

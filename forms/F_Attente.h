@@ -1,7 +1,9 @@
 // TAttente runs a long processing on the main thread inside a small modal waiting window
-// (TFormAttente: caption, message line, optional progress bar), so that the user cannot act on
-// other windows meanwhile. A processing that fails shows its error and unwinds the caller of
-// Executer silently (EAbort). Off the main thread the processing runs directly, without window.
+// (TFormAttente: caption, message, optional progress bar), so that the user cannot act on other
+// windows meanwhile. A processing that fails shows its error and unwinds the caller of Executer
+// silently (EAbort). Off the main thread the processing runs directly, without window.
+// AttendreDerriereFenetreAttente is the main thread's wait for something another writer holds,
+// behind that window, which the person may give up.
 #pragma once
 #include "forms/U_Test.h"
 
@@ -10,7 +12,9 @@
 #include <functional>
 #include <memory>
 
+class QCloseEvent;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class TAttente;
@@ -28,6 +32,13 @@ public:
 
     bool TraitementEnCours() const { return FTraitementEnCours; }
     bool Erreur() const { return FErreur; }
+    // While a wait that the person may give up runs in the window: Escape, or closing the window
+    // (its close box, Alt+F4), asks for it to be given up (AbandonDemande), and the window stays
+    // until the wait has ended. Otherwise neither does anything while the processing runs.
+    void AutoriserAbandon(bool Autoriser);
+    bool AbandonAutorise() const { return FAbandonAutorise; }
+    bool AbandonDemande() const { return FAbandonDemande; }
+    void OublierAbandon() { FAbandonDemande = false; }
 
     void AppliquerTitre(const QString& Titre);
     void AppliquerTexte(const QString& Texte);
@@ -41,6 +52,8 @@ public:
 protected:
     void DoActivate() override;
     void DoShow() override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void Traiter();
@@ -49,6 +62,8 @@ private:
     bool FTraitementEnCours = false;
     bool FErreur = false;
     bool FTraite = false;
+    bool FAbandonAutorise = false;
+    bool FAbandonDemande = false;
     int FAttentesAffichage = 0;   // waits for the window to reach the screen (see Traiter)
 };
 
@@ -67,6 +82,10 @@ public:
     void SetValeurMax(int Value);
     int Position() const { return FPosition; }
     void SetPosition(int Value);
+    // Whether the window lets the person give its processing up (TFormAttente::AutoriserAbandon),
+    // from its first moment: the processing is a wait that looks for it (AttendreDerriereFenetreAttente).
+    bool AbandonAutorise() const { return FAbandonAutorise; }
+    void SetAbandonAutorise(bool Value);
 
     TSurTraitementAttente SurTraitement;
 
@@ -85,5 +104,36 @@ private:
     QString FTexte = QStringLiteral("Traitement en cours...");
     int FValeurMax = 0;
     int FPosition = 0;
+    bool FAbandonAutorise = false;
     std::unique_ptr<TFormAttente> FFenetre;
+};
+
+// ---- The main thread's wait behind the waiting window ----
+
+// What a wait shows and says: Texte, the window's message (asked again between the tries: the
+// holder may change); Abandon, the message of EAttenteAbandonnee once the person gives it up.
+struct TAttenteDerriereFenetre {
+    std::function<QString()> Texte;
+    std::function<QString()> Abandon;
+};
+
+// Calls Essayer, between short pauses, until it returns true; raises what Essayer raises (its
+// bound). On the main thread, a wait longer than a moment (a tenth of a second) shows the
+// waiting window with Attente.Texte() and "Échap pour abandonner." (inside a waiting window
+// already shown, a processing that waits, that window shows them for the time of the wait), and
+// the application's events go on meanwhile; Escape or closing the window gives the wait up:
+// EAttenteAbandonnee(Attente.Abandon()), nothing having been taken. Off the main thread, or while
+// a TAttenteSansAbandon lives on it, nobody gives it up.
+void AttendreDerriereFenetreAttente(const TAttenteDerriereFenetre& Attente, const std::function<bool()>& Essayer);
+
+// While it lives, the waits of the calling thread cannot be given up (the window then shows no
+// hint): a wait that must end before what follows (a destructor's).
+class TAttenteSansAbandon {
+public:
+    TAttenteSansAbandon();
+    ~TAttenteSansAbandon();
+    TAttenteSansAbandon(const TAttenteSansAbandon&) = delete;
+    TAttenteSansAbandon& operator=(const TAttenteSansAbandon&) = delete;
+    // Whether the calling thread's waits may be given up now.
+    static bool AbandonPossible();
 };

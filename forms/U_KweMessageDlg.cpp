@@ -3,6 +3,7 @@
 #include "core/U_KWEException.h"
 #include "core/U_KWELog.h"
 #include "forms/U_Test.h"
+#include "platform/db/DB.h"
 #include "platform/ui/Form.h"
 
 #include <QAbstractButton>
@@ -239,6 +240,11 @@ uint16_t AfficherMessageDlg(const QString& AMessage, TMsgDlgType ADialogType,
 
 void AfficherErreurNonTraitee(const std::exception& E)
 {
+    // A wait given up is no error: said in its own words.
+    if (const auto* abandon = dynamic_cast<const EAttenteAbandonnee*>(&E)) {
+        KweMessageDlg::Afficher(abandon->Message(), mtWarning, TMsgDlgButtons{mbOK});
+        return;
+    }
     if (TGestionnaireErreurs* gestionnaire = GestionnaireErreurs())
         gestionnaire->Traiter(E);
     else

@@ -3,8 +3,9 @@
 // takes an incomplete or damaged journal for one to complete, and changes the file only to the
 // new content of a complete one, and only when the file holds what that write can have left.
 // The same bytes cut in three (previous content, new content, a point of the write) give a stopped
-// write's state (the new content alone, or followed by blanks up to the previous length), which
-// is always recognised as such.
+// write's state (the new content alone, or followed by blanks up to the previous length, under the
+// write's mark over the first bytes or not), which is always recognised as such. The bytes read
+// as a file that may be written in place: a file beginning with a write's mark is never read.
 #include "core/U_KWEJournalEcriture.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -84,12 +85,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                       ? nouveau + QByteArray(ancien.size() - nouveau.size(), ' ')
                                       : nouveau;
         const qsizetype ecrit = qsizetype(uint8_t(octets[1])) * (ecrite.size() + 1) / 256;
-        ecrire(ecrite, ecrit);
+        // As the write makes it: the mark over the first bytes first, then the rest, the cut,
+        // and the first bytes last; the previous content put back the same way.
+        const bool marque = octets[3] & 8;
+        const QByteArray marqueEcriture = KWEJournalEcriture::Marque(QStringLiteral("fuzz"));
+        auto ecrireMarque = [&](const QByteArray& Contenu, qsizetype n) {
+            ecrire(marqueEcriture, marqueEcriture.size());
+            for (qsizetype i = marqueEcriture.size(); i < marqueEcriture.size() + n && i < Contenu.size(); ++i) {
+                if (i < fichier.size())
+                    fichier[i] = Contenu[i];
+                else
+                    fichier.append(Contenu[i]);
+            }
+        };
+        if (marque)
+            ecrireMarque(ecrite, ecrit);
+        else
+            ecrire(ecrite, ecrit);
         if ((octets[3] & 1) && ecrit == ecrite.size())
             fichier.truncate(nouveau.size());
-        if (octets[3] & 2)
+        if ((octets[3] & 2) && marque)
+            ecrireMarque(ancien, remis);
+        else if (octets[3] & 2)
             ecrire(ancien, remis);
         if (!KWEJournalEcriture::LaisseParLEcriture(fichier, ancien, nouveau))
+            __builtin_trap();
+    }
+    // The bytes as a file another program may be writing in place.
+    {
+        const QString lu = kwefuzz::EcrireFichier(QStringLiteral("lu.csv"), octets);
+        const TLectureFichier lecture = KWEJournalEcriture::Lire(lu, 0);
+        const bool marquee = KWEJournalEcriture::LireMarque(octets);
+        if (lecture.Etat != (marquee ? TEtatLecture::Interrompue : TEtatLecture::Lu) || (!marquee && lecture.Octets != octets))
             __builtin_trap();
     }
     return 0;

@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStringDecoder>
 #include <sqlite3.h>
 
 namespace {
@@ -158,25 +157,18 @@ TDescriptionBase DescriptionDossierServeur()
 
 QByteArray EncoderFichierConfiguration(const QString& Texte)
 {
-    static const QByteArray bom("\xEF\xBB\xBF");
-    // A text whose Windows-1252 bytes would begin as a byte-order mark goes as UTF-8 too.
+    // Windows-1252 when its bytes read back as the same text: not when a character lacks a byte
+    // there, nor when they would read as UTF-8 (a byte-order mark at their start, or accented
+    // letters whose bytes happen to be well-formed UTF-8, "Ã©" for "é").
     if (IsAnsiRepresentable(Texte)) {
         const QByteArray ansi = StringToAnsi(Texte);
-        if (!ansi.startsWith(bom))
+        if (AnsiOrUtf8ToString(ansi) == Texte)
             return ansi;
     }
-    return bom + Texte.toUtf8();
+    return QByteArray("\xEF\xBB\xBF") + Texte.toUtf8();
 }
 
-QString DecoderFichierConfiguration(const QByteArray& Octets)
-{
-    static const QByteArray bom("\xEF\xBB\xBF");
-    if (!Octets.startsWith(bom))
-        return AnsiToString(Octets);
-    // Behind the mark, every character as written (a second mark is a character of the text).
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return utf8(Octets.mid(bom.size()));
-}
+QString DecoderFichierConfiguration(const QByteArray& Octets) { return AnsiOrUtf8ToString(Octets); }
 
 QByteArray TInstallationEnCours::Texte() const
 {
@@ -270,14 +262,50 @@ std::vector<TInstallationCabinet::TBaseFichier> TInstallationCabinet::BasesFichi
 
 namespace {
 
-bool SupprimerSchemaInstallation(TMySQLConnexion& Admin, const QString& Schema)
+// What undoing a run could not remove, each with its cause, for the message that says what the
+// run left behind; each one is a line of the log too.
+class TRestes {
+public:
+    void Ajouter(const QString& Element, const QString& Cause)
+    {
+        FElements << QStringLiteral("%1 (%2)").arg(Element, Cause);
+        KWELog::Signaler(QStringLiteral("Installation : %1 n'a pas pu être retiré (%2)").arg(Element, Cause));
+    }
+    bool Vide() const { return FElements.isEmpty(); }
+    QString Texte() const { return FElements.join(QStringLiteral(" ; ")); }
+
+private:
+    QStringList FElements;
+};
+
+// " Journal : "<file>"." when the log is written, for a message that sends the reader to it.
+QString RenvoiJournal()
+{
+    const QString journal = KWELog::ObtenirNomFichierErreurEnCours();
+    return journal.isEmpty() ? QString() : QStringLiteral(" Journal : \"%1\".").arg(QDir::toNativeSeparators(journal));
+}
+
+// A failure's message as a sentence of a longer one, ended by its full stop.
+QString Phrase(const QString& Message)
+{
+    const QString m = Message.trimmed();
+    return m.endsWith(QLatin1Char('.')) || m.endsWith(QLatin1Char('!')) ? m : m + QLatin1Char('.');
+}
+
+// Removes a file the run made; a failure is left with its cause.
+void RetirerFichier(const QString& Fichier, TRestes& Restes)
+{
+    QFile f(Fichier);
+    if (Present(Fichier) && !f.remove())
+        Restes.Ajouter(QStringLiteral("le fichier \"%1\"").arg(Fichier), f.errorString());
+}
+
+void SupprimerSchemaInstallation(TMySQLConnexion& Admin, const QString& Schema, TRestes& Restes)
 {
     try {
         Admin.Executer(QStringLiteral("DROP DATABASE IF EXISTS ") + Schema);
-        return true;
     } catch (const std::exception& e) {
-        KWELog::Signaler(QStringLiteral("Installation : le schéma %1 n'a pas pu être supprimé (%2)").arg(Schema, QString::fromUtf8(e.what())));
-        return false;
+        Restes.Ajouter(QStringLiteral("le schéma \"%1\"").arg(Schema), QString::fromUtf8(e.what()));
     }
 }
 
@@ -339,6 +367,13 @@ public:
             RefuserCompteExistant(FServeur.CompteCommuns);
         if (FFaireDossier)
             RefuserCompteExistant(FServeur.CompteRestreint);
+        // The accounts go to the shared file for the firm's other collaborators: one it could
+        // not take is said now, before anything is made.
+        if (FFaireCommuns || FFaireDossier)
+            if (const QString erreur = ErreurFichierComptesPartages(FPartage); !erreur.isEmpty())
+                throw EGestion(QStringLiteral("Les comptes restreints ne peuvent pas être partagés avec les collaborateurs du cabinet "
+                                              "(%1) : rien n'a été modifié.")
+                                   .arg(erreur));
     }
     bool RienAFaire() const { return !FFaireCommuns && !FFaireDossier; }
 
@@ -388,28 +423,26 @@ public:
             Rapport.CompteRestreint = FServeur.CompteRestreint;
     }
 
-    // Removes what Faire made (never raises: what cannot be removed is logged). True when all of
-    // it went.
-    bool Defaire() noexcept
+    // Removes what Faire made (never raises: what cannot be removed goes to Restes, with its
+    // cause).
+    void Defaire(TRestes& Restes) noexcept
     {
-        bool tout = true;
         for (const QString& schema : FEnregistres)
-            tout = EffacerReglage(schema) && tout;
+            EffacerReglage(schema, Restes);
         if (FPartageNouveau && !FEnregistres.isEmpty()) {
-            QFile::remove(FPartage);
+            RetirerFichier(FPartage, Restes);
             QFile::remove(FPartage + QStringLiteral(".lock"));
         }
         for (const QString& compte : FComptes)
-            tout = SupprimerCompte(compte) && tout;
+            SupprimerCompte(compte, Restes);
         for (const QString& schema : FSchemas)
-            tout = SupprimerSchemaInstallation(FAdmin, schema) && tout;
-        return tout;
+            SupprimerSchemaInstallation(FAdmin, schema, Restes);
     }
 
     // Undoes the steps a stopped run recorded ("schema x", "compte x", "reglage x"): only the
     // names this request makes, so that a record never names what to remove elsewhere. EGestion
-    // when the record names another one. True when all of it went.
-    bool DefaireInterrompue(const QStringList& Faits)
+    // when the record names another one. What cannot be removed goes to Restes, with its cause.
+    void DefaireInterrompue(const QStringList& Faits, TRestes& Restes)
     {
         const QStringList schemas{FSchemaDossier, FSchemaCopie, SchemaCommunsServeur()};
         const QStringList comptes{FServeur.CompteRestreint, FServeur.CompteCommuns};
@@ -427,19 +460,15 @@ public:
         // The names are checked as the run that made them did.
         SchemaMariaDBExiste(FAdmin, FSchemaDossier);
         SchemaMariaDBExiste(FAdmin, FSchemaCopie);
-        bool tout = true;
-        for (const QString& f : Faits) {
-            const QString genre = f.section(QLatin1Char(' '), 0, 0), nom = f.section(QLatin1Char(' '), 1);
-            if (genre == QLatin1String("reglage"))
-                tout = EffacerReglage(nom) && tout;
-        }
+        for (const QString& f : Faits)
+            if (f.startsWith(QLatin1String("reglage ")))
+                EffacerReglage(f.section(QLatin1Char(' '), 1), Restes);
         for (const QString& f : Faits)
             if (f.startsWith(QLatin1String("compte ")))
-                tout = SupprimerCompte(f.section(QLatin1Char(' '), 1)) && tout;
+                SupprimerCompte(f.section(QLatin1Char(' '), 1), Restes);
         for (const QString& f : Faits)
             if (f.startsWith(QLatin1String("schema ")))
-                tout = SupprimerSchemaInstallation(FAdmin, f.section(QLatin1Char(' '), 1)) && tout;
-        return tout;
+                SupprimerSchemaInstallation(FAdmin, f.section(QLatin1Char(' '), 1), Restes);
     }
 
 private:
@@ -455,27 +484,27 @@ private:
         FComptes << Compte;
     }
     // The schema's account out of the user's settings and of the machine's shared file.
-    bool EffacerReglage(const QString& Schema) noexcept
+    void EffacerReglage(const QString& Schema, TRestes& Restes) noexcept
     {
         try {
             EnregistrerCompteRestreintMySQL(Schema, TCompteRestreintMySQL());
-            if (QFileInfo::exists(FPartage))
-                PartagerCompteRestreintMySQL(FPartage, Schema, TCompteRestreintMySQL());
-            return true;
         } catch (const std::exception& e) {
-            KWELog::Signaler(QStringLiteral("Installation : le compte de %1 n'a pas pu être effacé des réglages (%2)")
-                                 .arg(Schema, QString::fromUtf8(e.what())));
-            return false;
+            Restes.Ajouter(QStringLiteral("le compte de %1 dans les réglages de l'utilisateur").arg(Schema), QString::fromUtf8(e.what()));
+        }
+        try {
+            // A missing file stays missing (what a stopped write of it left goes).
+            if (QFileInfo(QFileInfo(FPartage).absolutePath()).isDir())
+                PartagerCompteRestreintMySQL(FPartage, Schema, TCompteRestreintMySQL());
+        } catch (const std::exception& e) {
+            Restes.Ajouter(QStringLiteral("le compte de %1 dans \"%2\"").arg(Schema, FPartage), QString::fromUtf8(e.what()));
         }
     }
-    bool SupprimerCompte(const QString& Compte) noexcept
+    void SupprimerCompte(const QString& Compte, TRestes& Restes) noexcept
     {
         try {
             FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS %1@'%'").arg(FAdmin.Litteral(Compte)));
-            return true;
         } catch (const std::exception& e) {
-            KWELog::Signaler(QStringLiteral("Installation : le compte %1 n'a pas pu être supprimé (%2)").arg(Compte, QString::fromUtf8(e.what())));
-            return false;
+            Restes.Ajouter(QStringLiteral("le compte \"%1\" du serveur").arg(Compte), QString::fromUtf8(e.what()));
         }
     }
     // This user's account for the schema logs in and reads the schema's tables.
@@ -550,6 +579,19 @@ void CreerDossier(const QString& Dossier, QStringList& Crees)
         if (!QDir().mkdir(d))
             throw EGestion(QStringLiteral("Dossier \"%1\" impossible à créer !").arg(Dossier));
         Crees << d;
+    }
+}
+
+// Runs Travail, which changes nothing on the server or in the folder before it fails: a failure
+// not already worded as a refusal (the server unreachable, a read refused) says so.
+void AvantModification(const TServeurInstallation& Serveur, const std::function<void()>& Travail)
+{
+    try {
+        Travail();
+    } catch (const EGestion&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw EGestion(QStringLiteral("Serveur %1 : %2 Rien n'a été modifié.").arg(AdresseServeur(Serveur), Phrase(QString::fromUtf8(e.what()))));
     }
 }
 
@@ -670,6 +712,14 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
     const std::vector<TBaseFichier> bases = BasesFichiers();
     const QStringList reglages = ReglagesConfiguration(Serveur);
     auto relatif = [this](const QString& Chemin) { return QDir(FRacine).relativeFilePath(Chemin); };
+    // What a write of the installation's text files stopped midway left beside them (a hidden
+    // temporary file each): removed once the stopped run is finished or undone.
+    auto retirerTemporaires = [&] {
+        for (const TFichierTexte& f : textes)
+            TFichierSur::SupprimerTemporairesRestes(f.Chemin);
+        TFichierSur::SupprimerTemporairesRestes(FichierConfiguration());
+        TFichierSur::SupprimerTemporairesRestes(FichierEnCours());
+    };
 
     // A run stopped midway: finished when it had made everything but installation.kwe, undone
     // otherwise.
@@ -679,12 +729,20 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
         if (!QFileInfo(FichierEnCours()).isFile() || QFileInfo(FichierEnCours()).isSymLink()
             || QFileInfo(FichierEnCours()).size() > KTailleMaxEnCours || !TFichierSur::Lire(FichierEnCours(), octets, erreur))
             throw EGestion(QStringLiteral("L'enregistrement de l'installation en cours \"%1\" est illisible : supprimez-le après "
-                                          "avoir vérifié le dossier.")
+                                          "avoir vérifié le dossier ; rien n'a été modifié.")
                                .arg(FichierEnCours()));
         const TInstallationEnCours interrompue = TInstallationEnCours::Lire(octets);
-        if (interrompue.Faits.contains(QStringLiteral("fin")))
-            EcrireConfiguration(interrompue.Reglages);
-        else {
+        if (interrompue.Faits.contains(QStringLiteral("fin"))) {
+            try {
+                EcrireConfiguration(interrompue.Reglages);
+            } catch (const std::exception& e) {
+                throw EGestion(QStringLiteral("L'installation interrompue dans \"%1\" n'a pas pu être terminée : %2 Tout ce qu'elle a fait "
+                                              "reste, avec son enregistrement \"%3\", d'après lequel la commande relancée la terminera "
+                                              "une fois la cause levée.")
+                                   .arg(FRacine, Phrase(QString::fromUtf8(e.what())), FichierEnCours()));
+            }
+            retirerTemporaires();
+        } else {
             const QStringList serveur = interrompue.Faits;
             if (!serveur.isEmpty()) {
                 if (DemandeServeur(Serveur) != interrompue.Demande)
@@ -692,12 +750,20 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
                                                   "commande avec ses options (%2) pour la défaire, puis la refaire ; rien n'a été "
                                                   "modifié.")
                                        .arg(FRacine, interrompue.Demande));
-                TTravauxServeur travaux(*Serveur, FichierComptesRestreintsPartages(), [](const QString&) {}, [](const QString&) {});
-                if (!travaux.DefaireInterrompue(serveur))
-                    throw EGestion(QStringLiteral("L'installation interrompue dans \"%1\" n'a pas pu être défaite sur le serveur (le "
-                                                  "journal des erreurs dit pourquoi) : relancez la commande une fois la cause levée.")
-                                       .arg(FRacine));
+                TRestes restes;
+                AvantModification(*Serveur, [&] {
+                    TTravauxServeur travaux(*Serveur, FichierComptesRestreintsPartages(), [](const QString&) {}, [](const QString&) {});
+                    travaux.DefaireInterrompue(serveur, restes);
+                });
+                if (!restes.Vide())
+                    throw EGestion(QStringLiteral("L'installation interrompue dans \"%1\" n'a pas pu être défaite sur le serveur. Il en "
+                                                  "reste : %2 ; %3l'enregistrement \"%4\", d'après lequel la commande relancée la défera "
+                                                  "une fois la cause levée.%5")
+                                       .arg(FRacine, restes.Texte(),
+                                            interrompue.Fichiers ? QStringLiteral("les fichiers qu'elle a faits dans le dossier, ") : QString(),
+                                            FichierEnCours(), RenvoiJournal()));
             }
+            retirerTemporaires();
             if (interrompue.Fichiers) {
                 // Only the installation's own files: the stopped run found none of them there.
                 QStringList fichiers;
@@ -706,17 +772,25 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
                 for (const TBaseFichier& b : bases)
                     fichiers << b.Fichier << FichiersCompagnons(b.Fichier);
                 fichiers << FichierConfiguration();
+                TRestes restes;
                 for (const QString& f : fichiers)
-                    if (Present(f) && !QFile::remove(f))
-                        throw EGestion(QStringLiteral("L'installation interrompue dans \"%1\" n'a pas pu être défaite (\"%2\" impossible à "
-                                                      "supprimer) : rien d'autre n'a été modifié.")
-                                           .arg(FRacine, f));
+                    RetirerFichier(f, restes);
+                if (!restes.Vide())
+                    throw EGestion(QStringLiteral("L'installation interrompue dans \"%1\" n'a pas pu être défaite : il en reste %2, et "
+                                                  "l'enregistrement \"%3\", d'après lequel la commande relancée la défera une fois la "
+                                                  "cause levée.%4")
+                                       .arg(FRacine, restes.Texte(), FichierEnCours(), RenvoiJournal()));
                 for (const QString& d : DossiersInstallation(*this))
                     QDir().rmdir(d);
             }
         }
-        if (!QFile::remove(FichierEnCours()))
-            throw EGestion(QStringLiteral("\"%1\" impossible à supprimer !").arg(FichierEnCours()));
+        QFile enCours(FichierEnCours());
+        if (!enCours.remove())
+            throw EGestion(QStringLiteral("L'installation interrompue dans \"%1\" a été %2, mais son enregistrement \"%3\" n'a pas pu "
+                                          "être supprimé (%4) : supprimez-le.")
+                               .arg(FRacine, interrompue.Faits.contains(QStringLiteral("fin")) ? QStringLiteral("terminée")
+                                                                                               : QStringLiteral("défaite"),
+                                    FichierEnCours(), enCours.errorString()));
         rapport.Reprise = true;
     }
 
@@ -776,10 +850,11 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
         TFichierSur::EnregistrerOuLever(FichierEnCours(), enCours.Texte());
     };
     std::optional<TTravauxServeur> serveur;
-    if (Serveur) {
-        serveur.emplace(*Serveur, FichierComptesRestreintsPartages(), noter, [this](const QString& Point) { Etape(Point); });
-        serveur->Examiner(complete);
-    }
+    if (Serveur)
+        AvantModification(*Serveur, [&] {
+            serveur.emplace(*Serveur, FichierComptesRestreintsPartages(), noter, [this](const QString& Point) { Etape(Point); });
+            serveur->Examiner(complete);
+        });
     if (complete && (!serveur || serveur->RienAFaire()) && aAjouter.isEmpty()) {
         rapport.DejaComplete = true;
         return rapport;
@@ -792,6 +867,8 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
     try {
         if (!complete)
             CreerDossier(FRacine, dossiers);
+        // A run stopped while it wrote its first record left only that record's temporary file.
+        TFichierSur::SupprimerTemporairesRestes(FichierEnCours());
         TFichierSur::EnregistrerOuLever(FichierEnCours(), enCours.Texte());
         enregistre = true;
         if (!complete) {
@@ -825,19 +902,45 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
             rapport.Crees << FichierConfiguration();
         Etape(QStringLiteral("Fin"));
     } catch (...) {
-        bool defait = !serveur || serveur->Defaire();
+        TRestes restes;
+        if (serveur)
+            serveur->Defaire(restes);
         for (const QString& f : crees) {
-            defait = (QFile::remove(f) || !Present(f)) && defait;
+            RetirerFichier(f, restes);
             for (const QString& c : FichiersCompagnons(f))
-                if (Present(c))
-                    QFile::remove(c);
+                RetirerFichier(c, restes);
         }
         // What could not be undone is left to the next run, which the record tells.
-        if (enregistre && defait)
-            QFile::remove(FichierEnCours());
+        bool enregistrementLaisse = enregistre && !restes.Vide();
+        if (enregistre && restes.Vide()) {
+            QFile enCours(FichierEnCours());
+            if (!enCours.remove()) {
+                restes.Ajouter(QStringLiteral("l'enregistrement \"%1\"").arg(FichierEnCours()), enCours.errorString());
+                enregistrementLaisse = false;
+            }
+        }
         for (auto d = dossiers.crbegin(); d != dossiers.crend(); ++d)
             QDir().rmdir(*d);
-        throw;
+        QString message;
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            message = Phrase(QString::fromUtf8(e.what()));
+        } catch (...) {
+            message = QStringLiteral("Erreur inconnue.");
+        }
+        if (restes.Vide())
+            message += QStringLiteral(" Ce que cette installation avait fait a été retiré : rien n'en reste.");
+        else
+            message += QStringLiteral(" Ce que cette installation avait fait n'a pas pu être retiré entièrement. Il en reste : %1%2%3")
+                           .arg(restes.Texte(),
+                                enregistrementLaisse
+                                    ? QStringLiteral(" ; l'enregistrement \"%1\", d'après lequel la commande relancée le retirera une fois "
+                                                     "la cause levée.")
+                                          .arg(FichierEnCours())
+                                    : QStringLiteral("."),
+                                RenvoiJournal());
+        throw EGestion(message);
     }
     if (!QFile::remove(FichierEnCours()))
         throw EGestion(QStringLiteral("L'installation est faite, mais \"%1\" n'a pas pu être supprimé : supprimez-le.")

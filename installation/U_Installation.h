@@ -59,10 +59,12 @@ struct TServeurInstallation {
 };
 
 // The configuration file's bytes for its text: Windows-1252 (what the programs read), or UTF-8
-// behind a byte-order mark when the text has a character Windows-1252 lacks (the programs read
-// such a file as UTF-8).
+// behind a byte-order mark when Windows-1252 would not read back as the text (a character it
+// lacks, or bytes that read as UTF-8).
 QByteArray EncoderFichierConfiguration(const QString& Texte);
-// The text of a configuration file's bytes, as the programs read it.
+// The text of a configuration file's bytes, as the programs read it: UTF-8 behind a byte-order
+// mark, UTF-8 when well-formed with a byte beyond ASCII (as an editor saves it again), else
+// Windows-1252.
 QString DecoderFichierConfiguration(const QByteArray& Octets);
 
 // What a run records before it makes anything ("installation.encours"): the server's part of

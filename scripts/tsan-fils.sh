@@ -8,7 +8,9 @@
 # writers waiting for a run's turn (the split window's save among them), the balance worker with and
 # without the online copy (on a MySQL server and behind the remote data service), the run that
 # binds from the values read on the main thread (and fails in words when it could only ask the
-# user), and the owner checks themselves (FILTRE: other cases). Each report goes to
+# user), the main thread's wait for a run's end behind the waiting window, and the owner checks
+# themselves (FILTRE: other cases). The cases that start a second process (another workstation)
+# are left out: ThreadSanitizer's runtime stops on a fork beside threads. Each report goes to
 # build/tsan/rapports; the script prints them and exits 1 when there is one.
 #   scripts/tsan-fils.sh [FILTRE]
 set -euo pipefail
@@ -16,7 +18,7 @@ KWE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$KWE_ROOT"
 source scripts/setup.sh
 BUILD="$KWE_ROOT/build/tsan"
-filtre="${1:-Issues/SynchroPendantLaSaisie.*:Cas/VisasPendantLaBalance.*:SynchroEcritureLocale.RunsEnThreadPendantLaSaisieSuivanteTotauxExacts:SynchroEcritureLocale.EcritureSuivanteConstruitePendantLeRun:SynchroEcritureLocale.RunEnThreadLieSaBaseSurLeThreadPrincipal:Ecrivains/EcrivainsPendantUnRun.*:EcrivainsDuDossier.*:GenererEcritureEnLigne.TravailleurEtLignesEnLigneSansPerte:GenererEcritureEnLigne.TravailleurSurUneCopieDuServiceDeDonnees:SynchroEcritureLocale.RunSurLeServiceDeDonneesSansIdentifiantEchoueEnMots:SaisieAnaPendantUnRun.*:GenererEcriture.TravailleurDonneLaMemeBalance:Cas/FilProprietaire.*}"
+filtre="${1:-Issues/SynchroPendantLaSaisie.*:Cas/VisasPendantLaBalance.*:SynchroEcritureLocale.RunsEnThreadPendantLaSaisieSuivanteTotauxExacts:SynchroEcritureLocale.EcritureSuivanteConstruitePendantLeRun:SynchroEcritureLocale.RunEnThreadLieSaBaseSurLeThreadPrincipal:Ecrivains/EcrivainsPendantUnRun.*:EcrivainsDuDossier.*:Tenants/FinDeRunAttendue.*/RunDeCePoste:GenererEcritureEnLigne.TravailleurEtLignesEnLigneSansPerte:GenererEcritureEnLigne.TravailleurSurUneCopieDuServiceDeDonnees:SynchroEcritureLocale.RunSurLeServiceDeDonneesSansIdentifiantEchoueEnMots:SaisieAnaPendantUnRun.*:GenererEcriture.TravailleurDonneLaMemeBalance:Cas/FilProprietaire.*-EcrivainsDuDossier.RunQuiAbandonneSonAttenteLeDitEnMots}"
 kwe_preparer_dossier "$BUILD"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKWE_CONTROLE_FILS=ON -DKWE_LIEN_REDUIT=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -g1 -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \

@@ -1,4 +1,5 @@
 #include "varentry/U_FichierTravail.h"
+#include "varentry/U_VerrouFichierTravail.h"
 
 #include "core/U_KWEChemin.h"
 #include "core/U_KWEFichier.h"
@@ -33,12 +34,10 @@ const QString SautCode = QStringLiteral("£¤");   // a line break inside a fiel
 constexpr int TailleTexteMin = 20;
 
 // A load that stops with the format message, and where: the line of the file (from 1) and the
-// column's header text (empty when the fault is not in one column), or what is wrong with the
-// line as a whole (Detail, the message's second line).
+// column's header text (empty when the fault is not in one column).
 struct EFormatFichier {
     int Ligne = 0;
     QString Colonne;
-    QString Detail;
 };
 
 // The UTF-8 byte-order mark that spreadsheet programs put before a file saved "in UTF-8".
@@ -55,13 +54,12 @@ QList<QStringView> DecouperLigne(QStringView ligne)
 }
 
 // The fields of every data line, kept in one list: line i holds the fields from Debuts[i] to
-// Debuts[i + 1], and Terminees[i] says whether it ends with ";" (its last field is followed by
-// one, as in every line written whole). Cut as DecouperLigne cuts, by a plain walk over the
-// characters.
+// Debuts[i + 1]. Cut as DecouperLigne cuts, by a plain walk over the characters: the fields are
+// taken one by one while the rest of the line is not empty, so a last ";" ends the line whether
+// it is there or not, and a line holds as many fields as it gives (fewer or more than the header).
 struct TChampsLignes {
     std::vector<QStringView> Champs;
     std::vector<size_t> Debuts{0};
-    std::vector<bool> Terminees;
 
     void AjouterLigne(QStringView ligne)
     {
@@ -73,11 +71,9 @@ struct TChampsLignes {
                 Champs.emplace_back(champ, p - champ);
                 champ = p + 1;
             }
-        const bool terminee = champ == fin && !ligne.isEmpty();
-        if (!terminee)
+        if (champ != fin)
             Champs.emplace_back(champ, fin - champ);
         Debuts.push_back(Champs.size());
-        Terminees.push_back(terminee);
     }
     size_t NbLignes() const { return Debuts.size() - 1; }
 };
@@ -471,17 +467,23 @@ QString TFichierTravail::MessageMauvaisFormat(int Ligne, const QString& Colonne)
         m += QStringLiteral(", colonne \"%1\"").arg(Colonne);
     return m + u'.';
 }
-QString TFichierTravail::DetailChampsLigne(int Ligne, int Champs, bool Terminee, int Attendus)
+QString TFichierTravail::MessageEcritureInterrompue(const QString& Auteur)
 {
-    const int suivis = Terminee ? Champs : Champs - 1;
-    QString d = QStringLiteral("Ligne %1 : %2 champ%3 suivi%3 d'un \";\" au lieu de %4")
-                    .arg(Ligne)
-                    .arg(suivis)
-                    .arg(suivis > 1 ? QStringLiteral("s") : QString())
-                    .arg(Attendus);
-    if (!Terminee)
-        d += QStringLiteral(", puis un texte sans \";\"");
-    return d + QStringLiteral(". Le fichier a pu être coupé, ou n'être écrit qu'en partie : il n'est pas ouvert.");
+    const QString qui = Auteur.isEmpty() ? QStringLiteral("par un autre utilisateur")
+                                         : QStringLiteral("par l'utilisateur \"%1\"").arg(Auteur);
+    return QStringLiteral("Le fichier n'a pas pu être ouvert !") + CRLFFichierTravail
+        + QStringLiteral("Son enregistrement %1 a été interrompu avant sa fin : il n'est écrit qu'en partie. "
+                         "Cet utilisateur doit l'ouvrir à nouveau sur son poste pour achever l'enregistrement ; "
+                         "ses saisies ne sont pas perdues.")
+              .arg(qui);
+}
+
+QString TFichierTravail::MessageEcritureEnCours(const QString& Auteur)
+{
+    const QString qui = Auteur.isEmpty() ? QStringLiteral("par un autre utilisateur")
+                                         : QStringLiteral("par l'utilisateur \"%1\"").arg(Auteur);
+    return QStringLiteral("Le fichier n'a pas pu être ouvert !") + CRLFFichierTravail
+        + QStringLiteral("Il est en cours d'enregistrement %1. Réessayez dans un instant.").arg(qui);
 }
 
 QString TFichierTravail::MessageEnregistrementImpossible(const QString& Cause)
@@ -812,7 +814,7 @@ bool TFichierTravail::ChargerFichierTravail(const QString& Fichier)
     // A write in place that did not end left its journal: completed before anything is read, and
     // the user told what the file now holds. A file whose write cannot be completed is not read.
     {
-        const TReprise reprise = KWEJournalEcriture::Reprendre(Fichier);
+        const TReprise reprise = KWEJournalEcriture::Reprendre(Fichier, 10000, TVerrouFichierTravail::IdentiteLocale());
         if (reprise.Etat != TRepriseJournal::Aucune) {
             const QString message = MessageReprise(Fichier, reprise);
             KWELog::Signaler(QStringLiteral("Fichier de travail %1 : %2")
@@ -823,19 +825,27 @@ bool TFichierTravail::ChargerFichierTravail(const QString& Fichier)
                 return false;
         }
     }
-    QByteArray octets;
-    {
-        QFile f(Fichier);
-        bool lu = f.open(QIODevice::ReadOnly);
-        if (lu) {
-            octets = f.readAll();
-            lu = f.error() == QFileDevice::NoError;
-        }
-        if (!lu) {
-            AfficherMessageDlg(MessageOuvertureImpossible(), mtWarning, {mbOK});
-            return false;
-        }
+    // Read whole, never half way through a write in place by another program: a write that runs
+    // is waited for a moment, one that stopped before its end (its mark still over the file's
+    // start) keeps the file from being read; its writer's next opening completes it.
+    const TLectureFichier lecture = KWEJournalEcriture::Lire(Fichier);
+    switch (lecture.Etat) {
+    case TEtatLecture::Lu:
+        break;
+    case TEtatLecture::Illisible:
+        AfficherMessageDlg(MessageOuvertureImpossible(), mtWarning, {mbOK});
+        return false;
+    case TEtatLecture::EnCours:
+    case TEtatLecture::Interrompue: {
+        const QString message = lecture.Etat == TEtatLecture::EnCours ? MessageEcritureEnCours(lecture.Auteur)
+                                                                        : MessageEcritureInterrompue(lecture.Auteur);
+        KWELog::Signaler(QStringLiteral("Fichier de travail %1 : %2")
+                             .arg(QDir::toNativeSeparators(Fichier), QString(message).replace(CRLFFichierTravail, QStringLiteral(" "))));
+        AfficherMessageDlg(message, mtWarning, {mbOK});
+        return false;
     }
+    }
+    const QByteArray& octets = lecture.Octets;
     FFichierLu = Fichier;
     FContenu = octets;
     FContenuConnu = true;
@@ -860,9 +870,7 @@ bool TFichierTravail::ChargerFichierTravail(const QString& Fichier)
         }
     } catch (const EFormatFichier& e) {
         FTable.EnableControls();
-        const QString message = e.Detail.isEmpty() ? MessageMauvaisFormat(e.Ligne, e.Colonne)
-                                                   : MessageMauvaisFormat() + CRLFFichierTravail + e.Detail;
-        AfficherMessageDlg(message, mtWarning, {mbOK});
+        AfficherMessageDlg(MessageMauvaisFormat(e.Ligne, e.Colonne), mtWarning, {mbOK});
         return false;
     } catch (const std::exception&) {
         // A field that the table refuses (a duplicate column...).
@@ -895,7 +903,10 @@ void TFichierTravail::Charger(const QString& Texte)
     const QStringView entete = lignes.isEmpty() ? QStringView() : lignes.first();
     if (entete.size() < 6)
         throw EFormatFichier{1, QString()};
-    ModeEtab = entete.at(5) == QChar(0x00E9);
+    // Establishment mode: the sixth character of the first title is "é" ("Code établissement"),
+    // that title in quotes too (a spreadsheet that quotes every text cell).
+    const QStringView premierTitre = entete.startsWith(u'"') ? entete.sliced(1) : entete;
+    ModeEtab = premierTitre.size() > 5 && premierTitre.at(5) == QChar(0x00E9);
     const int nbFixes = ModeEtab ? 6 : 5;
 
     // Header: what follows the fixed fields; the reading stops at an empty rest or a rest ";".
@@ -973,7 +984,6 @@ void TFichierTravail::Charger(const QString& Texte)
     FTable.BeginBulkLoad();
     try {
         const QChar separateur = FormatSettings().DecimalSeparator;
-        const qsizetype nbAttendus = nbFixes + qsizetype(colonnesValeurs.size());
         int compteur = 0;
         QString dateLue;
         TDateTime dateConvertie = 0;
@@ -986,18 +996,14 @@ void TFichierTravail::Charger(const QString& Texte)
             // A line with nothing in it (a blank line, or only separators) is no activity.
             if (std::all_of(ligne, ligne + nbChamps, [](QStringView v) { return EstBlanc(v); }))
                 continue;
-            // A line has the header's fields, each followed by ";", the last one too: any other
-            // (the tail of a longer file left behind a shorter content, a line cut anywhere, a
-            // field lost or added) is not an employee's line, and the file is not opened.
-            if (!donnees.Terminees[n] || nbChamps != nbAttendus)
-                throw EFormatFichier{ligneFichier, QString(),
-                                     DetailChampsLigne(ligneFichier, int(nbChamps), donnees.Terminees[n], int(nbAttendus))};
-            auto fixe = [&](int i) { return ligne[i]; };
+            // A line may stop before its last fields (a spreadsheet leaves out the empty cells at
+            // its end, with or without their ";"): those are empty.
+            auto fixe = [&](int i) { return i < nbChamps ? ligne[i] : QStringView(); };
             valeurs.assign(nbValeurs, TFieldValue());
             int p = 0;
             // The codes are required: a row without one is refused, as the table's key asks.
             if (ModeEtab) {
-                QString eta = SansDiese(fixe(p++));
+                QString eta = SansDiese(SansGuillemetsVue(fixe(p++)));
                 if (eta.isEmpty())
                     throw EFormatFichier{ligneFichier, QStringLiteral("Code établissement")};
                 valeurs[cEta] = std::move(eta);
@@ -1026,6 +1032,9 @@ void TFichierTravail::Charger(const QString& Texte)
                 if (EstBlanc(valeur))
                     continue;
                 const qsizetype col = k - nbFixes;
+                // Empty values after the last column are passed over; any other is refused.
+                if (col >= qsizetype(colonnesValeurs.size()))
+                    throw EFormatFichier{ligneFichier, QStringLiteral("n°%1 (au-delà de la dernière colonne)").arg(k + 1)};
                 const TColonneVariable& c = colonnesEntete[size_t(col)];
                 const TColonnesValeur& cv = colonnesValeurs[size_t(col)];
                 if (c.EstMontant()) {
@@ -1241,7 +1250,7 @@ bool TFichierTravail::EnregistrerFichierTravail(const QString& Fichier)
                                         "par le journal %2")
                              .arg(QDir::toNativeSeparators(Fichier),
                                   QDir::toNativeSeparators(KWEJournalEcriture::CheminJournal(Fichier))));
-        const TEcritureSurPlace sur = KWEJournalEcriture::EcrireSurPlace(Fichier, octets);
+        const TEcritureSurPlace sur = KWEJournalEcriture::EcrireSurPlace(Fichier, octets, TVerrouFichierTravail::IdentiteLocale());
         if (sur.Ecrit)
             return ecrit(Fichier);
         if (sur.JournalImpossible)

@@ -46,7 +46,10 @@ public:
 
     // Loads the file into the work table and the column list; shows its own messages. The file
     // is read as CodageFichierTravail finds it (Windows-1252, or UTF-8 with or without its
-    // byte-order mark); a file in another encoding is refused with MessageCodageInconnu.
+    // byte-order mark); a file in another encoding is refused with MessageCodageInconnu. Lines
+    // end at CR LF or LF; a data line may leave out its last ";" and its last empty values, and
+    // be followed by empty values after the last column; a value may be in double quotes. A
+    // file that a write in place (another user's) left half written is not read.
     bool ChargerFichierTravail(const QString& Fichier);
     // Writes the work table back (below). A file that changed on disk since it was read (another
     // program wrote it) is never replaced: the work goes to a new file beside it, named after
@@ -59,7 +62,8 @@ public:
     // file may be created or replaced (the file itself writable), the file is written in place
     // through a journal in the user's own folder (KWEJournalEcriture): a write stopped at any
     // moment is completed at the next opening, before the file is read, and the user told so; a
-    // journal that cannot be written leaves the file untouched. A label that Windows-1252 cannot
+    // journal that cannot be written leaves the file untouched. Until such a write ends, the
+    // file's start holds its mark, naming this user: no other user reads it half written. A label that Windows-1252 cannot
     // hold stops the write before anything is written;
     // elsewhere (header, identities, texts standing for amounts) such a character is written
     // approached; a line break in a one-line text is written as a blank.
@@ -103,10 +107,10 @@ public:
     // The format message with where the fault is: the line of the file (from 1) and the column's
     // header text when the fault is in one column.
     static QString MessageMauvaisFormat(int Ligne, const QString& Colonne);
-    // The second line of the format message for a data line that is not whole: Champs fields as
-    // the ";" cut it (the text after the last ";" counted when the line does not end with one),
-    // where the header asks for Attendus, each followed by ";".
-    static QString DetailChampsLigne(int Ligne, int Champs, bool Terminee, int Attendus);
+    // A file that another user's write in place left half written (stopped before its end), and
+    // one whose write in place runs: not opened. Auteur: that user, as the file's mark names them.
+    static QString MessageEcritureInterrompue(const QString& Auteur);
+    static QString MessageEcritureEnCours(const QString& Auteur);
     static QString MessageEnregistrementImpossible();
     // The write message with the real cause of the failure in place of its second line.
     static QString MessageEnregistrementImpossible(const QString& Cause);

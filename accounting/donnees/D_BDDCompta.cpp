@@ -68,7 +68,10 @@ TDataModuleBDDCompta::TDataModuleBDDCompta()
 
 TDataModuleBDDCompta::~TDataModuleBDDCompta()
 {
-    AttendreTravauxDossier(false);
+    {
+        const TAttenteSansAbandon sansAbandon;
+        AttendreTravauxDossier(false);
+    }
     FSynchroDocuments.reset();
     // Details before their masters, datasets before their bases.
     FTableLIGNE_ECRITURE.reset();

@@ -36,12 +36,14 @@
 #include "forms/U_KweMessageDlg.h"
 #include "forms/U_Test.h"
 #include "forms/U_UtilsDivers_Bdd.h"
+#include "platform/db/DB.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FichierSur.h"
 #include "platform/rtl/Format.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -597,14 +599,37 @@ void TDataModuleBDDCompta::AttendreTravauxDossier(bool ExecuterApres)
         std::lock_guard<std::mutex> l(FVerrouTravauxDossier);
         travaux.swap(FTravauxDossier);
     }
-    for (TTravailDossier& t : travaux)
+    // Waited for behind the waiting window. Given up, the works still running go on alone,
+    // listed again without their write-back (the next wait, or the module's end, joins them).
+    const auto enCours = [](const TTravailDossier& t) { return t.Thread.joinable() && !t.Fin->Fini.load(); };
+    try {
+        TAttenteDerriereFenetre attente;
+        attente.Texte = [] { return QStringLiteral("Attente de la fin d'un travail de ce poste sur le dossier..."); };
+        attente.Abandon = [] {
+            return QStringLiteral("Vous avez abandonné l'attente d'un travail de ce poste sur le dossier, qui continue seul.");
+        };
+        AttendreDerriereFenetreAttente(attente, [&] { return std::none_of(travaux.begin(), travaux.end(), enCours); });
+    } catch (const EAttenteAbandonnee& e) {
+        KWELog::Signaler(e.Message());
+    }
+    std::vector<TTravailDossier> restent;
+    for (TTravailDossier& t : travaux) {
+        if (enCours(t)) {
+            t.Fin->Apres = nullptr;
+            restent.push_back(std::move(t));
+            continue;
+        }
         if (t.Thread.joinable())
             t.Thread.join();
-    for (TTravailDossier& t : travaux) {
         if (ExecuterApres)
             TFinTravailDossier::ExecuterApres(*t.Fin);
         else
             t.Fin->Apres = nullptr;
+    }
+    if (!restent.empty()) {
+        std::lock_guard<std::mutex> l(FVerrouTravauxDossier);
+        for (TTravailDossier& t : restent)
+            FTravauxDossier.push_back(std::move(t));
     }
 }
 

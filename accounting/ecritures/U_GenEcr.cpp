@@ -21,6 +21,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "data/noyau/U_KWETable.h"
+#include "data/noyau/U_TourEcritureBase.h"
 #include "environments/U_DroitsFonction.h"
 #include "platform/db/Field.h"
 
@@ -127,6 +128,7 @@ void TGenererEcriture::OuvrirTransactionEcriture()
     std::unique_ptr<TTourEcritureDossier> tour;
     std::unique_ptr<TTransactionBase> t;
     try {
+        const TTourEcritureBase::TObjet objet(QStringLiteral("Ecriture"));
         tour = std::make_unique<TTourEcritureDossier>(QStringLiteral("Ecriture"));
         t = std::make_unique<TTransactionBase>(*base);
     } catch (...) {

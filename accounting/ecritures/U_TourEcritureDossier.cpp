@@ -2,21 +2,19 @@
 #include "accounting/ecritures/U_TourEcritureDossier_Attente.h"
 
 #include "accounting/donnees/D_BDDCompta.h"
-#include "core/U_EGestion.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_TourEcritureBase.h"
-#include "platform/jet/AttenteEcrivainJet.h"
 #include "forms/F_Attente.h"
+#include "platform/db/DB.h"
+#include "platform/jet/AttenteEcrivainJet.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QWidget>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -27,47 +25,54 @@ namespace {
 // the order they came, so that a writer that takes it again and again never keeps another out.
 class TTour {
 public:
-    enum class TIssue { Pris, Echeance, PorteurEnAttente };
+    enum class TIssue { Pris, Attente, Echeance, PorteurEnAttente };
     // Pris once the calling thread holds the turn, Echeance at Fin, PorteurEnAttente when the
-    // holder waits for another thread. Pendant (when given) runs between short waits, the turn's
-    // lock released.
-    TIssue Prendre(std::chrono::steady_clock::time_point Fin, const std::function<void()>& Pendant)
+    // holder waits for another thread.
+    TIssue Prendre(std::chrono::steady_clock::time_point Fin, const QString& Objet)
     {
-        const std::thread::id moi = std::this_thread::get_id();
         std::unique_lock<std::mutex> l(FVerrou);
-        if (FProfondeur > 0 && FPorteur == moi) {
-            ++FProfondeur;
+        if (Reprendre())
             return TIssue::Pris;
-        }
+        const std::thread::id moi = std::this_thread::get_id();
         FAttente.push_back(moi);
         for (;;) {
-            if (FProfondeur == 0 && FAttente.front() == moi) {
-                FAttente.pop_front();
-                FPorteur = moi;
-                FProfondeur = 1;
-                return TIssue::Pris;
+            const TIssue issue = EssayerSousVerrou(Objet);
+            if (issue != TIssue::Attente)
+                return issue;
+            if (std::chrono::steady_clock::now() >= Fin) {
+                RetirerSousVerrou();
+                return TIssue::Echeance;
             }
-            const bool porteurEnAttente = FProfondeur > 0 && FPorteurEnAttente > 0;
-            if (porteurEnAttente || std::chrono::steady_clock::now() >= Fin) {
-                FAttente.erase(std::find(FAttente.begin(), FAttente.end(), moi));
-                FChangement.notify_all();
-                return porteurEnAttente ? TIssue::PorteurEnAttente : TIssue::Echeance;
-            }
-            if (!Pendant) {
-                FChangement.wait_until(l, Fin);
-                continue;
-            }
-            FChangement.wait_for(l, std::chrono::milliseconds(25));
-            l.unlock();
-            Pendant();
-            l.lock();
+            FChangement.wait_until(l, Fin);
         }
+    }
+    // The calling thread takes its place in the line (Reprendre tried first: Pris, else Attente)...
+    TIssue Inscrire()
+    {
+        std::lock_guard<std::mutex> l(FVerrou);
+        if (Reprendre())
+            return TIssue::Pris;
+        FAttente.push_back(std::this_thread::get_id());
+        return TIssue::Attente;
+    }
+    // ... tries it without waiting (Attente: still in the line; the other issues leave it) ...
+    TIssue Essayer(const QString& Objet)
+    {
+        std::lock_guard<std::mutex> l(FVerrou);
+        return EssayerSousVerrou(Objet);
+    }
+    // ... and leaves it when it gives up (nothing once it holds the turn).
+    void Retirer()
+    {
+        std::lock_guard<std::mutex> l(FVerrou);
+        RetirerSousVerrou();
     }
     void Rendre()
     {
         std::lock_guard<std::mutex> l(FVerrou);
         if (--FProfondeur == 0) {
             FPorteur = {};
+            FObjetPorteur.clear();
             FChangement.notify_all();
         }
     }
@@ -80,6 +85,12 @@ public:
     {
         std::lock_guard<std::mutex> l(FVerrou);
         return FProfondeur > 0 && FPorteur == std::this_thread::get_id();
+    }
+    // What holds the turn now for another thread of this process (empty: nobody, or the caller).
+    QString ObjetPorteurAutre()
+    {
+        std::lock_guard<std::mutex> l(FVerrou);
+        return FProfondeur > 0 && FPorteur != std::this_thread::get_id() ? FObjetPorteur : QString();
     }
     // The holder starts (true) or stops waiting for another thread; false when the calling
     // thread does not hold the turn.
@@ -94,9 +105,42 @@ public:
     }
 
 private:
+    bool Reprendre()
+    {
+        if (FProfondeur > 0 && FPorteur == std::this_thread::get_id()) {
+            ++FProfondeur;
+            return true;
+        }
+        return false;
+    }
+    TIssue EssayerSousVerrou(const QString& Objet)
+    {
+        const std::thread::id moi = std::this_thread::get_id();
+        if (FProfondeur == 0 && !FAttente.empty() && FAttente.front() == moi) {
+            FAttente.pop_front();
+            FPorteur = moi;
+            FObjetPorteur = Objet;
+            FProfondeur = 1;
+            return TIssue::Pris;
+        }
+        if (FProfondeur > 0 && FPorteurEnAttente > 0) {
+            RetirerSousVerrou();
+            return TIssue::PorteurEnAttente;
+        }
+        return TIssue::Attente;
+    }
+    void RetirerSousVerrou()
+    {
+        const auto it = std::find(FAttente.begin(), FAttente.end(), std::this_thread::get_id());
+        if (it == FAttente.end())
+            return;
+        FAttente.erase(it);
+        FChangement.notify_all();
+    }
     std::mutex FVerrou;
     std::condition_variable FChangement;
     std::thread::id FPorteur;
+    QString FObjetPorteur;
     int FProfondeur = 0;
     int FPorteurEnAttente = 0;
     std::deque<std::thread::id> FAttente;
@@ -114,34 +158,41 @@ bool SurThreadPrincipal()
     return app && QThread::currentThread() == app->thread();
 }
 
-// Whether a waiting window is shown already (a writer that runs inside one).
-bool FenetreAttenteOuverte()
-{
-    const QWidget* modale = QApplication::activeModalWidget();
-    return modale && modale->objectName() == QStringLiteral("FormAttente");
-}
-
 std::atomic<std::chrono::milliseconds::rep> AttenteMaxMs{std::chrono::milliseconds(TTourEcritureDossier::KAttenteMax).count()};
+std::atomic<int> AttentesAutrePoste{0};
 
 std::chrono::steady_clock::time_point Echeance() { return std::chrono::steady_clock::now() + AttenteMaxTourEcriture(); }
 
-void Verifier(TTour::TIssue Issue, const QString& Objet)
+QString Duree(std::chrono::milliseconds Attente) { return TAttenteEcrivainJet::DureeEnMots(int(Attente.count())); }
+
+const QString KRienEcrit = QStringLiteral("Rien n'a été enregistré, réessayez plus tard.");
+
+// What the turn's holder is, for the window and the messages: this workstation's run, or another
+// of its writers.
+QString TexteTour(const QString& Porteur)
 {
-    if (Issue == TTour::TIssue::Pris)
-        return;
-    if (Issue == TTour::TIssue::PorteurEnAttente)
-        throw EGestion(QStringLiteral("%1 impossible pour le moment : une écriture en cours sur ce poste attend la fin de "
-                                      "cette opération. Rien n'a été enregistré, réessayez plus tard.")
-                           .arg(Objet));
-    throw EGestion(QStringLiteral("%1 impossible : une synchronisation de la base du dossier est toujours en cours après %2 ! "
-                                  "Rien n'a été enregistré, réessayez plus tard.")
-                       .arg(Objet, TAttenteEcrivainJet::DureeEnMots(int(AttenteMaxTourEcriture().count()))));
+    return Porteur == QLatin1String("Synchronisation")
+               ? QStringLiteral("Attente de la synchronisation de ce poste, qui enregistre dans le dossier...")
+               : QStringLiteral("Attente de la fin d'un autre enregistrement de ce poste dans le dossier...");
 }
 
-// The wait of the main thread: its events go on meanwhile (user input is left for later).
-void AttendreEnTraitantLesEvenements(const QString& Objet)
+QString AbandonTour(const QString& Objet, const QString& Porteur)
 {
-    Verifier(Tour().Prendre(Echeance(), [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }), Objet);
+    return QStringLiteral("%1 impossible : vous avez abandonné l'attente %2. %3")
+        .arg(Objet,
+             Porteur == QLatin1String("Synchronisation") ? QStringLiteral("de la synchronisation de ce poste")
+                                                          : QStringLiteral("d'un autre enregistrement de ce poste"),
+             KRienEcrit);
+}
+
+[[noreturn]] void Refuser(TTour::TIssue Issue, const QString& Objet)
+{
+    if (Issue == TTour::TIssue::PorteurEnAttente)
+        throw EAttenteAbandonnee(QStringLiteral("%1 impossible pour le moment : une écriture en cours sur ce poste attend la fin de "
+                                                "cette opération. %2")
+                                     .arg(Objet, KRienEcrit));
+    throw EAttenteAbandonnee(QStringLiteral("%1 impossible : la synchronisation de ce poste est toujours en cours après %2 ! %3")
+                                 .arg(Objet, Duree(AttenteMaxTourEcriture()), KRienEcrit));
 }
 
 // The blocks of the main thread on the module's dossier base take the turn.
@@ -152,13 +203,75 @@ std::shared_ptr<void> PrendreTourTransaction(TKWEDataBase& Base, const QString& 
     return std::make_shared<TTourEcritureDossier>(Objet.isEmpty() ? QStringLiteral("Enregistrement") : Objet);
 }
 
-// The file engine's wait for a writer of another connection (another workstation's run).
-void AttendreEcrivainFichier(const QString& Chemin, const std::function<bool()>& Essayer)
+QString ObjetDuFil(const QString& Defaut)
 {
-    Q_UNUSED(Chemin);
-    AttendreAvecFenetreAttente(
-        QStringLiteral("Un autre poste enregistre dans la base du dossier : attente de la fin de son enregistrement..."),
-        Essayer);
+    const QString objet = TTourEcritureBase::ObjetEnCours();
+    return objet.isEmpty() ? Defaut : objet;
+}
+
+// Where the file engine's writer writes: the dossier (its D_COMPTA), or the base named.
+QString Lieu(const QString& Chemin)
+{
+    const QString nom = QFileInfo(QString(Chemin).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+    return nom.compare(QLatin1String("D_COMPTA.MDB"), Qt::CaseInsensitive) == 0 ? QStringLiteral("le dossier")
+                                                                                 : QStringLiteral("la base \"%1\"").arg(nom);
+}
+
+// The text of the wait for this workstation's run, which may wait itself for another workstation.
+QString TexteRun()
+{
+    return AttentesAutrePoste.load() > 0
+               ? QStringLiteral("Attente de la synchronisation de ce poste, qui attend elle-même un autre poste...")
+               : QStringLiteral("Attente de la fin de la synchronisation de ce poste...");
+}
+
+// The file engine's wait for a writer of another connection (another workstation's run, or a run
+// of this workstation on its own connection, which then holds the turn).
+void AttendreEcrivainFichier(const QString& Chemin, const std::function<bool()>& Essayer, int BorneMs,
+                             TAttenteEcrivainJet::TGenre Genre)
+{
+    const bool lecture = Genre == TAttenteEcrivainJet::tgaLecture;
+    const QString objet = ObjetDuFil(lecture ? QStringLiteral("Lecture") : QStringLiteral("Enregistrement"));
+    const QString suite = lecture ? QStringLiteral("Réessayez plus tard.") : KRienEcrit;
+    const QString lieu = Lieu(Chemin);
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(BorneMs);
+    // The holder, looked at again between the tries: this workstation's run holds the turn while
+    // it writes.
+    const auto runDeCePoste = [] { return Tour().ObjetPorteurAutre() == QLatin1String("Synchronisation"); };
+    TAttenteDerriereFenetre attente;
+    attente.Texte = [&] {
+        return runDeCePoste() ? TexteRun() : QStringLiteral("Attente d'un autre poste, qui enregistre dans %1...").arg(lieu);
+    };
+    attente.Abandon = [&] {
+        return runDeCePoste()
+                   ? QStringLiteral("%1 impossible : vous avez abandonné l'attente de la synchronisation de ce poste. %2")
+                         .arg(objet, suite)
+                   : QStringLiteral("%1 impossible : vous avez abandonné l'attente d'un autre poste, qui enregistrait dans %2. %3")
+                         .arg(objet, lieu, suite);
+    };
+    const bool autrePoste = !SurThreadPrincipal() || !runDeCePoste();
+    if (autrePoste)
+        ++AttentesAutrePoste;
+    struct TFin {
+        bool Actif;
+        ~TFin()
+        {
+            if (Actif)
+                --AttentesAutrePoste;
+        }
+    } finAttente{autrePoste};
+    AttendreDerriereFenetreAttente(attente, [&] {
+        if (Essayer())
+            return true;
+        if (std::chrono::steady_clock::now() < fin)
+            return false;
+        const QString duree = TAttenteEcrivainJet::DureeEnMots(BorneMs);
+        throw EAttenteAbandonnee(runDeCePoste()
+                                     ? QStringLiteral("%1 impossible : la synchronisation de ce poste est toujours en cours après %2 ! %3")
+                                           .arg(objet, duree, suite)
+                                     : QStringLiteral("%1 impossible : un autre poste enregistre toujours dans %2 après %3 ! %4")
+                                           .arg(objet, lieu, duree, suite));
+    });
 }
 
 }   // namespace
@@ -174,44 +287,37 @@ std::chrono::milliseconds DefinirAttenteMaxTourEcriture(std::chrono::millisecond
 
 TTourEcritureDossier::TTourEcritureDossier(const QString& Objet, bool FenetreAttente)
 {
-    // Free, or held by this thread: taken at once.
-    const TTour::TIssue issue = Tour().Prendre(std::chrono::steady_clock::now(), {});
-    if (issue == TTour::TIssue::Pris)
-        return;
-    if (issue == TTour::TIssue::PorteurEnAttente)
-        Verifier(issue, Objet);
+    Q_UNUSED(FenetreAttente);   // inside a waiting window of the caller's, that window shows the wait
     if (!SurThreadPrincipal()) {
-        Verifier(Tour().Prendre(Echeance(), {}), Objet);
+        const TTour::TIssue issue = Tour().Prendre(Echeance(), Objet);
+        if (issue != TTour::TIssue::Pris)
+            Refuser(issue, Objet);
         return;
     }
-    if (!FenetreAttente) {
-        AttendreEnTraitantLesEvenements(Objet);
+    if (Tour().Inscrire() == TTour::TIssue::Pris)
         return;
-    }
-    // Inside a waiting window of the caller's, its events go on.
-    if (FenetreAttenteOuverte()) {
-        AttendreEnTraitantLesEvenements(Objet);
-        return;
-    }
-    bool pris = false;
-    std::exception_ptr abandon;
-    TAttente attente;
-    attente.SetTexte(QStringLiteral("Une synchronisation enregistre dans la base du dossier : attente de sa fin..."));
-    attente.SurTraitement = [&](QObject*) {
-        // Given up: raised to the writer, who says it (rather than shown here and unwound).
-        try {
-            AttendreEnTraitantLesEvenements(Objet);
-            pris = true;
-        } catch (const EGestion&) {
-            abandon = std::current_exception();
-        }
+    // In the line until the turn is taken; out of it when the wait ends otherwise.
+    struct TRetrait {
+        ~TRetrait() { Tour().Retirer(); }
+    } retrait;
+    const auto fin = Echeance();
+    QString porteur = Tour().ObjetPorteurAutre();
+    TAttenteDerriereFenetre attente;
+    attente.Texte = [&] {
+        const QString p = Tour().ObjetPorteurAutre();
+        if (!p.isEmpty())
+            porteur = p;
+        return TexteTour(porteur);
     };
-    attente.Executer();
-    if (abandon)
-        std::rethrow_exception(abandon);
-    // A window closed before its processing ran leaves the wait to be made here.
-    if (!pris)
-        AttendreEnTraitantLesEvenements(Objet);
+    attente.Abandon = [&] { return AbandonTour(Objet, porteur); };
+    AttendreDerriereFenetreAttente(attente, [&] {
+        const TTour::TIssue issue = Tour().Essayer(Objet);
+        if (issue == TTour::TIssue::Pris)
+            return true;
+        if (issue != TTour::TIssue::Attente || std::chrono::steady_clock::now() >= fin)
+            Refuser(issue == TTour::TIssue::Attente ? TTour::TIssue::Echeance : issue, Objet);
+        return false;
+    });
 }
 
 TTourEcritureDossier::~TTourEcritureDossier() { Tour().Rendre(); }
@@ -219,6 +325,8 @@ TTourEcritureDossier::~TTourEcritureDossier() { Tour().Rendre(); }
 bool TTourEcritureDossier::Tenu() { return Tour().Tenu(); }
 
 bool TourEcritureTenuParCeThread() { return Tour().TenuParCeThread(); }
+
+bool AttenteAutrePosteEnCours() { return AttentesAutrePoste.load() > 0; }
 
 TPorteurTourEnAttente::TPorteurTourEnAttente() : FActif(Tour().PorteurEnAttente(true)) {}
 
@@ -228,40 +336,17 @@ TPorteurTourEnAttente::~TPorteurTourEnAttente()
         Tour().PorteurEnAttente(false);
 }
 
-void AttendreAvecFenetreAttente(const QString& Texte, const std::function<bool()>& Essayer)
+void AttendreFinRun(const std::function<bool()>& Fini)
 {
-    const auto boucle = [&](bool Evenements) {
-        while (!Essayer()) {
-            if (Evenements)
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+    const QString objet = ObjetDuFil(QStringLiteral("Opération"));
+    TAttenteDerriereFenetre attente;
+    attente.Texte = &TexteRun;
+    attente.Abandon = [&] {
+        return QStringLiteral("%1 impossible : vous avez abandonné l'attente de la synchronisation de ce poste, qui continue. "
+                              "Réessayez plus tard.")
+            .arg(objet);
     };
-    if (!SurThreadPrincipal()) {
-        boucle(false);
-        return;
-    }
-    if (FenetreAttenteOuverte()) {
-        boucle(true);
-        return;
-    }
-    bool fait = false;
-    std::exception_ptr abandon;
-    TAttente attente;
-    attente.SetTexte(Texte);
-    attente.SurTraitement = [&](QObject*) {
-        try {
-            boucle(true);
-            fait = true;
-        } catch (...) {
-            abandon = std::current_exception();
-        }
-    };
-    attente.Executer();
-    if (abandon)
-        std::rethrow_exception(abandon);
-    if (!fait)
-        boucle(true);
+    AttendreDerriereFenetreAttente(attente, Fini);
 }
 
 void InitialiserTourEcritureDossier()

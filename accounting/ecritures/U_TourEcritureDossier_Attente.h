@@ -3,7 +3,10 @@
 // the lettering, the web integration, the analytic entry, the balance update alone..., through the
 // data layer's block, TTourEcritureBase) takes the turn; the file engine's wait for a writer of
 // another connection or process (another workstation's run) shows the same waiting window, with
-// the same bound, and says in words what it waited for if it gives up, nothing written.
+// the same bound; and so does the main thread's wait for the end of this workstation's run. The
+// window names what it waits for (this workstation's synchronisation, or another workstation);
+// the person may give the wait up (EAttenteAbandonnee, saying what was waited for, nothing
+// written); the bound stays for the waits nobody watches.
 #pragma once
 #include <QString>
 #include <chrono>
@@ -17,6 +20,10 @@ std::chrono::milliseconds DefinirAttenteMaxTourEcriture(std::chrono::millisecond
 
 // Whether the calling thread holds the turn.
 bool TourEcritureTenuParCeThread();
+
+// Whether a thread of this process waits now for the writer of another workstation (or of another
+// connection) that holds a Jet file.
+bool AttenteAutrePosteEnCours();
 
 // Held by the thread that has the turn while it waits for another thread's end (the main thread
 // joining a run while its own entry is open): a thread that waits for the turn meanwhile gives up
@@ -34,10 +41,13 @@ private:
     bool FActif = false;
 };
 
-// The main thread's wait behind the waiting window, Texte its line: Essayer is called between
-// short pauses until it returns true (or raises: the window shows the error, then EAbort); the
-// window's events go on meanwhile. Elsewhere, short sleeps between the tries.
-void AttendreAvecFenetreAttente(const QString& Texte, const std::function<bool()>& Essayer);
+// The wait of the calling thread for the end of a run of this workstation in its thread, until
+// Fini() is true: on the main thread behind the waiting window ("Attente de la fin de la
+// synchronisation de ce poste...", or that it waits itself for another workstation), which the
+// person may give up: EAttenteAbandonnee "<Objet> impossible : vous avez abandonné l'attente de la
+// synchronisation de ce poste, qui continue. Réessayez plus tard." (Objet: the calling thread's
+// TTourEcritureBase::TObjet, else "Opération"). Elsewhere it blocks.
+void AttendreFinRun(const std::function<bool()>& Fini);
 
 // Registers the turn in the data layer (TTourEcritureBase: the blocks of the main thread on the
 // module's dossier base) and the waiting window as the file engine's wait for another

@@ -12,6 +12,7 @@
 #include "core/U_EGestion.h"
 #include "core/U_KWEDateHeure.h"
 #include "core/U_KWELog.h"
+#include "forms/F_Attente.h"
 #include "common/U_UtilsGestion_Exercices.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWETable.h"
@@ -79,7 +80,9 @@ TGenererEcritureLocale::~TGenererEcritureLocale()
 {
     ListeLigneEcr.clear();
     // A running synchroniser still uses the tables and lists it was handed: each is waited for
-    // before anything is freed.
+    // before anything is freed (behind the waiting window; the window that frees the builder may
+    // wait first with AttendreSynchronisations, which the person can give up).
+    const TAttenteSansAbandon sansAbandon;
     for (auto& [code, s] : DictionnaireSynchroEnCours) {
         try {
             AttendreSiEnCours(*s);
@@ -195,6 +198,12 @@ void TGenererEcritureLocale::LibererSynchroEcriture(int EcrCode)
         return;
     AttendreSiEnCours(*it->second);
     DictionnaireSynchroEnCours.erase(it);
+}
+
+void TGenererEcritureLocale::AttendreSynchronisations()
+{
+    for (auto& [code, s] : DictionnaireSynchroEnCours)
+        AttendreSiEnCours(*s);
 }
 
 void TGenererEcritureLocale::AttendreSynchroEcriture()

@@ -172,6 +172,11 @@ public:
     void LibererSynchroEcriture(int EcrCode);
     // The current entry takes the real code its synchroniser gave it, in FEcriture and its row.
     void AttendreSynchroEcriture();
+    // Waits for every synchroniser still running (on the main thread behind the waiting window):
+    // what a window that frees the builder calls as it is asked to close, so that the person can
+    // give the wait up (EAttenteAbandonnee, the runs going on) and keep the window. The destructor
+    // waits all the same, without giving up.
+    void AttendreSynchronisations();
 
     // Short form of InitEcriture: no reference and no document.
     TErreurEcriture _InitEcriture(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,

@@ -16,6 +16,7 @@
 #include "core/U_KWEDateHeure.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWETable.h"
+#include "data/noyau/U_TourEcritureBase.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/db/Field.h"
 #include "platform/db/Params.h"
@@ -107,6 +108,13 @@ void TGenererEcritureLocale::Charger(int EcrCode, bool Partiel, bool Rechargemen
             throw EGestion(QString::asprintf("Chargement de l'écriture %d impossible : des écritures attendent la "
                                              "synchronisation !",
                                              EcrCode));
+    }
+    // The entry's run still under way is waited for before anything of the builder changes: a
+    // wait given up leaves the entry in progress as it was.
+    if (const auto it = DictionnaireSynchroEnCours.find(EcrCode); it != DictionnaireSynchroEnCours.end()) {
+        const TTourEcritureBase::TObjet objet(QStringLiteral("Chargement de l'écriture"));
+        if (it->second->ObtenirAvancementSynchro().Etat == ttesEnCours)
+            it->second->AttendreFin();
     }
     const bool memeEcriture = Partiel && FEcriture.ECR_CODE == EcrCode;
     FChargementPartiel = Partiel;

@@ -10,6 +10,7 @@
 #include "accounting/ecritures/U_ThreadBalanceCpt.h"
 #include "accounting/ecritures/U_TourEcritureDossier.h"
 #include "accounting/ecritures/U_TourEcritureDossier_Attente.h"
+#include "data/noyau/U_TourEcritureBase.h"
 #include "data/noyau/U_TransactionBase.h"
 #include "common/U_KWEDossier.h"
 #include "common/U_ListeAppli.h"
@@ -27,6 +28,7 @@
 #include "data/noyau/U_KWETable.h"
 #include "forms/F_Attente.h"
 #include "forms/U_KweMessageDlg.h"
+#include "platform/db/DB.h"
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/rtl/Exception.h"
@@ -142,7 +144,9 @@ TSynchroniserEcritureLocale::~TSynchroniserEcritureLocale()
     }
     if (FThreadSynchro.joinable()) {
         const TPorteurTourEnAttente porteur;
-        FThreadSynchro.join();   // at once when the thread has already ended
+        // A destructor's wait: it ends before the synchroniser goes.
+        const TAttenteSansAbandon sansAbandon;
+        JoindreThread();   // at once when the thread has already ended
     }
     try {
         TerminerSurThreadPrincipal();
@@ -230,10 +234,16 @@ void TSynchroniserEcritureLocale::Executer()
     if (FAsynchrone) {
         LierBasesAvantLeThread();
         std::weak_ptr<TLienFin> lien = FLienFin;
+        FThreadFini = false;
         FThreadSynchro = std::thread([this, lien] {
             QString erreur;
+            bool abandon = false;
+            const TTourEcritureBase::TObjet objet(QStringLiteral("Synchronisation"));
             try {
                 ExecuterSynchronisation();
+            } catch (const EAttenteAbandonnee& e) {
+                erreur = e.Message();
+                abandon = true;
             } catch (...) {
                 erreur = TexteException(std::current_exception());
                 if (erreur.isEmpty())
@@ -245,7 +255,7 @@ void TSynchroniserEcritureLocale::Executer()
             FBaseRevisionPreparee.reset();
             // The end handler runs on the main thread; the synchroniser may be gone by then.
             QObject* app = QCoreApplication::instance();
-            auto fin = [lien, erreur] {
+            auto fin = [lien, erreur, abandon] {
                 // What this thread wrote into the handler is read once its hand-over is over.
                 { const std::lock_guard<std::mutex> remise(VerrouRemiseFin()); }
                 std::shared_ptr<TLienFin> l = lien.lock();
@@ -255,7 +265,7 @@ void TSynchroniserEcritureLocale::Executer()
                     s = l->Synchro;
                 }
                 if (s)
-                    s->SurFinThreadSynchro(erreur);
+                    s->SurFinThreadSynchro(erreur, abandon);
                 else if (!erreur.isEmpty())
                     KWELog::Signaler(QStringLiteral("Erreur thread : ") + erreur);
             };
@@ -265,6 +275,7 @@ void TSynchroniserEcritureLocale::Executer()
                 const std::lock_guard<std::mutex> remise(VerrouRemiseFin());
                 QMetaObject::invokeMethod(app, fin, Qt::QueuedConnection);
             }
+            FThreadFini = true;
         });
         return;
     }
@@ -277,14 +288,30 @@ void TSynchroniserEcritureLocale::Executer()
     TerminerSurThreadPrincipal();
 }
 
-void TSynchroniserEcritureLocale::SurFinThreadSynchro(const QString& Erreur)
+void TSynchroniserEcritureLocale::SurFinThreadSynchro(const QString& Erreur, bool AttenteAbandonnee)
 {
-    if (!Erreur.isEmpty())
-        KweMessageDlg::Afficher(QStringLiteral("Erreur thread (%1) : %2").arg(FThreadIdEnCours.load()).arg(Erreur.trimmed()),
-                                mtError, TMsgDlgButtons{mbOK});
+    if (!Erreur.isEmpty()) {
+        const QString technique = QStringLiteral("Erreur thread (%1) : %2").arg(FThreadIdEnCours.load()).arg(Erreur.trimmed());
+        // A wait given up is said in its own words; the thread's number is for the log.
+        if (AttenteAbandonnee)
+            KWELog::Signaler(technique);
+        KweMessageDlg::Afficher(AttenteAbandonnee ? Erreur.trimmed() : technique, AttenteAbandonnee ? mtWarning : mtError,
+                                TMsgDlgButtons{mbOK});
+    }
     if (FThreadSynchro.joinable())
         FThreadSynchro.join();
     TerminerSurThreadPrincipal();
+}
+
+void TSynchroniserEcritureLocale::JoindreThread()
+{
+    if (!FThreadSynchro.joinable())
+        return;
+    if (!FThreadFini.load())
+        AttendreFinRun([this] { return FThreadFini.load(); });
+    // Its end handler, run meanwhile by the waiting window's events, may have joined it.
+    if (FThreadSynchro.joinable())
+        FThreadSynchro.join();
 }
 
 void TSynchroniserEcritureLocale::AttendreFin()
@@ -293,7 +320,7 @@ void TSynchroniserEcritureLocale::AttendreFin()
         // With the writers' turn held here (an entry still open), a run that has not taken it
         // yet gives up at once instead of waiting for it until its bound, this thread with it.
         const TPorteurTourEnAttente porteur;
-        FThreadSynchro.join();
+        JoindreThread();
     }
     TerminerSurThreadPrincipal();
 }

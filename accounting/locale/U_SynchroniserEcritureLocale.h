@@ -191,7 +191,9 @@ private:
     // to the builder; then the state is finished. Does nothing the second time.
     void TerminerSurThreadPrincipal();
     void RendreAuGenerateur();
-    void SurFinThreadSynchro(const QString& Erreur);
+    // Erreur: the run's failure in words; AttenteAbandonnee: a wait of the run given up (its
+    // message is shown as it is, the thread's number going to the log only).
+    void SurFinThreadSynchro(const QString& Erreur, bool AttenteAbandonnee = false);
 
     // The entry and history-entry steps share this body (Histo: the HE_ columns).
     void EcrireEntetes(TKWEMemTable* Copie, bool Histo);
@@ -221,6 +223,10 @@ private:
 
     std::unique_ptr<TAttente> FAttenteSynchro;
     std::thread FThreadSynchro;
+    // Set by the run's thread as its last act: joining it then waits for nothing.
+    std::atomic<bool> FThreadFini{false};
+    // Joins the run's thread, on the main thread behind the waiting window (AttendreFinRun).
+    void JoindreThread();
     // Shared with the end-of-thread call queued to the main thread, which may come after the
     // synchroniser is gone.
     struct TLienFin {

@@ -1156,6 +1156,8 @@ bool TKWEMoteurJet::EcrireParPlan(TPlanEcriture& Plan)
     }
     try {
         ExecuterValeurs(instruction->Commande(), FValeursPlan);
+    } catch (const EAttenteAbandonnee&) {
+        throw;   // nothing written: the literal statement would wait again
     } catch (const std::exception&) {
         return false;
     }
@@ -1203,6 +1205,8 @@ bool TKWEMoteurJet::ExecuterInstructionLiee(TInstructionPlan& Instruction, const
         return false;
     try {
         ExecuterValeurs(instruction->Commande(), Valeurs);
+    } catch (const EAttenteAbandonnee&) {
+        throw;
     } catch (const std::exception&) {
         return false;
     }

@@ -117,6 +117,21 @@ QString FichierComptesRestreintsPartages()
     return QFileInfo(Win::FichierRuche(HKEY_LOCAL_MACHINE)).absoluteDir().filePath(QStringLiteral("ComptesRestreintsMySQL.json"));
 }
 
+QString ErreurFichierComptesPartages(const QString& Fichier)
+{
+    QString erreur;
+    LireComptesPartages(Fichier, false, erreur);
+    if (!erreur.isEmpty())
+        return erreur;
+    // The folder, or the nearest one there to make it in.
+    QString dossier = QFileInfo(Fichier).absolutePath();
+    while (!QFileInfo::exists(dossier) && QFileInfo(dossier).absolutePath() != dossier)
+        dossier = QFileInfo(dossier).absolutePath();
+    if (::access(QFile::encodeName(dossier).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("\"%1\" : %2").arg(dossier, TFichierSur::Cause(errno));
+    return {};
+}
+
 void PartagerCompteRestreintMySQL(const QString& Fichier, const QString& Schema, const TCompteRestreintMySQL& Compte)
 {
     QDir().mkpath(QFileInfo(Fichier).absolutePath());
@@ -133,6 +148,13 @@ void PartagerCompteRestreintMySQL(const QString& Fichier, const QString& Schema,
     do {
         r = ::flock(verrou, LOCK_EX);
     } while (r != 0 && errno == EINTR);
+    // Every writer holds the lock: a temporary file of the shared file is what a stopped write
+    // left (it holds passwords).
+    if (r == 0)
+        TFichierSur::SupprimerTemporairesRestes(Fichier);
+    // Removing an account from a file that is not there leaves it so.
+    if (!Compte.Defini() && !QFileInfo::exists(Fichier) && !QFileInfo(Fichier).isSymLink())
+        return;
     QString erreur;
     QJsonObject comptes = LireComptesPartages(Fichier, false, erreur);
     if (!erreur.isEmpty())

@@ -41,9 +41,14 @@ QString LieuxComptesRestreintsMySQL(const QString& Schema);
 
 // The shared file of the accounts, in the machine's settings folder.
 QString FichierComptesRestreintsPartages();
-// Records the account of the schema in the shared file Fichier (an empty account removes it),
-// under a lock of the file between processes, through the saving routine: the file made
-// readable by its owner and its group only, with its folder's group. Raises what fails.
+// Why the account of a schema could not be recorded in the shared file Fichier ("" when it
+// could): a link or anything but a regular file at its name, content that is not such a file, a
+// folder where this user may not write. Nothing is written.
+QString ErreurFichierComptesPartages(const QString& Fichier);
+// Records the account of the schema in the shared file Fichier (an empty account removes it; a
+// missing file then stays missing), under a lock of the file between processes, through the
+// saving routine: the file made readable by its owner and its group only, with its folder's group;
+// the temporary files a stopped write of it left are removed under that lock. Raises what fails.
 void PartagerCompteRestreintMySQL(const QString& Fichier, const QString& Schema, const TCompteRestreintMySQL& Compte);
 
 // Records the account of the schema in the user's settings (readable by that user only); an

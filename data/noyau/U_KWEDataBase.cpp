@@ -354,6 +354,8 @@ std::shared_ptr<void> TTourEcritureBase::Prendre(TKWEDataBase& Base)
     return prendre ? prendre(Base, ObjetEcriture) : nullptr;
 }
 
+QString TTourEcritureBase::ObjetEnCours() { return ObjetEcriture; }
+
 TTourEcritureBase::TObjet::TObjet(const QString& Objet) : FAvant(std::exchange(ObjetEcriture, Objet)) {}
 
 TTourEcritureBase::TObjet::~TObjet() { ObjetEcriture = FAvant; }

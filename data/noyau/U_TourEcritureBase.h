@@ -20,7 +20,12 @@ public:
     // while a block of the base is active, or with no turn registered); held until dropped.
     static std::shared_ptr<void> Prendre(TKWEDataBase& Base);
 
-    // The writer's name for the blocks the calling thread begins while it lives.
+    // The name TObjet gives the calling thread's writes now (empty: none), for the messages of a
+    // wait given up.
+    static QString ObjetEnCours();
+
+    // The writer's name for the blocks the calling thread begins while it lives (and for its
+    // waits: the messages of a wait given up name it).
     class TObjet {
     public:
         explicit TObjet(const QString& Objet);

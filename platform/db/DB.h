@@ -14,6 +14,11 @@
 KWE_DECLARE_EXCEPTION(EDatabaseError, Exception)
 // A post or an index definition that would give two records the same key in a unique index.
 KWE_DECLARE_EXCEPTION(EKWEMemTableDupKey, EDatabaseError)
+// A wait for a writer that holds a base (its file, its writers' turn, a run's end) given up, by
+// the person behind the waiting window or at its bound: what waited has written nothing, and the
+// message says in words what was waited for. Never taken for a failure of the statement, so never
+// answered by trying the statement another way.
+KWE_DECLARE_EXCEPTION(EAttenteAbandonnee, EDatabaseError)
 
 enum TFieldType {
     ftUnknown,

@@ -426,9 +426,32 @@ sqlite3* TJetBase::OuvrirFichier(const QString& Chemin, bool LectureSeule, bool 
         return 0;
     }, nullptr);
     EnregistrerFonctionsJet(base);
-    // A file that is not a SQLite base is refused here, not at the first statement.
+    // A file that is not a SQLite base is refused here, not at the first statement. Reading it
+    // finds it held while another connection commits: waited for as a read outside a transaction.
     char* message = nullptr;
-    if (sqlite3_exec(base, "PRAGMA schema_version", nullptr, nullptr, &message) != SQLITE_OK) {
+    const auto lire = [&](int AttenteMs) {
+        sqlite3_free(std::exchange(message, nullptr));
+        sqlite3_busy_timeout(base, AttenteMs);
+        const int rc = sqlite3_exec(base, "PRAGMA schema_version", nullptr, nullptr, &message);
+        sqlite3_busy_timeout(base, AttenteVerrouMs.load());
+        return rc;
+    };
+    int rc = lire(KAttenteCourteMs);
+    try {
+        if (EstOccupe(rc))
+            AttendreFichier(
+                Chemin,
+                [&] {
+                    rc = lire(KAttenteEssaiMs);
+                    return !EstOccupe(rc);
+                },
+                TAttenteEcrivainJet::tgaLecture);
+    } catch (...) {
+        sqlite3_free(message);
+        sqlite3_close(base);
+        throw;
+    }
+    if (rc != SQLITE_OK) {
         const QString texte = QString::fromUtf8(message ? message : "");
         sqlite3_free(message);
         sqlite3_close(base);
@@ -684,21 +707,27 @@ int TJetBase::ExecuterInstruction(const QString& Requete, const TJetParametres& 
 {
     std::lock_guard garde(FVerrou);
     TInstruction i = Preparer(Requete, Parametres, true);
+    return ExecuterAction(i.St, Requete);
+}
+
+int TJetBase::ExecuterAction(sqlite3_stmt* St, const QString& Requete)
+{
+    std::lock_guard garde(FVerrou);
     // A write outside a transaction waits for a writer that holds the file (a synchronisation, a
     // writer of another workstation) as a transaction's start does: bounded, behind the program's
     // wait, and said in words, never by the engine's own wait that fails with its raw text.
-    const bool seule = sqlite3_get_autocommit(FBase) != 0 && EcritDesLignes(i.St);
+    const bool seule = sqlite3_get_autocommit(FBase) != 0 && EcritDesLignes(St);
     if (seule)
         Commencer();
     try {
         int rc;
-        while ((rc = sqlite3_step(i.St)) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(St)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE)
             ErreurSQLite(FBase, Requete);
-        const int n = sqlite3_stmt_readonly(i.St) ? 0 : sqlite3_changes(FBase);
+        const int n = sqlite3_stmt_readonly(St) ? 0 : sqlite3_changes(FBase);
         if (seule)
-            ExecuterBrut(FBase, QStringLiteral("COMMIT"));
+            Valider();
         return n;
     } catch (...) {
         if (seule && !sqlite3_get_autocommit(FBase))
@@ -717,7 +746,7 @@ TJetResultat TJetBase::Lire(const QString& Requete, const TJetParametres& Parame
 {
     std::lock_guard garde(FVerrou);
     TInstruction i = Preparer(Requete, Parametres);
-    return LireInstruction(FBase, i.St, Requete);
+    return LireInstruction(*this, i.St, Requete);
 }
 
 void TJetBase::DecrireColonnes(sqlite3* Base, sqlite3_stmt* St, TJetResultat& Resultat)
@@ -764,13 +793,14 @@ QVariant ValeurColonneJet(sqlite3_stmt* st, int c)
 }
 }   // namespace
 
-TJetResultat TJetBase::LireInstruction(sqlite3* FBase, sqlite3_stmt* St, const QString& Requete)
+TJetResultat TJetBase::LireInstruction(TJetBase& Base, sqlite3_stmt* St, const QString& Requete)
 {
+    sqlite3* const FBase = Base.FBase;
     TJetResultat r;
     DecrireColonnes(FBase, St, r);
     const int n = int(r.Colonnes.size());
     int rc;
-    while ((rc = sqlite3_step(St)) == SQLITE_ROW) {
+    for (rc = Base.PremierPas(St); rc == SQLITE_ROW; rc = sqlite3_step(St)) {
         QVariantList ligne;
         ligne.reserve(n);
         for (int c = 0; c < n; ++c)
@@ -833,8 +863,27 @@ TJetLectureGroupee::TJetLectureGroupee(TJetBase& Base) : FGarde(Base.Verrou()), 
 {
     if (!FConnexion || !sqlite3_get_autocommit(FConnexion))
         return;
-    if (sqlite3_exec(FConnexion, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+    // The file is read from the start of the transaction: a held file is waited for there, as a
+    // read's first step outside a transaction, and the reads that follow find it taken.
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(FConnexion, "SELECT COUNT(*) FROM sqlite_master", -1, &st, nullptr) != SQLITE_OK)
         throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(FConnexion)));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> garde(st, &sqlite3_finalize);
+    const auto essayer = [&](int AttenteMs) {
+        if (sqlite3_exec(FConnexion, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(FConnexion)));
+        const int rc = Base.AvecAttenteCourte([&] { return sqlite3_step(st); }, AttenteMs);
+        sqlite3_reset(st);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            return true;
+        const QString message = QString::fromUtf8(sqlite3_errmsg(FConnexion));
+        sqlite3_exec(FConnexion, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (TJetBase::EstOccupe(rc))
+            return false;
+        throw EDatabaseError(message);
+    };
+    if (!essayer(TJetBase::KAttenteCourteMs))
+        Base.AttendreFichier([&] { return essayer(TJetBase::KAttenteEssaiMs); }, TAttenteEcrivainJet::tgaLecture);
     FOuverte = true;
 }
 
@@ -858,7 +907,7 @@ TJetLecture::~TJetLecture()
 
 bool TJetLecture::Suivante()
 {
-    const int rc = sqlite3_step(FSt);
+    const int rc = std::exchange(FPremierPas, false) ? FBase.PremierPas(FSt) : sqlite3_step(FSt);
     if (rc == SQLITE_ROW) {
         FValeurs.resize(size_t(FNbColonnes));
         for (int c = 0; c < FNbColonnes; ++c)
@@ -920,7 +969,7 @@ QVariant TJetLecture::Valeur(int c) const
 
 TJetResultat TJetLecture::Tout()
 {
-    return TJetBase::LireInstruction(FBase.FBase, FSt, FRequete);
+    return TJetBase::LireInstruction(FBase, FSt, FRequete);
 }
 
 qint64 TJetBase::DernierCompteur() const
@@ -941,52 +990,113 @@ void TJetBase::Commencer()
     // The write lock is tried briefly, so that a writer holding the file (a synchronisation, a
     // writer of another workstation) is waited for here, bounded and in words, never by the
     // engine's own wait that fails with its raw text.
-    const auto essayer = [this]() -> bool {
+    const auto essayer = [this](int AttenteMs) -> bool {
         std::lock_guard garde(FVerrou);
-        sqlite3_busy_timeout(FBase, 50);
         char* message = nullptr;
-        const int rc = sqlite3_exec(FBase, "BEGIN IMMEDIATE", nullptr, nullptr, &message);
-        sqlite3_busy_timeout(FBase, AttenteConnexion(FBase));
+        const int rc =
+            AvecAttenteCourte([&] { return sqlite3_exec(FBase, "BEGIN IMMEDIATE", nullptr, nullptr, &message); }, AttenteMs);
         if (rc == SQLITE_OK)
             return true;
         const QString texte = TexteRefusSQLite(QString::fromUtf8(message ? message : "erreur"));
         sqlite3_free(message);
-        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        if (EstOccupe(rc))
             return false;
         throw EDatabaseError(QStringLiteral("%1 : BEGIN IMMEDIATE").arg(texte));
     };
-    if (essayer())
-        return;
+    if (!essayer(KAttenteCourteMs))
+        AttendreFichier([&] { return essayer(KAttenteEssaiMs); }, TAttenteEcrivainJet::tgaEcriture);
+}
+
+bool TJetBase::EstOccupe(int Code) { return (Code & 0xff) == SQLITE_BUSY || (Code & 0xff) == SQLITE_LOCKED; }
+
+int TJetBase::AvecAttenteCourte(const std::function<int()>& Essai, int AttenteMs)
+{
+    std::lock_guard garde(FVerrou);
+    sqlite3_busy_timeout(FBase, AttenteMs);
+    const int rc = Essai();
+    sqlite3_busy_timeout(FBase, AttenteConnexion(FBase));
+    return rc;
+}
+
+void TJetBase::AttendreFichier(const std::function<bool()>& Essayer, TAttenteEcrivainJet::TGenre Genre)
+{
+    AttendreFichier(FChemin, Essayer, Genre);
+}
+
+void TJetBase::AttendreFichier(const QString& Chemin, const std::function<bool()>& Essayer, TAttenteEcrivainJet::TGenre Genre)
+{
     const int borne = AttenteEcrivainMs.load();
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(borne);
-    const std::function<bool()> essayerBorne = [&]() -> bool {
-        if (essayer())
-            return true;
-        if (std::chrono::steady_clock::now() >= fin)
-            throw EDatabaseError(QStringLiteral("La base \"%1\" est toujours en cours d'écriture par un autre poste ou une "
-                                                "synchronisation après %2 : l'enregistrement n'a pas pu commencer, rien n'a "
-                                                "été écrit. Réessayez plus tard.")
-                                     .arg(QFileInfo(FChemin).fileName(), TAttenteEcrivainJet::DureeEnMots(borne)));
-        return false;
-    };
     TAttenteEcrivainJet::TAttente attente;
     {
         std::lock_guard<std::mutex> l(VerrouAttenteEcrivain());
         attente = AttenteEcrivain();
     }
+    bool fait = false;
+    const std::function<bool()> essai = [&] { return fait = Essayer(); };
     if (attente) {
-        attente(FChemin, essayerBorne);
-        // A wait that returned without the lock (its window closed early) ends here.
-        if (EnTransaction())
+        attente(Chemin, essai, borne, Genre);
+        // A wait that returned before its end goes on here, bounded as well.
+        if (fait)
             return;
     }
-    while (!essayerBorne())
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(borne);
+    while (!Essayer()) {
+        if (std::chrono::steady_clock::now() >= fin)
+            throw EAttenteAbandonnee(QStringLiteral("La base \"%1\" est toujours en cours d'écriture par un autre poste ou une "
+                                                    "synchronisation après %2 : %3 Réessayez plus tard.")
+                                         .arg(QFileInfo(Chemin).fileName(), TAttenteEcrivainJet::DureeEnMots(borne),
+                                              Genre == TAttenteEcrivainJet::tgaLecture
+                                                  ? QStringLiteral("la lecture n'a pas pu se faire.")
+                                                  : QStringLiteral("l'enregistrement n'a pas pu commencer, rien n'a été écrit.")));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+int TJetBase::PremierPas(sqlite3_stmt* St)
+{
+    std::lock_guard garde(FVerrou);
+    // Outside a transaction a read that finds the file held (another connection's commit, or a
+    // writer whose changes no longer fit in its memory) is waited for as a write's start; inside
+    // one the connection holds the file already.
+    if (!sqlite3_get_autocommit(FBase))
+        return sqlite3_step(St);
+    int rc = AvecAttenteCourte([&] { return sqlite3_step(St); }, KAttenteCourteMs);
+    if (!EstOccupe(rc))
+        return rc;
+    AttendreFichier(
+        [&] {
+            sqlite3_reset(St);
+            rc = AvecAttenteCourte([&] { return sqlite3_step(St); }, KAttenteEssaiMs);
+            return !EstOccupe(rc);
+        },
+        TAttenteEcrivainJet::tgaLecture);
+    return rc;
 }
 
 void TJetBase::Valider()
 {
-    ExecuterSQLite(QStringLiteral("COMMIT"));
+    std::lock_guard garde(FVerrou);
+    // The commit waits for the readers of the file to leave it: long readers are waited for as
+    // a write's start (the transaction stays open meanwhile, and is committed once they left).
+    const auto valider = [this](QString* Message, int AttenteMs) {
+        char* message = nullptr;
+        const int rc = AvecAttenteCourte([&] { return sqlite3_exec(FBase, "COMMIT", nullptr, nullptr, &message); }, AttenteMs);
+        if (Message)
+            *Message = QString::fromUtf8(message ? message : "erreur");
+        sqlite3_free(message);
+        return rc;
+    };
+    QString message;
+    int rc = valider(&message, KAttenteCourteMs);
+    if (EstOccupe(rc) && !sqlite3_get_autocommit(FBase))
+        AttendreFichier(
+            [&] {
+                rc = valider(&message, KAttenteEssaiMs);
+                return !EstOccupe(rc) || sqlite3_get_autocommit(FBase);
+            },
+            TAttenteEcrivainJet::tgaEcriture);
+    if (rc != SQLITE_OK)
+        throw EDatabaseError(QStringLiteral("%1 : COMMIT").arg(message));
 }
 
 void TJetBase::Annuler()
@@ -1102,16 +1212,6 @@ struct TRemise {
     }
 };
 
-// Steps an action statement to its end; the rows it changed.
-int Terminer(sqlite3* base, sqlite3_stmt* st, const QString& texte)
-{
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE)
-        ErreurSQLite(base, texte);
-    return sqlite3_stmt_readonly(st) ? 0 : sqlite3_changes(base);
-}
 }   // namespace
 
 void TJetCommande::PreparerTextes(qsizetype Place)
@@ -1205,7 +1305,7 @@ int TJetCommande::Executer(const TJetParametres& Valeurs)
             }
         }
     }
-    return Terminer(base, FSt, FTexte);
+    return FBase->ExecuterAction(FSt, FTexte);
 }
 
 int TJetCommande::ExecuterLie(qsizetype PlaceTextes, const std::function<void()>& Lier)
@@ -1215,7 +1315,7 @@ int TJetCommande::ExecuterLie(qsizetype PlaceTextes, const std::function<void()>
     TRemise remise{FSt};
     PreparerTextes(PlaceTextes);
     Lier();
-    return Terminer(FBase->FBase, FSt, FTexte);
+    return FBase->ExecuterAction(FSt, FTexte);
 }
 
 int TJetCommande::ExecuterDansLOrdre(const QVariantList& Valeurs)
@@ -1225,7 +1325,7 @@ int TJetCommande::ExecuterDansLOrdre(const QVariantList& Valeurs)
     std::vector<QByteArray> textes;   // bound texts: kept until the bindings are cleared
     TRemise remise{FSt};
     LierDansLOrdre(Valeurs, textes);
-    return Terminer(FBase->FBase, FSt, FTexte);
+    return FBase->ExecuterAction(FSt, FTexte);
 }
 
 TJetResultat TJetCommande::LireDansLOrdre(const QVariantList& Valeurs)
@@ -1235,7 +1335,7 @@ TJetResultat TJetCommande::LireDansLOrdre(const QVariantList& Valeurs)
     std::vector<QByteArray> textes;   // bound texts: kept until the bindings are cleared
     TRemise remise{FSt};
     LierDansLOrdre(Valeurs, textes);
-    return TJetBase::LireInstruction(FBase->FBase, FSt, FTexte);
+    return TJetBase::LireInstruction(*FBase, FSt, FTexte);
 }
 
 int TJetCommande::NbExecutions() const

@@ -14,6 +14,7 @@
 // Failures raise EDatabaseError with SQLite's message and the statement.
 #pragma once
 #include "platform/db/DB.h"
+#include "platform/jet/AttenteEcrivainJet.h"
 #include "platform/win/VerrouFichier.h"
 
 #include <QString>
@@ -98,7 +99,9 @@ public:
     // The counter given to the last row inserted on this connection.
     qint64 DernierCompteur() const;
 
-    // A transaction that takes the write lock at once, so two writers never deadlock.
+    // A transaction that takes the write lock at once, so two writers never deadlock. A writer
+    // holding the file is waited for behind the program's wait (AttenteEcrivainJet.h), bounded;
+    // EAttenteAbandonnee when the wait is given up.
     void Commencer();
     void Valider();
     void Annuler();
@@ -124,6 +127,7 @@ public:
 private:
     friend class TJetCommande;
     friend class TJetLecture;
+    friend class TJetLectureGroupee;
     TJetBase() = default;
     // A new connection to the file, the lock file taken; not entered in the process's list.
     static std::shared_ptr<TJetBase> Connecter(const QString& Chemin, const QString& Cle, const QString& MotDePasse,
@@ -135,10 +139,27 @@ private:
     // text, and goes back there once run.
     TInstruction Preparer(const QString& Requete, const TJetParametres& Parametres, bool Garder = false);
     int ExecuterInstruction(const QString& Requete, const TJetParametres& Parametres);
+    // Steps a prepared action statement to its end; the rows it changed. A write outside a
+    // transaction runs in one of its own, begun by Commencer (so waited for as any write).
+    int ExecuterAction(sqlite3_stmt* St, const QString& Requete);
     void RendreAction(QByteArray Texte, sqlite3_stmt* St);
     void OublierActions();
     // The columns and rows of a prepared SELECT, run from its start.
-    static TJetResultat LireInstruction(sqlite3* Base, sqlite3_stmt* St, const QString& Requete);
+    static TJetResultat LireInstruction(TJetBase& Base, sqlite3_stmt* St, const QString& Requete);
+    // How long the first try of the file waits for it before the program's wait takes over (a
+    // commit of another connection usually ends well within it), and each try of that wait (the
+    // main thread's events go on between them).
+    static constexpr int KAttenteCourteMs = 200;
+    static constexpr int KAttenteEssaiMs = 10;
+    static bool EstOccupe(int Code);
+    // Essai run with a short wait (AttenteMs) for a held file in place of the connection's own.
+    int AvecAttenteCourte(const std::function<int()>& Essai, int AttenteMs);
+    // Calls Essayer (a short try, true once through) until it succeeds, behind the program's
+    // wait, bounded (AttenteEcrivainJet.h).
+    void AttendreFichier(const std::function<bool()>& Essayer, TAttenteEcrivainJet::TGenre Genre);
+    static void AttendreFichier(const QString& Chemin, const std::function<bool()>& Essayer, TAttenteEcrivainJet::TGenre Genre);
+    // The first step of a statement: outside a transaction, a held file is waited for there.
+    int PremierPas(sqlite3_stmt* St);
     // The columns of a prepared SELECT, as TJetResultat describes them (no row read: an
     // expression's type is left unknown).
     static void DecrireColonnes(sqlite3* Base, sqlite3_stmt* St, TJetResultat& Resultat);
@@ -220,6 +241,7 @@ private:
     std::vector<sqlite3_value*> FValeurs;
     // Reading a command's statement: reset and unbound at the end, not finalized.
     bool FDeLaCommande = false;
+    bool FPremierPas = true;
     std::vector<QByteArray> FTextesLies;   // texts bound, kept until the bindings are cleared
 };
 

@@ -4,6 +4,8 @@
 // 64K reverse table per code page, built once, because the work-file loader converts megabytes.
 #include "platform/rtl/CodePage.h"
 
+#include <QStringDecoder>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -119,6 +121,23 @@ QByteArray Encode(const QString& text, const ReverseTable& table)
 QString AnsiToString(const QByteArray& bytes)
 {
     return Decode(bytes, Cp1252High);
+}
+
+QString AnsiOrUtf8ToString(const QByteArray& bytes)
+{
+    static const QByteArray marque("\xEF\xBB\xBF");
+    if (bytes.startsWith(marque)) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return utf8(QByteArrayView(bytes).sliced(marque.size()));
+    }
+    if (std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        // Well-formed as the decoder reads it: no overlong form, no surrogate, nothing cut short.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString texte = utf8(bytes);
+        if (!utf8.hasError())
+            return texte;
+    }
+    return AnsiToString(bytes);
 }
 
 QByteArray StringToAnsi(const QString& text)

@@ -8,6 +8,12 @@
 #include <QString>
 
 QString AnsiToString(const QByteArray& bytes);     // Windows-1252 -> UTF-16
+// The text of a file people edit by hand (a settings file), whichever of the two encodings the
+// editor saved it in: UTF-8 behind a byte-order mark (a second mark is a character of the text);
+// UTF-8 when the bytes are well-formed UTF-8 with one at least beyond ASCII (a Linux editor's,
+// without a mark: Windows-1252 text with accents is practically never well-formed UTF-8);
+// Windows-1252 otherwise.
+QString AnsiOrUtf8ToString(const QByteArray& bytes);
 QByteArray StringToAnsi(const QString& text);      // UTF-16 -> Windows-1252
 QString OemToString(const QByteArray& bytes);      // CP850 -> UTF-16
 QByteArray StringToOem(const QString& text);       // UTF-16 -> CP850

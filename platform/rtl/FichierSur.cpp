@@ -1,6 +1,7 @@
 #include "platform/rtl/FichierSur.h"
 #include "platform/rtl/Exception.h"
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -246,6 +247,8 @@ void TFichierSur::Valider()
         FNomTemporaire.clear();
         Echec(e, QStringLiteral("close"));
     }
+    if (SurAvantRemplacement)
+        SurAvantRemplacement(FChemin);
     // The name may have become a link or a folder since: a link is replaced, never followed; a
     // folder is refused by the rename itself.
     if (::renameat(FDossier, FNomTemporaire.constData(), FDossier, FNomCible.constData()) != 0)
@@ -253,6 +256,26 @@ void TFichierSur::Valider()
     FNomTemporaire.clear();
     FValide = true;
     ::fsync(FDossier);   // the rename made durable where the file system allows it
+}
+
+std::function<void(const QString&)> TFichierSur::SurAvantRemplacement;
+
+int TFichierSur::SupprimerTemporairesRestes(const QString& Chemin)
+{
+    // The names Preparer gives: "." + the target's name + "." + a random number in base 36 + ".tmp".
+    const QFileInfo cible(Chemin);
+    const QString debut = QLatin1Char('.') + cible.fileName() + QLatin1Char('.');
+    const QDir dossier = cible.absoluteDir();
+    int supprimes = 0;
+    for (const QString& nom : dossier.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!nom.startsWith(debut) || !nom.endsWith(QLatin1String(".tmp")) || nom.size() <= debut.size() + 4)
+            continue;
+        const QStringView aleatoire = QStringView(nom).mid(debut.size(), nom.size() - debut.size() - 4);
+        if (std::all_of(aleatoire.begin(), aleatoire.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'); })
+            && QFile::remove(dossier.filePath(nom)))
+            ++supprimes;
+    }
+    return supprimes;
 }
 
 bool TFichierSur::Enregistrer(const QString& Chemin, QByteArrayView Octets, int& Erreur, int Mode)

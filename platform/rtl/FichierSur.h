@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -69,6 +70,14 @@ public:
 
     // Why a write failed, in the user's words ("Le disque est plein.", ...).
     static QString Cause(int Erreur);
+
+    // Removes what rewrites of Chemin stopped midway (a kill, a power cut) left beside it: the
+    // hidden temporary files ".<name>.<random>.tmp"; gives how many went. Only for a caller that
+    // knows no rewrite of that file is under way (it holds the file's lock, or owns the file).
+    static int SupprimerTemporairesRestes(const QString& Chemin);
+    // Called with the target's path once its new content is synced, just before it replaces the
+    // target: where a test stops a process in the middle of a write. Empty by default.
+    static std::function<void(const QString& Chemin)> SurAvantRemplacement;
 
     // The error number of the last failure of this object (0 when none).
     int Erreur() const { return FErreur; }

@@ -1,4 +1,5 @@
 #include "platform/ui/Form.h"
+#include "platform/ui/Application.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,7 +57,15 @@ void TForm::SetModalResult(int value)
     FModalResult = value;
     if (value == mrNone || !FInModal || FClosing)
         return;
-    if (!CloseQuery()) {
+    bool fermer = false;
+    try {
+        fermer = CloseQuery();
+    } catch (...) {
+        // The form stays, as after a refusal.
+        FModalResult = mrNone;
+        throw;
+    }
+    if (!fermer) {
         FModalResult = mrNone;
         return;
     }
@@ -155,7 +164,17 @@ void TForm::closeEvent(QCloseEvent* e)
         QDialog::closeEvent(e);
         return;
     }
-    if (!CloseQuery()) {
+    bool fermer = false;
+    try {
+        fermer = CloseQuery();
+    } catch (const std::exception& x) {
+        // A close query that fails keeps the form, with what it holds, and says why (the VCL's
+        // Close ends there too, the exception going to the application's handler).
+        e->ignore();
+        TApplication::TraiterException(x);
+        return;
+    }
+    if (!fermer) {
         e->ignore();
         return;
     }

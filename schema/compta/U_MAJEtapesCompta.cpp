@@ -5,6 +5,7 @@
 #include "schema/compta/U_MAJMigrationsCompta.h"
 #include "schema/compta/U_MAJCorrectionsCompta.h"
 #include "schema/compta/U_MAJDonneesCorrigeesCompta.h"
+#include "schema/compta/U_MAJEnchainementsPlaq.h"
 #include "schema/compta/U_MAJNotesComptes.h"
 #include "schema/compta/U_MAJFichiersCompta.h"
 #include "schema/compta/U_MAJFichiersCompta_Indices.h"
@@ -57,6 +58,7 @@ void ParcourirEtapesCompta(QStringList* Noms)
     DeclarerEtapeCompta<TMajCorrectionKWEQueryBuilder>(Noms, "TMajCorrectionKWEQueryBuilder");
     DeclarerEtapeCompta<TMajNotesComptes>(Noms, "TMajNotesComptes");
     DeclarerEtapeCompta<TMajIndexEcrituresDues>(Noms, "TMajIndexEcrituresDues");
+    DeclarerEtapeCompta<TMajEnchainementsPlaquette>(Noms, "TMajEnchainementsPlaquette");
     // Steps on the dossier's files: detail files, layouts, compaction, archive, menu files.
     DeclarerEtapeCompta<TMaj2036DET>(Noms, "TMaj2036DET");
     DeclarerEtapeCompta<TMaj2072DET>(Noms, "TMaj2072DET");

@@ -118,4 +118,21 @@ inline TDescriptionBase DescriptionCopieEnLigneSynchro()
     return kwebases::AvecTablesLivrees(d, QStringLiteral("D_BRIVOLA"));
 }
 
+// The dossier of Banc opened for the memory builder: its financial year from March 2022 to
+// February 2023 in euros, the definitive closing of February 2022, the commons open and the
+// accounts, collectives and journals read.
+inline void OuvrirDossierEcrituresLocales(TBancCompta& Banc)
+{
+    Banc.OuvrirDossierCompta();
+    DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
+    DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
+    DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
+    TBancCompta::Executer(Banc.BaseDossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28)"));
+    DataModuleBDDCompta()->OuvrirCommun(false);
+    for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
+                          DataModuleBDDCompta()->TableJOURNAL()})
+        if (!t->Active())
+            t->Open();
+}
+
 }  // namespace kwecompta

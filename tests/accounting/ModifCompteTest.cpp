@@ -948,9 +948,9 @@ TEST_P(CompteDansLeTour, AttendDerriereLaFenetreOuAbandonneEnMots)
     if (c.Abandonne) {
         EXPECT_LT(attente, 1800);
         ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(messages[0], QStringLiteral("Enregistrement du compte \"411500\" impossible : une synchronisation de la base "
-                                                "du dossier est toujours en cours après 1 seconde ! Rien n'a été enregistré, "
-                                                "réessayez plus tard."));
+        EXPECT_EQ(messages[0], QStringLiteral("Enregistrement du compte \"411500\" impossible : la synchronisation de ce poste "
+                                                "est toujours en cours après 1 seconde ! Rien n'a été enregistré, réessayez plus "
+                                                "tard."));
         EXPECT_TRUE(resteOuverte);
         EXPECT_EQ(libelle, QStringLiteral("Pendant le run"));
         EXPECT_EQ(b.Valeur(QStringLiteral("SELECT COUNT(*) FROM COMPTE WHERE CPT_CODE = \"411500\"")), QStringLiteral("0"))

@@ -2,6 +2,7 @@
 // dossier base: the split typed by keyboard lands in the builder's line, and the builder's
 // synchronisation is started only for an entry already stored when the opener asks for it.
 #include "BancGenererEcritureLocale.h"
+#include "BancSaisieAnaLocale.h"
 #include "accounting/U_Comptabilite.h"
 #include "accounting/fenetres/analytique/F_SaisieAna.h"
 #include "accounting/fenetres/analytique/U_EditListe.h"
@@ -38,39 +39,6 @@ namespace {
 
 using namespace kwecompta;
 
-// Entry 5 of June 2022 in journal AC, its line 10 on 607000 (debit 100) split on section C.
-TDescriptionBase DossierSaisieAnaLocale()
-{
-    TDescriptionBase d = DescriptionComptaDossierEcrituresLocales();
-    AjouterColonnes(d, QStringLiteral("PARAMETRE"),
-                    QStringLiteral("PAR_ANA_LIB_N1:T20 PAR_ANA_LIB_N2:T20 PAR_ANA_LIB_N3:T20 PAR_ANA_NON_HIERARCHIQUE:B"));
-    d.Tables.push_back({QStringLiteral("SECTION_ANA"), QStringLiteral("the analytic sections"), QStringLiteral("SEC_CODE"),
-                        QStringLiteral("SEC_CODE:A SEC_N1:T20 SEC_N2:T20 SEC_N3:T20 SEC_LIB:T255"),
-                        {QStringLiteral("N1_N2_N3=SEC_N1;SEC_N2;SEC_N3")}});
-    for (const auto& [n1, lib] : std::vector<std::pair<const char*, const char*>>{{"A", "Atelier"}, {"C", "Chantier"}})
-        d.Lignes.push_back(Ligne(QStringLiteral("SECTION_ANA"), {{QStringLiteral("SEC_N1"), QString::fromLatin1(n1)},
-                                                                 {QStringLiteral("SEC_N2"), QString()},
-                                                                 {QStringLiteral("SEC_N3"), QString()},
-                                                                 {QStringLiteral("SEC_LIB"), QString::fromLatin1(lib)}}));
-    d.Lignes.push_back(Ligne(QStringLiteral("ECRITURE"), {{QStringLiteral("ECR_CODE"), 5}, {QStringLiteral("ECR_ANNEE"), 2022},
-                                                          {QStringLiteral("ECR_MOIS"), 6}, {QStringLiteral("ECR_MON"), QStringLiteral("E")},
-                                                          {QStringLiteral("JNL_CODE"), QStringLiteral("AC")}}));
-    d.Lignes.push_back(Ligne(QStringLiteral("LIGNE_ECRITURE"),
-                             {{QStringLiteral("LE_CODE"), 10}, {QStringLiteral("ECR_CODE"), 5}, {QStringLiteral("LE_JOUR"), 5},
-                              {QStringLiteral("LE_ORDRE"), 0}, {QStringLiteral("CPT_CODE"), QStringLiteral("607000")},
-                              {QStringLiteral("LE_PIECE"), QStringLiteral("P1")}, {QStringLiteral("LE_LIB"), QStringLiteral("Achat")},
-                              {QStringLiteral("LE_DEB_ORG"), 100}, {QStringLiteral("LE_CRE_ORG"), 0},
-                              {QStringLiteral("LE_DEB_PIV"), 100}, {QStringLiteral("LE_CRE_PIV"), 0},
-                              {QStringLiteral("LE_TAUX"), 1}, {QStringLiteral("LE_REGL"), QStringLiteral("R")},
-                              {QStringLiteral("LE_CONV"), false}}));
-    d.Lignes.push_back(Ligne(QStringLiteral("ANALYTIQUE"),
-                             {{QStringLiteral("LE_CODE"), 10}, {QStringLiteral("ANA_N1"), QStringLiteral("C")},
-                              {QStringLiteral("ANA_N2"), QString()}, {QStringLiteral("ANA_N3"), QString()},
-                              {QStringLiteral("ANA_DEB_ORG"), 100}, {QStringLiteral("ANA_CRE_ORG"), 0},
-                              {QStringLiteral("ANA_DEB_PIV"), 100}, {QStringLiteral("ANA_CRE_PIV"), 0}}));
-    return d;
-}
-
 [[maybe_unused]] constexpr auto& XDoLocale = kwecomptax::XDoTool;
 
 [[maybe_unused]] constexpr auto& CaptureLocale = kwecomptax::CaptureEcran;
@@ -106,22 +74,7 @@ class SaisieAnaLocale : public ::testing::TestWithParam<CasSaisieAnaLocale> {
 protected:
     SaisieAnaLocale() : FBanc(DescriptionComptaCabinetEcrituresLocales(), DossierSaisieAnaLocale())
     {
-        FBanc.OuvrirDossierCompta();
-        DataModuleBDDCommun()->EnregDossier().DOS_DEB_EX0 = EncodeDate(2022, 3, 1);
-        DataModuleBDDCommun()->EnregDossier().DOS_FIN_EX0 = EncodeDate(2023, 2, 28);
-        DataModuleBDDCommun()->EnregDossier().DOS_MON_EX0 = QLatin1Char('E');
-        for (const char* sql : {"UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), PAR_NIV_ANA = 1, "
-                                "PAR_ANA_LIB_N1 = \"Activité\", PAR_ANA_NON_HIERARCHIQUE = FALSE, PAR_ANA6 = TRUE, "
-                                "PAR_ANA7 = TRUE, PAR_ANA12345 = FALSE",
-                                "UPDATE COMPTE SET CPT_ANA = \"O\" WHERE CPT_CODE = \"607000\""})
-            TBancCompta::Executer(FBanc.BaseDossier(), QString::fromUtf8(sql));
-        DataModuleBDDCompta()->OuvrirCommun(false);
-        for (TKWETable* t : {DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TableCOLLECTIF(),
-                              DataModuleBDDCompta()->TableJOURNAL(), DataModuleBDDCompta()->TablePARAMETRE(),
-                              DataModuleBDDCompta()->TableSECTION_ANA()})
-            if (!t->Active())
-                t->Open();
-        KWEBdd::RafraichirTables({DataModuleBDDCompta()->TableCOMPTE(), DataModuleBDDCompta()->TablePARAMETRE()});
+        OuvrirDossierSaisieAnaLocale(FBanc);
         FAncienne = DefinirFabriqueSynchroniserEcritureLocale(
             [this](const TRemiseSynchroEcritureLocale& R) { return std::make_unique<TSynchroNotee>(R, Runs); });
         G = std::make_unique<TGenererEcritureLocale>(tmgeMonoEcriture);
@@ -278,9 +231,10 @@ protected:
         if (Abandonne) {
             EXPECT_FALSE(fermee);
             EXPECT_LT(attente, 1800);
-            // The writers' turn or the file's writer, waited for: either says it in words.
-            EXPECT_TRUE(dit.contains(QStringLiteral("synchronisation")) && dit.contains(QStringLiteral("après 1 seconde"))
-                        && (dit.contains(QStringLiteral("Rien n'a été enregistré")) || dit.contains(QStringLiteral("rien n'a été écrit"))))
+            // The file held by this workstation's run: said so, in words.
+            EXPECT_EQ(boites.Messages.value(boites.Messages.size() - 1),
+                      QStringLiteral("Enregistrement de la ventilation analytique impossible : la synchronisation de ce poste est "
+                                     "toujours en cours après 1 seconde ! Rien n'a été enregistré, réessayez plus tard."))
                 << dit.toStdString();
             EXPECT_EQ(RangeesDossier(10), QStringList{QStringLiteral("C 100")});
         } else {

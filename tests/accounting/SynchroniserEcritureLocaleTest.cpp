@@ -16,22 +16,30 @@
 #include "common/U_UtilsGestion_InitBDD.h"
 #include "core/U_KWEParametre.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
+#include "forms/F_Attente.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_TourEcritureBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
+#include "platform/db/DB.h"
 #include "platform/jet/JetBase.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/accounting/AutrePosteX.h"
+#include "tests/accounting/RunTenantLeDossier.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/GuetFenetre.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QTest>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QCoreApplication>
 #include <QTimer>
@@ -1135,8 +1143,8 @@ TEST_P(EcrivainsPendantUnRun, AttendentDerriereLaFenetreOuAbandonnentEnMots)
         // Raised to the writer with the reason in words (the writer shows it), nothing written.
         ASSERT_TRUE(erreur.has_value());
         EXPECT_LT(attente, 1800);
-        EXPECT_TRUE(erreur->contains(QStringLiteral(" impossible : une synchronisation de la base du dossier est toujours en "
-                                                    "cours après 1 seconde ! Rien n'a été enregistré, réessayez plus tard.")))
+        EXPECT_TRUE(erreur->contains(QStringLiteral(" impossible : la synchronisation de ce poste est toujours en cours après 1 "
+                                                    "seconde ! Rien n'a été enregistré, réessayez plus tard.")))
             << erreur->toStdString() << " / " << Boites.Messages.join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(Ecrit(c.Ecrivain, ecart));
     } else {
@@ -1223,9 +1231,8 @@ TEST_P(EcritureDirectePendantUnAutrePoste, AttendDerriereLaFenetreOuAbandonneEnM
     if (c.Abandonne) {
         ASSERT_TRUE(erreur.has_value());
         EXPECT_LT(attente, 1800);
-        EXPECT_TRUE(erreur->contains(QStringLiteral("est toujours en cours d'écriture par un autre poste ou une synchronisation "
-                                                    "après 1 seconde : l'enregistrement n'a pas pu commencer, rien n'a été "
-                                                    "écrit. Réessayez plus tard.")))
+        EXPECT_EQ(*erreur, QStringLiteral("Ecriture impossible : un autre poste enregistre toujours dans le dossier après 1 seconde ! "
+                                          "Rien n'a été enregistré, réessayez plus tard."))
             << erreur->toStdString() << " / " << Boites.Messages.join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(Ecrit(TEcrivain::EcritureDirecte, 0));
         // The next entry, once the other workstation is done, goes through.
@@ -1243,6 +1250,117 @@ INSTANTIATE_TEST_SUITE_P(Postes, EcritureDirectePendantUnAutrePoste,
                          ::testing::Values(TCasEcrivainPendantUnRun{"Attend", TEcrivain::EcritureDirecte, false},
                                            TCasEcrivainPendantUnRun{"Abandonne", TEcrivain::EcritureDirecte, true}),
                          kwetest::NomDuCas());
+
+// A run in its thread while another workstation holds the file past the run's bound (500 ms
+// here, 10 minutes in the program): the run gives up having written nothing, its entry back with
+// the builder, and the box says in words what it waited for, without the thread's number, which
+// the error log keeps.
+TEST_F(EcrivainsDuDossier, RunQuiAbandonneSonAttenteLeDitEnMots)
+{
+    DefinirAttenteMaxTourEcriture(std::chrono::milliseconds(500));
+    const int e = Ecriture(QStringLiteral("ABANDONNEE"), 4);
+    kwecomptax::TAutrePoste poste(FBanc.BaseDossier().Fichier(), FBanc.Racine());
+    ASSERT_TRUE(poste.Pret());
+    G->Synchroniser(true, e);
+    AttendreTermine(e);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(poste.Terminer());
+    ASSERT_EQ(Boites.Messages.size(), 1) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Boites.Messages[0], QStringLiteral("Synchronisation impossible : un autre poste enregistre toujours dans le dossier "
+                                                 "après 1 seconde ! Rien n'a été enregistré, réessayez plus tard."));
+    ASSERT_EQ(Boites.Icones.size(), 1);
+    EXPECT_EQ(Boites.Icones[0], QMessageBox::Warning);
+    if (KWELog::EstFichierErreurActif()) {
+        QFile log(KWELog::ObtenirNomFichierErreurEnCours());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Erreur thread (")));
+    }
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"ABANDONNEE\"")), 0);
+    EXPECT_EQ(Codes(G->TableEcritureLocale(), "ECR_CODE"), QStringList{QString::number(e)});
+    // The next run, the other workstation gone, stores it.
+    Synchroniser(false, 0);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l, ECRITURE e WHERE l.ECR_CODE = e.ECR_CODE AND "
+                                    "e.ECR_REF = \"ABANDONNEE\"")),
+              2);
+}
+
+// What this workstation's run waits for while the main thread waits for its end.
+struct TCasFinDeRun {
+    const char* Nom;
+    bool AutrePoste;   // another workstation's process holding the file, else a run of this process holding it
+    const char* Texte;
+};
+KWE_CAS_NOMME(TCasFinDeRun, Nom)
+
+class FinDeRunAttendue : public EcrivainsDuDossier, public ::testing::WithParamInterface<TCasFinDeRun> {};
+
+// The main thread waits for this workstation's run in its thread while the run waits, for another
+// workstation or for an earlier run of this one: behind the waiting window, which says which;
+// given up with Escape, the run goes on (nothing of the builder changed); waited for again, it ends
+// once the file is free, the entry stored with its real code.
+TEST_P(FinDeRunAttendue, DerriereLaFenetreOuAbandonnee)
+{
+    const TCasFinDeRun& c = GetParam();
+    const int e = Ecriture(QStringLiteral("RUNATTENDU"), 4);
+    std::optional<kwecomptax::TAutrePoste> poste;
+    std::optional<TRunTenantLeDossier> run;
+    if (c.AutrePoste) {
+        poste.emplace(FBanc.BaseDossier().Fichier(), FBanc.Racine());
+        ASSERT_TRUE(poste->Pret());
+    } else {
+        run.emplace(FBanc.BaseDossier().Fichier(), 3000);
+        ASSERT_TRUE(run->Pret());
+    }
+    G->Synchroniser(true, e);
+    if (c.AutrePoste) {
+        // The run waiting for the other workstation (the text says so).
+        QElapsedTimer t;
+        t.start();
+        while (!AttenteAutrePosteEnCours() && t.elapsed() < 30000)
+            QThread::msleep(5);
+        ASSERT_TRUE(AttenteAutrePosteEnCours());
+    }
+    QString texte;
+    QTimer echap;
+    QObject::connect(&echap, &QTimer::timeout, [&] {
+        if (auto* f = qobject_cast<TFormAttente*>(QApplication::activeModalWidget()); f && f->TraitementEnCours()) {
+            texte = f->LabelAttente->text();
+            QTest::keyClick(f, Qt::Key_Escape);
+        }
+    });
+    echap.start(20);
+    std::optional<QString> abandon;
+    try {
+        G->ObtenirEcrCodeDistant(e);
+    } catch (const EAttenteAbandonnee& x) {
+        abandon = x.Message();
+    }
+    echap.stop();
+    EXPECT_EQ(texte, QString::fromUtf8(c.Texte) + QStringLiteral("\nÉchap pour abandonner."));
+    EXPECT_EQ(abandon, QStringLiteral("Opération impossible : vous avez abandonné l'attente de la synchronisation de ce poste, "
+                                      "qui continue. Réessayez plus tard."));
+    EXPECT_EQ(G->ObtenirAvancementSynchro(e).Etat, ttesEnCours);
+    if (poste)
+        poste->Liberer();
+    EXPECT_GT(G->ObtenirEcrCodeDistant(e), 0);
+    if (poste)
+        EXPECT_TRUE(poste->Terminer());
+    if (run) {
+        run->Attendre();
+        EXPECT_FALSE(run->FErreur);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE l, ECRITURE e WHERE l.ECR_CODE = e.ECR_CODE AND "
+                                    "e.ECR_REF = \"RUNATTENDU\"")),
+              2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tenants, FinDeRunAttendue,
+    ::testing::Values(TCasFinDeRun{"AutrePoste", true, "Attente de la synchronisation de ce poste, qui attend elle-même un autre poste..."},
+                      TCasFinDeRun{"RunDeCePoste", false, "Attente de la fin de la synchronisation de ce poste..."}),
+    kwetest::NomDuCas());
 
 // The main thread holds the turn (its entry still open) and waits for a run that has not taken it
 // yet: the run gives up at once, in words, instead of keeping both waiting until the bound (20 s

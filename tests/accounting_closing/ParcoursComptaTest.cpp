@@ -46,6 +46,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -215,6 +216,35 @@ void PasserEcriture(IGenererEcriture& G, const QString& Jnl, int Annee, int Mois
     ASSERT_EQ(G.Valider(false), eeOk);
 }
 
+// The firm's client service (the stand-in), which knows collaborator JMARTIN and dossier D001 and
+// reports the SQL server reachable, with the system account of Serveur when given, its bridge
+// installed; then the start-up routines in a family program's order and the client service's
+// login of the collaborator.
+void DemarrerProgrammeCompta(kwetest::BancOxaClient& Service, const std::optional<kwetest::TServeurMariaDB>& Serveur)
+{
+    QJsonObject semis = kwetest::DonneesServicesOxaClient();
+    semis[QStringLiteral("collaborateurs")] = QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("JMARTIN")},
+                                                                     {QStringLiteral("motDePasse"), kwetest::KMotDePasseServicesOxa},
+                                                                     {QStringLiteral("societe"), QStringLiteral("CAB1")}}};
+    semis[QStringLiteral("parametres")] = QJsonArray{QJsonObject{{QStringLiteral("produit"), 0},
+                                                                 {QStringLiteral("entree"), QStringLiteral("ServeurAccessible")},
+                                                                 {QStringLiteral("valeur"), QStringLiteral("srv")}}};
+    if (Serveur)
+        semis[QStringLiteral("compteSysteme")] = QJsonObject{{QStringLiteral("cle"), CleCompteSysteme()},
+                                                             {QStringLiteral("login"), Serveur->Utilisateur},
+                                                             {QStringLiteral("motDePasse"), Serveur->MotDePasse}};
+    Service.Controle().Semer(semis);
+    DefinirPontNET(Service.Pont());
+    InitialiserUtilsGestion();
+    InitialiserEnvironnements();
+    DeclarerMiseAJourBaseSchema();
+    oxa::InitialiserDialoguesOxaClient();
+    InitialiserComptabilite();
+    InitialiserClotureCompta();
+    oxa::DefinirIdentifiantsOxaClient(
+        {CrypterMotDePasse(kwetest::KMotDePasseServicesOxa, 0xA7, false), QStringLiteral("srv"), QStringLiteral("OXA")});
+}
+
 // The road on the Jet stand-in alone, and with the dossier's online copy on the private MariaDB
 // server (the dossier is published: the opening connects the copy, every change reaches it).
 class ParcoursCompta : public ::testing::TestWithParam<TLieuParcours> {};
@@ -258,32 +288,9 @@ TEST_P(ParcoursCompta, UnProgrammeDeComptabiliteOuvreUnDossierYPasseSesEcritures
     auto messages = [&boites] { return boites.Messages.join(QStringLiteral(" | ")).toStdString(); };
 
     // The firm's client service (the stand-in, in process), which knows collaborator JMARTIN and
-    // dossier D001.
+    // dossier D001; 1. the start-up routines.
     kwetest::BancOxaClient service(kwetest::TTransportOxaClient::EnProcessus);
-    QJsonObject semis = kwetest::DonneesServicesOxaClient();
-    semis[QStringLiteral("collaborateurs")] = QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("JMARTIN")},
-                                                                     {QStringLiteral("motDePasse"), kwetest::KMotDePasseServicesOxa},
-                                                                     {QStringLiteral("societe"), QStringLiteral("CAB1")}}};
-    semis[QStringLiteral("parametres")] = QJsonArray{QJsonObject{{QStringLiteral("produit"), 0},
-                                                                 {QStringLiteral("entree"), QStringLiteral("ServeurAccessible")},
-                                                                 {QStringLiteral("valeur"), QStringLiteral("srv")}}};
-    if (enLigne)
-        semis[QStringLiteral("compteSysteme")] = QJsonObject{{QStringLiteral("cle"), CleCompteSysteme()},
-                                                             {QStringLiteral("login"), serveur->Utilisateur},
-                                                             {QStringLiteral("motDePasse"), serveur->MotDePasse}};
-    service.Controle().Semer(semis);
-    DefinirPontNET(service.Pont());
-
-    // 1. The start-up routines, in a family program's order.
-    InitialiserUtilsGestion();
-    InitialiserEnvironnements();
-    DeclarerMiseAJourBaseSchema();
-    oxa::InitialiserDialoguesOxaClient();
-    InitialiserComptabilite();
-    InitialiserClotureCompta();
-    // The client service's login of the collaborator.
-    oxa::DefinirIdentifiantsOxaClient(
-        {CrypterMotDePasse(kwetest::KMotDePasseServicesOxa, 0xA7, false), QStringLiteral("srv"), QStringLiteral("OXA")});
+    DemarrerProgrammeCompta(service, serveur);
 
     // 2. The firm's commons, then its accounting commons.
     DataModuleBDDCommun()->OuvrirCommunGeneral(QStringLiteral("01"), QStringLiteral("JMARTIN"), TAppli{aCompta}, nullptr);
@@ -469,5 +476,54 @@ INSTANTIATE_TEST_SUITE_P(Moteurs, ParcoursCompta,
                          ::testing::Values(TLieuParcours::JetSeul, TLieuParcours::CopieEnLigneMariaDB,
                                            TLieuParcours::CommunsEtDossierMariaDB),
                          [](const ::testing::TestParamInfo<TLieuParcours>& i) { return std::string(NomLieu(i.param)); });
+
+// A published dossier whose online copy's server does not answer (the firm's installation.kwe,
+// edited, names a port of the server where nothing listens): the opening tells the administrator
+// where that server was read, the setting, the configuration file the program was started with,
+// the host and the port, not a window such a program never reads.
+TEST(ParcoursComptaCopieInjoignable, LaBoiteNommeLeReglageSonFichierEtLeServeur)
+{
+    KWE_EXIGER_MARIADB(mariadb);
+    KWE_TEST_ISOLE();
+    QTemporaryDir racine;
+    ASSERT_TRUE(racine.isValid());
+    const kweinstallation::TInstallation installation(racine.path(), DescriptionsParcoursCompta(TLieuParcours::CopieEnLigneMariaDB, mariadb_opt));
+    QString configuration = DecoderFichierConfiguration(kwetest::ReadFile(installation.FichierConfiguration()));
+    ASSERT_TRUE(configuration.contains(QStringLiteral("OxaClientSQLServeur=%1:%2").arg(mariadb.Hote).arg(mariadb.Port)));
+    configuration.replace(QRegularExpression(QStringLiteral("OxaClientSQLServeur=[^\r\n]*")), QStringLiteral("OxaClientSQLServeur=127.0.0.1:1"));
+    kwetest::WriteFile(installation.FichierConfiguration(), EncoderFichierConfiguration(configuration));
+
+    installation.DemarrerProgramme(QStringLiteral("pymcompta.exe"));
+    kwetest::RepondeurBoites boites;
+    auto messages = [&boites] { return boites.Messages.join(QStringLiteral(" | ")).toStdString(); };
+    kwetest::BancOxaClient service(kwetest::TTransportOxaClient::EnProcessus);
+    DemarrerProgrammeCompta(service, mariadb_opt);
+    DataModuleBDDCommun()->OuvrirCommunGeneral(QStringLiteral("01"), QStringLiteral("JMARTIN"), TAppli{aCompta}, nullptr);
+    ASSERT_TRUE(DataModuleBDDCommun()->CommunValide()) << messages();
+    ASSERT_TRUE(DataModuleBDDCommun()->ConnecterCollaborateurViaOXA(QStringLiteral("JMARTIN"), kwetest::KMotDePasseServicesOxa,
+                                                                    QStringLiteral("127.0.0.1:1"), QStringLiteral("OXA")))
+        << messages();
+    DataModuleBDDCompta()->OuvrirCommun(false);
+    try {
+        OuvrirDossierApplis(QStringLiteral("D1"), TAppli{aCompta, aORI}, false, true, true, false, false);
+    } catch (const std::exception& e) {
+        // The dossier may be refused whole: the box said why before.
+        boites.Messages << QString::fromUtf8(e.what());
+    }
+    const QStringList boitesCopie = boites.Messages.filter(QStringLiteral("Erreur lors de la connexion à la base de données du dossier accessible"));
+    ASSERT_EQ(boitesCopie.size(), 1) << messages();
+    for (const QString& attendu : {QStringLiteral("réglage \"OxaClientSQLServeur\""), QStringLiteral("\"%1\"").arg(installation.FichierConfiguration()),
+                                   QStringLiteral("serveur MySQL \"127.0.0.1\", port 1,")})
+        EXPECT_TRUE(boitesCopie.first().contains(attendu)) << attendu.toStdString() << "\n" << messages();
+    EXPECT_FALSE(boitesCopie.first().contains(QStringLiteral("Onglet OxaClient"))) << messages();
+    if (EstDossierOuvert())
+        FermerDossierApplis(TAppli{aCompta, aORI}, true);
+    DataModuleBDDCompta()->FermerCommun();
+    DataModuleBDDCommun()->FermerCommun();
+    TerminerClotureCompta();
+    TerminerComptabilite();
+    oxa::DefinirIdentifiantsOxaClient({});
+    DefinirPontNET(nullptr);
+}
 
 }   // namespace

@@ -5,11 +5,17 @@
 
 #include "core/U_KWEJournalEcriture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -110,7 +116,66 @@ TEST(JournalEcritureLaisseTest, ChaqueEtatDUneEcritureArreteeEstReconnu)
                 etats.push_back(ecrire(echec, ancien, k));
         for (const QByteArray& etat : etats)
             EXPECT_TRUE(KWEJournalEcriture::LaisseParLEcriture(etat, ancien, nouveau)) << etat.toStdString();
+
+        // The same write as it is made: the mark over the first bytes first, its first bytes last
+        // (after the cut), and the previous content put back the same way after a failure; the
+        // mark of a long name covers the whole of a short content.
+        for (const QString& auteur : {QStringLiteral("jean"), QString(64, u'x')}) {
+            const QByteArray marque = KWEJournalEcriture::Marque(auteur);
+            auto ecrireMarque = [&](const QByteArray& Fichier, const QByteArray& Contenu, qsizetype n, bool Coupe) {
+                // The mark, then n bytes of the content after it, then (Coupe) the cut.
+                QByteArray f = ecrire(Fichier, marque, marque.size());
+                for (qsizetype i = marque.size(); i < marque.size() + n && i < Contenu.size(); ++i) {
+                    if (i < f.size())
+                        f[i] = Contenu[i];
+                    else
+                        f.append(Contenu[i]);
+                }
+                if (Coupe)
+                    f.truncate(Contenu.size());
+                return f;
+            };
+            std::vector<QByteArray> marques;
+            for (qsizetype n = 0; n <= comble.size(); ++n)
+                marques.push_back(ecrireMarque(ancien, comble, n, false));
+            marques.push_back(ecrireMarque(ancien, nouveau, comble.size(), true));
+            const std::vector<QByteArray> avantRetourMarque = marques;
+            for (const QByteArray& echec : avantRetourMarque)
+                for (qsizetype k = 0; k <= ancien.size(); k += 5) {
+                    marques.push_back(ecrireMarque(echec, ancien, k, false));
+                    marques.push_back(ecrireMarque(echec, ancien, ancien.size(), true));
+                }
+            for (const QByteArray& etat : marques)
+                EXPECT_TRUE(KWEJournalEcriture::LaisseParLEcriture(etat, ancien, nouveau)) << etat.toStdString();
+        }
     }
+}
+
+// The mark of a write in place: read back with the name of its writer (control characters
+// dropped, a long name shortened to 64 bytes without cutting a character), and the start of it
+// (a content cut shorter than the mark) taken for it; a text file never is.
+TEST(JournalEcritureMarqueTest, ReconnueAvecSonAuteur)
+{
+    const QByteArray marque = KWEJournalEcriture::Marque(QStringLiteral("jean (poste\nPC-12)"));
+    EXPECT_EQ(marque.at(0), '\0');
+    EXPECT_TRUE(marque.endsWith("jean (postePC-12)\n"));
+    qsizetype longueur = 0;
+    QString auteur;
+    ASSERT_TRUE(KWEJournalEcriture::LireMarque(marque + "suite du fichier", &longueur, &auteur));
+    EXPECT_EQ(longueur, marque.size());
+    EXPECT_EQ(auteur, QStringLiteral("jean (postePC-12)"));
+    // A long name of accented letters: 64 bytes at most, whole characters.
+    const QString long_ = QString(40, QChar(0x00E9));
+    ASSERT_TRUE(KWEJournalEcriture::LireMarque(KWEJournalEcriture::Marque(long_), &longueur, &auteur));
+    EXPECT_EQ(auteur, QString(32, QChar(0x00E9)));
+    // Cut shorter than the mark: still the mark, its writer unknown.
+    for (qsizetype n = 1; n < marque.size(); ++n) {
+        ASSERT_TRUE(KWEJournalEcriture::LireMarque(marque.first(n), &longueur, &auteur)) << n;
+        EXPECT_EQ(longueur, n);
+    }
+    for (const QByteArray texte : {QByteArray(), QByteArray("Code salarié;Nom;"), QByteArray("\xEF\xBB\xBF" "Code"),
+                                   QByteArray("\0C\0o\0d\0e", 8), QByteArray("\0KWE-AUTRE")})
+        EXPECT_FALSE(KWEJournalEcriture::LireMarque(texte)) << texte.toHex().constData();
 }
 
 struct CasAutreEcriture {
@@ -235,10 +300,136 @@ TEST_F(JournalEcritureTest, ContenuPlusCourtSuiviDeBlancsAvantSaCoupe)
     });
     ASSERT_LT(FNouveau.size(), FAncien.size());
     ASSERT_TRUE(KWEJournalEcriture::EcrireSurPlace(FFichier, FNouveau).Ecrit);
-    EXPECT_EQ(GFichierAvantCoupe, FNouveau + QByteArray(FAncien.size() - FNouveau.size(), ' '));
+    // Its first bytes are still under the write's mark then.
+    const QByteArray marque = KWEJournalEcriture::Marque(QString());
+    EXPECT_EQ(GFichierAvantCoupe, marque + (FNouveau + QByteArray(FAncien.size() - FNouveau.size(), ' ')).sliced(marque.size()));
     EXPECT_EQ(kwetest::ReadFile(FFichier), FNouveau);
     // The state a kill leaves there is one the next opening completes.
     EXPECT_TRUE(KWEJournalEcriture::LaisseParLEcriture(GFichierAvantCoupe, FAncien, FNouveau));
+}
+
+// A reader of the file (its own descriptor, as another program would) at each step of the write:
+// the previous content until the mark, the write running (its writer named) while the mark is
+// over the first bytes, the new content once they are written back; never a mixture.
+TEST_F(JournalEcritureTest, LecteurPendantLEcritureAncienEnCoursOuNouveau)
+{
+    static std::vector<std::pair<std::string, TLectureFichier>> GLectures;
+    static QString GFichierLu;
+    GLectures.clear();
+    GFichierLu = FFichier;
+    KWEJournalEcriture::DefinirPointArret([](const char* Etape) {
+        GLectures.emplace_back(Etape, KWEJournalEcriture::Lire(GFichierLu, 0));
+    });
+    // Longer than the mark, which stays whole over it up to the end.
+    const QByteArray nouveau = FNouveau + "#2;seconde ligne du nouveau contenu;\r\n";
+    ASSERT_TRUE(KWEJournalEcriture::EcrireSurPlace(FFichier, nouveau, QStringLiteral("jean (poste PC-12)")).Ecrit);
+    KWEJournalEcriture::DefinirPointArret(nullptr);
+    std::vector<std::string> etapes;
+    for (const auto& [etape, lecture] : GLectures) {
+        SCOPED_TRACE(etape);
+        etapes.push_back(etape);
+        if (etape == "journal-ouvert" || etape == "journal-ecrit") {
+            EXPECT_EQ(lecture.Etat, TEtatLecture::Lu);
+            EXPECT_EQ(lecture.Octets, FAncien);
+        } else if (etape == "fichier-debut" || etape == "journal-supprime") {
+            EXPECT_EQ(lecture.Etat, TEtatLecture::Lu);
+            EXPECT_EQ(lecture.Octets, nouveau);
+        } else {
+            EXPECT_EQ(lecture.Etat, TEtatLecture::EnCours);
+            EXPECT_EQ(lecture.Auteur, QStringLiteral("jean (poste PC-12)"));
+            EXPECT_TRUE(lecture.Octets.isEmpty());
+        }
+    }
+    EXPECT_EQ(etapes, (std::vector<std::string>{"journal-ouvert", "journal-ecrit", "fichier-marque", "fichier-ecrit",
+                                                "fichier-coupe", "fichier-synchronise", "fichier-debut", "journal-supprime"}));
+}
+
+// A second program that writes the file KWE_TEST_FICHIER in place again and again, its two
+// contents (files KWE_TEST_CONTENU1 and KWE_TEST_CONTENU2) by turns, KWE_TEST_FOIS times. Exit
+// code 0 when every write was done.
+KWE_PROCESSUS_ENFANT(EcrituresSurPlaceEnBoucle)
+{
+    const QByteArray contenus[] = {kwetest::ReadFile(qEnvironmentVariable("KWE_TEST_CONTENU1")),
+                                   kwetest::ReadFile(qEnvironmentVariable("KWE_TEST_CONTENU2"))};
+    const int fois = qEnvironmentVariableIntValue("KWE_TEST_FOIS");
+    for (int i = 0; i < fois; ++i)
+        if (!KWEJournalEcriture::EcrireSurPlace(qEnvironmentVariable("KWE_TEST_FICHIER"), contenus[i % 2],
+                                                QStringLiteral("ecrivain"))
+                 .Ecrit)
+            return 5;
+    return 0;
+}
+
+// Two programs at once, without kills: one writes the file in place again and again (shorter and
+// longer by turns, every line changed), the other reads it meanwhile, again and again. Each read
+// gives one of the contents whole, or says the write runs; never a mixture, never a write taken
+// for interrupted while its writer lives.
+TEST_F(JournalEcritureTest, LecturesPendantDesEcrituresSurPlaceJamaisAMoitie)
+{
+    auto contenu = [](const char* Version, int Lignes) {
+        QByteArray c("en-tete;colonne;\r\n");
+        for (int i = 0; i < Lignes; ++i)
+            c += QByteArray("#") + QByteArray::number(i) + ";" + Version + ";\r\n";
+        return c;
+    };
+    const QByteArray initial = contenu("initial", 20000), court = contenu("court", 19000),
+                     long_ = contenu("version longue", 21000);
+    kwetest::WriteFile(FFichier, initial);
+    kwetest::WriteFile(Chemin("court"), court);
+    kwetest::WriteFile(Chemin("long"), long_);
+    QProcess ecrivain;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("EcrituresSurPlaceEnBoucle"));
+    env.insert(QStringLiteral("KWE_TEST_FICHIER"), FFichier);
+    env.insert(QStringLiteral("KWE_TEST_CONTENU1"), Chemin("court"));
+    env.insert(QStringLiteral("KWE_TEST_CONTENU2"), Chemin("long"));
+    env.insert(QStringLiteral("KWE_TEST_FOIS"), QStringLiteral("60"));
+    ecrivain.setProcessEnvironment(env);
+    ecrivain.setProcessChannelMode(QProcess::ForwardedChannels);
+    ecrivain.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(ecrivain.waitForStarted());
+    int lues = 0, enCours = 0, melanges = 0;
+    std::set<QByteArray> vues;
+    do {
+        const TLectureFichier lecture = KWEJournalEcriture::Lire(FFichier);
+        if (lecture.Etat == TEtatLecture::Lu && (lecture.Octets == initial || lecture.Octets == court || lecture.Octets == long_)) {
+            ++lues;
+            vues.insert(lecture.Octets);
+        } else if (lecture.Etat == TEtatLecture::EnCours && lecture.Auteur == QStringLiteral("ecrivain")) {
+            ++enCours;
+        } else if (++melanges <= 3) {
+            ADD_FAILURE() << "read " << int(lecture.Etat) << ", " << lecture.Octets.size() << " bytes";
+        }
+    } while (!ecrivain.waitForFinished(0));
+    EXPECT_EQ(ecrivain.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ecrivain.exitCode(), 0);
+    std::printf("%d reads during 60 writes in place: %d whole (%zu contents), %d told the write runs, %d else\n",
+                lues + enCours + melanges, lues, vues.size(), enCours, melanges);
+    EXPECT_EQ(melanges, 0);
+    EXPECT_GE(vues.size(), 2u);
+    EXPECT_EQ(kwetest::ReadFile(FFichier), long_);
+}
+
+// A file a write left marked (its writer gone: nobody holds its lock) is read as interrupted, with
+// the writer its mark names; a whole file is read as it is; a file that cannot be read says why.
+TEST_F(JournalEcritureTest, FichierMarqueSansEcrivainLuCommeInterrompu)
+{
+    const QByteArray marque = KWEJournalEcriture::Marque(QStringLiteral("jean (poste PC-12)"));
+    kwetest::WriteFile(FFichier, marque + FAncien.sliced(marque.size()) + "   ");
+    TLectureFichier lecture = KWEJournalEcriture::Lire(FFichier);
+    EXPECT_EQ(lecture.Etat, TEtatLecture::Interrompue);
+    EXPECT_EQ(lecture.Auteur, QStringLiteral("jean (poste PC-12)"));
+    kwetest::WriteFile(FFichier, marque.first(10));
+    lecture = KWEJournalEcriture::Lire(FFichier);
+    EXPECT_EQ(lecture.Etat, TEtatLecture::Interrompue);
+    EXPECT_TRUE(lecture.Auteur.isEmpty());
+    kwetest::WriteFile(FFichier, FAncien);
+    lecture = KWEJournalEcriture::Lire(FFichier);
+    EXPECT_EQ(lecture.Etat, TEtatLecture::Lu);
+    EXPECT_EQ(lecture.Octets, FAncien);
+    lecture = KWEJournalEcriture::Lire(Chemin("absent.csv"));
+    EXPECT_EQ(lecture.Etat, TEtatLecture::Illisible);
+    EXPECT_EQ(lecture.Erreur, ENOENT);
 }
 
 // A journals' folder that others may write, or a link in its place: no journal is written there,

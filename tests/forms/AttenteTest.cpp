@@ -1,19 +1,23 @@
-// The waiting window: runs its processing modally, shows the failures, guards re-entry.
+// The waiting window: runs its processing modally, shows the failures, guards re-entry; the main
+// thread's wait behind it, which the person gives up with Escape or by closing it.
 #include "forms/F_Attente.h"
 #include "core/U_KWEException.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include "platform/db/DB.h"
 #include "platform/rtl/Exception.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -191,4 +195,161 @@ TEST(Attente, WithoutHandlerNothingHappens)
     TAttente attente;
     EXPECT_NO_THROW(attente.Executer());
     EXPECT_EQ(attente.Fenetre(), nullptr);
+}
+
+// ---- The main thread's wait behind the window ----
+
+namespace {
+
+// The waiting windows shown now.
+int FenetresAttenteVisibles()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TFormAttente*>(w) && w->isVisible())
+            ++n;
+    return n;
+}
+
+TAttenteDerriereFenetre AttenteDe(const QString& Texte)
+{
+    return {[Texte] { return Texte; }, [] { return QStringLiteral("Attente du dossier abandonnée."); }};
+}
+
+enum class TGeste { Echap, Fermeture };
+
+struct CasAbandonAttente {
+    const char* Nom;
+    TGeste Geste;
+    bool SansAbandon;
+};
+KWE_CAS_NOMME(CasAbandonAttente, Nom)
+
+class AttenteDerriereFenetre : public ::testing::TestWithParam<CasAbandonAttente> {};
+
+}   // namespace
+
+// Escape, or closing the window (its close box, Alt+F4), gives the wait up: raised in words, the
+// window gone. While a wait must end (TAttenteSansAbandon) neither does anything, the window shows
+// no hint, and the wait ends when what it waits for comes.
+TEST_P(AttenteDerriereFenetre, LeGesteAbandonneSaufSiLAttenteDoitFinir)
+{
+    const CasAbandonAttente& c = GetParam();
+    std::optional<TAttenteSansAbandon> sansAbandon;
+    if (c.SansAbandon)
+        sansAbandon.emplace();
+    int essais = 0, essaisApresGeste = 0;
+    bool geste = false;
+    QString texte;
+    const auto essayer = [&] {
+        ++essais;
+        if (geste)
+            ++essaisApresGeste;
+        auto* f = qobject_cast<TFormAttente*>(QApplication::activeModalWidget());
+        if (f && !geste && f->isVisible()) {
+            texte = f->LabelAttente->text();
+            geste = true;
+            if (c.Geste == TGeste::Echap)
+                QTest::keyClick(f, Qt::Key_Escape);
+            else
+                f->close();
+            EXPECT_TRUE(f->isVisible());   // the window goes once its wait has ended
+        }
+        return essaisApresGeste >= 5;
+    };
+    std::optional<QString> abandon;
+    try {
+        AttendreDerriereFenetreAttente(AttenteDe(QStringLiteral("Attente d'un autre poste, qui enregistre dans le dossier...")),
+                                       essayer);
+    } catch (const EAttenteAbandonnee& e) {
+        abandon = e.Message();
+    }
+    EXPECT_TRUE(geste);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FenetresAttenteVisibles(), 0);
+    if (c.SansAbandon) {
+        EXPECT_FALSE(abandon.has_value());
+        EXPECT_EQ(essaisApresGeste, 5);
+        EXPECT_EQ(texte, QStringLiteral("Attente d'un autre poste, qui enregistre dans le dossier..."));
+    } else {
+        EXPECT_EQ(abandon, QStringLiteral("Attente du dossier abandonnée."));
+        EXPECT_LE(essaisApresGeste, 1);
+        EXPECT_EQ(texte, QStringLiteral("Attente d'un autre poste, qui enregistre dans le dossier...\nÉchap pour abandonner."));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestes, AttenteDerriereFenetre,
+                         ::testing::Values(CasAbandonAttente{"Echap", TGeste::Echap, false},
+                                           CasAbandonAttente{"Fermeture", TGeste::Fermeture, false},
+                                           CasAbandonAttente{"EchapSansAbandon", TGeste::Echap, true},
+                                           CasAbandonAttente{"FermetureSansAbandon", TGeste::Fermeture, true}),
+                         kwetest::NomDuCas());
+
+// A wait that ends within a moment shows no window; a longer one shows it on the screen, its
+// message read whole on the window's lines, and the events go on meanwhile.
+TEST(AttenteDerriereFenetreCourte, FenetreSeulementPourUneAttenteQuiDure)
+{
+    int vues = 0;
+    int essais = 0;
+    AttendreDerriereFenetreAttente(AttenteDe(QStringLiteral("Courte")), [&] {
+        vues += FenetresAttenteVisibles();
+        return ++essais == 3;
+    });
+    EXPECT_EQ(vues, 0);
+
+    int minuteries = 0;
+    QTimer minuterie;
+    QObject::connect(&minuterie, &QTimer::timeout, [&] { ++minuteries; });
+    minuterie.start(10);
+    bool entier = false;
+    QElapsedTimer t;
+    t.start();
+    AttendreDerriereFenetreAttente(AttenteDe(QStringLiteral("Attente de la synchronisation de ce poste, qui attend elle-même un "
+                                                            "autre poste...")),
+                                   [&] {
+                                       if (auto* f = qobject_cast<TFormAttente*>(QApplication::activeModalWidget())) {
+                                           const QLabel* l = f->LabelAttente;
+                                           const QRect besoin = l->fontMetrics().boundingRect(
+                                               l->contentsRect(), int(l->alignment()) | Qt::TextWordWrap, l->text());
+                                           entier = besoin.height() <= l->contentsRect().height()
+                                                    && besoin.width() <= l->contentsRect().width() && f->width() == 329
+                                                    && f->height() == 65;
+                                       }
+                                       return t.elapsed() > 600;
+                                   });
+    EXPECT_TRUE(entier);
+    EXPECT_GT(minuteries, 5);
+}
+
+// Inside a waiting window whose processing waits, that window shows the wait (no second window),
+// its progress bar hidden meanwhile; its own message and bar come back once the wait has ended.
+TEST(AttenteDerriereFenetreImbriquee, LaFenetreDuTraitementMontreLAttente)
+{
+    TAttente attente;
+    QString pendant, apres;
+    int fenetres = 0;
+    bool barrePendant = true, barreApres = false;
+    attente.SurTraitement = [&](QObject*) {
+        attente.SetValeurMax(10);
+        attente.SetTexte(QStringLiteral("Génération des écritures..."));
+        QElapsedTimer t;
+        t.start();
+        AttendreDerriereFenetreAttente(AttenteDe(QStringLiteral("Attente d'un autre poste...")), [&] {
+            if (t.elapsed() > 400) {
+                pendant = attente.Fenetre()->LabelAttente->text();
+                barrePendant = attente.Fenetre()->AdvProgressBar->isVisible();
+                fenetres = FenetresAttenteVisibles();
+                return true;
+            }
+            return false;
+        });
+        apres = attente.Fenetre()->LabelAttente->text();
+        barreApres = attente.Fenetre()->AdvProgressBar->isVisible();
+    };
+    attente.Executer();
+    EXPECT_EQ(fenetres, 1);
+    EXPECT_EQ(pendant, QStringLiteral("Attente d'un autre poste...\nÉchap pour abandonner."));
+    EXPECT_FALSE(barrePendant);
+    EXPECT_EQ(apres, QStringLiteral("Génération des écritures..."));
+    EXPECT_TRUE(barreApres);
 }

@@ -269,6 +269,9 @@ TEST_F(InstallationCabinet, LaCommandeDitCeQuElleFait)
               1)
         << sortie.toStdString();
     EXPECT_FALSE(sortie.contains(QStringLiteral("invalide"))) << sortie.toStdString();
+    // The server that does not answer is named, and nothing was changed.
+    EXPECT_TRUE(sortie.contains(QStringLiteral("Serveur [::1]:1 : ")) && sortie.contains(QStringLiteral("Rien n'a été modifié.")))
+        << sortie.toStdString();
     EXPECT_FALSE(QFileInfo::exists(autre));
     for (const char* faux : {"[::1", "::1", "[::1]x", "h:p"}) {
         EXPECT_EQ(lancer({autre, QStringLiteral("--mariadb"), QString::fromLatin1(faux), QStringLiteral("--admin"), QStringLiteral("a")},

@@ -1,18 +1,25 @@
-// A run of the installation stopped at one of its named points by a kill (none of its own undoing
-// runs then), in a new folder and on the run's server, and the command run again: the stopped run
-// is finished or undone and the installation made whole, never said complete over a part of one;
-// a run stopped on a server is undone only by a command naming the same server and names.
+// A run of the installation stopped at one of its named points, or in the middle of one of its
+// writes, by a kill (none of its own undoing runs then), in a new folder and on the run's server,
+// and the command run again: the stopped run is finished or undone and the installation made
+// whole, never said complete over a part of one, and no temporary file of a stopped write stays;
+// a run stopped on a server is undone only by a command naming the same server and names, and one
+// the server refuses to undo says what is left and why.
 #include "core/U_EGestion.h"
 #include "data/mysql/U_CompteRestreintMySQL.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
+#include "installation/U_ConstructionBase.h"
 #include "installation/U_Installation.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FichierSur.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -38,8 +45,9 @@ std::optional<TServeurInstallation> DemandeServeur()
     return s;
 }
 
-// The run that is stopped: killed at KWE_INSTALLATION_POINT. Exit code 2: the point was never
-// reached.
+// The run that is stopped: killed at KWE_INSTALLATION_POINT, a named point of the run or
+// "Ecriture <file name>#<n>", the n-th write of that file once its new content is written, before
+// it replaces the file. Exit code 2: the point was never reached.
 KWE_PROCESSUS_ENFANT(InstallationArretee)
 {
     const QString point = qEnvironmentVariable("KWE_INSTALLATION_POINT");
@@ -47,6 +55,12 @@ KWE_PROCESSUS_ENFANT(InstallationArretee)
         if (P == point)
             ::raise(SIGKILL);
     };
+    if (point.startsWith(QLatin1String("Ecriture ")))
+        TFichierSur::SurAvantRemplacement = [nom = point.mid(9).section(QLatin1Char('#'), 0, 0),
+                                             rang = point.section(QLatin1Char('#'), 1).toInt(), n = 0](const QString& Chemin) mutable {
+            if (QFileInfo(Chemin).fileName() == nom && ++n == rang)
+                ::raise(SIGKILL);
+        };
     try {
         TInstallationCabinet(qEnvironmentVariable("KWE_INSTALLATION_RACINE")).Installer(DemandeServeur());
     } catch (const std::exception& e) {
@@ -68,11 +82,26 @@ std::map<QString, QByteArray> ContenuDossier(const QString& Racine)
     return r;
 }
 
+// The hidden temporary files that writes stopped midway left under the folder.
+QStringList TemporairesRestes(const QString& Dossier)
+{
+    static const QRegularExpression temporaire(QStringLiteral("^\\..+\\.[0-9a-z]+\\.tmp$"));
+    QStringList r;
+    QDirIterator i(Dossier, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (i.hasNext()) {
+        const QString f = i.next();
+        if (temporaire.match(QFileInfo(f).fileName()).hasMatch())
+            r << f;
+    }
+    return r;
+}
+
 struct CasArret {
     const char* Nom;
-    const char* Point;   // "%1" stands for the dossier's code, "%2" for its account
+    const char* Point;     // "%1" stands for the dossier's code, "%2" for its account
     bool Serveur;
-    bool Termine;        // the stopped run had made everything: the next one finishes it
+    bool Termine;          // the stopped run had made everything: the next one finishes it
+    bool Repris = true;    // the stopped run had recorded itself (its first record was written)
 };
 KWE_CAS_NOMME(CasArret, Nom)
 
@@ -82,22 +111,36 @@ protected:
     {
         ASSERT_TRUE(FDossier.isValid());
         FRegistre = qgetenv("KWE_REGISTRE");
+        FRegistreMachine = qgetenv("KWE_REGISTRE_MACHINE");
         qputenv("KWE_REGISTRE", QFile::encodeName(FDossier.filePath(QStringLiteral("hkcu"))));
+        qputenv("KWE_REGISTRE_MACHINE", QFile::encodeName(FDossier.filePath(QStringLiteral("hklm"))));
     }
     void TearDown() override
     {
         if (FAdmin.Connecte())
             Nettoyer();
-        if (FRegistre.isNull())
-            qunsetenv("KWE_REGISTRE");
-        else
-            qputenv("KWE_REGISTRE", FRegistre);
+        for (const auto& [nom, valeur] : {std::pair{"KWE_REGISTRE", FRegistre}, std::pair{"KWE_REGISTRE_MACHINE", FRegistreMachine}})
+            if (valeur.isNull())
+                qunsetenv(nom);
+            else
+                qputenv(nom, valeur);
     }
     void Nettoyer()
     {
         for (const QString& s : Schemas())
             FAdmin.Executer(QStringLiteral("DROP DATABASE IF EXISTS ") + s);
         FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS 'kwe_d%1'@'%'").arg(FCode));
+    }
+    // The administrator's connection to the run's server; what an earlier run of these names left
+    // there is removed.
+    void ConnecterAdmin(const kwetest::TServeurMariaDB& Serveur)
+    {
+        FAdmin.Hote = Serveur.Hote;
+        FAdmin.Port = Serveur.Port;
+        FAdmin.Utilisateur = Serveur.Utilisateur;
+        FAdmin.MotDePasse = Serveur.MotDePasse;
+        FAdmin.Connecter();
+        Nettoyer();
     }
     QStringList Schemas() const { return {QStringLiteral("compta_") + FCode, QStringLiteral("d_") + FCode}; }
     // The stopped run, in a process of its own.
@@ -120,7 +163,7 @@ protected:
     QString Racine() const { return FDossier.filePath(QStringLiteral("cabinet")); }
 
     QTemporaryDir FDossier;
-    QByteArray FRegistre;
+    QByteArray FRegistre, FRegistreMachine;
     QString FCode = QStringLiteral("ar%1").arg(QCoreApplication::applicationPid());
     TMySQLConnexion FAdmin;
 };
@@ -136,12 +179,7 @@ TEST_P(InstallationInterrompue, LaCommandeSuivanteLaTermineOuLaRefait)
                 FAIL() << "KWE_MARIADB_HOST/PORT are not set although ./test started this run";
             GTEST_SKIP() << "No MariaDB server: run ./test, which starts a private one for the tests";
         }
-        FAdmin.Hote = serveur->Hote;
-        FAdmin.Port = serveur->Port;
-        FAdmin.Utilisateur = serveur->Utilisateur;
-        FAdmin.MotDePasse = serveur->MotDePasse;
-        FAdmin.Connecter();
-        Nettoyer();
+        ConnecterAdmin(*serveur);
         qputenv("KWE_INSTALLATION_DOSSIER", FCode.toUtf8());
     }
     const std::optional<TServeurInstallation> demande = DemandeServeur();
@@ -154,7 +192,9 @@ TEST_P(InstallationInterrompue, LaCommandeSuivanteLaTermineOuLaRefait)
     if (HasFatalFailure())
         return;
     TInstallationCabinet installation(Racine());
-    ASSERT_TRUE(QFileInfo::exists(installation.FichierEnCours()));
+    ASSERT_EQ(QFileInfo::exists(installation.FichierEnCours()), c.Repris);
+    if (point.startsWith(QLatin1String("Ecriture ")))
+        EXPECT_FALSE(TemporairesRestes(FDossier.path()).isEmpty()) << "the write stopped left no temporary file";
 
     // Run again: the stopped run is finished or made again, and said so.
     TRapportInstallation r;
@@ -163,9 +203,11 @@ TEST_P(InstallationInterrompue, LaCommandeSuivanteLaTermineOuLaRefait)
     } catch (const std::exception& e) {
         FAIL() << e.what();
     }
-    EXPECT_TRUE(r.Reprise);
+    EXPECT_EQ(r.Reprise, c.Repris);
     EXPECT_EQ(r.DejaComplete, c.Termine);
     EXPECT_FALSE(QFileInfo::exists(installation.FichierEnCours()));
+    // Nothing of the stopped writes, in the folder nor in the machine's settings.
+    EXPECT_EQ(TemporairesRestes(FDossier.path()), QStringList());
     // Whole: a third run finds it complete and changes nothing.
     const auto avant = ContenuDossier(Racine());
     TRapportInstallation troisieme;
@@ -204,7 +246,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // On the server (each case builds schemas there, which takes a while): a
                       // half-made schema, then the last step, the account made and recorded.
                       CasArret{"au_milieu_de_la_copie", "Schema d_%1", true, false},
-                      CasArret{"compte_enregistre", "Reglage d_%1", true, false}),
+                      CasArret{"compte_enregistre", "Reglage d_%1", true, false},
+                      // In the middle of each kind of write: the first record (nothing else made
+                      // yet), the record of the run's end, a structure file, installation.kwe,
+                      // and the machine's shared file of accounts.
+                      CasArret{"ecriture_du_premier_enregistrement", "Ecriture installation.encours#1", false, false, false},
+                      CasArret{"ecriture_de_l_enregistrement_de_fin", "Ecriture installation.encours#2", false, false},
+                      CasArret{"ecriture_d_une_structure", "Ecriture DB_C_PAIE.STRUCT#1", false, false},
+                      CasArret{"ecriture_de_la_configuration", "Ecriture installation.kwe#1", false, true},
+                      CasArret{"ecriture_du_fichier_partage", "Ecriture ComptesRestreintsMySQL.json#1", true, false}),
     kwetest::NomDuCas());
 
 class InstallationInterrompueAutreCommande : public InstallationInterrompue {};
@@ -214,12 +264,7 @@ class InstallationInterrompueAutreCommande : public InstallationInterrompue {};
 TEST_P(InstallationInterrompueAutreCommande, EstRefuseeSansRienToucher)
 {
     KWE_EXIGER_MARIADB(serveur);
-    FAdmin.Hote = serveur.Hote;
-    FAdmin.Port = serveur.Port;
-    FAdmin.Utilisateur = serveur.Utilisateur;
-    FAdmin.MotDePasse = serveur.MotDePasse;
-    FAdmin.Connecter();
-    Nettoyer();
+    ConnecterAdmin(serveur);
     qputenv("KWE_INSTALLATION_DOSSIER", FCode.toUtf8());
     std::optional<TServeurInstallation> demande = DemandeServeur();
     qunsetenv("KWE_INSTALLATION_DOSSIER");
@@ -260,5 +305,82 @@ TEST_P(InstallationInterrompueAutreCommande, EstRefuseeSansRienToucher)
 INSTANTIATE_TEST_SUITE_P(Commandes, InstallationInterrompueAutreCommande,
                          ::testing::Values(CasArret{"autre_dossier", "", true, false}),
                          kwetest::NomDuCas());
+
+#ifdef KWE_INSTALLER_CABINET
+// The command run again by an account the server lets read but not drop: the undo it refuses.
+class InstallationInterrompueRefusee : public InstallationInterrompue {
+protected:
+    void TearDown() override
+    {
+        if (FAdmin.Connecte())
+            FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(Lecteur()));
+        InstallationInterrompue::TearDown();
+    }
+    QString Lecteur() const { return QStringLiteral("kwe_l") + FCode; }
+};
+
+// A run stopped on the server whose undo the server refuses: the command fails saying what is left
+// (each schema with the server's cause, the files, the record) and naming its log, which holds
+// the causes and no password; the record stays. Run again by the administrator, it undoes the
+// stopped run and makes the installation.
+TEST_P(InstallationInterrompueRefusee, DitCeQuiResteEtPourquoiDansSonJournal)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    ConnecterAdmin(serveur);
+    qputenv("KWE_INSTALLATION_DOSSIER", FCode.toUtf8());
+    const std::optional<TServeurInstallation> demande = DemandeServeur();
+    qunsetenv("KWE_INSTALLATION_DOSSIER");
+    ASSERT_TRUE(demande);
+    Arreter(QStringLiteral("Schema d_") + FCode);
+    if (HasFatalFailure())
+        return;
+    const QString motDePasse = QStringLiteral("Lecteur-%1").arg(QCoreApplication::applicationPid());
+    FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(Lecteur()));
+    FAdmin.Executer(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2'").arg(Lecteur(), motDePasse));
+    FAdmin.Executer(QStringLiteral("GRANT SELECT ON *.* TO '%1'@'%'").arg(Lecteur()));
+
+    const QString temporaire = FDossier.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporaire));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_MARIADB_ADMIN_MOT_DE_PASSE"), motDePasse);
+    env.insert(QStringLiteral("TMPDIR"), temporaire);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(KWE_INSTALLER_CABINET),
+            {Racine(), QStringLiteral("--mariadb"), QStringLiteral("%1:%2").arg(serveur.Hote).arg(serveur.Port), QStringLiteral("--admin"),
+             Lecteur(), QStringLiteral("--dossier"), FCode, QStringLiteral("--compte"), QStringLiteral("kwe_d") + FCode});
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(180000));
+    const QString sortie = QString::fromUtf8(p.readAll());
+    EXPECT_EQ(p.exitCode(), 1) << sortie.toStdString();
+    const QString journal = QDir(temporaire).filePath(QStringLiteral("erreurs_installercabinet.rpt"));
+    for (const QString& attendu : {QStringLiteral("n'a pas pu être défaite sur le serveur"), QStringLiteral("le schéma \"compta_%1\" (").arg(FCode),
+                                   QStringLiteral("le schéma \"d_%1\" (").arg(FCode), QStringLiteral("les fichiers qu'elle a faits dans le dossier"),
+                                   QStringLiteral("l'enregistrement \"%1\"").arg(TInstallationCabinet(Racine()).FichierEnCours()),
+                                   QStringLiteral("Journal : \"%1\"").arg(journal), QStringLiteral("denied")})
+        EXPECT_TRUE(sortie.contains(attendu)) << attendu.toStdString() << "\n" << sortie.toStdString();
+    // The log is written in Windows-1252, as every program's.
+    const QString lu = AnsiToString(kwetest::ReadFile(journal));
+    EXPECT_TRUE(lu.contains(QStringLiteral("Installation : le schéma \"compta_%1\" n'a pas pu être retiré (").arg(FCode))) << lu.toStdString();
+    EXPECT_TRUE(lu.contains(QStringLiteral("denied"))) << lu.toStdString();
+    EXPECT_FALSE(lu.contains(motDePasse));
+    EXPECT_TRUE(QFileInfo::exists(TInstallationCabinet(Racine()).FichierEnCours()));
+    EXPECT_TRUE(SchemaMariaDBExiste(FAdmin, QStringLiteral("compta_") + FCode));
+
+    // The administrator's run undoes it and makes the installation.
+    TRapportInstallation r;
+    try {
+        r = TInstallationCabinet(Racine()).Installer(demande);
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    EXPECT_TRUE(r.Reprise);
+    EXPECT_EQ(TemporairesRestes(FDossier.path()), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Serveur, InstallationInterrompueRefusee, ::testing::Values(CasArret{"defaite_refusee", "", true, false}),
+                         kwetest::NomDuCas());
+#endif
 
 }   // namespace

@@ -114,4 +114,39 @@ TEST(CodePage, UnmappableCharactersBecomeOneQuestionMarkEach)
     EXPECT_EQ(AnsiToString(QByteArray()), QString());
 }
 
+// A file people edit, as each kind of editor saves it: the text is read back whatever the encoding
+// chosen, and a file that is not well-formed UTF-8 stays Windows-1252.
+struct CasTexteEdite {
+    const char* Nom;
+    QByteArray Octets;
+    QString Texte;
+};
+KWE_CAS_NOMME(CasTexteEdite, Nom)
+
+class TexteEdite : public ::testing::TestWithParam<CasTexteEdite> {};
+
+TEST_P(TexteEdite, SeLitDansLeCodageDeSonEditeur)
+{
+    EXPECT_EQ(AnsiOrUtf8ToString(GetParam().Octets), GetParam().Texte);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editeurs, TexteEdite,
+    ::testing::Values(
+        CasTexteEdite{"windows_1252", QByteArray("Rep=Cabinet \xC9t\xE9 \xE0 Lyon\r\n"), QStringLiteral("Rep=Cabinet Été à Lyon\r\n")},
+        CasTexteEdite{"utf8_sans_marque", QByteArray("Rep=Cabinet \xC3\x89t\xC3\xA9 \xC3\xA0 Lyon\n"), QStringLiteral("Rep=Cabinet Été à Lyon\n")},
+        CasTexteEdite{"utf8_avec_marque", QByteArray("\xEF\xBB\xBFRep=Cabinet \xC3\x89t\xC3\xA9\n"), QStringLiteral("Rep=Cabinet Été\n")},
+        // Behind the mark a second one is a character of the text.
+        CasTexteEdite{"deux_marques", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx"), QString(QChar(0xFEFF)) + QLatin1Char('x')},
+        CasTexteEdite{"ascii", QByteArray("Rep=/srv/cabinet\r\n"), QStringLiteral("Rep=/srv/cabinet\r\n")},
+        CasTexteEdite{"vide", QByteArray(), QString()},
+        CasTexteEdite{"utf8_hors_windows_1252", QByteArray("\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1"), QStringLiteral("Ωμέγα")},
+        // Bytes that are not well-formed UTF-8: an overlong form, a surrogate, a sequence cut at
+        // the end, a lone continuation byte.
+        CasTexteEdite{"forme_trop_longue", QByteArray("a\xC0\xAF"), QStringLiteral("aÀ¯")},
+        CasTexteEdite{"substitut", QByteArray("\xED\xA0\x80"), QStringLiteral("í\u00A0€")},
+        CasTexteEdite{"sequence_coupee", QByteArray("caf\xC3"), QStringLiteral("cafÃ")},
+        CasTexteEdite{"octet_de_suite_seul", QByteArray("\xA9t\xE9"), QStringLiteral("©té")}),
+    kwetest::NomDuCas());
+
 }  // namespace

@@ -213,6 +213,35 @@ TEST(FichierSur, UnFichierNonValideNeRemplaceRien)
     EXPECT_EQ(kwetest::ReadFile(f), QByteArray("nouveau contenu"));
 }
 
+// What rewrites stopped midway left beside a file (their hidden temporary files, a random name
+// each) is removed; the file itself, the temporary files of other files and names of another form
+// stay. The routine's own temporary file has that form: one under way is removed too, which is
+// why a caller makes sure none is.
+TEST(FichierSur, RetireLesTemporairesDesReecrituresArretees)
+{
+    QTemporaryDir d;
+    const QString f = d.filePath(QStringLiteral("installation.kwe"));
+    kwetest::WriteFile(f, "ancien");
+    const QStringList autres{QStringLiteral(".installation.kwe.tmp"),     QStringLiteral(".installation.kwe..tmp"),
+                             QStringLiteral(".installation.kwe.AB1.tmp"), QStringLiteral(".autre.kwe.ab1.tmp"),
+                             QStringLiteral("installation.kwe.ab1.tmp"),  QStringLiteral(".installation.kwe.ab1.tmp.bak")};
+    for (const QString& n : autres)
+        kwetest::WriteFile(d.filePath(n), "autre");
+    kwetest::WriteFile(d.filePath(QStringLiteral(".installation.kwe.k3z9q1.tmp")), "reste");
+    TFichierSur s(f);
+    s.Ecrire("nouveau");
+    ASSERT_TRUE(QFileInfo::exists(s.CheminTemporaire()));
+    EXPECT_EQ(TFichierSur::SupprimerTemporairesRestes(f), 2);
+    EXPECT_FALSE(QFileInfo::exists(s.CheminTemporaire()));
+    EXPECT_THROW(s.Valider(), Exception);
+    EXPECT_EQ(kwetest::ReadFile(f), QByteArray("ancien"));
+    QStringList restent = autres;
+    restent << QStringLiteral("installation.kwe");
+    restent.sort();
+    EXPECT_EQ(Contenu(d.path()), restent);
+    EXPECT_EQ(TFichierSur::SupprimerTemporairesRestes(d.filePath(QStringLiteral("absent/x"))), 0);
+}
+
 }   // namespace
 
 namespace {

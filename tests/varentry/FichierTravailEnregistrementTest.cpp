@@ -5,6 +5,7 @@
 // says which; a failure is said with its cause and logged. A line break that reached a one-line
 // label never cuts the file's line.
 #include "tests/varentry/OutilsVarentry.h"
+#include "tests/varentry/SuiviEcriture.h"
 #include "tests/fixtures/DisquePlein.h"
 #include "tests/fixtures/TestSupport.h"
 
@@ -13,6 +14,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Currency.h"
 #include "varentry/U_FichierTravail.h"
+#include "varentry/U_VerrouFichierTravail.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,20 +24,23 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
-#include <mutex>
-#include <thread>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+#if defined(__x86_64__)
+using vetest::KDelaiSuivi;
+using vetest::SuivreSecondProgramme;
+using vetest::TAppelArret;
+using vetest::TGardeSuivi;
+#endif
 
 const QString EnteteEnregistrement =
     QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1(Base);120_0(Libellé prime);0_0T(Pied);");
@@ -405,206 +410,6 @@ KWE_PROCESSUS_ENFANT(TravailBloqueSuivi)
         ::poll(nullptr, 0, -1);
 }
 
-#if defined(__x86_64__)
-// The system calls that change files: the points where the second program is killed.
-bool AppelDeFichier(long numero)
-{
-    switch (numero) {
-    case SYS_open:
-    case SYS_openat:
-    case SYS_write:
-    case SYS_pwrite64:
-    case SYS_ftruncate:
-    case SYS_fsync:
-    case SYS_fdatasync:
-    case SYS_close:
-    case SYS_rename:
-    case SYS_renameat:
-    case SYS_renameat2:
-    case SYS_unlink:
-    case SYS_unlinkat:
-    case SYS_fchmod:
-    case SYS_copy_file_range:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A text of the followed program's memory (a path given to a system call).
-QByteArray LireTexte(pid_t Pid, unsigned long long Adresse)
-{
-    QByteArray texte;
-    while (texte.size() < 4096) {
-        errno = 0;
-        const long mot = ::ptrace(PTRACE_PEEKDATA, Pid, reinterpret_cast<void*>(Adresse + texte.size()), nullptr);
-        if (errno != 0)
-            break;
-        const char* octets = reinterpret_cast<const char*>(&mot);
-        for (size_t i = 0; i < sizeof mot; ++i) {
-            if (octets[i] == 0)
-                return texte;
-            texte.append(octets[i]);
-        }
-    }
-    return texte;
-}
-
-// A system call of the write named by its number, the file it works on and its rank among the
-// calls of that number on that file (from 1): the second program is killed at its entry.
-struct TAppelArret {
-    long Numero;
-    QByteArray Fichier;
-    int Rang;
-    int Vus = 0;
-};
-
-// The file that a descriptor of the followed program names.
-QByteArray FichierDuDescripteur(pid_t Pid, unsigned long long Fd)
-{
-    return QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(Pid).arg(Fd)));
-}
-
-// Follows the second program pid from its start to its end, or kills it at its Arret-th
-// system-call stop, or at the entry of the call Appel (see SuivreSecondProgramme).
-int SuivreJusquAuBout(pid_t pid, int Arret, std::vector<int>* StopsFichiers, const QByteArray& Debut,
-                      TAppelArret* Appel = nullptr)
-{
-    int etat = 0;
-    // Up to the stop before the write (signals met meanwhile are handed on).
-    for (;;) {
-        if (::waitpid(pid, &etat, 0) != pid || !WIFSTOPPED(etat))
-            return WIFEXITED(etat) ? 100 + WEXITSTATUS(etat) : -3;
-        if (WSTOPSIG(etat) == SIGSTOP)
-            break;
-        ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(long(WSTOPSIG(etat))));
-    }
-    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(long(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)));
-    ::ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
-    int stop = 0;
-    bool commence = false;
-    for (;;) {
-        if (::waitpid(pid, &etat, 0) != pid)
-            return -4;
-        if (WIFEXITED(etat))
-            return WEXITSTATUS(etat);
-        if (WIFSIGNALED(etat))
-            return -5;
-        int signal = 0;
-        if (WSTOPSIG(etat) == (SIGTRAP | 0x80)) {
-            user_regs_struct registres {};
-            ::ptrace(PTRACE_GETREGS, pid, nullptr, &registres);
-            // At a call's entry (its result not there yet): the files are as the calls before
-            // left them, so the entries of the file calls meet every state the files go through.
-            const bool entree = registres.rax == static_cast<unsigned long long>(-ENOSYS);
-            if (StopsFichiers && entree && !commence && registres.orig_rax == SYS_openat)
-                commence = LireTexte(pid, registres.rsi).contains(Debut);
-            if (StopsFichiers && entree && commence && AppelDeFichier(long(registres.orig_rax)))
-                StopsFichiers->push_back(stop);
-            if (Appel && entree && long(registres.orig_rax) == Appel->Numero
-                && FichierDuDescripteur(pid, registres.rdi) == Appel->Fichier && ++Appel->Vus == Appel->Rang)
-                Arret = stop;
-            if (stop == Arret) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &etat, 0);
-                return -1;
-            }
-            ++stop;
-        } else {
-            signal = WSTOPSIG(etat);
-        }
-        ::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(long(signal)));
-    }
-}
-
-// The longest a follow may take: a whole write followed call by call takes well under a second;
-// a second program that stalls (waiting on something that never comes) is killed at the end of
-// it, so that the case fails instead of the run hanging in waitpid.
-constexpr std::chrono::seconds KDelaiSuivi{60};
-
-// Kills a process when it has not ended before the watch is stopped or its delay runs out. The
-// process is named by a pidfd: once the follower has reaped it, its number may belong to another
-// process, which the watch then never reaches.
-class TGardeSuivi {
-public:
-    TGardeSuivi(pid_t Pid, std::chrono::milliseconds Delai)
-        : FPidFd(static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0))),
-          FVeilleur([this, Pid, Delai] {
-              std::unique_lock<std::mutex> verrou(FMutex);
-              if (FCond.wait_for(verrou, Delai, [this] { return FArrete; }))
-                  return;
-              FDepasse = true;
-              if (FPidFd >= 0)
-                  ::syscall(SYS_pidfd_send_signal, FPidFd, SIGKILL, nullptr, 0);
-              else
-                  ::kill(Pid, SIGKILL);   // a kernel without pidfd: by its number
-          })
-    {
-    }
-    ~TGardeSuivi()
-    {
-        Arreter();
-        if (FPidFd >= 0)
-            ::close(FPidFd);
-    }
-    TGardeSuivi(const TGardeSuivi&) = delete;
-    TGardeSuivi& operator=(const TGardeSuivi&) = delete;
-
-    // Ends the watch; true when the delay had run out and the process was killed.
-    bool Arreter()
-    {
-        {
-            std::lock_guard<std::mutex> verrou(FMutex);
-            FArrete = true;
-        }
-        FCond.notify_all();
-        if (FVeilleur.joinable())
-            FVeilleur.join();
-        return FDepasse;
-    }
-
-private:
-    int FPidFd;
-    std::mutex FMutex;
-    std::condition_variable FCond;
-    bool FArrete = false;
-    bool FDepasse = false;
-    std::thread FVeilleur;
-};
-
-// Runs the second program to its end, or kills it at its Arret-th system-call stop (an entry or
-// an exit, counted from the write's start); gives the entries of the file calls from the first
-// opening of a file whose name holds Debut (the write's first file). The exit code, or -1 when
-// it was killed at Arret (or at the entry of Appel); -6, with the case failed, when it did not end
-// within Delai.
-int SuivreSecondProgramme(const QByteArrayList& Environnement, int Arret, std::vector<int>* StopsFichiers,
-                          const QByteArray& Debut = QByteArray(),
-                          std::chrono::milliseconds Delai = KDelaiSuivi, TAppelArret* Appel = nullptr)
-{
-    const QByteArray programme = QFile::encodeName(QCoreApplication::applicationFilePath());
-    std::vector<char*> envp;
-    for (const QByteArray& v : Environnement)
-        envp.push_back(const_cast<char*>(v.constData()));
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(programme.constData()), nullptr};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execve(argv[0], argv, envp.data());
-        ::_exit(127);
-    }
-    if (pid < 0)
-        return -2;
-    TGardeSuivi garde(pid, Delai);
-    const int resultat = SuivreJusquAuBout(pid, Arret, StopsFichiers, Debut, Appel);
-    if (garde.Arreter()) {
-        ADD_FAILURE() << "the second program did not end within " << Delai.count()
-                      << " ms and was killed (it stalled; can the user \"nobody\" reach the work file and its TMPDIR?)";
-        return -6;
-    }
-    return resultat;
-}
-#endif
-
 // A followed program that stalls is killed when the follow's delay runs out, and the case fails
 // saying so, instead of the run waiting for it for ever.
 int GResultatSuiviBloque = 0;
@@ -726,6 +531,68 @@ protected:
         EXPECT_FALSE(QFile::exists(KWEJournalEcriture::CheminJournal(FFichier)));
     }
 
+    // Another user (a data folder of its own: it has no journal of this file) opens the file as
+    // the kill left it, before the first user does: it reads the previous content or the new one
+    // whole (its table written back gives them byte for byte), or, the file half written, is
+    // refused by the box that names the user whose write stopped; the file is left as it is.
+    void VerifierAutreUtilisateur()
+    {
+        const QByteArray tue = kwetest::ReadFile(FFichier);
+        const int messages = vetest::NombreMessages();
+        QString dit;
+        QByteArray relu;
+        const bool charge = OuvrirCommeAutre(dit, relu);
+        if (tue == FInitial || tue == FNouveau) {
+            EXPECT_TRUE(charge) << dit.toStdString();
+            EXPECT_EQ(relu, tue) << "the other user read a mixture";
+            EXPECT_EQ(vetest::NombreMessages(), messages);
+        } else {
+            EXPECT_FALSE(charge) << "a half-written file was read";
+            EXPECT_EQ(dit, Rapporte(TFichierTravail::MessageEcritureInterrompue(AuteurNobody())));
+        }
+        EXPECT_EQ(kwetest::ReadFile(FFichier), tue);
+    }
+    // The other user's opening: whether it loaded (its table then written back in Relu), and the
+    // last message.
+    bool OuvrirCommeAutre(QString& Dit, QByteArray& Relu)
+    {
+        const QString donnees = Chemin("donnees-autre");
+        if (!QDir().mkpath(donnees) || ::chown(QFile::encodeName(donnees).constData(), 1000, 1000) != 0
+            || ::chmod(QFile::encodeName(donnees).constData(), 0700) != 0)
+            ADD_FAILURE() << "cannot prepare " << donnees.toStdString();
+        const QString relu = QDir(donnees).filePath("relu.csv");
+        QFile::remove(relu);
+        const QByteArray donneesAvant = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(donnees));
+        bool charge = false;
+        if (::seteuid(1000) == 0) {
+            {
+                TKWEMemTable table;
+                TFichierTravail travail(table);
+                charge = travail.ChargerFichierTravail(FFichier);
+                if (charge && !travail.EnregistrerFichierTravail(relu))
+                    ADD_FAILURE() << "not written back: " << vetest::DernierMessage().toStdString();
+            }
+            if (::seteuid(0) != 0)
+                std::abort();
+        }
+        qputenv("XDG_DATA_HOME", donneesAvant);
+        Dit = vetest::DernierMessage();
+        Relu = charge ? kwetest::ReadFile(relu) : QByteArray();
+        return charge;
+    }
+    // Who "nobody" is, as a write's mark names the user.
+    static QString AuteurNobody()
+    {
+        QString auteur;
+        if (::seteuid(65534) == 0) {
+            auteur = TVerrouFichierTravail::IdentiteLocale();
+            if (::seteuid(0) != 0)
+                std::abort();
+        }
+        return auteur;
+    }
+
     QString FProtege, FFichier;
     QByteArray FInitial, FNouveau;
     QByteArrayList FEnvironnement;
@@ -779,7 +646,7 @@ TEST_P(PointArretSurPlaceTest, AncienOuNouveauOctetPourOctetEtDit)
         << "not killed at " << cas.Etape << " (exit " << (WIFEXITED(etat) ? WEXITSTATUS(etat) : -1) << ")";
     const QByteArray tue = kwetest::ReadFile(FFichier);
     EXPECT_EQ(tue != FInitial && tue != FNouveau, cas.Melange);
-    const QByteArray journal = kwetest::ReadFile(KWEJournalEcriture::CheminJournal(FFichier));
+    VerifierAutreUtilisateur();
     bool charge = false;
     const QString dit = Rouvrir(charge);
     EXPECT_TRUE(charge);
@@ -801,23 +668,31 @@ INSTANTIATE_TEST_SUITE_P(
         // The journal whole, the file not touched yet: the write is completed.
         CasPointArret{"JournalEcrit_Raccourci", "journal-ecrit", Raccourci, true, false, true},
         CasPointArret{"JournalEcrit_Allonge", "journal-ecrit", Allonge, true, false, true},
+        // From the mark over its first bytes to its first bytes written back, the file is half
+        // written: another user is refused, the writer's next opening completes it.
+        CasPointArret{"FichierMarque_Raccourci", "fichier-marque", Raccourci, true, true, true},
+        CasPointArret{"FichierMarque_Allonge", "fichier-marque", Allonge, true, true, true},
         // The first 64 KiB written over the old content.
         CasPointArret{"FichierEntame_Raccourci", "fichier-entame", Raccourci, true, true, true},
         CasPointArret{"FichierEntame_Allonge", "fichier-entame", Allonge, true, true, true},
         // All written, not cut: the shorter content is followed by blanks up to the old length.
         CasPointArret{"FichierEcrit_Raccourci", "fichier-ecrit", Raccourci, true, true, true},
-        CasPointArret{"FichierEcrit_Allonge", "fichier-ecrit", Allonge, true, false, true},
-        CasPointArret{"FichierCoupe_Raccourci", "fichier-coupe", Raccourci, true, false, true},
-        CasPointArret{"FichierCoupe_Allonge", "fichier-coupe", Allonge, true, false, true},
-        CasPointArret{"FichierSynchronise_Raccourci", "fichier-synchronise", Raccourci, true, false, true},
-        CasPointArret{"FichierSynchronise_Allonge", "fichier-synchronise", Allonge, true, false, true},
+        CasPointArret{"FichierEcrit_Allonge", "fichier-ecrit", Allonge, true, true, true},
+        CasPointArret{"FichierCoupe_Raccourci", "fichier-coupe", Raccourci, true, true, true},
+        CasPointArret{"FichierCoupe_Allonge", "fichier-coupe", Allonge, true, true, true},
+        CasPointArret{"FichierSynchronise_Raccourci", "fichier-synchronise", Raccourci, true, true, true},
+        CasPointArret{"FichierSynchronise_Allonge", "fichier-synchronise", Allonge, true, true, true},
+        // The first bytes written back: the new content whole, its journal still there.
+        CasPointArret{"FichierDebut_Raccourci", "fichier-debut", Raccourci, true, false, true},
+        CasPointArret{"FichierDebut_Allonge", "fichier-debut", Allonge, true, false, true},
         // The journal dropped: nothing left to say.
         CasPointArret{"JournalSupprime_Raccourci", "journal-supprime", Raccourci, true, false, false},
         CasPointArret{"JournalSupprime_Allonge", "journal-supprime", Allonge, true, false, false}),
     kwetest::NomDuCas());
 
 // Every system call of the write that changes a file, followed from outside (ptrace): the second
-// program killed at each one, on a file that shrinks and on one that grows.
+// program killed at each one, on a file that shrinks and on one that grows; another user who
+// opens the file then reads it old or new, or is refused; the writer's next opening completes it.
 class AppelTueSurPlaceTest : public SurPlaceTueTest, public ::testing::WithParamInterface<CasTaille> {};
 
 TEST_P(AppelTueSurPlaceTest, AChaqueAppelAncienOuNouveau)
@@ -847,6 +722,7 @@ TEST_P(AppelTueSurPlaceTest, AChaqueAppelAncienOuNouveau)
         const QByteArray tue = kwetest::ReadFile(FFichier);
         if (tue != FInitial && tue != FNouveau)
             ++completees;
+        VerifierAutreUtilisateur();
         VerifierApresArret(false, false);
     }
     ::chmod(QFile::encodeName(FProtege).constData(), 0755);
@@ -861,8 +737,8 @@ INSTANTIATE_TEST_SUITE_P(Cas, AppelTueSurPlaceTest, ::testing::ValuesIn(CasTaill
 // ---- A stopped write, then the file written by someone else or its journal out of trust ----
 
 // The second program killed at a system call of its write on the work file; then, before its next
-// start, the file written in place by someone else, or the user's journals' folder (or journal)
-// made untrustworthy. The next start never completes the write over what another wrote, and
+// start, the file copied over by someone else, or opened by another user (who is refused), or the
+// user's journals' folder (or journal) made untrustworthy. The next start never completes the write over what another wrote, and
 // never reads a half-written file it cannot vouch for; whatever was written last is kept.
 struct CasApresArret {
     const char* Nom;
@@ -870,7 +746,7 @@ struct CasApresArret {
     int Rang;       // its rank among those calls (from 1)
     enum TSuite {
         CopieParDessus,          // next month's file copied over it (cat new > file)
-        SaisieDUnAutre,          // another user opens it, types an amount and saves
+        OuvertureDUnAutre,       // another user opens it (and is refused)
         DossierOuvertAuxAutres,  // the journals' folder made writable by all
         DossierLien,             // the journals' folder replaced by a link to it
         DossierAutreUtilisateur, // the journals' folder given to another user
@@ -917,36 +793,13 @@ TEST_P(ApresArretSurPlaceTest, RienDeCeQuiAEteEcritEnDernierNEstPerdu)
         attendue.Journal = KWEJournalEcriture::CheminJournalEcarte(FFichier);
         break;
     }
-    case CasApresArret::SaisieDUnAutre: {
+    case CasApresArret::OuvertureDUnAutre: {
         // Another user, with a data folder of its own (it has no journal for this file): the
-        // half-written file opens for it without a word, and its save is written in place.
-        const QByteArray donneesNobody = qgetenv("XDG_DATA_HOME");
-        const QString donnees = Chemin("donnees-autre");
-        ASSERT_TRUE(QDir().mkpath(donnees));
-        ASSERT_EQ(::chown(QFile::encodeName(donnees).constData(), 1000, 1000), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(donnees).constData(), 0700), 0);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(donnees));
-        bool ecrit = false;
-        ASSERT_EQ(::seteuid(1000), 0);
-        {
-            TKWEMemTable table;
-            TFichierTravail travail(table);
-            if (travail.ChargerFichierTravail(FFichier)) {
-                table.First();
-                table.Edit();
-                table.FieldByName("100_1")->SetAsCurrency(Currency(3333));
-                table.Post();
-                ecrit = travail.EnregistrerFichierTravail(FFichier);
-            }
-        }
-        if (::seteuid(0) != 0)
-            std::abort();
-        qputenv("XDG_DATA_HOME", donneesNobody);
-        ASSERT_TRUE(ecrit) << vetest::DernierMessage().toStdString();
-        dernier = kwetest::ReadFile(FFichier);
-        ASSERT_TRUE(AnsiToString(dernier).contains(QStringLiteral("#000001;Nom1;Prénom1;01/02/2020;#01;3333;")));
-        attendue.Etat = TRepriseJournal::Modifiee;
-        attendue.Journal = KWEJournalEcriture::CheminJournalEcarte(FFichier);
+        // half-written file is refused, naming the user whose write stopped, and nothing is
+        // written; that user's next start completes the write.
+        VerifierAutreUtilisateur();
+        attendue.Etat = TRepriseJournal::Achevee;
+        dernier = FNouveau;
         break;
     }
     case CasApresArret::DossierOuvertAuxAutres:
@@ -1000,7 +853,7 @@ TEST_P(ApresArretSurPlaceTest, RienDeCeQuiAEteEcritEnDernierNEstPerdu)
         EXPECT_EQ(Rouvrir(charge), Dit(TRepriseJournal::Achevee));
         EXPECT_TRUE(charge);
         EXPECT_EQ(kwetest::ReadFile(FFichier), FNouveau);
-    } else {
+    } else if (attendue.Etat != TRepriseJournal::Achevee) {
         // The stopped write is kept aside, whole, for whoever wants to look at it.
         EXPECT_TRUE(charge);
         EXPECT_EQ(kwetest::ReadFile(attendue.Journal), octetsJournal);
@@ -1015,7 +868,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasApresArret{"CoupeTuee_CopieParDessus", SYS_ftruncate, 1, CasApresArret::CopieParDessus},
         CasApresArret{"SecondeEcritureTuee_CopieParDessus", SYS_pwrite64, 2, CasApresArret::CopieParDessus},
-        CasApresArret{"CoupeTuee_SaisieDUnAutreUtilisateur", SYS_ftruncate, 1, CasApresArret::SaisieDUnAutre},
+        CasApresArret{"CoupeTuee_OuvertureDUnAutreUtilisateur", SYS_ftruncate, 1, CasApresArret::OuvertureDUnAutre},
         CasApresArret{"CoupeTuee_DossierDesJournauxOuvertAuxAutres", SYS_ftruncate, 1, CasApresArret::DossierOuvertAuxAutres},
         CasApresArret{"CoupeTuee_DossierDesJournauxLien", SYS_ftruncate, 1, CasApresArret::DossierLien},
         CasApresArret{"SecondeEcritureTuee_DossierDesJournauxDUnAutre", SYS_pwrite64, 2,

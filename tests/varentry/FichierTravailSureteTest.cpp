@@ -22,20 +22,10 @@ namespace {
 
 const QString Entete = QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1(Base);120_0(Libellé);");
 
-class SureteFichierTest : public ::testing::Test {
+class SureteFichierTest : public vetest::TFichierTravailTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FDossier.isValid());
-        vetest::ChargerScript(FDossier.path(), {});
-    }
-    QString Chemin(const QString& nom) const { return QDir(FDossier.path()).filePath(nom); }
     // The macro report keeps messages without their double quotes.
     static QString Rapporte(QString message) { return message.remove(u'"'); }
-
-    QTemporaryDir FDossier;
-    TKWEMemTable FTable;
-    TFichierTravail FTravail{FTable};
 };
 
 TEST_F(SureteFichierTest, Utf8AvecMarqueLuEnUtf8EtReecritEnWindows1252)

@@ -60,19 +60,7 @@ TEST(RetirerGuillemetsTest, RetireUnGuillemetDeChaqueCoteIndependamment)
     }
 }
 
-class FichierTravailTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FDossier.isValid());
-        vetest::ChargerScript(FDossier.path(), {});
-    }
-    QString Chemin(const QString& nom) const { return QDir(FDossier.path()).filePath(nom); }
-
-    QTemporaryDir FDossier;
-    TKWEMemTable FTable;
-    TFichierTravail FTravail{FTable};
-};
+using FichierTravailTest = vetest::TFichierTravailTest;
 
 struct CasEchec {
     const char* nom;
@@ -116,25 +104,30 @@ INSTANTIATE_TEST_SUITE_P(
                  TFichierTravail::MessageMauvaisFormat() + "\r\nLigne 2, colonne \"100_1\"."},
         CasEchec{"DateInvalide", {EnteteFichierTravail, "#1;N;P;32/13/2020;#01;1;;"}, "date.csv",
                  TFichierTravail::MessageMauvaisFormat() + "\r\nLigne 2, colonne \"Date ent.\"."},
+        CasEchec{"ValeurAuDelaDerniereColonne", {EnteteFichierTravail, "#1;N;P;0;#01;1;2;3;"}, "depasse.csv",
+                 TFichierTravail::MessageMauvaisFormat() + "\r\nLigne 2, colonne \"n°8 (au-delà de la dernière colonne)\"."},
         CasEchec{"CodeSalarieVide", {EnteteFichierTravail, "", ";N;P;0;#01;1;2;"}, "code.csv",
                  TFichierTravail::MessageMauvaisFormat() + "\r\nLigne 3, colonne \"Code salarié\"."}),
     [](const ::testing::TestParamInfo<CasEchec>& i) { return std::string(i.param.nom); });
 
-// A data line whose fields are not the header's, each followed by ";" (the tail of a longer file
-// left behind a shorter content, a line cut anywhere, a field lost or added), is not an employee:
-// the file is not opened, the message naming the line; no row is made of it and the file is left
-// as it is. A line of blanks or of separators alone is no line and is passed over.
+// A data line as the file may hold it: its values taken one by one while the rest of the line is
+// not empty, so that its last ";" and its last empty values may be left out, and empty values
+// after the last column are passed over; a non-blank value beyond the last column, or a value
+// that does not convert, is refused with its line and column (no row is made of that line, the
+// file is left as it is). A line of blanks or of separators alone is no line and is passed over.
 struct CasLigneCoupee {
     const char* Nom;
     QStringList Lignes;   // after the header (five fixed fields and two columns)
-    QString Detail;       // the message's second line; empty when the file opens
-    int Salaries;         // rows taken before the faulty line, or in all
+    QString Colonne;      // the refusal's column (empty: the file opens)
+    int Ligne;            // the refusal's line
+    int Salaries;         // rows taken before the refused line, or in all
+    QString Base, Libelle;   // the last row's values (the amount as written back)
 };
 KWE_CAS_NOMME(CasLigneCoupee, Nom)
 
 class LigneCoupeeTest : public FichierTravailTest, public ::testing::WithParamInterface<CasLigneCoupee> {};
 
-TEST_P(LigneCoupeeTest, FichierNonOuvertEtLigneNommee)
+TEST_P(LigneCoupeeTest, LueCommeLeFichierLaDonneOuRefuseeAvecSaLigne)
 {
     const CasLigneCoupee& c = GetParam();
     const QString entete = QStringLiteral("Code salarié;Nom;Prénom;Date ent.;Plan de paie;100_1(Base);120_0(Libellé);");
@@ -142,53 +135,45 @@ TEST_P(LigneCoupeeTest, FichierNonOuvertEtLigneNommee)
     const QByteArray avant = kwetest::ReadFile(Chemin("v.csv"));
     const int messages = vetest::NombreMessages();
     const bool ouvert = FTravail.ChargerFichierTravail(Chemin("v.csv"));
-    EXPECT_EQ(ouvert, c.Detail.isEmpty());
+    EXPECT_EQ(ouvert, c.Colonne.isEmpty());
     if (!ouvert)
-        EXPECT_EQ(vetest::DernierMessage(),
-                  QString(TFichierTravail::MessageMauvaisFormat() + "\r\n" + c.Detail).remove(u'"'));
+        EXPECT_EQ(vetest::DernierMessage(), TFichierTravail::MessageMauvaisFormat(c.Ligne, c.Colonne).remove(u'"'));
     else
         EXPECT_EQ(vetest::NombreMessages(), messages);
     EXPECT_EQ(FTable.RecordCount(), c.Salaries);
-    // Only the employees' own lines became rows.
-    for (FTable.First(); !FTable.Eof(); FTable.Next())
-        EXPECT_TRUE(FTable.FieldByName("SAL_CODE")->AsString().startsWith(u'0'))
-            << FTable.FieldByName("SAL_CODE")->AsString().toStdString();
+    FTable.Last();
+    if (ouvert && c.Salaries > 0) {
+        EXPECT_EQ(FTable.FieldByName("100_1")->AsString(), c.Base);
+        EXPECT_EQ(FTable.FieldByName("120_0")->AsString(), c.Libelle);
+    }
     EXPECT_EQ(kwetest::ReadFile(Chemin("v.csv")), avant);
 }
-
-const QString FinCoupee = QStringLiteral(". Le fichier a pu être coupé, ou n'être écrit qu'en partie : il n'est pas ouvert.");
 
 INSTANTIATE_TEST_SUITE_P(
     Cas, LigneCoupeeTest,
     ::testing::Values(
-        // The old content's tail behind a shorter new one (a write stopped before the file was cut).
-        CasLigneCoupee{"QueueDUnContenuPlusLong",
-                       {"#01;Martin;Paul;30/12/1899;#01;5;;", "#02;Petit;Luc;30/12/1899;#01;;;", "L$Voir note;5;;30/12/1899;#;;"},
-                       "Ligne 4 : 6 champs suivis d'un \";\" au lieu de 7" + FinCoupee, 2},
-        CasLigneCoupee{"QueueSansFinDeLigne",
-                       {"#01;Martin;Paul;30/12/1899;#01;5;;", "rvice;"},
-                       "Ligne 3 : 1 champ suivi d'un \";\" au lieu de 7" + FinCoupee, 1},
-        CasLigneCoupee{"CoupeeDansUnMontant", {"#01;Martin;Paul;30/12/1899;#01;5;;", "#02;Petit;Luc;30/12/1899;#01;12"},
-                       "Ligne 3 : 5 champs suivis d'un \";\" au lieu de 7, puis un texte sans \";\"" + FinCoupee, 1},
-        CasLigneCoupee{"CoupeeApresUnSeparateur", {"#01;Petit;Luc;30/12/1899;#01;12;"},
-                       "Ligne 2 : 6 champs suivis d'un \";\" au lieu de 7" + FinCoupee, 0},
-        CasLigneCoupee{"CoupeeDansLeCode", {"#01;Martin;Paul;30/12/1899;#01;5;;", "#0"},
-                       "Ligne 3 : 0 champ suivi d'un \";\" au lieu de 7, puis un texte sans \";\"" + FinCoupee, 1},
-        CasLigneCoupee{"DernierChampSansSeparateur", {"#01;Petit;Luc;30/12/1899;#01;12;Prime"},
-                       "Ligne 2 : 6 champs suivis d'un \";\" au lieu de 7, puis un texte sans \";\"" + FinCoupee, 0},
-        CasLigneCoupee{"ChampManquant",
-                       {"#01;Martin;Paul;30/12/1899;#01;5;;", "#02;Petit;30/12/1899;#01;12;;", "#03;Roux;Eva;0;#01;;;"},
-                       "Ligne 3 : 6 champs suivis d'un \";\" au lieu de 7" + FinCoupee, 1},
-        CasLigneCoupee{"ChampAjoute", {"#01;Petit;Luc;30/12/1899;#01;12;Prime;x;"},
-                       "Ligne 2 : 8 champs suivis d'un \";\" au lieu de 7" + FinCoupee, 0},
-        CasLigneCoupee{"ChampsVidesAjoutes", {"#01;Petit;Luc;30/12/1899;#01;1;2;  ;;;"},
-                       "Ligne 2 : 10 champs suivis d'un \";\" au lieu de 7" + FinCoupee, 0},
-        // What is no line: blanks (what a write in place leaves behind a shorter content before
-        // the file is cut to it), separators alone, an empty line.
+        // Trailing empty values, blank or not, are ignored.
+        CasLigneCoupee{"ValeursVidesEnFinDeLigneIgnorees", {"#01;Petit;Luc;30/12/1899;#01;1;2;  ;;;"}, QString(), 0, 1, "1", "2"},
+        CasLigneCoupee{"SansDernierPointVirgule", {"#01;Petit;Luc;30/12/1899;#01;12;Prime"}, QString(), 0, 1, "12", "Prime"},
+        CasLigneCoupee{"DernieresValeursOmises", {"#01;Petit;Luc;30/12/1899;#01;12;"}, QString(), 0, 1, "12", ""},
+        CasLigneCoupee{"DernieresValeursOmisesSansPointVirgule", {"#01;Petit;Luc;30/12/1899;#01;12"}, QString(), 0, 1, "12", ""},
+        CasLigneCoupee{"ToutesLesValeursOmises", {"#01;Martin;Paul;30/12/1899;#01;5;x;", "#02;Petit;Luc"}, QString(), 0, 2, "", ""},
+        CasLigneCoupee{"ValeursEntreGuillemets", {"\"#01\";\"Petit\";\"Luc\";30/12/1899;\"#01\";12,5;\"Prime d'été\""}, QString(),
+                       0, 1, "12,5", "Prime d'été"},
+        // Blanks (what a write in place leaves behind a shorter content before the file is cut to
+        // it), separators alone, an empty line: no line.
         CasLigneCoupee{"BlancsEnFin", {"#01;Martin;Paul;30/12/1899;#01;5;;", "#02;Petit;Luc;30/12/1899;#01;;;",
                                        QString(40, u' ') + "\r\n" + QString(25, u' ')},
-                       QString(), 2},
-        CasLigneCoupee{"SeparateursSeuls", {"#01;Martin;Paul;30/12/1899;#01;5;;", ";;;", ""}, QString(), 1}),
+                       QString(), 0, 2, "", ""},
+        CasLigneCoupee{"SeparateursSeuls", {"#01;Martin;Paul;30/12/1899;#01;5;;", ";;;", ""}, QString(), 0, 1, "5", ""},
+        // A value beyond the last column.
+        CasLigneCoupee{"ValeurAuDelaDeLaDerniereColonne", {"#01;Martin;Paul;30/12/1899;#01;5;;", "#02;Petit;Luc;30/12/1899;#01;12;Prime;x;"},
+                       QStringLiteral("n°8 (au-delà de la dernière colonne)"), 3, 1, "", ""},
+        CasLigneCoupee{"ValeurAuDelaApresDesVides", {"#01;Petit;Luc;30/12/1899;#01;1;2;;  ;x"},
+                       QStringLiteral("n°10 (au-delà de la dernière colonne)"), 2, 0, "", ""},
+        // A field left out in the middle moves the next ones: the date that does not convert.
+        CasLigneCoupee{"ChampManquantAuMilieu", {"#01;Martin;Paul;30/12/1899;#01;5;;", "#02;Petit;30/12/1899;#01;12;;"},
+                       QStringLiteral("Date ent."), 3, 1, "", ""}),
     kwetest::NomDuCas());
 
 TEST_F(FichierTravailTest, ChargementRemplitTableEtColonnes)

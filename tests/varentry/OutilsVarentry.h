@@ -2,13 +2,16 @@
 // that every OK-only message goes to the macro report, and files written in Windows-1252.
 #pragma once
 #include "forms/U_Test.h"
+#include "platform/db/KWEMemTable.h"
 #include "platform/rtl/CodePage.h"
 #include "tests/fixtures/TestSupport.h"
+#include "varentry/U_FichierTravail.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace vetest {
 
@@ -42,5 +45,21 @@ inline QString Fixture(const QString& nom)
 {
     return QDir(kwetest::FixturesDir()).filePath(QStringLiteral("varentry/") + nom);
 }
+
+// A case on a work file of its own: a temporary folder, its messages in the macro report, a work
+// table and the work file's reader and writer on it.
+class TFichierTravailTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDossier.isValid());
+        ChargerScript(FDossier.path(), {});
+    }
+    QString Chemin(const QString& nom) const { return QDir(FDossier.path()).filePath(nom); }
+
+    QTemporaryDir FDossier;
+    TKWEMemTable FTable;
+    TFichierTravail FTravail{FTable};
+};
 
 }   // namespace vetest

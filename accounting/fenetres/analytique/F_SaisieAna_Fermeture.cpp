@@ -14,6 +14,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/F_Attente.h"
 #include "forms/U_KweMessageDlg.h"
+#include "platform/db/DB.h"
 #include "platform/db/Field.h"
 #include "platform/db/Params.h"
 
@@ -52,6 +53,10 @@ bool TFormSaisieAna::DoCloseQuery()
             TransmettreAnalytique();
         } catch (const EAbort&) {
             return false;
+        } catch (const EAttenteAbandonnee& e) {
+            // Nothing stored: the window keeps the split as typed.
+            KweMessageDlg::Afficher(e.Message(), mtWarning, TMsgDlgButtons{mbOK});
+            return false;
         } catch (const Exception& e) {
             KweMessageDlg::Afficher(e.Message(), mtError, TMsgDlgButtons{mbOK});
             return false;
@@ -74,8 +79,11 @@ void TFormSaisieAna::TransmettreAnalytique()
     // The line's previous split is dropped.
     if (const std::shared_ptr<IListeAnalytique> liste = g.Lignes(IndexLgnGE).ListeAnalytique)
         liste->Clear();
-    // The rows handed to the builder in the order they were entered.
-    {
+    // The rows handed to the builder in the order they were entered. A builder writing to the
+    // dossier stores each at once: when one fails (a wait for the file given up), those already
+    // stored go again.
+    const TTourEcritureBase::TObjet objet(QStringLiteral("Enregistrement de la ventilation analytique"));
+    try {
         GrilleAna->setUpdatesEnabled(false);
         struct TReprise {
             QTableWidget* Grille;
@@ -88,6 +96,10 @@ void TFormSaisieAna::TransmettreAnalytique()
         for (const TLigneSaisieAna* l : lignes)
             g.AjouterAnalytique(IndexLgnGE, l->ANA_N1, l->ANA_N2, l->ANA_N3, l->SEC_LIB, l->ANA_DEB_ORG, l->ANA_CRE_ORG, false,
                                 l->ANA_QTE, l->ANA_QTE2);
+    } catch (...) {
+        if (!locale)
+            RetirerRangeesTransmises(g.Lignes(IndexLgnGE));
+        throw;
     }
     // A memory builder copies the entry to the dossier, then the sections' reviews are undone.
     if (locale) {
@@ -95,7 +107,6 @@ void TFormSaisieAna::TransmettreAnalytique()
         if (ecrCode >= 0 && FSynchronisationAFaire) {
             locale->Synchroniser(false, ecrCode);
             if (!ListeSectionADereviserLocal.empty()) {
-                const TTourEcritureBase::TObjet objet(QStringLiteral("Enregistrement de la ventilation analytique"));
                 TTransactionBase bloc(*DataModuleBDDCompta()->DatabaseD_COMPTA());
                 for (const QString& chaine : ListeSectionADereviserLocal)
                     DereviserChaine(chaine);

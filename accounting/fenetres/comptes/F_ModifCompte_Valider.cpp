@@ -21,8 +21,10 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
+#include "data/noyau/U_TourEcritureBase.h"
 #include "forms/F_Attente.h"
 #include "forms/U_KweMessageDlg.h"
+#include "platform/db/DB.h"
 #include "platform/db/Field.h"
 #include "platform/db/Params.h"
 #include "platform/rtl/Exception.h"
@@ -187,12 +189,15 @@ void TFormModifCompte::Enregistrer(int& Resultat)
     const bool modification = t.State() != dsInsert;
     const QString numero = EditCompte->text();
     // The account and what follows it are written in the writers' turn of the dossier: a
-    // synchronisation that holds the file is waited for behind the waiting window. Given up after
-    // its bound (the reason shown), nothing is written and the window stays open.
+    // synchronisation that holds the file is waited for behind the waiting window, and so is
+    // another workstation's writer when the row is written. A wait given up (by the person or at
+    // its bound, the reason shown) writes nothing, and the window stays open with what was typed.
+    const QString objet = QStringLiteral("Enregistrement du compte \"%1\"").arg(numero);
+    const TTourEcritureBase::TObjet objetEcriture(objet);
     std::optional<TTourEcritureDossier> tour;
     try {
-        tour.emplace(QStringLiteral("Enregistrement du compte \"%1\"").arg(numero));
-    } catch (const EGestion& e) {
+        tour.emplace(objet);
+    } catch (const EAttenteAbandonnee& e) {
         KweMessageDlg::Afficher(e.Message(), mtWarning, {mbOK});
         Resultat = 0;
         return;
@@ -242,6 +247,10 @@ void TFormModifCompte::Enregistrer(int& Resultat)
             KWEBdd::RafraichirTables({DataModuleBDDCompta()->TableCOMPTE()});
         if (DossierPublieWeb(true))
             SynchroniserCompteWeb(!modification, numero, EnregDetailOrigineCompte.CptCodeNum, change);
+    } catch (const EAttenteAbandonnee& e) {
+        // The row not written, the window stays with what was typed.
+        KweMessageDlg::Afficher(e.Message(), mtWarning, {mbOK});
+        Resultat = ecrit ? 2 : 0;
     } catch (const std::exception& e) {
         const auto* k = dynamic_cast<const Exception*>(&e);
         const QString message = k ? k->Message() : QString::fromUtf8(e.what());

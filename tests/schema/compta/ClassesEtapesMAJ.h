@@ -17,7 +17,7 @@ inline QStringList ClassesEtapesMAJAttendues()
         "TMajCategorie", "TMajCerfaTVADosReg", "TMajCodeCab10Commun", "TMajCodeCab10Compta", "TMajCodeCab10Paie", "TMajCodeMasque",
         "TMajCodeTVA201403", "TMajCodeTVA2014", "TMajColOGCodeTVAExo", "TMajCollaborateur", "TMajControlePAR_MON_EX1", "TMajConvCollC_Paie",
         "TMajConvCollD_Paie", "TMajConvLibExtraStatutSocMembres", "TMajConvStatut", "TMajConversionInfosImmeubles", "TMajCorrectionKWEQueryBuilder",
-        "TMajCptAssocie", "TMajCptChampLibre", "TMajCptLibLet", "TMajDADSCodeC_PAIE", "TMajDADSUDSN", "TMajD_PAIE_CRDS2012", "TMajDadsCode",
+        "TMajCptAssocie", "TMajCptChampLibre", "TMajCptLibLet", "TMajDADSCodeC_PAIE", "TMajDADSUDSN", "TMajD_PAIE_CRDS2012", "TMajDadsCode", "TMajEnchainementsPlaquette",
         "TMajDadsTaxeEtab", "TMajDateAncienneteEtablissement", "TMajDateGestionCaisses", "TMajDateRevORITVADecaiss", "TMajDatesContratsOC",
         "TMajDoublonDossierAnnuel", "TMajEditionExoCovidEff2020", "TMajEffectifURSSAF", "TMajExoCovidEff2020", "TMajExtraComptableWL2",
         "TMajFillon2011", "TMajFillonDec2019", "TMajFillonOct2019", "TMajFillonPerso", "TMajFillonRemInfSmic", "TMajFussionAA",

@@ -1,0 +1,176 @@
+// The work file as a spreadsheet and a firm's tools write it: every form its format allows opens
+// with the sample's employees and values and is written back in the program's own form; what the
+// format refuses is refused with its line and its column.
+// The files named "tableur_*" are the sample (exemple_attendu.csv, and exemple_etab_entree.csv for
+// establishment mode) opened and saved as "Text CSV" with ";" by LibreOffice Calc 7.4 under
+// Linux, with a French or an English locale, in Windows-1252 or UTF-8, quoting text cells on
+// demand or all of them:
+//   LC_ALL=fr_FR.UTF-8 soffice --headless --infilter="CSV:59,34,1,1" \
+//     --convert-to "csv:Text - txt - csv (StarCalc):59,34,76,1,,0,true,true,true,false,false" exemple.csv
+// (76: UTF-8, 1: Windows-1252; the seventh option: quote every text cell). Calc writes no ";"
+// after the last cell, leaves out the empty cells at the end of the used range, writes dates with
+// two-digit years in the French locale and LF line ends on Linux (CR LF on Windows).
+#include "tests/varentry/OutilsVarentry.h"
+#include "tests/fixtures/TestSupport.h"
+
+#include "platform/db/KWEMemTable.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/DateTime.h"
+#include "varentry/U_FichierTravail.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct CasTableur {
+    std::string Nom;
+    QByteArray Octets;
+    bool Etab;
+};
+KWE_CAS_NOMME(CasTableur, Nom)
+
+using TableurTest = vetest::TFichierTravailTest;
+
+class FichierTableurTest : public TableurTest, public ::testing::WithParamInterface<CasTableur> {};
+
+TEST_P(FichierTableurTest, OuvertAvecLesSalariesDeLExempleEtReecritSousSaFormePropre)
+{
+    const CasTableur& c = GetParam();
+    kwetest::WriteFile(Chemin("variables.csv"), c.Octets);
+    const int messages = vetest::NombreMessages();
+    ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("variables.csv"))) << vetest::DernierMessage().toStdString();
+    EXPECT_EQ(vetest::NombreMessages(), messages) << vetest::DernierMessage().toStdString();
+    EXPECT_EQ(FTravail.ModeEtab, c.Etab);
+    EXPECT_EQ(FTravail.NbColonne, 6);
+    EXPECT_EQ(FTable.RecordCount(), 4);
+    // The employees and values of the sample.
+    ASSERT_TRUE(FTable.Locate("SAL_CODE", Variant(QStringLiteral("000231")), 0));
+    EXPECT_EQ(FTable.FieldByName("SAL_NOM")->AsString(), QStringLiteral("Müller"));
+    EXPECT_EQ(FTable.FieldByName("ACT_DATE_ENT")->AsDateTime(), EncodeDate(2024, 1, 2));
+    EXPECT_EQ(FTable.FieldByName("1000_1")->AsCurrency(), Currency::FromRaw(17669200));
+    EXPECT_EQ(FTable.FieldByName("1000_2")->AsCurrency(), Currency::FromRaw(116500));
+    if (c.Etab)
+        EXPECT_EQ(FTable.FieldByName("ETA_CODE")->AsString(), QStringLiteral("E02"));
+    ASSERT_TRUE(FTable.Locate("SAL_CODE", Variant(QStringLiteral("000045")), 0));
+    EXPECT_EQ(FTable.FieldByName("G2500_3")->AsString(), QStringLiteral("Forfait cadre"));
+    EXPECT_TRUE(FTable.FieldByName("2500_3")->IsNull());
+    ASSERT_TRUE(FTable.Locate("SAL_CODE", Variant(QStringLiteral("000123")), 0));
+    EXPECT_EQ(FTable.FieldByName("0_0T")->AsString(), QStringLiteral("Bon travail\r\nMerci pour ce trimestre"));
+    EXPECT_EQ(FTable.FieldByName("3000_0")->AsString(), QStringLiteral("Prime d'été"));
+    // Written back in the file's order: the program's own form.
+    FTable.SetIndexName(QStringLiteral("PrimaryKey"));
+    ASSERT_TRUE(FTravail.EnregistrerFichierTravail(Chemin("sortie.csv")));
+    EXPECT_EQ(kwetest::ReadFile(Chemin("sortie.csv")),
+              kwetest::ReadFile(vetest::Fixture(c.Etab ? QStringLiteral("exemple_etab_attendu.csv") : QStringLiteral("exemple_attendu.csv"))));
+}
+
+// The file's text with its lines changed by Changer (the header is line 0), in the encoding and
+// with the line ends asked.
+using TChangement = std::function<QString(int Ligne, const QString& Texte)>;
+
+QByteArray Ecrire(const QString& Texte, const TChangement& Changer, bool Utf8, bool Marque, bool CrLf)
+{
+    QStringList lignes = Texte.split(QStringLiteral("\r\n"));
+    if (lignes.last().isEmpty())
+        lignes.removeLast();
+    QString sortie;
+    for (int i = 0; i < lignes.size(); ++i)
+        sortie += Changer(i, lignes[i]) + (CrLf ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    return Utf8 ? (Marque ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + sortie.toUtf8() : StringToAnsi(sortie);
+}
+
+std::vector<CasTableur> CasDesTableurs()
+{
+    std::vector<CasTableur> cas;
+    const char* const finsDeLigne[] = {"LF", "CRLF"};
+    // Files saved by LibreOffice Calc, as it writes them on Linux (LF) and on Windows (CR LF).
+    const std::pair<const char*, const char*> tableurs[] = {
+        {"fr", "Francais"}, {"en", "Anglais"}, {"fr_guillemets", "FrancaisTousGuillemets"},
+        {"etab_fr_guillemets", "EtablissementFrancaisTousGuillemets"}, {"etab_en", "EtablissementAnglais"}};
+    for (const auto& [fichier, reglage] : tableurs)
+        for (const char* codage : {"windows1252", "utf8"})
+            for (const char* fin : finsDeLigne) {
+                QByteArray octets = kwetest::ReadFile(vetest::Fixture(QStringLiteral("tableur_%1_%2.csv").arg(fichier, codage)));
+                if (QByteArray(fin) == "CRLF")
+                    octets.replace("\n", "\r\n");
+                cas.push_back({std::string("LibreOffice") + reglage + "_" + codage + "_" + fin, octets,
+                               QByteArray(fichier).startsWith("etab")});
+            }
+    // The program's own form, changed as the firm's tools and a hand in an editor change it.
+    const QString propre = AnsiToString(kwetest::ReadFile(vetest::Fixture(QStringLiteral("exemple_attendu.csv"))));
+    const std::pair<const char*, TChangement> changements[] = {
+        // A spreadsheet's "CSV" (Excel): no ";" after the last cell, the header's included.
+        {"SansDernierPointVirgule", [](int, const QString& l) { return l.endsWith(u';') ? l.chopped(1) : l; }},
+        // The empty values at the end of a line left out, the ";" after the last one kept or not.
+        {"ValeursFinalesOmises",
+         [](int i, const QString& l) { return i == 0 ? l : QString(l).replace(QRegularExpression(QStringLiteral(";;+$")), QStringLiteral(";")); }},
+        {"ValeursFinalesOmisesSansPointVirgule",
+         [](int i, const QString& l) { return i == 0 ? l : QString(l).replace(QRegularExpression(QStringLiteral(";+$")), QString()); }},
+        // Empty values, blank or not, after the last column.
+        {"ValeursVidesEnPlus", [](int i, const QString& l) { return i == 0 ? l : l + QStringLiteral(";;  ;"); }},
+        // One line's last ";" taken away by hand.
+        {"DernierPointVirguleRetireALaMain", [](int i, const QString& l) { return i == 2 ? l.chopped(1) : l; }},
+    };
+    for (const auto& [nom, changer] : changements)
+        for (const char* codage : {"windows1252", "utf8"})
+            for (const char* fin : finsDeLigne) {
+                const bool utf8 = QByteArray(codage) == "utf8";
+                // A spreadsheet's "CSV UTF-8" begins with a byte-order mark.
+                const bool marque = utf8 && QByteArray(nom) == "SansDernierPointVirgule";
+                cas.push_back({std::string(nom) + "_" + codage + (marque ? "AvecMarque" : "") + "_" + fin,
+                               Ecrire(propre, changer, utf8, marque, QByteArray(fin) == "CRLF"), false});
+            }
+    return cas;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, FichierTableurTest, ::testing::ValuesIn(CasDesTableurs()), kwetest::NomDuCas());
+
+// What the format refuses, in a file a spreadsheet saved: the message names the line and the
+// column; the rows before it are in the table, the file is left as it is.
+struct CasRefusTableur {
+    const char* Nom;
+    int Ligne;              // the line changed (from 1), of tableur_fr_windows1252.csv
+    const char* Avant;      // its text replaced
+    const char* Apres;
+    QString Colonne;        // the message's column, empty for none
+};
+KWE_CAS_NOMME(CasRefusTableur, Nom)
+
+class RefusTableurTest : public TableurTest, public ::testing::WithParamInterface<CasRefusTableur> {};
+
+TEST_P(RefusTableurTest, RefuseAvecSaLigneEtSaColonne)
+{
+    const CasRefusTableur& c = GetParam();
+    QStringList lignes = AnsiToString(kwetest::ReadFile(vetest::Fixture(QStringLiteral("tableur_fr_windows1252.csv")))).split(u'\n');
+    ASSERT_TRUE(lignes[c.Ligne - 1].contains(QString::fromUtf8(c.Avant)));
+    lignes[c.Ligne - 1].replace(QString::fromUtf8(c.Avant), QString::fromUtf8(c.Apres));
+    const QByteArray octets = StringToAnsi(lignes.join(u'\n'));
+    kwetest::WriteFile(Chemin("variables.csv"), octets);
+    EXPECT_FALSE(FTravail.ChargerFichierTravail(Chemin("variables.csv")));
+    EXPECT_EQ(vetest::DernierMessage(), TFichierTravail::MessageMauvaisFormat(c.Ligne, c.Colonne).remove(u'"'));
+    EXPECT_EQ(FTable.Active() ? FTable.RecordCount() : 0, std::max(c.Ligne - 2, 0));
+    EXPECT_EQ(kwetest::ReadFile(Chemin("variables.csv")), octets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, RefusTableurTest,
+    ::testing::Values(
+        // A header shorter than six characters.
+        CasRefusTableur{"EnteteTropCourte", 1, "Code salarié;Nom;Prénom;Date ent.;Plan de paie;1000_1(Salaire de base);1000_2(Taux "
+                        "horaire);2500_3(Prime exceptionnelle);2600_3T(Heures supplémentaires);3000_0(Libellé prime);0_0T(Libellé de pied de bulletin)",
+                        "Code", QString()},
+        // A date in another form (ISO, as a cell formatted so saves it).
+        CasRefusTableur{"DateAuFormatIso", 3, "15/09/21", "2021-09-15", QStringLiteral("Date ent.")},
+        // An amount in a currency format, with a thousands separator, or with a decimal point.
+        CasRefusTableur{"MontantAvecSymbole", 4, ";4,5;", ";4,50 €;", QStringLiteral("2600_3T(Heures supplémentaires)")},
+        CasRefusTableur{"MontantAvecPoint", 5, "1766,92", "1766.92", QStringLiteral("1000_1(Salaire de base)")},
+        // A column of notes the user added to the right of the last one.
+        CasRefusTableur{"NoteAuDelaDeLaDerniereColonne", 2, "trimestre", "trimestre;à revoir",
+                        QStringLiteral("n°12 (au-delà de la dernière colonne)")}),
+    kwetest::NomDuCas());
+
+}   // namespace
