@@ -28,9 +28,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QFileInfo>
 #include <QProcess>
 #include <csignal>
@@ -722,19 +720,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The send of an owed entry racing another workstation's write of it ----
 
-// Waits for a file to appear, up to DelaiMs; whether it did.
-bool AttendreFichierPoste(const QString& Chemin, int DelaiMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(Chemin)) {
-        if (t.elapsed() > DelaiMs)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 void CreerFichierPoste(const QString& Chemin)
 {
     QFile f(Chemin);
@@ -756,7 +741,7 @@ KWE_PROCESSUS_ENFANT(EnvoiEnPause)
             if (Etape != QLatin1String("Lue") || EcrCode != code)
                 return;
             CreerFichierPoste(arret + QStringLiteral(".lue"));
-            if (!AttendreFichierPoste(arret + QStringLiteral(".reprise"), 120000))
+            if (!kwetest::AttendreFichier(arret + QStringLiteral(".reprise"), 120000))
                 throw std::runtime_error("no go to write the copy");
         };
         const bool envoye = EnvoyerEcrituresDuesEnLigne();
@@ -865,7 +850,7 @@ TEST_P(EnvoiConcurrent, LaCopieFinitCommeLeDossierOuLEcritureResteDue)
     };
     QProcess envoi, ecrivain;
     ASSERT_NO_FATAL_FAILURE(lancer(envoi, "EnvoiEnPause"));
-    const bool lue = AttendreFichierPoste(arret + QStringLiteral(".lue"), 180000);
+    const bool lue = kwetest::AttendreFichier(arret + QStringLiteral(".lue"), 180000);
     if (!lue) {
         envoi.kill();
         envoi.waitForFinished(10000);
