@@ -336,14 +336,16 @@ TDejaEnLigne LireDejaEnLigne(TKWEDataBase& EnLigne, bool AvecEcheances, int EcrC
 // due dates and the analytic rows of all its lines, then its accounts. The dossier's rows of the
 // entry are read first, a table at a time; then what the copy already holds of them, in one
 // statement; the codes the copy gives the new header and lines are read back, one statement each;
-// the new rows of a table go in as few statements as the copy's engine takes them.
-void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLigne& Copie, int EcrCode)
+// the new rows of a table go in as few statements as the copy's engine takes them. Verrou ends each
+// read of the entry's rows (" FOR UPDATE" on a server: they stay as read until the caller's
+// transaction of the dossier ends).
+void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLigne& Copie, int EcrCode, const QString& Verrou)
 {
     using TLigneAInserer = TRecopieEnLigne::TLigneAInserer;
-    auto entete = Lire(dossier, QStringLiteral("SELECT * FROM ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
+    auto entete = Lire(dossier, QStringLiteral("SELECT * FROM ECRITURE WHERE ECR_CODE = :CODE") + Verrou, EcrCode);
     if (entete->Eof())
         return;   // deleted since: its deletion has its own online side
-    auto ligne = Lire(dossier, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
+    auto ligne = Lire(dossier, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE") + Verrou, EcrCode);
     const std::vector<int> codesLignes = CodesLus(*ligne, QStringLiteral("LE_CODE"));
     std::set<QString> comptes;
     TField* champCompte = ligne->FieldByName(QStringLiteral("CPT_CODE"));
@@ -359,15 +361,17 @@ void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLi
     std::unique_ptr<TKWEQuery> ech, ana;
     std::vector<int> codesEcheances;
     if (Copie.Echeances && !codesLignes.empty()) {
-        ech = KWEBdd::CreerRequete(&dossier, QStringLiteral("SELECT * FROM ECHEANCE") + deLaLigne, false);
+        ech = KWEBdd::CreerRequete(&dossier, QStringLiteral("SELECT * FROM ECHEANCE") + deLaLigne + Verrou, false);
         ech->Open();
         codesEcheances = CodesLus(*ech, QStringLiteral("ECH_CODE"));
     }
     if (Copie.Analytique && !codesLignes.empty()) {
-        ana = KWEBdd::CreerRequete(&dossier, QStringLiteral("SELECT * FROM ANALYTIQUE") + deLaLigne, false);
+        ana = KWEBdd::CreerRequete(&dossier, QStringLiteral("SELECT * FROM ANALYTIQUE") + deLaLigne + Verrou, false);
         ana->Open();
     }
     const TDejaEnLigne deja = LireDejaEnLigne(enLigne, Copie.Echeances != nullptr, EcrCode, codesLignes, codesEcheances, comptes);
+    if (SurEtapeEcrituresDues)
+        SurEtapeEcrituresDues(QStringLiteral("Lue"), EcrCode);
 
     const int existante = deja.Ecriture;
     Copie.Ecritures.Ecrire(*entete, QStringLiteral("ECR_CODE_MDB"), EcrCode, existante, {});
@@ -456,6 +460,8 @@ void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLi
         manquant = manquant || !deja.Comptes.count(c.trimmed().toUpper());
     if (!manquant && !(lettrage && Copie.LettrageDossier.value_or(true)))
         return;
+    // Read without a lock: a lettering locks its account before its lines, which the send
+    // holds already.
     auto compte = LireComptes(dossier, QStringLiteral("*"), comptes);
     Copie.LettrageDossier = compte->FindField(QStringLiteral("CPT_DER_LET")) != nullptr;
     for (; !compte->Eof(); compte->Next()) {
@@ -573,12 +579,23 @@ void SolderEcrituresDuesEnLigne(TKWEDataBase& Dossier, const std::set<int>& EcrC
 namespace {
 
 // The codes a table of what is owed holds (its one column), none when the dossier has no such table.
-std::set<QString> LireDues(TKWEDataBase& Dossier, const QString& Table, const QString& Colonne)
+// What ends a read of rows to hold until the reader's transaction of the dossier ends: on a
+// server the read locks them (" FOR UPDATE"); on a file the transaction holds the file's write
+// lock, and nothing is needed.
+QString VerrouLecture(TKWEDataBase& Dossier)
+{
+    return Dossier.Moteur() && Dossier.Moteur()->NomMoteur() == QLatin1String("MySQL") ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+std::set<QString> LireDues(TKWEDataBase& Dossier, const QString& Table, const QString& Colonne, const QString& Verrou = {})
 {
     std::set<QString> dues;
     if (!KWEBdd::ExisteTable(&Dossier, Table))
         return dues;
-    auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT %1 FROM %2").arg(Colonne, Table), false);
+    // A lock follows a clause (the statement's reader takes a word right after the table for its
+    // alias): every row, whose column is never Null.
+    const QString verrou = Verrou.isEmpty() ? QString() : QStringLiteral(" WHERE %1 IS NOT NULL").arg(Colonne) + Verrou;
+    auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT %1 FROM %2").arg(Colonne, Table) + verrou, false);
     q->Open();
     for (; !q->Eof(); q->Next())
         dues.insert(q->Fields()[0]->AsString());
@@ -594,16 +611,25 @@ void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
         return;
     TCopieEnLigne copie(EnLigne);
     TInstructionsPreparees dossier(Dossier);
+    const QString verrou = VerrouLecture(Dossier);
     for (const int code : dues) {
-        // One entry at a time: what the copy committed is no longer owed.
-        TTransactionBase transaction(EnLigne);
-        EnvoyerEcritureDue(Dossier, EnLigne, copie, code);
-        transaction.Valider();
+        // One entry at a time: what the copy committed is no longer owed. The dossier's rows of
+        // the entry stay as read until the copy has committed them and the entry is cleared:
+        // another workstation's writer (a lettering, a reversal, a line changed) waits for this
+        // transaction and writes both sides after it, so that the copy never keeps an older row
+        // while nothing is owed any more.
+        TTransactionBase transactionDossier(Dossier);
+        {
+            TTransactionBase transaction(EnLigne);
+            EnvoyerEcritureDue(Dossier, EnLigne, copie, code, verrou);
+            transaction.Valider();
+        }
         if (SurEtapeEcrituresDues)
             SurEtapeEcrituresDues(QStringLiteral("Envoyee"), code);
         TKWERequeteRepetee& solder = dossier.Repetee(KSolderDue);
         solder.ParamByName(QStringLiteral("CODE")).SetAsInteger(code);
         solder.Executer();
+        transactionDossier.Valider();
         if (SurEtapeEcrituresDues)
             SurEtapeEcrituresDues(QStringLiteral("Soldee"), code);
     }
@@ -611,13 +637,27 @@ void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
 
 void EnvoyerBalancesDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
 {
-    const std::set<QString> dues = LireDues(Dossier, KTableBalancesDues, QStringLiteral("SWB_CPT_CODE"));
+    // The owed balances read and cleared in one transaction of the dossier, around the copy's:
+    // on a file it holds the file, and another workstation noting one owed again waits, its note
+    // staying for the next send; on a server the rows read are locked (a note added meanwhile
+    // with the same account is not, and goes with the clearing).
+    TTransactionBase transactionDossier(Dossier);
+    const std::set<QString> dues = LireDues(Dossier, KTableBalancesDues, QStringLiteral("SWB_CPT_CODE"), VerrouLecture(Dossier));
     if (dues.empty())
         return;
-    TTransactionBase transaction(EnLigne);
-    TDataModuleBDDCompta::CopierBalancesEnLigne(Dossier, EnLigne, dues);
-    transaction.Valider();
+    {
+        TTransactionBase transaction(EnLigne);
+        TDataModuleBDDCompta::CopierBalancesEnLigne(Dossier, EnLigne, dues);
+        // Read as the totals were (after them, in the same transaction of the dossier): movements
+        // of entries committed that a balance worker has not applied yet make totals that are not
+        // the dossier's last ones, which the copy would keep once the marks are cleared. The copy
+        // is left as it was and the balances stay owed, for the next send.
+        if (!TDataModuleBDDCompta::LignesMouvementsDus(Dossier).empty())
+            return;
+        transaction.Valider();
+    }
     SolderBalancesDuesEnLigne(Dossier, dues);
+    transactionDossier.Valider();
 }
 
 }  // namespace
