@@ -10,7 +10,9 @@
 # the time-out of their CTest entries, while the spinners keep the load average topped up to
 # CHARGE. Either way: one line per round (result, time, X cases run, load average before and
 # after), non-zero exit when a round failed, the failed rounds' logs left in build/stress-x/.
-#   KWE_JOBS=3 scripts/stress-x.sh [--ensemble[=N]] [TOURS [CHARGE [FILTRE]]]
+# The rounds run the tree as ./test last built it (build/test), so that the script can start beside
+# other work; --construire builds it first (./test's build, without the load).
+#   KWE_JOBS=3 scripts/stress-x.sh [--construire] [--ensemble[=N]] [TOURS [CHARGE [FILTRE]]]
 #                                                     (default 10 rounds, load 30)
 # FILTRE is ./test's GoogleTest filter (default: every case of the X suites). Run by hand, not by CI.
 set -euo pipefail
@@ -18,6 +20,11 @@ KWE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$KWE_ROOT"
 # The sanitizers' options of ./test, which the rounds side by side give each program.
 source scripts/sanitizers-test.sh
+construire=""
+if [ "${1:-}" = --construire ]; then
+  construire=1
+  shift
+fi
 ensemble=""
 case "${1:-}" in
   --ensemble) ensemble=0; shift ;;
@@ -53,12 +60,17 @@ arreter_tours() {
 trap 'arreter_tours; arreter_chargeurs; rm -f "$journaux/chargeurs" "$journaux/programmes-x.tsv"' EXIT
 trap 'exit 130' INT TERM
 
-# The tree is built first, without the load: the rounds measure the tests, not the compiler (nor
-# the build's checks of a tree up to date, which under such a load take minutes).
-KWE_JOBS="${KWE_JOBS:-3}" ./test 'AucunCas.Aucun' -R '_X$' >"$journaux/construction.log" 2>&1 || {
-  tail -30 "$journaux/construction.log"
-  exit 1
-}
+# The rounds measure the tests, not the compiler (nor the build's checks of a tree up to date, which
+# under such a load take minutes): the tree is built before, without the load, here on demand.
+if [ -n "$construire" ]; then
+  KWE_JOBS="${KWE_JOBS:-3}" ./test 'AucunCas.Aucun' -R '_X$' >"$journaux/construction.log" 2>&1 || {
+    tail -30 "$journaux/construction.log"
+    exit 1
+  }
+elif [ ! -f "$BUILD/build.ninja" ] || ! ctest --test-dir "$BUILD" -R '_X$' -N 2>/dev/null | grep -q '_X$'; then
+  echo "build/test holds no built X test: run ./test first, or give --construire" >&2
+  exit 2
+fi
 
 # Spinning processes until the load average reaches CHARGE: on a machine that others already load,
 # only what it lacks (a spinner adds one to the load), never more than CHARGE of them. The

@@ -20,7 +20,6 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <functional>
@@ -50,18 +49,7 @@ int Touches(const QStringList& Touches)
     return XDoToolFenetres(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + Touches);
 }
 
-int CaptureFenetres(const QString& Nom)
-{
-    QTest::qWait(300);
-    QProcess import;
-    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
-    if (!import.waitForFinished(15000)) {
-        import.kill();
-        import.waitForFinished(1000);
-        return -1;
-    }
-    return import.exitCode();
-}
+[[maybe_unused]] constexpr auto& CaptureFenetres = kwecomptax::CaptureEcran;
 
 class FenetresComptesX : public ::testing::Test {
 protected:

@@ -40,9 +40,7 @@ int LancerX(const QStringList& Arguments, const QString& Programme = QStringLite
 
 int CaptureX(const QString& Nom)
 {
-    QTest::qWait(400);
-    return LancerX({QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom},
-                   QStringLiteral("import"));
+    return kwetest::CaptureEcran(Nom, 400);
 }
 
 void CliquerX(const QPoint& Global)

@@ -20,7 +20,6 @@
 #include <QElapsedTimer>
 #include <chrono>
 #include <QListWidget>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -281,16 +280,6 @@ TEST(IntegrationEcrituresWebX, LaListeDErreursFermeeAuClavier)
     KWE_EXIGER_MARIADB(serveur);
     TBancIntegration banc(serveur);
     TModePortail mode(banc.Portail());
-    auto lancer = [](const QString& Programme, const QStringList& Arguments) {
-        QProcess p;
-        p.start(Programme, Arguments);
-        if (!p.waitForFinished(15000)) {
-            p.kill();
-            p.waitForFinished(1000);
-            return -1;
-        }
-        return p.exitCode();
-    };
     QStringList lignes;
     int capture = -1;
     kwetest::TScenarioX scenario(QStringLiteral("integration-web-erreurs"), {
@@ -303,10 +292,8 @@ TEST(IntegrationEcrituresWebX, LaListeDErreursFermeeAuClavier)
              auto* f = kwetest::ModaleActive<TFormIntErreurs>();
              for (int i = 0; i < f->ListBoxErreurs()->count(); ++i)
                  lignes << f->ListBoxErreurs()->item(i)->text();
-             QTest::qWait(300);
-             capture = lancer(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                         kwetest::OutputDir() + QStringLiteral("/integration-web-erreurs.png")});
-             lancer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+             capture = kwetest::CaptureEcran(QStringLiteral("integration-web-erreurs.png"));
+             kwetest::XDoTool({QStringLiteral("key"), QStringLiteral("Escape")});
          }},
     });
     TIntegrationEcrituresWeb integration({4}, {}, nullptr, nullptr);

@@ -47,10 +47,7 @@ void Xdotool(const QStringList& Arguments)
 
 void Capture(const QString& Nom)
 {
-    QProcess p;
-    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
-    if (!p.waitForFinished(20000))
-        p.kill();
+    kwetest::CaptureEcran(Nom, 0);
 }
 
 using kwetest::TScenarioX;
