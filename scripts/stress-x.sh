@@ -67,7 +67,7 @@ if [ -n "$construire" ]; then
     tail -30 "$journaux/construction.log"
     exit 1
   }
-elif [ ! -f "$BUILD/build.ninja" ] || ! ctest --test-dir "$BUILD" -R '_X$' -N 2>/dev/null | grep -q '_X$'; then
+elif [ ! -f "$BUILD/build.ninja" ] || ! ctest --test-dir "$BUILD" -R '_X$' -N 2>/dev/null | grep '_X$' >/dev/null; then
   echo "build/test holds no built X test: run ./test first, or give --construire" >&2
   exit 2
 fi

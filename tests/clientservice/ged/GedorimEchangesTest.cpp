@@ -36,19 +36,6 @@ namespace {
 
 const QString KClientEchangesGed = QStringLiteral("010042");
 
-// Waits until a file exists (true) or the time is up.
-bool AttendreFichierEchangesGed(const QString& Fichier, int DelaiMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(Fichier)) {
-        if (t.elapsed() > DelaiMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 // Every file (hidden ones too) under a folder, relative paths.
 QStringList ContenuEchangesGed(const QString& Dossier)
 {
@@ -100,7 +87,7 @@ KWE_PROCESSUS_ENFANT(GedEchangeConcurrent)
     kwetest::RepondeurBoites boites;
     TLecteurIntErreursGed lecteur;
     const QString signal = qEnvironmentVariable("KWE_GED_SIGNAL");
-    if (!signal.isEmpty() && !AttendreFichierEchangesGed(signal, 60000))
+    if (!signal.isEmpty() && !kwetest::AttendreFichier(signal))
         return 3;
     const bool lu = banc.Ged.RecupererDocument();
     for (const QString& m : boites.Messages + lecteur.Lignes)
@@ -189,7 +176,7 @@ TEST_F(EchangesGed, DeuxEchangesQuiSeChevauchentLisentChacunLeSien)
                                      60000);
     auto b = LancerEnfantEchangesGed(echanges, Scenario(Chemin(QStringLiteral("journalB")), "Choix.RECUP_DOC=" + QByteArray::number(D2) + "\n"),
                                      60000, Chemin(QStringLiteral("signal")));
-    ASSERT_TRUE(AttendreFichierEchangesGed(Chemin(QStringLiteral("journalA/commandes.txt")), 60000)) << a->readAll().toStdString();
+    ASSERT_TRUE(kwetest::AttendreFichier(Chemin(QStringLiteral("journalA/commandes.txt")))) << a->readAll().toStdString();
     kwetest::WriteFile(Chemin(QStringLiteral("signal")), "go");
     ASSERT_TRUE(b->waitForFinished(60000));
     // A still runs (its program waits for B's end): B's exchange went by while A's was open.
