@@ -201,7 +201,8 @@ TEST_P(IntegrationPendantUnRun, AttendDerriereLaFenetreOuAbandonneEnMots)
     kwetest::RepondeurBoites boites;
     if (GetParam().Abandonne)
         DefinirAttenteMaxTourEcriture(std::chrono::milliseconds(300));
-    kwecompta::TRunTenantLeDossier run(banc.Banc().BaseDossier().Fichier(), 2000);
+    // Held until the integration has returned when it must give up first.
+    kwecompta::TRunTenantLeDossier run(banc.Banc().BaseDossier().Fichier(), GetParam().Abandonne ? kwetest::KDelaiGenereuxMs : 2000);
     ASSERT_TRUE(run.Pret());
     ASSERT_TRUE(TTourEcritureDossier::Tenu());
     kwetest::TGuetFenetre guet(QStringLiteral("FormAttente"));
@@ -217,7 +218,9 @@ TEST_P(IntegrationPendantUnRun, AttendDerriereLaFenetreOuAbandonneEnMots)
         erreur = QString::fromUtf8(e.what());
     }
     const qint64 attente = t.elapsed();
+    const bool runEnCours = run.Tient();
     guet.Arreter();
+    run.Relacher();
     run.Attendre();
     EXPECT_FALSE(run.FErreur);
     QCoreApplication::processEvents();
@@ -225,7 +228,7 @@ TEST_P(IntegrationPendantUnRun, AttendDerriereLaFenetreOuAbandonneEnMots)
     // Every word the integration gave: what it raised, its error list, its boxes.
     const QString dit = QStringList{erreur, fermeur.Lignes().join(QLatin1Char('|')), boites.Messages.join(QLatin1Char('|'))}.join(QLatin1Char('|'));
     if (GetParam().Abandonne) {
-        EXPECT_LT(attente, 1800);
+        EXPECT_TRUE(runEnCours) << "gave up while the run still held the file";
         // The writers' turn or the file's writer, waited for: either says it in words.
         EXPECT_TRUE(dit.contains(QStringLiteral("synchronisation")) && dit.contains(QStringLiteral("après 1 seconde"))
                     && (dit.contains(QStringLiteral("Rien n'a été enregistré")) || dit.contains(QStringLiteral("rien n'a été écrit"))))

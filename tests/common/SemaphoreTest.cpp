@@ -100,15 +100,18 @@ TEST_P(SemaphoreMoteurs, UnSemaphoreTenuDansUneTransactionSurLeFichierEstRefuseS
     const bool fichier = GetParam().Moteur != kwebases::TMoteurBase::MariaDB;
     {
         TTransactionBase transaction(*base);
+        // On a file, a wait between attempts long enough that giving up at once is told from it
+        // however slow the machine.
+        const int attenteEntreEssais = fichier ? 5000 : 300;
         QElapsedTimer chrono;
         chrono.start();
         const TPriseSemaphore prise =
-            Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), 300, 5);
+            Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), attenteEntreEssais, 5);
         const qint64 duree = chrono.elapsed();
         EXPECT_FALSE(prise.Pris);
         EXPECT_EQ(prise.Erreur, QString());
         if (fichier)
-            EXPECT_LT(duree, 300);
+            EXPECT_LT(duree, attenteEntreEssais);
         else
             EXPECT_GE(duree, 1500);
         EXPECT_EQ(JournalSemaphore().count(QStringLiteral("le semaphore \"MAJBALANCE\" existe déjà !")), fichier ? 1 : 5);
