@@ -95,11 +95,13 @@ completer_charge() {
   done
 }
 
-ligne_tour() { # TOUR STATUT DUREE CAS AVANT [CHARGEURS]
-  printf 'Round %2d: %-5s %4d s, %3d X cases, load %s -> %s (%d spinners of ours)\n' "$1" "$2" "$3" "$4" "$5" \
-    "$(charge_moyenne)" "${6:-${#chargeurs[@]}}"
+ligne_tour() { # TOUR STATUT DUREE CAS CAPTURES AVANT [CHARGEURS]
+  printf 'Round %2d: %-5s %4d s, %3d X cases (%d screenshots not made in time), load %s -> %s (%d spinners of ours)\n' \
+    "$1" "$2" "$3" "$4" "$5" "$6" "$(charge_moyenne)" "${7:-${#chargeurs[@]}}"
 }
 cas_x() { awk '/^X cases run: [0-9]+$/ { n += $4 } END { print n + 0 }' "$@"; }
+# The screenshots given up in a round side by side (a record of their case; the case went on).
+captures_manquees() { grep -a -c '^Screenshot not made in time: ' "$1" || true; }
 
 if [ -z "$ensemble" ]; then
   completer_charge
@@ -113,7 +115,8 @@ if [ -z "$ensemble" ]; then
     statut=ok
     KWE_SANS_CONSTRUCTION=1 KWE_JOBS="${KWE_JOBS:-3}" ./test "$filtre" -R '_X$' >"$journal" 2>&1 || statut=ÉCHEC
     duree=$(( $(date +%s) - debut ))
-    ligne_tour "$tour" "$statut" "$duree" "$(awk '/^X cases run: [0-9]+$/ { n = $4 } END { print n + 0 }' "$journal")" "$avant"
+    ligne_tour "$tour" "$statut" "$duree" "$(awk '/^X cases run: [0-9]+$/ { n = $4 } END { print n + 0 }' "$journal")" \
+      "$(awk '/^Screenshots not made in time: [0-9]+/ { n = $6 } END { print n + 0 }' "$journal")" "$avant"
     if [ "$statut" != ok ]; then
       echecs=$((echecs + 1))
       grep -a -E '^\[  FAILED  \] .*\(' "$journal" | sort -u | head -20 || true
@@ -198,7 +201,7 @@ tour_ensemble() {
     done <"$programmes"
   fi
   # The spinners' count is the script's, which a round reads from the file it keeps up to date.
-  ligne_tour "$tour" "$statut" "$(( $(date +%s) - debut ))" "$(cas_x "$journal")" "$avant" \
+  ligne_tour "$tour" "$statut" "$(( $(date +%s) - debut ))" "$(cas_x "$journal")" "$(captures_manquees "$journal")" "$avant" \
     "$(cat "$journaux/chargeurs" 2>/dev/null || echo 0)"
   if [ "$statut" != ok ]; then
     grep -a -E '^\[  FAILED  \] .*\(|^\*\*\* ' "$journal" | sort -u | sed "s/^/  round $tour: /" | head -20 || true
