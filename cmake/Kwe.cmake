@@ -123,9 +123,9 @@ endfunction()
 # long one for the end of the run with the other cores idle.
 # Each CTest entry's time-out (TIMEOUT, unless given) follows from that time: fifteen times the
 # entry's time on an idle machine, and 25 minutes at least. Under a load of five times the cores a
-# test program runs six to eight times slower than alone (measured: shards of three minutes went
-# past 25 minutes at a load of 40 to 48 on eight cores), so the margin holds such a load and more;
-# the time-out only stops a shard that hangs.
+# test program runs nine to twelve times slower than alone (measured on eight cores at a load
+# averaging 38, up to 50: the accounting shards, three minutes alone, took 27 to 29 minutes), so
+# the time-outs hold such a load; they only stop a shard that hangs.
 # Every test program notes the tables and columns of the bases its fixtures build in a folder of the
 # run (KWE_RELEVE_DESCRIPTIONS), which the check "descriptions_bases" (tests/CMakeLists.txt) reads
 # once they have all run.
