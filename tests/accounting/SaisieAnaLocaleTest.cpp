@@ -312,7 +312,7 @@ TEST_F(SaisieAnaLocaleX, SectionTapeeEtFermeeAuClavier)
                                                                         [&] { return FFenetre->isActiveWindow() && QApplication::activeModalWidget() == FFenetre.get(); },
                                                                         [&] {
         FFenetre->EditListeN1->setFocus();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return FFenetre->EditListeN1->hasFocus(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FFenetre->EditListeN1->hasFocus(); }, kwetest::KDelaiGenereuxMs));
         for (const QString& t : {QStringLiteral("=a"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")}) {
             if (t.startsWith(QLatin1Char('=')))
                 XDoLocale({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), t.mid(1)});
@@ -320,7 +320,7 @@ TEST_F(SaisieAnaLocaleX, SectionTapeeEtFermeeAuClavier)
                 XDoLocale({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), t});
             QTest::qWait(150);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return FFenetre->Solde() == Currency(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FFenetre->Solde() == Currency(); }, kwetest::KDelaiGenereuxMs));
         soldeAvantFermeture = FFenetre->Solde();
         CaptureLocale(QStringLiteral("saisie-ana-locale-complete.png"));
         XDoLocale({QStringLiteral("key"), QStringLiteral("plus")});

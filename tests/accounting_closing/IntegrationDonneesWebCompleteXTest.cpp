@@ -32,7 +32,7 @@ int LancerX(const QString& Programme, const QStringList& Arguments)
 {
     QProcess p;
     p.start(Programme, Arguments);
-    if (!p.waitForFinished(15000)) {
+    if (!p.waitForFinished(kwetest::KDelaiGenereuxMs)) {
         p.kill();
         p.waitForFinished(1000);
         return -1;

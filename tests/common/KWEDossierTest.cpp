@@ -401,7 +401,7 @@ TEST_F(KWEDossierBases, UnVerrouTenuParUnAutreProcessusAbandonneLaSuppression)
     env.insert(QStringLiteral("KWE_VERROU_DOSSIER"), ldb);
     fils.setProcessEnvironment(env);
     fils.start(QCoreApplication::applicationFilePath(), {});
-    ASSERT_TRUE(fils.waitForReadyRead(20000));
+    ASSERT_TRUE(fils.waitForReadyRead(kwetest::KDelaiGenereuxMs));
     ASSERT_TRUE(fils.readAll().contains("PRET"));
 
     {

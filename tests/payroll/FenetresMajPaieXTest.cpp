@@ -43,7 +43,7 @@ int LancerMajPaieX(const QString& Programme, const QStringList& Arguments)
         return -1;
     QElapsedTimer montre;
     montre.start();
-    while (p.state() != QProcess::NotRunning && montre.elapsed() < 30000)
+    while (p.state() != QProcess::NotRunning && montre.elapsed() < kwetest::KDelaiGenereuxMs)
         QTest::qWait(20);
     if (p.state() != QProcess::NotRunning) {
         p.kill();

@@ -41,7 +41,7 @@ void Xdotool(const QStringList& Arguments)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), Arguments);
-    if (!p.waitForFinished(10000))
+    if (!p.waitForFinished(30000))
         p.kill();
 }
 

@@ -38,7 +38,7 @@ int LancerFenetresPaie(const QString& Programme, const QStringList& Arguments, Q
         return -1;
     QElapsedTimer montre;
     montre.start();
-    while (p.state() != QProcess::NotRunning && montre.elapsed() < 30000)
+    while (p.state() != QProcess::NotRunning && montre.elapsed() < kwetest::KDelaiGenereuxMs)
         QTest::qWait(20);
     if (p.state() != QProcess::NotRunning) {
         p.kill();

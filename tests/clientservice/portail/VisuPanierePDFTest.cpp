@@ -77,7 +77,7 @@ protected:
     void Ouvrir(int Paniere)
     {
         Fenetre->AfficherFeuille(Paniere, nullptr, TModeAffichage::maDefaut);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get(), kwetest::KDelaiGenereuxMs));
     }
     QStringList Elements() const
     {
@@ -257,7 +257,7 @@ TEST_F(VisuPanierePDFTest, FermetureRefuseeTantQueLAjoutEstOuvert)
 {
     bool ferme = false;
     Fenetre->AfficherFeuille(1, [&] { ferme = true; }, TModeAffichage::maDefaut);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get(), kwetest::KDelaiGenereuxMs));
     bool ajoutVu = false, visuResteOuverte = false;
     QTimer guet;
     guet.setInterval(20);

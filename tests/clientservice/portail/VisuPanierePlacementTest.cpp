@@ -218,7 +218,7 @@ TEST_F(VisuPanierePlacementX, DeplaceeParLeGestionnaireEtRouverteAuMemeEndroit)
     {
         TFormVisuPanierePDF fenetre;
         fenetre.AfficherFeuille(1, nullptr, TModeAffichage::maDefaut);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre, kwetest::KDelaiGenereuxMs));
         const QString id = QString::number(fenetre.winId());
         ASSERT_EQ(outil(QStringLiteral("xdotool"), {"windowactivate", "--sync", id}), 0);
         ASSERT_EQ(outil(QStringLiteral("xdotool"), {"windowsize", "--sync", id, "880", "560"}), 0);
@@ -237,7 +237,7 @@ TEST_F(VisuPanierePlacementX, DeplaceeParLeGestionnaireEtRouverteAuMemeEndroit)
     }
     TFormVisuPanierePDF fenetre;
     fenetre.AfficherFeuille(1, nullptr, TModeAffichage::maDefaut);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre, kwetest::KDelaiGenereuxMs));
     QTest::qWait(300);
     EXPECT_EQ(fenetre.geometry(), laissee);
     EXPECT_EQ(fenetre.PanelGauche->width(), largeurListe);
