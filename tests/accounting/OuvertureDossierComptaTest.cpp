@@ -707,9 +707,9 @@ TEST_P(MouvementsDusOuverture, LaLigneDUnProcessusMortFaitReconstruire)
     if (c.CePoste && c.ProcessusMort) {
         QProcess fini;
         fini.start(QStringLiteral("true"), {});
-        ASSERT_TRUE(fini.waitForStarted(10000));
+        ASSERT_TRUE(fini.waitForStarted(kwetest::KDelaiGenereuxMs));
         const qint64 pid = fini.processId();
-        ASSERT_TRUE(fini.waitForFinished(10000));
+        ASSERT_TRUE(fini.waitForFinished(kwetest::KDelaiGenereuxMs));
         ligne = moi.left(moi.indexOf(QLatin1Char(':')) + 1) + QString::number(pid);
     } else if (!c.CePoste) {
         const QString autre = moi.mid(moi.indexOf(QLatin1Char('@')) + 1, 8) == QStringLiteral("00000000") ? QStringLiteral("00000001")

@@ -213,14 +213,14 @@ TEST_P(SemaphorePorteur, UnPorteurDisparuEstLibereParLePosteSuivantUnPorteurViva
     qint64 pid = 0;
     if (c.ProcessusVivant) {
         FVivant.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-        ASSERT_TRUE(FVivant.waitForStarted(5000));
+        ASSERT_TRUE(FVivant.waitForStarted(kwetest::KDelaiGenereuxMs));
         pid = FVivant.processId();
     } else {
         QProcess fini;
         fini.start(QStringLiteral("true"), {});
-        ASSERT_TRUE(fini.waitForStarted(5000));
+        ASSERT_TRUE(fini.waitForStarted(kwetest::KDelaiGenereuxMs));
         pid = fini.processId();
-        ASSERT_TRUE(fini.waitForFinished(5000));
+        ASSERT_TRUE(fini.waitForFinished(kwetest::KDelaiGenereuxMs));
     }
     Inserer(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"));
     if (c.AgeSecondes >= 0)
