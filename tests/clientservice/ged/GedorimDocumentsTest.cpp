@@ -251,10 +251,10 @@ TEST(DocumentsGed, OuvertureDuMagasinEtApercuDUneListeDemandesRecues)
         SCOPED_TRACE(c.Nom);
         c.Appel(banc.Ged);
         ++rang;
-        // The program may still be running: its journal copy of the request tells it has read it.
+        // The program may still be running: its journal copy of the request, renamed into place
+        // once whole, tells it has read it.
         const QString copie = banc.Chemin(QStringLiteral("journal/Demande_%1.xml").arg(rang));
-        kwetest::AttendreFichier(copie);
-        QThread::msleep(100);
+        EXPECT_TRUE(kwetest::AttendreFichier(copie));
         const QByteArray demande = banc.Demande(rang);
         QList<QByteArray> actions;
         for (const QByteArray& l : demande.split('\n'))
