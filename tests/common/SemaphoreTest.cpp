@@ -363,11 +363,14 @@ TEST(SemaphoreServeur, UnInterblocageDansLaPriseTermineLaTransactionSansLaLireCo
             }
         });
         QThread::msleep(300);
+        // A wait between attempts long enough that giving up at once is told from it however
+        // slow the machine (the deadlock comes whichever of the two asks first).
+        constexpr int attenteEntreEssais = 5000;
         QElapsedTimer chrono;
         chrono.start();
-        EXPECT_THROW(Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), 100, 20),
+        EXPECT_THROW(Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), attenteEntreEssais, 5),
                      ETransactionInterrompue);
-        EXPECT_LT(chrono.elapsed(), 1500) << "no wait for a holder";
+        EXPECT_LT(chrono.elapsed(), attenteEntreEssais) << "no wait for a holder";
         attente.join();
         autre.Executer(QStringLiteral("ROLLBACK"));
         EXPECT_THROW(KWEBdd::ExecuterSQL(base, QStringLiteral("INSERT INTO SEMAPHORE (SE_CODE, SE_VAL) VALUES (\"APRES\", \"x\")")),
