@@ -110,16 +110,22 @@ function(kwe_library name)
   endif()
 endfunction()
 
-# kwe_tests(NAME [SHARDS n] [TIMEOUT s] [COUT s] [DEPS ...]): one GoogleTest executable made of
+# kwe_tests(NAME [SHARDS n] [TIMEOUT s] [COUT s] [COUT_X s] [DEPS ...]): one GoogleTest executable made of
 # every .cpp of the calling tests/ folder and its sub-folders, registered with CTest as one test per
 # shard (NAME, or NAME_1of<n> ... when sharded): every case of a shard runs in one process, through
 # scripts/executer-tests.sh, which runs the failed cases again one by one so that the report names
 # each of them. The test environment (offscreen platform, output folder for screenshots and PDFs)
 # is set by tests/main.cpp.
 # The CTest names are left in <NAME>_TESTS, for properties added by the folder (APPEND them).
-# COUT is the whole executable's running time in seconds on an idle machine: a fresh build folder
-# has no timings of earlier runs, and CTest starts the costliest shards first only when it knows
-# them, instead of leaving a long one for the end of the run with the other cores idle.
+# COUT is the whole executable's running time in seconds on an idle machine (its X suites apart:
+# COUT_X, the X test's own, by default a shard's): a fresh build folder has no timings of earlier
+# runs, and CTest starts the costliest shards first only when it knows them, instead of leaving a
+# long one for the end of the run with the other cores idle.
+# Each CTest entry's time-out (TIMEOUT, unless given) follows from that time: fifteen times the
+# entry's time on an idle machine, and 25 minutes at least. Under a load of five times the cores a
+# test program runs nine to twelve times slower than alone (measured on eight cores at a load
+# averaging 38, up to 50: the accounting shards, three minutes alone, took 27 to 29 minutes), so
+# the time-outs hold such a load; they only stop a shard that hangs.
 # Every test program notes the tables and columns of the bases its fixtures build in a folder of the
 # run (KWE_RELEVE_DESCRIPTIONS), which the check "descriptions_bases" (tests/CMakeLists.txt) reads
 # once they have all run.
@@ -128,8 +134,17 @@ function(kwe_releve_descriptions test)
   set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED releve_descriptions)
 endfunction()
 
+# The time-out of a CTest entry that runs Cout seconds on an idle machine (see kwe_tests).
+function(kwe_delai_test variable cout)
+  math(EXPR _d "${cout} * 15")
+  if(_d LESS 1500)
+    set(_d 1500)
+  endif()
+  set(${variable} ${_d} PARENT_SCOPE)
+endfunction()
+
 function(kwe_tests name)
-  cmake_parse_arguments(K "" "SHARDS;TIMEOUT;COUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "SHARDS;TIMEOUT;COUT;COUT_X" "DEPS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _src)
     return()
@@ -137,13 +152,20 @@ function(kwe_tests name)
   if(NOT K_SHARDS)
     set(K_SHARDS 1)
   endif()
-  if(NOT K_TIMEOUT)
-    set(K_TIMEOUT 1500)
-  endif()
   if(NOT K_COUT)
     set(K_COUT 10)
   endif()
   math(EXPR _cout "${K_COUT} / ${K_SHARDS}")
+  if(NOT K_COUT_X)
+    set(K_COUT_X ${_cout})
+  endif()
+  if(K_TIMEOUT)
+    set(_delai ${K_TIMEOUT})
+    set(_delai_x ${K_TIMEOUT})
+  else()
+    kwe_delai_test(_delai ${_cout})
+    kwe_delai_test(_delai_x ${K_COUT_X})
+  endif()
   add_executable(${name} ${_src} ${CMAKE_SOURCE_DIR}/tests/main.cpp)
   kwe_unites_allegees(${name})
   target_link_libraries(${name} PRIVATE ${K_DEPS} kwe_testsupport GTest::gtest Qt6::Test)
@@ -185,13 +207,13 @@ function(kwe_tests name)
     set(_test_x ${name}_X)
     set(_env_autres "KWE_SUITES_X=exclues")
     add_test(NAME ${name}_X COMMAND ${_runner} $<TARGET_FILE:${name}>)
-    set_tests_properties(${name}_X PROPERTIES TIMEOUT ${K_TIMEOUT} COST ${_cout} RESOURCE_LOCK kwe_serveur_x
+    set_tests_properties(${name}_X PROPERTIES TIMEOUT ${_delai_x} COST ${K_COUT_X} RESOURCE_LOCK kwe_serveur_x
       ENVIRONMENT "KWE_SUITES_X=seules")
     kwe_releve_descriptions(${name}_X)
   endif()
   if(K_SHARDS EQUAL 1)
     add_test(NAME ${name} COMMAND ${_runner} $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${K_TIMEOUT} COST ${_cout} RESOURCE_GROUPS processeurs:1)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${_delai} COST ${_cout} RESOURCE_GROUPS processeurs:1)
     if(_env_autres)
       set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env_autres}")
     endif()
@@ -205,7 +227,7 @@ function(kwe_tests name)
       set(_t ${name}_${_n}of${K_SHARDS})
       add_test(NAME ${_t} COMMAND ${_runner} $<TARGET_FILE:${name}>)
       set(_env GTEST_TOTAL_SHARDS=${K_SHARDS} GTEST_SHARD_INDEX=${_i} ${_env_autres})
-      set_tests_properties(${_t} PROPERTIES TIMEOUT ${K_TIMEOUT} COST ${_cout} ENVIRONMENT "${_env}" RESOURCE_GROUPS processeurs:1)
+      set_tests_properties(${_t} PROPERTIES TIMEOUT ${_delai} COST ${_cout} ENVIRONMENT "${_env}" RESOURCE_GROUPS processeurs:1)
       kwe_releve_descriptions(${_t})
       list(APPEND _tests ${_t})
     endforeach()

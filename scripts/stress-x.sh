@@ -10,7 +10,9 @@
 # the time-out of their CTest entries, while the spinners keep the load average topped up to
 # CHARGE. Either way: one line per round (result, time, X cases run, load average before and
 # after), non-zero exit when a round failed, the failed rounds' logs left in build/stress-x/.
-#   KWE_JOBS=3 scripts/stress-x.sh [--ensemble[=N]] [TOURS [CHARGE [FILTRE]]]
+# The rounds run the tree as ./test last built it (build/test), so that the script can start beside
+# other work; --construire builds it first (./test's build, without the load).
+#   KWE_JOBS=3 scripts/stress-x.sh [--construire] [--ensemble[=N]] [TOURS [CHARGE [FILTRE]]]
 #                                                     (default 10 rounds, load 30)
 # FILTRE is ./test's GoogleTest filter (default: every case of the X suites). Run by hand, not by CI.
 set -euo pipefail
@@ -18,6 +20,11 @@ KWE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$KWE_ROOT"
 # The sanitizers' options of ./test, which the rounds side by side give each program.
 source scripts/sanitizers-test.sh
+construire=""
+if [ "${1:-}" = --construire ]; then
+  construire=1
+  shift
+fi
 ensemble=""
 case "${1:-}" in
   --ensemble) ensemble=0; shift ;;
@@ -53,12 +60,17 @@ arreter_tours() {
 trap 'arreter_tours; arreter_chargeurs; rm -f "$journaux/chargeurs" "$journaux/programmes-x.tsv"' EXIT
 trap 'exit 130' INT TERM
 
-# The tree is built first, without the load: the rounds measure the tests, not the compiler (nor
-# the build's checks of a tree up to date, which under such a load take minutes).
-KWE_JOBS="${KWE_JOBS:-3}" ./test 'AucunCas.Aucun' -R '_X$' >"$journaux/construction.log" 2>&1 || {
-  tail -30 "$journaux/construction.log"
-  exit 1
-}
+# The rounds measure the tests, not the compiler (nor the build's checks of a tree up to date, which
+# under such a load take minutes): the tree is built before, without the load, here on demand.
+if [ -n "$construire" ]; then
+  KWE_JOBS="${KWE_JOBS:-3}" ./test 'AucunCas.Aucun' -R '_X$' >"$journaux/construction.log" 2>&1 || {
+    tail -30 "$journaux/construction.log"
+    exit 1
+  }
+elif [ ! -f "$BUILD/build.ninja" ] || ! ctest --test-dir "$BUILD" -R '_X$' -N 2>/dev/null | grep '_X$' >/dev/null; then
+  echo "build/test holds no built X test: run ./test first, or give --construire" >&2
+  exit 2
+fi
 
 # Spinning processes until the load average reaches CHARGE: on a machine that others already load,
 # only what it lacks (a spinner adds one to the load), never more than CHARGE of them. The
@@ -83,11 +95,13 @@ completer_charge() {
   done
 }
 
-ligne_tour() { # TOUR STATUT DUREE CAS AVANT [CHARGEURS]
-  printf 'Round %2d: %-5s %4d s, %3d X cases, load %s -> %s (%d spinners of ours)\n' "$1" "$2" "$3" "$4" "$5" \
-    "$(charge_moyenne)" "${6:-${#chargeurs[@]}}"
+ligne_tour() { # TOUR STATUT DUREE CAS CAPTURES AVANT [CHARGEURS]
+  printf 'Round %2d: %-5s %4d s, %3d X cases (%d screenshots not made in time), load %s -> %s (%d spinners of ours)\n' \
+    "$1" "$2" "$3" "$4" "$5" "$6" "$(charge_moyenne)" "${7:-${#chargeurs[@]}}"
 }
 cas_x() { awk '/^X cases run: [0-9]+$/ { n += $4 } END { print n + 0 }' "$@"; }
+# The screenshots given up in a round side by side (a record of their case; the case went on).
+captures_manquees() { grep -a -c '^Screenshot not made in time: ' "$1" || true; }
 
 if [ -z "$ensemble" ]; then
   completer_charge
@@ -101,7 +115,8 @@ if [ -z "$ensemble" ]; then
     statut=ok
     KWE_SANS_CONSTRUCTION=1 KWE_JOBS="${KWE_JOBS:-3}" ./test "$filtre" -R '_X$' >"$journal" 2>&1 || statut=ÉCHEC
     duree=$(( $(date +%s) - debut ))
-    ligne_tour "$tour" "$statut" "$duree" "$(awk '/^X cases run: [0-9]+$/ { n = $4 } END { print n + 0 }' "$journal")" "$avant"
+    ligne_tour "$tour" "$statut" "$duree" "$(awk '/^X cases run: [0-9]+$/ { n = $4 } END { print n + 0 }' "$journal")" \
+      "$(awk '/^Screenshots not made in time: [0-9]+/ { n = $6 } END { print n + 0 }' "$journal")" "$avant"
     if [ "$statut" != ok ]; then
       echecs=$((echecs + 1))
       grep -a -E '^\[  FAILED  \] .*\(' "$journal" | sort -u | head -20 || true
@@ -186,7 +201,7 @@ tour_ensemble() {
     done <"$programmes"
   fi
   # The spinners' count is the script's, which a round reads from the file it keeps up to date.
-  ligne_tour "$tour" "$statut" "$(( $(date +%s) - debut ))" "$(cas_x "$journal")" "$avant" \
+  ligne_tour "$tour" "$statut" "$(( $(date +%s) - debut ))" "$(cas_x "$journal")" "$(captures_manquees "$journal")" "$avant" \
     "$(cat "$journaux/chargeurs" 2>/dev/null || echo 0)"
   if [ "$statut" != ok ]; then
     grep -a -E '^\[  FAILED  \] .*\(|^\*\*\* ' "$journal" | sort -u | sed "s/^/  round $tour: /" | head -20 || true

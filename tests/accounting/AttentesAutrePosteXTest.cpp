@@ -155,7 +155,7 @@ TVuAutrePoste CompteAutrePoste(const QString& Abandon, TGuetAttente& Guet)
             // Saved again once the other workstation is done: stored.
             CliquerAP(f.BitBtnOk);
         }
-        QTest::qWaitFor([&] { return !f.isVisible(); }, 10000);
+        QTest::qWaitFor([&] { return !f.isVisible(); }, kwetest::KDelaiGenereuxMs);
     });
     const bool stocke = b.Valeur(QStringLiteral("SELECT COUNT(*) FROM COMPTE WHERE CPT_LIB = \"Client attente\"")) == QStringLiteral("1");
     if (!Abandonner)
@@ -194,19 +194,19 @@ TVuAutrePoste AnalytiqueAutrePoste(const QString& Abandon, TGuetAttente& Guet)
             QStringLiteral("ventilation-autre-poste"),
             {kwetest::QuandModale<TFormSaisieAna>(QStringLiteral("the split window"), [&](TFormSaisieAna& f) {
                 f.activateWindow();
-                QTest::qWaitForWindowActive(&f);
+                QTest::qWaitForWindowActive(&f, kwetest::KDelaiGenereuxMs);
                 {
                     // C gives way to A (the question of the deletion answered Yes).
                     kwetest::RepondeurBoites oui(QStringLiteral("Oui"));
                     f.GrilleAna->setCurrentCell(0, 0);
                     f.ActionSupprimer->trigger();
-                    QTest::qWaitFor([&] { return f.NbLignesAna() == 0; }, 3000);
+                    QTest::qWaitFor([&] { return f.NbLignesAna() == 0; }, kwetest::KDelaiGenereuxMs);
                 }
                 f.EditListeN1->setFocus();
-                QTest::qWaitFor([&] { return f.EditListeN1->hasFocus(); }, 2000);
+                QTest::qWaitFor([&] { return f.EditListeN1->hasFocus(); }, kwetest::KDelaiGenereuxMs);
                 TaperAP(QStringLiteral("a"));
                 TouchesAP({QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")});
-                QTest::qWaitFor([&] { return f.NbLignesAna() == 1 && f.Solde() == Currency(); }, 3000);
+                QTest::qWaitFor([&] { return f.NbLignesAna() == 1 && f.Solde() == Currency(); }, kwetest::KDelaiGenereuxMs);
                 AttendreAutrePoste(vu, Guet, attentes.Poste, Abandon, QStringLiteral("ventilation"),
                                    [&] { CliquerAP(f.BitBtnValider); });
                 if (Abandonner) {
@@ -218,7 +218,7 @@ TVuAutrePoste AnalytiqueAutrePoste(const QString& Abandon, TGuetAttente& Guet)
                     attentes.Poste.Terminer();
                     CliquerAP(f.BitBtnValider);
                 }
-                QTest::qWaitFor([&] { return !f.isVisible(); }, 10000);
+                QTest::qWaitFor([&] { return !f.isVisible(); }, kwetest::KDelaiGenereuxMs);
                 if (f.isVisible())
                     f.QDialog::setVisible(false);
             })});
@@ -254,7 +254,7 @@ TVuAutrePoste UniteAutrePoste(const QString& Abandon, TGuetAttente& Guet)
         TFormUnite fenetre;
         kwetest::TScenarioX scenario(
             QStringLiteral("unite-autre-poste"), {kwetest::QuandVisible(QStringLiteral("the unit window"), fenetre, [&] {
-                QTest::qWaitForWindowActive(&fenetre);
+                QTest::qWaitForWindowActive(&fenetre, kwetest::KDelaiGenereuxMs);
                 auto* edit = fenetre.findChild<QLineEdit*>(QStringLiteral("DBEditLibelle"));
                 CliquerAP(edit);
                 TouchesAP({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
@@ -269,7 +269,7 @@ TVuAutrePoste UniteAutrePoste(const QString& Abandon, TGuetAttente& Guet)
                     attentes.Poste.Terminer();
                     CliquerAP(fermer);
                 }
-                QTest::qWaitFor([&] { return !fenetre.isVisible(); }, 10000);
+                QTest::qWaitFor([&] { return !fenetre.isVisible(); }, kwetest::KDelaiGenereuxMs);
                 if (fenetre.isVisible())
                     fenetre.SetModalResult(mrAbort);
             })});
@@ -379,13 +379,13 @@ TVuAutrePoste SaisieAutrePoste(const QString& Abandon, bool Charger, TGuetAttent
         const int code = g->Ecriture().ECR_CODE;
         // This workstation's run in its thread, which waits for the other workstation.
         g->Synchroniser(true, code);
-        EXPECT_TRUE(QTest::qWaitFor([] { return AttenteAutrePosteEnCours(); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return AttenteAutrePosteEnCours(); }, kwetest::KDelaiGenereuxMs));
         TFenetreSaisieAutrePoste fenetre(*g);
         fenetre.CodeACharger = code;
         const int avant = g->Ecriture().ECR_CODE;
         const QString nom = Charger ? QStringLiteral("chargement") : QStringLiteral("fermeture-saisie");
         kwetest::TScenarioX scenario(nom, {kwetest::QuandVisible(QStringLiteral("the entry window"), fenetre, [&] {
-                                         QTest::qWaitForWindowActive(&fenetre);
+                                         QTest::qWaitForWindowActive(&fenetre, kwetest::KDelaiGenereuxMs);
                                          QPushButton* bouton = Charger ? fenetre.BitBtnCharger : fenetre.BitBtnFermer;
                                          AttendreAutrePoste(vu, Guet, attentes.Poste, Abandon, nom, [&] { CliquerAP(bouton); });
                                          if (Abandonner) {
@@ -397,12 +397,12 @@ TVuAutrePoste SaisieAutrePoste(const QString& Abandon, bool Charger, TGuetAttent
                                              CliquerAP(bouton);
                                          }
                                          if (Charger) {
-                                             QTest::qWaitFor([&] { return fenetre.Charge; }, 10000);
+                                             QTest::qWaitFor([&] { return fenetre.Charge; }, kwetest::KDelaiGenereuxMs);
                                              if (!fenetre.Charge)
                                                  vu.Detail += QStringLiteral(" / not loaded");
                                              CliquerAP(fenetre.BitBtnFermer);
                                          }
-                                         QTest::qWaitFor([&] { return !fenetre.isVisible(); }, 10000);
+                                         QTest::qWaitFor([&] { return !fenetre.isVisible(); }, kwetest::KDelaiGenereuxMs);
                                          if (fenetre.isVisible())
                                              fenetre.SetModalResult(mrAbort);
                                      })});

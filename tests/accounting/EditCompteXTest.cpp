@@ -68,24 +68,24 @@ TEST(EditCompteX, SaisieAuClavierSousX)
     disposition->addStretch();
     fenetre.show();
     fenetre.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre, kwetest::KDelaiGenereuxMs));
     edit->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, kwetest::KDelaiGenereuxMs));
 
     // 1. "41" then Tab at once: padded to the dossier length on leaving.
     // Both commands run before the window reads its events: Tab comes before the pause ends.
     ASSERT_EQ(XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("41")}), 0);
     ASSERT_EQ(XDoTool({QStringLiteral("key"), QStringLiteral("Tab")}), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return autre->hasFocus(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return autre->hasFocus(); }, kwetest::KDelaiGenereuxMs));
     EXPECT_EQ(edit->text(), QStringLiteral("41000000"));
     EXPECT_EQ(Capture(QStringLiteral("edit-compte-zeros.png")), 0);
 
     // 2. "41", the pause, the list; Down and Enter take the second row.
     edit->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, kwetest::KDelaiGenereuxMs));
     edit->clear();
     ASSERT_EQ(XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("41")}), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return edit->ColumnListBox() && edit->ColumnListBox()->isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit->ColumnListBox() && edit->ColumnListBox()->isVisible(); }, kwetest::KDelaiGenereuxMs));
     QTest::qWait(100);
     EXPECT_EQ(edit->text(), QStringLiteral("41100000"));
     EXPECT_EQ(edit->ColumnListBox()->topLevelItemCount(), 3);
@@ -93,7 +93,7 @@ TEST(EditCompteX, SaisieAuClavierSousX)
     ASSERT_EQ(XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("Down"),
                        QStringLiteral("Return")}),
               0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !edit->ColumnListBox()->isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !edit->ColumnListBox()->isVisible(); }, kwetest::KDelaiGenereuxMs));
     EXPECT_EQ(edit->text(), QStringLiteral("41110000"));
     EXPECT_TRUE(edit->ValideParToucheEntree());
 
@@ -107,7 +107,7 @@ TEST(EditCompteX, SaisieAuClavierSousX)
                                                             &captureBoite)});
     ASSERT_EQ(XDoTool({QStringLiteral("key"), QStringLiteral("Tab")}), 0);
     EXPECT_TRUE(boite.Attendre());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, kwetest::KDelaiGenereuxMs));
     EXPECT_EQ(avertissement, QStringLiteral("Caractère interdit dans le numéro de compte !"));
     EXPECT_EQ(captureBoite, 0);
     EXPECT_TRUE(edit->hasFocus());

@@ -33,13 +33,13 @@ TEST(EditListeX, ListeAuDessusPresDuBas)
     edit->SetListeLibelle({QStringLiteral("Atelier"), QStringLiteral("Administration"), QStringLiteral("Bureau")});
     fenetre.show();
     fenetre.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre, kwetest::KDelaiGenereuxMs));
     edit->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, kwetest::KDelaiGenereuxMs));
     edit->FermerListe();
 
     ASSERT_EQ(XDoToolListe({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("a")}), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->ListBox()->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->ListBox()->isVisible(); }, kwetest::KDelaiGenereuxMs));
     EXPECT_EQ(edit->text(), QStringLiteral("A"));
     EXPECT_EQ(edit->ListBox()->count(), 2);
     EXPECT_LT(edit->ListBox()->geometry().bottom(), edit->geometry().top());
@@ -47,7 +47,7 @@ TEST(EditListeX, ListeAuDessusPresDuBas)
     ASSERT_EQ(XDoToolListe({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("Down"),
                             QStringLiteral("Return")}),
               0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !edit->ListBox()->isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !edit->ListBox()->isVisible(); }, kwetest::KDelaiGenereuxMs));
     EXPECT_EQ(edit->Code(), QStringLiteral("A2"));
     EXPECT_EQ(edit->Libelle(), QStringLiteral("Administration"));
     EXPECT_EQ(CaptureListe(QStringLiteral("edit-liste-choisi.png")), 0);

@@ -16,19 +16,11 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace testbalarcx {
-
-int Capturer(const QString& Fichier)
-{
-    QProcess import;
-    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), Fichier});
-    return import.waitForFinished(15000) ? import.exitCode() : -1;
-}
 
 TEST(FenetreBalancePeriodesX, AttenteEtQuestionDeLArchiveAuClavier)
 {
@@ -62,7 +54,7 @@ TEST(FenetreBalancePeriodesX, AttenteEtQuestionDeLArchiveAuClavier)
                 titre = a->windowTitle();
                 texte = a->LabelAttente->text();
             }
-        captureAttente = Capturer(sortie + QStringLiteral("/balance-periodes-attente.png"));
+        captureAttente = kwetest::CaptureEcran(sortie + QStringLiteral("/balance-periodes-attente.png"), 0);
         calcul(Sender);
     };
     // The question, seen on the screen, then answered with the keyboard.

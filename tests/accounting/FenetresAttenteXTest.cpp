@@ -2,17 +2,17 @@
 // e.g. Xvfb and openbox): while the common accounting base opens and while the balance is
 // re-classified by cycle, and while the whole balance is rebuilt, the window is on the screen with
 // its title and text; a screenshot of the screen is taken each time (import) into the test's
-// output folder.
+// output folder, a record of the case that a loaded machine may go without.
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/U_Comptabilite.h"
 #include "common/U_TableMemBalArc.h"
 #include "forms/F_Attente.h"
 #include "tests/accounting/BancCompta.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -36,10 +36,7 @@ void Observer(TAttente& Attente, TFenetreVue& Vue, const QString& Capture)
                 Vue.Titre = f->windowTitle();
                 Vue.Texte = f->LabelAttente->text();
             }
-        QProcess import;
-        import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), Capture});
-        if (import.waitForFinished(15000))
-            Vue.CodeCapture = import.exitCode();
+        Vue.CodeCapture = kwetest::CaptureEcran(Capture, 0);
         travail(Sender);
     };
 }
@@ -100,11 +97,7 @@ TEST(FenetresAttenteComptaX, CreationDeLaBalanceALEcranAvecSesEtapes)
             texteClassement = f->LabelAttente->text();
             classement.Visible = f->isVisible();
         }
-        QProcess import;
-        import.start(QStringLiteral("import"),
-                     {QStringLiteral("-window"), QStringLiteral("root"), dossier + QStringLiteral("/attente-classement-balance.png")});
-        if (import.waitForFinished(15000))
-            classement.CodeCapture = import.exitCode();
+        classement.CodeCapture = kwetest::CaptureEcran(dossier + QStringLiteral("/attente-classement-balance.png"), 0);
         cycles(Sender);
     };
     m->CreerBalance();

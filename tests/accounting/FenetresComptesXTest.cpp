@@ -20,7 +20,6 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <functional>
@@ -50,18 +49,7 @@ int Touches(const QStringList& Touches)
     return XDoToolFenetres(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + Touches);
 }
 
-int CaptureFenetres(const QString& Nom)
-{
-    QTest::qWait(300);
-    QProcess import;
-    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
-    if (!import.waitForFinished(15000)) {
-        import.kill();
-        import.waitForFinished(1000);
-        return -1;
-    }
-    return import.exitCode();
-}
+[[maybe_unused]] constexpr auto& CaptureFenetres = kwecomptax::CaptureEcran;
 
 class FenetresComptesX : public ::testing::Test {
 protected:
@@ -77,7 +65,7 @@ protected:
     {
         W.show();
         W.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&W));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&W, kwetest::KDelaiGenereuxMs));
     }
     std::unique_ptr<TBancCompta> FBanc;
 };
@@ -87,9 +75,9 @@ TEST_F(FenetresComptesX, RegroupementTapeDansLaGrille)
     TFormGestionRegroupementPC fenetre;
     // The window is modal, as the account form shows it: the steps run from its event loop.
     auto etapes = [&] {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre, kwetest::KDelaiGenereuxMs));
         ASSERT_EQ(Cliquer(fenetre.findChild<QPushButton*>(QStringLiteral("BitBtnAjouter"))), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fenetre.TableREGROUPEMENT().State() == dsInsert; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fenetre.TableREGROUPEMENT().State() == dsInsert; }, kwetest::KDelaiGenereuxMs));
         ASSERT_EQ(Taper(QStringLiteral("ab c")), 0);
         ASSERT_EQ(Touches({QStringLiteral("Tab")}), 0);
         ASSERT_EQ(Taper(QStringLiteral("Achats bis")), 0);
@@ -97,7 +85,7 @@ TEST_F(FenetresComptesX, RegroupementTapeDansLaGrille)
         ASSERT_EQ(Touches({QStringLiteral("Return")}), 0);
         // "&Fermer" posts the new row and closes.
         ASSERT_EQ(Cliquer(fenetre.findChild<QPushButton*>(QStringLiteral("BitBtnFermer"))), 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !fenetre.isVisible(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !fenetre.isVisible(); }, kwetest::KDelaiGenereuxMs));
     };
     kwetest::TScenarioX scenario(QStringLiteral("regroupement"), {kwetest::QuandVisible(QStringLiteral("the grouping window"), fenetre, [&] {
                                      etapes();
@@ -116,13 +104,13 @@ TEST_F(FenetresComptesX, TransfertDUnite)
     kwecompta::TRepondeurSuite repondeur({QStringLiteral("Oui")});
     // The window is modal, as "&Transfert..." shows it: the steps run from its event loop.
     auto etapes = [&] {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre, kwetest::KDelaiGenereuxMs));
         ASSERT_EQ(Cliquer(fenetre.EditDestination()), 0);
         ASSERT_EQ(Taper(QStringLiteral("L")), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fenetre.BitBtnOk()->isEnabled(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fenetre.BitBtnOk()->isEnabled(); }, kwetest::KDelaiGenereuxMs));
         EXPECT_EQ(CaptureFenetres(QStringLiteral("transfert-unite.png")), 0);
         ASSERT_EQ(Cliquer(fenetre.BitBtnOk()), 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !fenetre.isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !fenetre.isVisible(); }, kwetest::KDelaiGenereuxMs));
     };
     kwetest::TScenarioX scenario(QStringLiteral("transfert-unite"), {kwetest::QuandVisible(QStringLiteral("the transfer window"), fenetre, [&] {
                                      etapes();
@@ -151,9 +139,9 @@ TEST_F(FenetresComptesX, CochesEnBasDeLaGrilleDesStocks)
     ASSERT_EQ(Cliquer(grille, QPoint(grille->width() / 2, grille->height() / 3)), 0);
     ASSERT_EQ(Touches({QStringLiteral("ctrl+End")}), 0);
     TKWEMemTable& t = fenetre.kbmMemTableAffectCompte();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.FieldByName(QStringLiteral("CPT_CODE"))->AsString() == QStringLiteral("607059"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.FieldByName(QStringLiteral("CPT_CODE"))->AsString() == QStringLiteral("607059"); }, kwetest::KDelaiGenereuxMs));
     ASSERT_EQ(Touches({QStringLiteral("space")}), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return t.FieldByName(QStringLiteral("CPT_SELECT"))->AsBoolean(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.FieldByName(QStringLiteral("CPT_SELECT"))->AsBoolean(); }, kwetest::KDelaiGenereuxMs));
     EXPECT_EQ(CaptureFenetres(QStringLiteral("stock-derniere-ligne-cochee.png")), 0);
     EXPECT_EQ(fenetre.Valider(), 1);
     EXPECT_EQ(LignesDossier(QStringLiteral("SELECT STK_CPT_AFF FROM COMPTE_STOCK WHERE CPT_CODE = \"370000\" ORDER BY STK_CPT_AFF")),
@@ -181,7 +169,7 @@ TEST_F(FenetresComptesX, StocksAuClavierEtIntitulesEntiers)
     TDBGrid* grille = fenetre.DBGridCompte();
     ASSERT_EQ(Cliquer(grille, QPoint(grille->width() / 2, grille->height() / 3)), 0);
     ASSERT_EQ(Touches({QStringLiteral("Tab")}), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == fenetre.CheckBoxCoches(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == fenetre.CheckBoxCoches(); }, kwetest::KDelaiGenereuxMs));
     const std::vector<CasRaccourciStock> cas{{"deja_coches", "alt+d", "CheckBoxCoches"},
                                              {"affectation", "alt+a", "CheckBoxAffectes"},
                                              {"filtre", "alt+f", "EditRacine"}};
@@ -194,7 +182,7 @@ TEST_F(FenetresComptesX, StocksAuClavierEtIntitulesEntiers)
     EXPECT_TRUE(fenetre.CheckBoxCoches()->isChecked());
     EXPECT_TRUE(fenetre.CheckBoxAffectes()->isChecked());
     ASSERT_EQ(Taper(QStringLiteral("6071")), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fenetre.EditRacine()->text() == QStringLiteral("6071"); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fenetre.EditRacine()->text() == QStringLiteral("6071"); }, kwetest::KDelaiGenereuxMs));
     EXPECT_EQ(fenetre.kbmMemTableAffectCompte().FieldByName(QStringLiteral("CPT_LIB"))->AsString(), libelle);
     EXPECT_GE(grille->Columns()[2]->Width(), QFontMetrics(grille->font()).horizontalAdvance(libelle));
     EXPECT_EQ(grille->Columns()[2]->Width() + grille->Columns()[3]->Width(), 190 + 274);
@@ -207,14 +195,14 @@ TEST_F(FenetresComptesX, LigneDescendueDansLaListeHT)
     TFormAutreCompteHT fenetre;
     // The window is modal: the steps run from its event loop, and it closes whatever they find.
     auto etapes = [&] {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre, kwetest::KDelaiGenereuxMs));
         TDBGrid* grille = fenetre.DBGridAutreCompteHT();
         const QRect premiere = grille->visualRect(grille->model()->index(0, 1));
         ASSERT_EQ(Cliquer(grille->viewport(), premiere.center()), 0);
         auto* bas = fenetre.findChild<QPushButton*>(QStringLiteral("BitBtnBas"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bas->isEnabled(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bas->isEnabled(); }, kwetest::KDelaiGenereuxMs));
         ASSERT_EQ(Cliquer(bas), 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return fenetre.TableAutreCompteHT().RecNo() == 2; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fenetre.TableAutreCompteHT().RecNo() == 2; }, kwetest::KDelaiGenereuxMs));
         EXPECT_EQ(CaptureFenetres(QStringLiteral("liste-ht-ligne-descendue.png")), 0);
     };
     kwetest::TScenarioX scenario(QStringLiteral("liste-ht"), {kwetest::QuandVisible(QStringLiteral("the net-account list"), fenetre, [&] {
@@ -235,7 +223,7 @@ TEST_F(FenetresComptesX, UniteSuivanteAuNavigateur)
 {
     TFormUnite fenetre;
     auto etapes = [&] {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre, kwetest::KDelaiGenereuxMs));
         ASSERT_EQ(fenetre.TableUNITE().FieldByName(QStringLiteral("UN_CODE"))->AsString(), QStringLiteral("KG"));
         ASSERT_EQ(Cliquer(fenetre.findChild<QWidget*>(QStringLiteral("DBNavigatorNext"))), 0);
         EXPECT_TRUE(QTest::qWaitFor(
@@ -243,7 +231,7 @@ TEST_F(FenetresComptesX, UniteSuivanteAuNavigateur)
         EXPECT_EQ(fenetre.findChild<QLineEdit*>(QStringLiteral("EditQteMin"))->text(), QStringLiteral("0,0100"));
         EXPECT_EQ(CaptureFenetres(QStringLiteral("unite-suivante.png")), 0);
         ASSERT_EQ(Cliquer(fenetre.findChild<QPushButton*>(QStringLiteral("BitBtnFermer"))), 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !fenetre.isVisible(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !fenetre.isVisible(); }, kwetest::KDelaiGenereuxMs));
     };
     kwetest::TScenarioX scenario(QStringLiteral("unite-suivante"), {kwetest::QuandVisible(QStringLiteral("the unit window"), fenetre, [&] {
                                      etapes();
@@ -274,7 +262,7 @@ TEST_F(FenetresComptesX, EchapFermeChaqueFenetre)
         QPointer<TForm> fenetre;
         bool fermeeParEchap = false;
         auto etapes = [&] {
-            EXPECT_TRUE(QTest::qWaitForWindowActive(fenetre.data())) << x.Nom;
+            EXPECT_TRUE(QTest::qWaitForWindowActive(fenetre.data(), kwetest::KDelaiGenereuxMs)) << x.Nom;
             EXPECT_EQ(CaptureFenetres(QStringLiteral("echap-%1-avant.png").arg(QString::fromLatin1(x.Nom))), 0);
             EXPECT_EQ(Touches({QStringLiteral("Escape")}), 0);
             fermeeParEchap = QTest::qWaitFor([&] { return !fenetre || !fenetre->isVisible(); }, 3000);

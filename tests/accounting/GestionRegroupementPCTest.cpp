@@ -148,7 +148,7 @@ QString TextePdf(const QString& Pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(15000)) {
+    if (!p.waitForFinished(kwetest::KDelaiGenereuxMs)) {
         p.kill();
         p.waitForFinished(1000);
         return {};

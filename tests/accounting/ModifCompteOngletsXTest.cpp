@@ -63,7 +63,7 @@ void ToucheFocusX(const QString& Touche)
 {
     QWidget* avant = QApplication::focusWidget();
     EXPECT_EQ(OutilX({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), Touche}), 0) << Touche.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([avant] { return QApplication::focusWidget() != avant; }, 10000)) << Touche.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([avant] { return QApplication::focusWidget() != avant; }, kwetest::KDelaiGenereuxMs)) << Touche.toStdString();
 }
 
 // Clicks the tab of a page in the form's tab bar.
@@ -189,7 +189,7 @@ TEST(ModifCompteOngletsX, CtrlTabNeMontreQueLesOngletsVisibles)
         for (const char* touche : {"ctrl+Tab", "ctrl+Tab", "ctrl+Tab", "ctrl+shift+Tab", "ctrl+shift+Tab", "ctrl+shift+Tab"}) {
             const int avant = p->currentIndex();
             ToucheX(QString::fromLatin1(touche));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return p->currentIndex() != avant; }, 10000)) << touche;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return p->currentIndex() != avant; }, kwetest::KDelaiGenereuxMs)) << touche;
             if (!p->isTabVisible(p->currentIndex()))
                 atteints << p->tabText(p->currentIndex());
         }

@@ -25,6 +25,7 @@
 #include "tests/accounting/BancGenererEcritureLocale.h"
 #include "tests/accounting/BancModifCompte.h"
 #include "tests/accounting/CopieEnLigneMyISAM.h"
+#include "tests/accounting/RunTenantLeDossier.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/GuetFenetre.h"
@@ -33,7 +34,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -45,9 +45,6 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <chrono>
-#include <future>
-#include <sqlite3.h>
-#include <thread>
 
 using namespace kwecompta;
 using namespace kwemodifcompte;
@@ -862,35 +859,6 @@ INSTANTIATE_TEST_SUITE_P(TablesMyISAM, RenumerotationRefusee, ::testing::Combine
 
 // ---- The save in the writers' turn ----
 
-// What a synchronisation run of this process does to the dossier, for the length of the case: a
-// thread takes the writers' turn, then holds the file's write transaction on a connection of its
-// own for TenueMs, and gives both back.
-class TRunTenantLeDossier {
-public:
-    TRunTenantLeDossier(const QString& Fichier, int TenueMs)
-    {
-        std::promise<void> tenu;
-        std::future<void> attente = tenu.get_future();
-        FThread = std::thread([Fichier, TenueMs, tenu = std::move(tenu)]() mutable {
-            const TTourEcritureDossier tour(QStringLiteral("Synchronisation"), false);
-            sqlite3* b = nullptr;
-            sqlite3_open(Fichier.toUtf8().constData(), &b);
-            sqlite3_busy_timeout(b, 10000);
-            const bool pris = sqlite3_exec(b, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-            tenu.set_value();
-            QThread::msleep(ulong(TenueMs));
-            if (pris)
-                sqlite3_exec(b, "COMMIT", nullptr, nullptr, nullptr);
-            sqlite3_close(b);
-        });
-        attente.wait();
-    }
-    ~TRunTenantLeDossier() { FThread.join(); }
-
-private:
-    std::thread FThread;
-};
-
 struct TCasCompteTour {
     const char* Nom;
     bool Abandonne;   // a bound (300 ms) shorter than the run's hold (2 s)
@@ -912,9 +880,10 @@ protected:
 };
 
 // A new account saved while a synchronisation of this process holds the dossier file for 2 s (40 s
-// and more in use; the bound, 10 minutes in the program, is 300 ms in the case that gives up): the
-// save waits behind the waiting window and the account is stored; or it gives up after its bound
-// saying why, nothing stored, the window left open on what was typed.
+// and more in use; the bound, 10 minutes in the program, is 300 ms in the case that gives up, where
+// the run holds the file until the save has returned): the save waits behind the waiting window and
+// the account is stored; or it gives up after its bound saying why, nothing stored, the window left
+// open on what was typed.
 TEST_P(CompteDansLeTour, AttendDerriereLaFenetreOuAbandonneEnMots)
 {
     const TCasCompteTour& c = GetParam();
@@ -922,7 +891,7 @@ TEST_P(CompteDansLeTour, AttendDerriereLaFenetreOuAbandonneEnMots)
     kwetest::RepondeurBoites r;
     if (c.Abandonne)
         DefinirAttenteMaxTourEcriture(std::chrono::milliseconds(300));
-    bool fenetreAttente = false, resteOuverte = false;
+    bool fenetreAttente = false, resteOuverte = false, runEnCours = false;
     QString libelle;
     QStringList messages;
     qint64 attente = 0;
@@ -931,11 +900,14 @@ TEST_P(CompteDansLeTour, AttendDerriereLaFenetreOuAbandonneEnMots)
         Taper(f.DBEditCPT_LIB, QStringLiteral("Pendant le run"));
         kwetest::TGuetFenetre guet(QStringLiteral("FormAttente"));
         {
-            TRunTenantLeDossier run(b.FBanc.BaseDossier().Fichier(), 2000);
+            // Held until the save has returned when it must give up first.
+            TRunTenantLeDossier run(b.FBanc.BaseDossier().Fichier(), c.Abandonne ? kwetest::KDelaiGenereuxMs : 2000);
+            ASSERT_TRUE(run.Pret());
             QElapsedTimer t;
             t.start();
             Ok(f);
             attente = t.elapsed();
+            runEnCours = run.Tient();
         }
         guet.Arreter();
         fenetreAttente = guet.Vue();
@@ -946,7 +918,7 @@ TEST_P(CompteDansLeTour, AttendDerriereLaFenetreOuAbandonneEnMots)
     EXPECT_TRUE(fenetreAttente);
     const QString lib = b.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"411500\""));
     if (c.Abandonne) {
-        EXPECT_LT(attente, 1800);
+        EXPECT_TRUE(runEnCours) << "gave up while the run still held the file";
         ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(messages[0], QStringLiteral("Enregistrement du compte \"411500\" impossible : la synchronisation de ce poste "
                                                 "est toujours en cours après 1 seconde ! Rien n'a été enregistré, réessayez plus "

@@ -80,7 +80,7 @@ TEST(ModifCompteX, CreationAuClavierEtOnglets)
         Cliquer(f.BitBtnOk);
         EXPECT_TRUE(collectif.Attendre());
         EXPECT_TRUE(f.isVisible());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.DBEditCPT_CPT_COL; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.DBEditCPT_CPT_COL; }, kwetest::KDelaiGenereuxMs));
         Touches({QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
         f.ActiverOnglet(TTypePageControlActive::TVA);
         EXPECT_EQ(Capture(QStringLiteral("modifcompte_onglet_tva.png")), 0);
@@ -115,7 +115,7 @@ TEST(ModifCompteX, QuestionDuRadicalEtNavigateur)
         EXPECT_EQ(f.Table()->FieldByName(QStringLiteral("CPT_CODE"))->AsString(), QStringLiteral("601000"));
         // Nothing to refuse now: the move happens, the form shows the next account.
         Cliquer(f.DBNavigatorCompte->Button(nbNext));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f.EditCompte->text() != QStringLiteral("601000"); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.EditCompte->text() != QStringLiteral("601000"); }, kwetest::KDelaiGenereuxMs));
         apres = f.EditCompte->text();
         EXPECT_EQ(Capture(QStringLiteral("modifcompte_navigateur.png")), 0);
         for (int i = 0; i < f.PageControlModifCpt->count(); ++i)

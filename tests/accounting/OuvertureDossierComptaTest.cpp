@@ -707,9 +707,9 @@ TEST_P(MouvementsDusOuverture, LaLigneDUnProcessusMortFaitReconstruire)
     if (c.CePoste && c.ProcessusMort) {
         QProcess fini;
         fini.start(QStringLiteral("true"), {});
-        ASSERT_TRUE(fini.waitForStarted(10000));
+        ASSERT_TRUE(fini.waitForStarted(kwetest::KDelaiGenereuxMs));
         const qint64 pid = fini.processId();
-        ASSERT_TRUE(fini.waitForFinished(10000));
+        ASSERT_TRUE(fini.waitForFinished(kwetest::KDelaiGenereuxMs));
         ligne = moi.left(moi.indexOf(QLatin1Char(':')) + 1) + QString::number(pid);
     } else if (!c.CePoste) {
         const QString autre = moi.mid(moi.indexOf(QLatin1Char('@')) + 1, 8) == QStringLiteral("00000000") ? QStringLiteral("00000001")
@@ -762,11 +762,6 @@ TEST_F(OuvertureDossierComptaX, XFenetreDAttenteEtBoiteDesFrancsAuClavier)
     if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("import").isEmpty()
         || QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), import and xdotool";
-    auto executer = [](const QString& Programme, const QStringList& Arguments) {
-        QProcess p;
-        p.start(Programme, Arguments);
-        return p.waitForFinished(15000) ? p.exitCode() : -1;
-    };
     const QString sortie = kwetest::OutputDir();
     TDataModuleBDDCompta* m = DataModuleBDDCompta();
     QString titreAttente, texteAttente;
@@ -777,8 +772,7 @@ TEST_F(OuvertureDossierComptaX, XFenetreDAttenteEtBoiteDesFrancsAuClavier)
             titreAttente = f->windowTitle();
             texteAttente = f->LabelAttente->text();
         }
-        captureAttente = executer(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                            sortie + QStringLiteral("/ouverture-dossier-attente.png")});
+        captureAttente = kwetest::CaptureEcran(sortie + QStringLiteral("/ouverture-dossier-attente.png"), 0);
         travail(Sender);
     };
     QString texteBoite;

@@ -43,7 +43,7 @@ int TaperRech(const QString& Texte)
 bool FocusXRech(QWidget& f)
 {
     XDoToolRech({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(f.winId())});
-    return QTest::qWaitFor([&] { return kwetest::TScenarioX::FocusClavierSur(f); }, 10000);
+    return QTest::qWaitFor([&] { return kwetest::TScenarioX::FocusClavierSur(f); }, kwetest::KDelaiGenereuxMs);
 }
 
 // A click at a point of a widget, placed relative to its window (Qt's global coordinates of a
@@ -81,22 +81,22 @@ TEST_F(RechSectionAnaX, NoeudChoisiAuClavier)
     TRechSectionAna r;
     FBanc->QuandOuverte<TFormRechSectionAna>([&](TFormRechSectionAna& f) {
         f.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f, kwetest::KDelaiGenereuxMs));
         ASSERT_TRUE(FocusXRech(f));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditListeN1->hasFocus(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditListeN1->hasFocus(); }, kwetest::KDelaiGenereuxMs));
         EXPECT_TRUE(f.EditListeN1->ListBox()->isVisible());
         // "b" in level 1 selects the root B (the wait is for B itself: the tree may have a current
         // row before the key arrives).
         ASSERT_EQ(TaperRech(QStringLiteral("b")), 0);
         const auto courant = [&] { return f.TreeViewSection->currentItem() ? f.TreeViewSection->currentItem()->text(0) : QString(); };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return courant() == QStringLiteral("B - Activité B"); }, 10000)) << courant().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return courant() == QStringLiteral("B - Activité B"); }, kwetest::KDelaiGenereuxMs)) << courant().toStdString();
         EXPECT_EQ(CaptureRech(QStringLiteral("rech-section-niveau1.png")), 0);
         // A click into the tree (on its first row, A).
         ASSERT_EQ(ClicRech(f, *f.TreeViewSection, QPoint(f.TreeViewSection->width() - 10, 5)), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.TreeViewSection->hasFocus(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.TreeViewSection->hasFocus(); }, kwetest::KDelaiGenereuxMs));
         // "+" expands all; Home, then Down twice: A, AA, AA1.
         ASSERT_EQ(TouchesRech({QStringLiteral("plus"), QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Down")}), 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f.EditListeN3->text() == QStringLiteral("AA1"); }, 10000)) << courant().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.EditListeN3->text() == QStringLiteral("AA1"); }, kwetest::KDelaiGenereuxMs)) << courant().toStdString();
         EXPECT_EQ(CaptureRech(QStringLiteral("rech-section-arbre.png")), 0);
         ASSERT_EQ(TouchesRech({QStringLiteral("Return")}), 0);
     });
@@ -115,16 +115,16 @@ TEST_F(RechSectionAnaX, NonHierarchiqueAnnulerApresAvoirParcouru)
     r.N2 = QStringLiteral("P");
     FBanc->QuandOuverte<TFormRechSectionAnaNonHierarchique>([&](TFormRechSectionAnaNonHierarchique& f) {
         f.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f, kwetest::KDelaiGenereuxMs));
         ASSERT_TRUE(FocusXRech(f));
         EXPECT_EQ(CaptureRech(QStringLiteral("rech-section-nh-presets.png")), 0);
         const QPoint champ = f.EditListeN1->mapTo(&f, f.EditListeN1->rect().center());
         XDoToolRech({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(f.winId()), QStringLiteral("--sync"),
                      QString::number(champ.x()), QString::number(champ.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
                      QStringLiteral("3"), QStringLiteral("1")});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditListeN1->hasFocus(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.EditListeN1->hasFocus(); }, kwetest::KDelaiGenereuxMs));
         ASSERT_EQ(TouchesRech({QStringLiteral("ctrl+a"), QStringLiteral("a")}), 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f.AdvColumnGridNiv1->currentRow() == 1; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.AdvColumnGridNiv1->currentRow() == 1; }, kwetest::KDelaiGenereuxMs));
         EXPECT_EQ(f.EditListeN1->ListBox()->count(), 2);
         EXPECT_EQ(CaptureRech(QStringLiteral("rech-section-nh-a.png")), 0);
         EXPECT_EQ(ClicRech(f, *f.BitBtnAnnuler, f.BitBtnAnnuler->rect().center()), 0);

@@ -207,7 +207,8 @@ protected:
         kwetest::RepondeurBoites boites(QStringLiteral("Oui"));
         if (Abandonne)
             DefinirAttenteMaxTourEcriture(std::chrono::milliseconds(300));
-        TRunTenantLeDossier run(FBanc.BaseDossier().Fichier(), 2000);
+        // Held until the save has returned when it must give up first.
+        TRunTenantLeDossier run(FBanc.BaseDossier().Fichier(), Abandonne ? kwetest::KDelaiGenereuxMs : 2000);
         ASSERT_TRUE(run.Pret());
         FFenetre->SetGenererEcritureAna(&directe);
         FFenetre->IndexLgnGE = 0;
@@ -223,14 +224,16 @@ protected:
             EXPECT_TRUE(scenario.Reussi());
         }
         const qint64 attente = t.elapsed();
+        const bool runEnCours = run.Tient();
         guet.Arreter();
+        run.Relacher();
         run.Attendre();
         EXPECT_FALSE(run.FErreur);
         EXPECT_TRUE(guet.Vue());
         const QString dit = boites.Messages.join(QLatin1Char('|'));
         if (Abandonne) {
             EXPECT_FALSE(fermee);
-            EXPECT_LT(attente, 1800);
+            EXPECT_TRUE(runEnCours) << "gave up while the run still held the file";
             // The file held by this workstation's run: said so, in words.
             EXPECT_EQ(boites.Messages.value(boites.Messages.size() - 1),
                       QStringLiteral("Enregistrement de la ventilation analytique impossible : la synchronisation de ce poste est "
@@ -309,7 +312,7 @@ TEST_F(SaisieAnaLocaleX, SectionTapeeEtFermeeAuClavier)
                                                                         [&] { return FFenetre->isActiveWindow() && QApplication::activeModalWidget() == FFenetre.get(); },
                                                                         [&] {
         FFenetre->EditListeN1->setFocus();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return FFenetre->EditListeN1->hasFocus(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FFenetre->EditListeN1->hasFocus(); }, kwetest::KDelaiGenereuxMs));
         for (const QString& t : {QStringLiteral("=a"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")}) {
             if (t.startsWith(QLatin1Char('=')))
                 XDoLocale({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), t.mid(1)});
@@ -317,7 +320,7 @@ TEST_F(SaisieAnaLocaleX, SectionTapeeEtFermeeAuClavier)
                 XDoLocale({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), t});
             QTest::qWait(150);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return FFenetre->Solde() == Currency(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FFenetre->Solde() == Currency(); }, kwetest::KDelaiGenereuxMs));
         soldeAvantFermeture = FFenetre->Solde();
         CaptureLocale(QStringLiteral("saisie-ana-locale-complete.png"));
         XDoLocale({QStringLiteral("key"), QStringLiteral("plus")});

@@ -161,27 +161,27 @@ TEST(SaisieAnaX, CleQuestionSectionTapeeEtFermetures)
          [&] {
              CaptureAna(QStringLiteral("saisie-ana-cle-appliquee.png"));
              fenetre->EditListeN1->setFocus();
-             QTest::qWaitFor([&] { return fenetre->EditListeN1->hasFocus(); }, 2000);
+             QTest::qWaitFor([&] { return fenetre->EditListeN1->hasFocus(); }, kwetest::KDelaiGenereuxMs);
              // Section C, Enter through "%" to "Montant", 29.99 typed over the proposal.
              TaperAuClavier({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("ctrl+a"),
                     QStringLiteral("=29.99"), QStringLiteral("Return")});
-             QTest::qWaitFor([&] { return fenetre->NbLignesAna() == 3; }, 3000);
+             QTest::qWaitFor([&] { return fenetre->NbLignesAna() == 3; }, kwetest::KDelaiGenereuxMs);
              soldeAvantCent = fenetre->Solde();
              CaptureAna(QStringLiteral("saisie-ana-un-centime.png"));
              refus(QStringLiteral("plus"));
-             QTest::qWaitFor([&] { return fenetre->isActiveWindow(); }, 3000);
+             QTest::qWaitFor([&] { return fenetre->isActiveWindow(); }, kwetest::KDelaiGenereuxMs);
              QTest::qWait(300);
              focusEchap = fenetre->focusWidget() ? fenetre->focusWidget()->objectName() : QString();
              // The level field has opened its list on entry: Escape still goes to the window.
              listeOuverteAvantEchap = fenetre->EditListeN1->ListBox()->isVisible();
              refus(QStringLiteral("Escape"));
              ouverteApresRefus = fenetre->isVisible();
-             QTest::qWaitFor([&] { return fenetre->isActiveWindow(); }, 3000);
+             QTest::qWaitFor([&] { return fenetre->isActiveWindow(); }, kwetest::KDelaiGenereuxMs);
              // The last cent on section C, then "+".
              fenetre->EditListeN1->setFocus();
-             QTest::qWaitFor([&] { return fenetre->EditListeN1->hasFocus(); }, 2000);
+             QTest::qWaitFor([&] { return fenetre->EditListeN1->hasFocus(); }, kwetest::KDelaiGenereuxMs);
              TaperAuClavier({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")});
-             QTest::qWaitFor([&] { return fenetre->Solde() == Currency(); }, 3000);
+             QTest::qWaitFor([&] { return fenetre->Solde() == Currency(); }, kwetest::KDelaiGenereuxMs);
              CaptureAna(QStringLiteral("saisie-ana-complete.png"));
              TaperAuClavier({QStringLiteral("plus")});
          }},
@@ -239,15 +239,15 @@ TEST(SaisieAnaX, GenerateurDirectSectionsTapeesEtEcrites)
              TFormSaisieAna* f = kwetest::ModaleActive<TFormSaisieAna>();
              ++fenetres;
              f->EditListeN1->setFocus();
-             QTest::qWaitFor([&] { return f->EditListeN1->hasFocus(); }, 2000);
+             QTest::qWaitFor([&] { return f->EditListeN1->hasFocus(); }, kwetest::KDelaiGenereuxMs);
              // B, 25 typed over the percentage, Enter through the quantity-less fields to storing.
              TaperAuClavier({QStringLiteral("=b"), QStringLiteral("Return"), QStringLiteral("ctrl+a"), QStringLiteral("=25"),
                     QStringLiteral("Return"), QStringLiteral("Return")});
-             QTest::qWaitFor([&] { return f->NbLignesAna() == 1; }, 3000);
+             QTest::qWaitFor([&] { return f->NbLignesAna() == 1; }, kwetest::KDelaiGenereuxMs);
              f->EditListeN1->setFocus();
-             QTest::qWaitFor([&] { return f->EditListeN1->hasFocus(); }, 2000);
+             QTest::qWaitFor([&] { return f->EditListeN1->hasFocus(); }, kwetest::KDelaiGenereuxMs);
              TaperAuClavier({QStringLiteral("=c"), QStringLiteral("Return"), QStringLiteral("Return"), QStringLiteral("Return")});
-             QTest::qWaitFor([&] { return f->Solde() == Currency(); }, 3000);
+             QTest::qWaitFor([&] { return f->Solde() == Currency(); }, kwetest::KDelaiGenereuxMs);
              CaptureAna(QStringLiteral("saisie-ana-generateur-direct.png"));
              TaperAuClavier({QStringLiteral("plus")});
          }},

@@ -899,11 +899,12 @@ protected:
 class SynchroPendantLaSaisie : public EcrituresPendantUnRun,
                                public ::testing::WithParamInterface<TCasRunPendantLaSaisie> {};
 
-// A run in its own thread holds the dossier file's write transaction for two seconds while the
-// main thread types the next entry of the memory builder and posts twenty entries of the direct
-// builder: the first of them waits for the run behind the waiting window (the file's own wait
-// would fail after a second here), each entry is whole, the balance equals the lines, and the next
-// entry goes through its own run.
+// A run in its own thread holds the dossier file's write transaction while the main thread types
+// the next entry of the memory builder and posts twenty entries of the direct builder: the first
+// of them waits for the run behind the waiting window (the file's own wait would fail after a
+// second here), each entry is whole, the balance equals the lines, and the next entry goes through
+// its own run. The run holds the file until that window is seen (a minute at most), whatever the
+// time the main thread takes to get there.
 TEST_P(SynchroPendantLaSaisie, LesEcrituresDuThreadPrincipalAttendentLeRunEtPassent)
 {
     const TCasRunPendantLaSaisie& c = GetParam();
@@ -911,10 +912,11 @@ TEST_P(SynchroPendantLaSaisie, LesEcrituresDuThreadPrincipalAttendentLeRunEtPass
     const int e1 = Ecriture(QStringLiteral("ENVOYEE"), 7);
     if (!c.Reussit)
         Cachees = -1;
-    std::promise<void> dansLeRun;
-    PendantLeRun = [&] {
+    std::promise<void> dansLeRun, relache;
+    std::shared_future<void> finDuRun = relache.get_future().share();
+    PendantLeRun = [&dansLeRun, finDuRun] {
         dansLeRun.set_value();
-        QThread::msleep(2000);
+        finDuRun.wait_for(std::chrono::milliseconds(kwetest::KDelaiGenereuxMs));
     };
     G->Synchroniser(true, e1);
     // The next runs read their rows back at once.
@@ -922,8 +924,17 @@ TEST_P(SynchroPendantLaSaisie, LesEcrituresDuThreadPrincipalAttendentLeRunEtPass
     PendantLeRun = nullptr;
     ASSERT_EQ(dansLeRun.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
     const int e2 = Ecriture(QStringLiteral("SUIVANTE"), 8);
-    // The waiting window, looked for while the first direct entry waits.
+    // The waiting window, looked for while the first direct entry waits; once seen, the run ends.
     kwetest::TGuetFenetre guet(QStringLiteral("FormAttente"));
+    bool relachee = false;
+    QTimer relacheur;
+    QObject::connect(&relacheur, &QTimer::timeout, [&] {
+        if (guet.Vue() && !relachee) {
+            relachee = true;
+            relache.set_value();
+        }
+    });
+    relacheur.start(20);
     TGenererEcriture directe;
     directe.SetMethodeErreurEcriture([](TErreurEcriture& e) {
         if (e == eeSupN)
@@ -934,9 +945,13 @@ TEST_P(SynchroPendantLaSaisie, LesEcrituresDuThreadPrincipalAttendentLeRunEtPass
         const QString erreur = EcritureDirecte(directe, QStringLiteral("D%1").arg(i), i);
         if (!erreur.isEmpty())
             echecs << QStringLiteral("D%1 : %2").arg(i).arg(erreur);
-        if (i == 1)
+        if (i == 1) {
             guet.Arreter();
+            relacheur.stop();
+        }
     }
+    if (!relachee)
+        relache.set_value();
     EXPECT_TRUE(echecs.isEmpty()) << echecs.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(guet.Vue());
     AttendreTermine(e1);
@@ -1111,7 +1126,8 @@ class EcrivainsPendantUnRun : public EcrivainsDuDossier,
 // (the program's bound being ten minutes, the run's hold of 40 s is made short here; the file's
 // own wait, one second here, would fail the writer with the engine's text): each writer of the
 // main thread waits for it behind the waiting window and is stored; with a bound of 300 ms it
-// gives up before the run ends, says in words what it waited for, and has written nothing.
+// gives up before the run ends (the run then holds the file until the writer has returned), says
+// in words what it waited for, and has written nothing.
 TEST_P(EcrivainsPendantUnRun, AttendentDerriereLaFenetreOuAbandonnentEnMots)
 {
     const TCasEcrivainPendantUnRun& c = GetParam();
@@ -1123,10 +1139,16 @@ TEST_P(EcrivainsPendantUnRun, AttendentDerriereLaFenetreOuAbandonnentEnMots)
     if (c.Abandonne)
         DefinirAttenteMaxTourEcriture(std::chrono::milliseconds(300));
     const int e1 = Ecriture(QStringLiteral("ENVOYEE"), 7);
-    std::promise<void> dansLeRun;
-    PendantLeRun = [&] {
+    std::promise<void> dansLeRun, relache;
+    std::shared_future<void> finDuRun = relache.get_future().share();
+    std::atomic<bool> runEnCours{true};
+    PendantLeRun = [&dansLeRun, &runEnCours, finDuRun, abandonne = c.Abandonne] {
         dansLeRun.set_value();
-        QThread::msleep(2000);
+        if (abandonne)
+            finDuRun.wait_for(std::chrono::milliseconds(kwetest::KDelaiGenereuxMs));
+        else
+            QThread::msleep(2000);
+        runEnCours = false;
     };
     G->Synchroniser(true, e1);
     PendantLeRun = nullptr;
@@ -1136,13 +1158,15 @@ TEST_P(EcrivainsPendantUnRun, AttendentDerriereLaFenetreOuAbandonnentEnMots)
     std::optional<QString> erreur;
     const bool fenetre = FenetreAttenteVuePendant([&] { erreur = Ecrire(c.Ecrivain); });
     const qint64 attente = t.elapsed();
+    const bool tenu = runEnCours;
+    relache.set_value();
     AttendreTermine(e1);
     QCoreApplication::processEvents();
     EXPECT_TRUE(fenetre);
     if (c.Abandonne) {
         // Raised to the writer with the reason in words (the writer shows it), nothing written.
         ASSERT_TRUE(erreur.has_value());
-        EXPECT_LT(attente, 1800);
+        EXPECT_TRUE(tenu) << "gave up while the run still held the file";
         EXPECT_TRUE(erreur->contains(QStringLiteral(" impossible : la synchronisation de ce poste est toujours en cours après 1 "
                                                     "seconde ! Rien n'a été enregistré, réessayez plus tard.")))
             << erreur->toStdString() << " / " << Boites.Messages.join(QLatin1Char('|')).toStdString();
@@ -1174,7 +1198,8 @@ INSTANTIATE_TEST_SUITE_P(
     kwetest::NomDuCas());
 
 // Another workstation (a second process) holds the dossier file's write transaction, as its run
-// does, for KWE_TENUE_MS; it says so by a file once it holds it.
+// does, for KWE_TENUE_MS, or until the file KWE_TENUE_FIN exists when given (a minute at most); it
+// says so by a file once it holds it.
 KWE_PROCESSUS_ENFANT(PosteTenantLeDossier)
 {
     sqlite3* b = nullptr;
@@ -1188,7 +1213,10 @@ KWE_PROCESSUS_ENFANT(PosteTenantLeDossier)
     if (!pret.open(QIODevice::WriteOnly))
         return 4;
     pret.close();
-    QThread::msleep(ulong(qEnvironmentVariableIntValue("KWE_TENUE_MS")));
+    if (const QString fin = qEnvironmentVariable("KWE_TENUE_FIN"); !fin.isEmpty())
+        kwetest::AttendreFichier(fin);
+    else
+        QThread::msleep(ulong(qEnvironmentVariableIntValue("KWE_TENUE_MS")));
     const int rc = sqlite3_exec(b, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(b);
     return rc == SQLITE_OK ? 0 : 5;
@@ -1198,7 +1226,8 @@ class EcritureDirectePendantUnAutrePoste : public EcrivainsDuDossier, public ::t
 
 // A direct entry while another workstation's run holds the file (2 s here, the file's own wait
 // being one second): it waits behind the waiting window and is stored; with a bound of 500 ms it
-// gives up in words, nothing of it written.
+// gives up in words while the other still holds the file (until the entry has returned), nothing
+// of it written.
 TEST_P(EcritureDirectePendantUnAutrePoste, AttendDerriereLaFenetreOuAbandonneEnMots)
 {
     const TCasEcrivainPendantUnRun& c = GetParam();
@@ -1211,6 +1240,9 @@ TEST_P(EcritureDirectePendantUnAutrePoste, AttendDerriereLaFenetreOuAbandonneEnM
     env.insert(QStringLiteral("KWE_TENUE_FICHIER"), FBanc.BaseDossier().Fichier());
     env.insert(QStringLiteral("KWE_TENUE_PRET"), pret);
     env.insert(QStringLiteral("KWE_TENUE_MS"), QStringLiteral("2000"));
+    const QString fin = QDir(FBanc.Racine()).filePath(QStringLiteral("poste.fin"));
+    if (c.Abandonne)
+        env.insert(QStringLiteral("KWE_TENUE_FIN"), fin);
     fils.setProcessEnvironment(env);
     fils.setProcessChannelMode(QProcess::MergedChannels);
     fils.start(QCoreApplication::applicationFilePath(), {});
@@ -1224,13 +1256,15 @@ TEST_P(EcritureDirectePendantUnAutrePoste, AttendDerriereLaFenetreOuAbandonneEnM
     std::optional<QString> erreur;
     const bool fenetre = FenetreAttenteVuePendant([&] { erreur = Ecrire(TEcrivain::EcritureDirecte); });
     const qint64 attente = t.elapsed();
+    const bool tenu = fils.state() == QProcess::Running;
+    kwetest::WriteFile(fin, QByteArray());
     ASSERT_TRUE(fils.waitForFinished(60000));
     EXPECT_EQ(fils.exitCode(), 0) << fils.readAll().toStdString();
     QCoreApplication::processEvents();
     EXPECT_TRUE(fenetre);
     if (c.Abandonne) {
         ASSERT_TRUE(erreur.has_value());
-        EXPECT_LT(attente, 1800);
+        EXPECT_TRUE(tenu) << "gave up while the other workstation still held the file";
         EXPECT_EQ(*erreur, QStringLiteral("Ecriture impossible : un autre poste enregistre toujours dans le dossier après 1 seconde ! "
                                           "Rien n'a été enregistré, réessayez plus tard."))
             << erreur->toStdString() << " / " << Boites.Messages.join(QLatin1Char('|')).toStdString();

@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -49,10 +48,7 @@ public:
                     FenetreVue = true;
                     Titre = f->windowTitle();
                 }
-            QProcess import;
-            import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), FCapture});
-            if (import.waitForFinished(15000))
-                CodeCapture = import.exitCode();
+            CodeCapture = kwetest::CaptureEcran(FCapture, 0);
         }
         return TSynchroniserEcritureLocale::CompterEnregistrementsVisibles(Requete);
     }

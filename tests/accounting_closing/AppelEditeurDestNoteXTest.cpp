@@ -30,7 +30,7 @@ int LancerX(const QStringList& Arguments, const QString& Programme = QStringLite
 {
     QProcess p;
     p.start(Programme, Arguments);
-    if (!p.waitForFinished(15000)) {
+    if (!p.waitForFinished(kwetest::KDelaiGenereuxMs)) {
         p.kill();
         p.waitForFinished(1000);
         return -1;
@@ -40,9 +40,7 @@ int LancerX(const QStringList& Arguments, const QString& Programme = QStringLite
 
 int CaptureX(const QString& Nom)
 {
-    QTest::qWait(400);
-    return LancerX({QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom},
-                   QStringLiteral("import"));
+    return kwetest::CaptureEcran(Nom, 400);
 }
 
 void CliquerX(const QPoint& Global)
@@ -73,15 +71,15 @@ TEST(AppelEditeurDestNoteX, NoteOuverteDeuxFoisSaisieChampPrisEtEnregistree)
     AppelEditeurDestNote().AppelerEditeurRTF(QStringLiteral("CLI"), QString(), 0, false);
     ASSERT_EQ(AppelEditeurDestNote().ListeFiches().size(), 1u);
     TFormEditeurRTFEtendu* e = AppelEditeurDestNote().ListeFiches().front().get();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e, kwetest::KDelaiGenereuxMs));
     e->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e, kwetest::KDelaiGenereuxMs));
     EXPECT_EQ(CaptureX(QStringLiteral("note_destinataire_ouverte.png")), 0);
 
     // Typed through the X server into the focused note.
     e->WPRichText->setFocus();
     LancerX({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Bilan du dossier ")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return e->WPRichText->toPlainText().contains(QStringLiteral("dossier")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e->WPRichText->toPlainText().contains(QStringLiteral("dossier")); }, kwetest::KDelaiGenereuxMs));
 
     // "Outils", then its one entry: the picker; Down to CODE_DOSSIER and Return.
     bool pickerVu = false;
@@ -102,20 +100,20 @@ TEST(AppelEditeurDestNoteX, NoteOuverteDeuxFoisSaisieChampPrisEtEnregistree)
     const QRect zone = barre->actionGeometry(e->MenuItemOutil->menuAction());
     ASSERT_TRUE(zone.isValid());
     CliquerX(barre->mapToGlobal(zone.center()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return e->MenuItemOutil->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e->MenuItemOutil->isVisible(); }, kwetest::KDelaiGenereuxMs));
     LancerX({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
     EXPECT_TRUE(picker.Attendre());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return e->WPRichText->toPlainText().contains(QLatin1Char(']')); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e->WPRichText->toPlainText().contains(QLatin1Char(']')); }, kwetest::KDelaiGenereuxMs));
     EXPECT_TRUE(pickerVu);
     EXPECT_EQ(capturePicker, 0);
     EXPECT_EQ(e->WPRichText->toPlainText(), QStringLiteral("Bilan du dossier [CODE_DOSSIER]"));
     e->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e, kwetest::KDelaiGenereuxMs));
     EXPECT_EQ(CaptureX(QStringLiteral("note_destinataire_champ.png")), 0);
 
     // Closed by the window manager: saved in DN_N.
     LancerX({QStringLiteral("key"), QStringLiteral("alt+F4")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !e->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !e->isVisible(); }, kwetest::KDelaiGenereuxMs));
     const QString rtf = kwecompta::TBancCompta::Valeur(banc.BaseDossier(),
                                                        QStringLiteral("SELECT DN_N FROM DESTINATAIRE_NOTE WHERE DN_CODE = \"CLI\""));
     QTextDocument d;

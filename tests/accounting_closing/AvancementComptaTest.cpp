@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QWindow>
 #include <QListWidget>
@@ -376,18 +375,6 @@ bool ServeurXAvancement()
            !QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty();
 }
 
-int LancerAvancement(const QString& Programme, const QStringList& Arguments)
-{
-    QProcess p;
-    p.start(Programme, Arguments);
-    if (!p.waitForFinished(15000)) {
-        p.kill();
-        p.waitForFinished(1000);
-        return -1;
-    }
-    return p.exitCode();
-}
-
 class AvancementComptaTestX : public AvancementComptaTest {};
 
 TEST_P(AvancementComptaTestX, FenetresDuTraitementSousUnServeurX)
@@ -416,9 +403,7 @@ TEST_P(AvancementComptaTestX, FenetresDuTraitementSousUnServeurX)
         {QStringLiteral("the waiting window of the progress table's feed"), [&] { return attenteDuTableau() != nullptr; },
          [&] {
              texteAttente = attenteDuTableau()->LabelAttente->text();
-             QTest::qWait(300);
-             captureAttente = LancerAvancement(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                                         kwetest::OutputDir() + QStringLiteral("/avancement-attente") + suffixe});
+             captureAttente = kwetest::CaptureEcran(QStringLiteral("avancement-attente") + suffixe);
          }},
         {QStringLiteral("the list of anomalies active, then Escape"),
          [] {
@@ -429,10 +414,8 @@ TEST_P(AvancementComptaTestX, FenetresDuTraitementSousUnServeurX)
              auto* liste = kwetest::ModaleActive<TFormIntErreurs>();
              for (int i = 0; i < liste->ListBoxErreurs()->count(); ++i)
                  lignes << liste->ListBoxErreurs()->item(i)->text();
-             QTest::qWait(300);
-             captureAnomalies = LancerAvancement(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                                           kwetest::OutputDir() + QStringLiteral("/avancement-anomalies") + suffixe});
-             LancerAvancement(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+             captureAnomalies = kwetest::CaptureEcran(QStringLiteral("avancement-anomalies") + suffixe);
+             kwetest::XDoTool({QStringLiteral("key"), QStringLiteral("Escape")});
          }},
     });
     EXPECT_NO_THROW(AlimenterTableauAvancement());

@@ -337,7 +337,7 @@ QString TextePdfControle(const QString& Pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(15000)) {
+    if (!p.waitForFinished(kwetest::KDelaiGenereuxMs)) {
         p.kill();
         p.waitForFinished(1000);
         return {};
@@ -460,7 +460,7 @@ int LancerControle(const QString& Programme, const QStringList& Arguments)
 {
     QProcess p;
     p.start(Programme, Arguments);
-    if (!p.waitForFinished(15000)) {
+    if (!p.waitForFinished(kwetest::KDelaiGenereuxMs)) {
         p.kill();
         p.waitForFinished(1000);
         return -1;

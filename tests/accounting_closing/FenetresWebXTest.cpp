@@ -50,7 +50,7 @@ int Lancer(const QString& Programme, const QStringList& Arguments)
 {
     QProcess p;
     p.start(Programme, Arguments);
-    if (!p.waitForFinished(15000)) {
+    if (!p.waitForFinished(kwetest::KDelaiGenereuxMs)) {
         p.kill();
         p.waitForFinished(1000);
         return -1;
@@ -60,8 +60,7 @@ int Lancer(const QString& Programme, const QStringList& Arguments)
 
 int Capture(const QString& Nom)
 {
-    QTest::qWait(300);
-    return Lancer(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
+    return kwetest::CaptureEcran(Nom);
 }
 
 // A scenario of one step (the shared runner): Action once Pret says the window it waits for is on

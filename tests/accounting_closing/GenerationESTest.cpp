@@ -31,7 +31,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -485,13 +484,6 @@ struct TFenetresVues {
     int CaptureProgression = -1, CaptureAttente = -1;
 };
 
-int Capturer(const QString& Fichier)
-{
-    QProcess import;
-    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), Fichier});
-    return import.waitForFinished(15000) ? import.exitCode() : -1;
-}
-
 // The same fixture in a suite of its own: the cases that need a real X server run apart, on the
 // run's X display ("...X" suites).
 class GenerationESX : public GenerationES {};
@@ -517,12 +509,12 @@ TEST_F(GenerationESX, FenetresALEcranEtErreurDeLigneListeeSansBoite)
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* p = qobject_cast<TFormProgression*>(w); p && p->isVisible() && vues.Progression.isEmpty()) {
                 vues.Progression = p->windowTitle();
-                vues.CaptureProgression = Capturer(dossier + QStringLiteral("/etat-progression.png"));
+                vues.CaptureProgression = kwetest::CaptureEcran(dossier + QStringLiteral("/etat-progression.png"), 0);
             }
             if (auto* a = qobject_cast<TFormAttente*>(w); a && a->isVisible() && vues.Attente.isEmpty()) {
                 vues.Attente = a->windowTitle();
                 vues.TexteAttente = a->LabelAttente->text();
-                vues.CaptureAttente = Capturer(dossier + QStringLiteral("/etat-attente.png"));
+                vues.CaptureAttente = kwetest::CaptureEcran(dossier + QStringLiteral("/etat-attente.png"), 0);
             }
         }
         if (++appels > 1)

@@ -32,7 +32,7 @@ int LancerX(const QString& Programme, const QStringList& Arguments)
 {
     QProcess p;
     p.start(Programme, Arguments);
-    if (!p.waitForFinished(15000)) {
+    if (!p.waitForFinished(kwetest::KDelaiGenereuxMs)) {
         p.kill();
         p.waitForFinished(1000);
         return -1;
@@ -42,8 +42,7 @@ int LancerX(const QString& Programme, const QStringList& Arguments)
 
 int CaptureX(const QString& Nom)
 {
-    QTest::qWait(300);
-    return LancerX(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
+    return kwetest::CaptureEcran(Nom);
 }
 
 // The user in front of the screen: each window met is looked at once, photographed and answered

@@ -20,7 +20,6 @@
 #include <QElapsedTimer>
 #include <chrono>
 #include <QListWidget>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -202,7 +201,8 @@ TEST_P(IntegrationPendantUnRun, AttendDerriereLaFenetreOuAbandonneEnMots)
     kwetest::RepondeurBoites boites;
     if (GetParam().Abandonne)
         DefinirAttenteMaxTourEcriture(std::chrono::milliseconds(300));
-    kwecompta::TRunTenantLeDossier run(banc.Banc().BaseDossier().Fichier(), 2000);
+    // Held until the integration has returned when it must give up first.
+    kwecompta::TRunTenantLeDossier run(banc.Banc().BaseDossier().Fichier(), GetParam().Abandonne ? kwetest::KDelaiGenereuxMs : 2000);
     ASSERT_TRUE(run.Pret());
     ASSERT_TRUE(TTourEcritureDossier::Tenu());
     kwetest::TGuetFenetre guet(QStringLiteral("FormAttente"));
@@ -218,7 +218,9 @@ TEST_P(IntegrationPendantUnRun, AttendDerriereLaFenetreOuAbandonneEnMots)
         erreur = QString::fromUtf8(e.what());
     }
     const qint64 attente = t.elapsed();
+    const bool runEnCours = run.Tient();
     guet.Arreter();
+    run.Relacher();
     run.Attendre();
     EXPECT_FALSE(run.FErreur);
     QCoreApplication::processEvents();
@@ -226,7 +228,7 @@ TEST_P(IntegrationPendantUnRun, AttendDerriereLaFenetreOuAbandonneEnMots)
     // Every word the integration gave: what it raised, its error list, its boxes.
     const QString dit = QStringList{erreur, fermeur.Lignes().join(QLatin1Char('|')), boites.Messages.join(QLatin1Char('|'))}.join(QLatin1Char('|'));
     if (GetParam().Abandonne) {
-        EXPECT_LT(attente, 1800);
+        EXPECT_TRUE(runEnCours) << "gave up while the run still held the file";
         // The writers' turn or the file's writer, waited for: either says it in words.
         EXPECT_TRUE(dit.contains(QStringLiteral("synchronisation")) && dit.contains(QStringLiteral("après 1 seconde"))
                     && (dit.contains(QStringLiteral("Rien n'a été enregistré")) || dit.contains(QStringLiteral("rien n'a été écrit"))))
@@ -281,16 +283,6 @@ TEST(IntegrationEcrituresWebX, LaListeDErreursFermeeAuClavier)
     KWE_EXIGER_MARIADB(serveur);
     TBancIntegration banc(serveur);
     TModePortail mode(banc.Portail());
-    auto lancer = [](const QString& Programme, const QStringList& Arguments) {
-        QProcess p;
-        p.start(Programme, Arguments);
-        if (!p.waitForFinished(15000)) {
-            p.kill();
-            p.waitForFinished(1000);
-            return -1;
-        }
-        return p.exitCode();
-    };
     QStringList lignes;
     int capture = -1;
     kwetest::TScenarioX scenario(QStringLiteral("integration-web-erreurs"), {
@@ -303,10 +295,8 @@ TEST(IntegrationEcrituresWebX, LaListeDErreursFermeeAuClavier)
              auto* f = kwetest::ModaleActive<TFormIntErreurs>();
              for (int i = 0; i < f->ListBoxErreurs()->count(); ++i)
                  lignes << f->ListBoxErreurs()->item(i)->text();
-             QTest::qWait(300);
-             capture = lancer(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                         kwetest::OutputDir() + QStringLiteral("/integration-web-erreurs.png")});
-             lancer(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+             capture = kwetest::CaptureEcran(QStringLiteral("integration-web-erreurs.png"));
+             kwetest::XDoTool({QStringLiteral("key"), QStringLiteral("Escape")});
          }},
     });
     TIntegrationEcrituresWeb integration({4}, {}, nullptr, nullptr);

@@ -304,7 +304,7 @@ TEST(RecupEcrWeb, LienCarvelRetireEtRetabliDepuisLeMenu)
         // The menu opened from the keyboard.
         QContextMenuEvent clavier(QContextMenuEvent::Keyboard, grille->visualRect(grille->currentIndex()).center());
         QApplication::sendEvent(grille->viewport(), &clavier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fenetre.MenuLignes()->isVisible(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fenetre.MenuLignes()->isVisible(); }, kwetest::KDelaiGenereuxMs));
         EXPECT_TRUE(fenetre.ActionSupprimerLien->isVisible());
         EXPECT_TRUE(fenetre.ActionSupprimerLien->isEnabled());
         EXPECT_FALSE(fenetre.ActionRetablirLien->isVisible());

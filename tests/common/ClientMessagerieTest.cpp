@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -130,25 +131,38 @@ TEST_F(ClientMessagerieTest, NonInstalleLeDitEtRepondFaux)
 }
 
 // A mail program that never ends is stopped after the bridge's time-out, with a message; the
-// windows kept being served meanwhile.
+// windows kept being served meanwhile. The program notes its process id as it starts: one stopped
+// before it could (a loaded machine) is given twice the time again.
 TEST_F(ClientMessagerieTest, UnProgrammeQuiNeFinitPasEstArreteApresLeDelai)
 {
-    kwetest::TProgrammeEnregistreur programme(QStringLiteral("vireo"), 0, "echo $$ > \"$d/pid\"\nexec sleep 60\n");
-    TClientMessagerieVireo::DefinirInstallation(TInstallationClientMessagerie{
-        programme.Chemin(), QStringLiteral("u"), QStringLiteral("Secret"), QStringLiteral("srv"), QStringLiteral("b"), true, 500});
+    std::unique_ptr<kwetest::TProgrammeEnregistreur> programme;
+    bool envoye = true;
+    qint64 duree = 0;
     int tours = 0;
-    QTimer battement;
-    QObject::connect(&battement, &QTimer::timeout, [&] { ++tours; });
-    battement.start(20);
-    kwetest::RepondeurBoites boites;
-    QElapsedTimer chrono;
-    chrono.start();
-    EXPECT_FALSE(TClientMessagerieVireo::EnvoyerParClientMessagerie(QStringLiteral("a@x.fr"), QStringLiteral("S"),
-                                                                    QString(), QString()));
-    EXPECT_LT(chrono.elapsed(), 20000);
+    QStringList messages;
+    QByteArray pid;
+    const int delai = kwetest::DoublerDelaiJusquAPret(500, [&](int Delai) {
+        programme = std::make_unique<kwetest::TProgrammeEnregistreur>(
+            QStringLiteral("vireo"), 0, "echo $$ > \"$d/pid.part\" && mv \"$d/pid.part\" \"$d/pid\"\nexec sleep 300\n");
+        TClientMessagerieVireo::DefinirInstallation(TInstallationClientMessagerie{
+            programme->Chemin(), QStringLiteral("u"), QStringLiteral("Secret"), QStringLiteral("srv"), QStringLiteral("b"), true, Delai});
+        tours = 0;
+        QTimer battement;
+        QObject::connect(&battement, &QTimer::timeout, [&] { ++tours; });
+        battement.start(20);
+        kwetest::RepondeurBoites boites;
+        QElapsedTimer chrono;
+        chrono.start();
+        envoye = TClientMessagerieVireo::EnvoyerParClientMessagerie(QStringLiteral("a@x.fr"), QStringLiteral("S"), QString(), QString());
+        duree = chrono.elapsed();
+        messages = boites.Messages;
+        pid = kwetest::ReadFile(programme->Dossier() + QStringLiteral("/pid")).trimmed();
+        return !pid.isEmpty();
+    });
+    EXPECT_FALSE(envoye);
+    EXPECT_LT(duree, delai + 20000);
     EXPECT_GE(tours, 5) << "the event loop ran while the program was waited for";
-    EXPECT_EQ(boites.Messages, QStringList{QStringLiteral("Le client de messagerie ne répond plus : il a été arrêté.")});
-    const QByteArray pid = kwetest::ReadFile(programme.Dossier() + QStringLiteral("/pid")).trimmed();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Le client de messagerie ne répond plus : il a été arrêté.")});
     ASSERT_FALSE(pid.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/cmdline"))
                  && !kwetest::ReadFile(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/cmdline")).isEmpty())

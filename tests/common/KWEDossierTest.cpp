@@ -401,7 +401,7 @@ TEST_F(KWEDossierBases, UnVerrouTenuParUnAutreProcessusAbandonneLaSuppression)
     env.insert(QStringLiteral("KWE_VERROU_DOSSIER"), ldb);
     fils.setProcessEnvironment(env);
     fils.start(QCoreApplication::applicationFilePath(), {});
-    ASSERT_TRUE(fils.waitForReadyRead(20000));
+    ASSERT_TRUE(fils.waitForReadyRead(kwetest::KDelaiGenereuxMs));
     ASSERT_TRUE(fils.readAll().contains("PRET"));
 
     {
@@ -426,7 +426,7 @@ TEST_F(KWEDossierBases, UnVerrouTenuParUnAutreProcessusAbandonneLaSuppression)
     EXPECT_EQ(KWEDossier::ControlerPossibiliteSuppressionDonnees(QStringLiteral("01"), QStringLiteral("P1"), aPaie),
               aesdAbandonVerouillePaie);
     fils.closeWriteChannel();
-    ASSERT_TRUE(fils.waitForFinished(20000));
+    ASSERT_TRUE(fils.waitForFinished(kwetest::KDelaiGenereuxMs));
     EXPECT_EQ(fils.exitCode(), 0);
     // Released: the publication is the answer, and the lock file has gone.
     EXPECT_EQ(KWEDossier::ControlerPossibiliteSuppressionDonnees(QStringLiteral("01"), QStringLiteral("P1"), aPaie),

@@ -12,10 +12,8 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -350,10 +348,8 @@ TEST_F(ParametrageCommunFixture, LeVerificateurDeMiseAJourEstLanceAvecSesArgumen
     KWEProgramme::DeclarerNomExecutable(QStringLiteral("pympaie.exe"));
     KWEParametre::ToutSupprimer();
     ChargerParametrageCommun();
-    QElapsedTimer montre;
-    montre.start();
-    while (!QFile::exists(trace) && montre.elapsed() < 10000)
-        QThread::msleep(20);
+    // The checker runs on its own; it renames its whole trace into place.
+    ASSERT_TRUE(kwetest::AttendreFichier(trace));
     const QString lignes = QString::fromUtf8(kwetest::ReadFile(trace));
     EXPECT_EQ(lignes, QStringLiteral("/PROG=") + KWEProgramme::CheminExecutable() + QLatin1Char('\n'));
 }

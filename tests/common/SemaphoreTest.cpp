@@ -100,15 +100,18 @@ TEST_P(SemaphoreMoteurs, UnSemaphoreTenuDansUneTransactionSurLeFichierEstRefuseS
     const bool fichier = GetParam().Moteur != kwebases::TMoteurBase::MariaDB;
     {
         TTransactionBase transaction(*base);
+        // On a file, a wait between attempts long enough that giving up at once is told from it
+        // however slow the machine.
+        const int attenteEntreEssais = fichier ? 5000 : 300;
         QElapsedTimer chrono;
         chrono.start();
         const TPriseSemaphore prise =
-            Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), 300, 5);
+            Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), attenteEntreEssais, 5);
         const qint64 duree = chrono.elapsed();
         EXPECT_FALSE(prise.Pris);
         EXPECT_EQ(prise.Erreur, QString());
         if (fichier)
-            EXPECT_LT(duree, 300);
+            EXPECT_LT(duree, attenteEntreEssais);
         else
             EXPECT_GE(duree, 1500);
         EXPECT_EQ(JournalSemaphore().count(QStringLiteral("le semaphore \"MAJBALANCE\" existe déjà !")), fichier ? 1 : 5);
@@ -210,14 +213,14 @@ TEST_P(SemaphorePorteur, UnPorteurDisparuEstLibereParLePosteSuivantUnPorteurViva
     qint64 pid = 0;
     if (c.ProcessusVivant) {
         FVivant.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-        ASSERT_TRUE(FVivant.waitForStarted(5000));
+        ASSERT_TRUE(FVivant.waitForStarted(kwetest::KDelaiGenereuxMs));
         pid = FVivant.processId();
     } else {
         QProcess fini;
         fini.start(QStringLiteral("true"), {});
-        ASSERT_TRUE(fini.waitForStarted(5000));
+        ASSERT_TRUE(fini.waitForStarted(kwetest::KDelaiGenereuxMs));
         pid = fini.processId();
-        ASSERT_TRUE(fini.waitForFinished(5000));
+        ASSERT_TRUE(fini.waitForFinished(kwetest::KDelaiGenereuxMs));
     }
     Inserer(QStringLiteral("MAJBALANCE"), QStringLiteral("AUTRE"));
     if (c.AgeSecondes >= 0)
@@ -360,11 +363,14 @@ TEST(SemaphoreServeur, UnInterblocageDansLaPriseTermineLaTransactionSansLaLireCo
             }
         });
         QThread::msleep(300);
+        // A wait between attempts long enough that giving up at once is told from it however
+        // slow the machine (the deadlock comes whichever of the two asks first).
+        constexpr int attenteEntreEssais = 5000;
         QElapsedTimer chrono;
         chrono.start();
-        EXPECT_THROW(Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), 100, 20),
+        EXPECT_THROW(Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), QStringLiteral("ADM"), attenteEntreEssais, 5),
                      ETransactionInterrompue);
-        EXPECT_LT(chrono.elapsed(), 1500) << "no wait for a holder";
+        EXPECT_LT(chrono.elapsed(), attenteEntreEssais) << "no wait for a holder";
         attente.join();
         autre.Executer(QStringLiteral("ROLLBACK"));
         EXPECT_THROW(KWEBdd::ExecuterSQL(base, QStringLiteral("INSERT INTO SEMAPHORE (SE_CODE, SE_VAL) VALUES (\"APRES\", \"x\")")),

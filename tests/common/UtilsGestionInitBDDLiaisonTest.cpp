@@ -343,7 +343,7 @@ bool DemarrerDetenteurLiaison(QProcess& Fils, const QStringList& Fichiers)
 void ArreterDetenteurLiaison(QProcess& Fils)
 {
     Fils.closeWriteChannel();
-    EXPECT_TRUE(Fils.waitForFinished(30000));
+    EXPECT_TRUE(Fils.waitForFinished(kwetest::KDelaiGenereuxMs));
     EXPECT_EQ(Fils.exitCode(), 0);
 }
 

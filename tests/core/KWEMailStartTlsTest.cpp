@@ -186,7 +186,7 @@ protected:
         openssl.start(QStringLiteral("openssl"),
                       {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
                        "2", "-subj", "/CN=" + nom, "-addext", san, "-keyout", Cle(nom), "-out", Certificat(nom)});
-        ASSERT_TRUE(openssl.waitForFinished(30000));
+        ASSERT_TRUE(openssl.waitForFinished(kwetest::KDelaiGenereuxMs));
         ASSERT_EQ(openssl.exitStatus(), QProcess::NormalExit);
         ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
     }

@@ -34,7 +34,7 @@ protected:
                       {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                        "-days", "2", "-subj", "/CN=" + nom, "-addext", san, "-keyout", Cle(nom), "-out",
                        Certificat(nom)});
-        ASSERT_TRUE(openssl.waitForFinished(30000));
+        ASSERT_TRUE(openssl.waitForFinished(kwetest::KDelaiGenereuxMs));
         ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
     }
     static QString Certificat(const QString& nom) { return Dossier->filePath(nom + QStringLiteral(".crt")); }

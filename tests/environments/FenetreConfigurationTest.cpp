@@ -108,7 +108,7 @@ TEST_P(RacineFenetreConfiguration, LaRacineSaisieRemplaceLAncienneDansLesReperto
     QTest::keyClicks(fiche.EditRepRacineDonnees, QString::fromUtf8(cas.NouvelleRacine));
     kwetest::RepondeurBoites repondeur(QString::fromUtf8(cas.Reponse));
     QTest::keyClick(fiche.EditRepRacineDonnees, Qt::Key_Tab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !repondeur.Messages.isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !repondeur.Messages.isEmpty(); }, kwetest::KDelaiGenereuxMs));
     EXPECT_EQ(repondeur.Messages.size(), 1) << repondeur.Messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(repondeur.Messages.first(), QStringLiteral("En confirmant, tous les chemins contenant l'ancien répertoire des "
                                                          "données seront remplacés.\nÊtes-vous sûr ?"));

@@ -289,12 +289,21 @@ INSTANTIATE_TEST_SUITE_P(Gestes, AttenteDerriereFenetre,
 // message read whole on the window's lines, and the events go on meanwhile.
 TEST(AttenteDerriereFenetreCourte, FenetreSeulementPourUneAttenteQuiDure)
 {
+    // Three tries, two short pauses: well within the moment, unless a loaded machine held the
+    // process back past it; such a round is not the case checked and is made again.
     int vues = 0;
-    int essais = 0;
-    AttendreDerriereFenetreAttente(AttenteDe(QStringLiteral("Courte")), [&] {
-        vues += FenetresAttenteVisibles();
-        return ++essais == 3;
-    });
+    for (int tour = 0; tour < 20; ++tour) {
+        vues = 0;
+        int essais = 0;
+        QElapsedTimer duree;
+        duree.start();
+        AttendreDerriereFenetreAttente(AttenteDe(QStringLiteral("Courte")), [&] {
+            vues += FenetresAttenteVisibles();
+            return ++essais == 3;
+        });
+        if (duree.elapsed() < 100)
+            break;
+    }
     EXPECT_EQ(vues, 0);
 
     int minuteries = 0;
@@ -315,7 +324,8 @@ TEST(AttenteDerriereFenetreCourte, FenetreSeulementPourUneAttenteQuiDure)
                                                     && besoin.width() <= l->contentsRect().width() && f->width() == 329
                                                     && f->height() == 65;
                                        }
-                                       return t.elapsed() > 600;
+                                       // Long enough to be shown and to let the timer run a few times.
+                                       return (entier && minuteries > 5 && t.elapsed() > 600) || t.elapsed() > kwetest::KDelaiGenereuxMs;
                                    });
     EXPECT_TRUE(entier);
     EXPECT_GT(minuteries, 5);
@@ -332,10 +342,16 @@ TEST(AttenteDerriereFenetreImbriquee, LaFenetreDuTraitementMontreLAttente)
     attente.SurTraitement = [&](QObject*) {
         attente.SetValeurMax(10);
         attente.SetTexte(QStringLiteral("Génération des écritures..."));
+        // Its ticks come only once the wait shows in the window (which lets the events go on): the
+        // wait's text is read after that, whatever the delays a loaded machine adds.
+        int tics = 0;
+        QTimer minuterie;
+        QObject::connect(&minuterie, &QTimer::timeout, [&] { ++tics; });
+        minuterie.start(10);
         QElapsedTimer t;
         t.start();
         AttendreDerriereFenetreAttente(AttenteDe(QStringLiteral("Attente d'un autre poste...")), [&] {
-            if (t.elapsed() > 400) {
+            if ((t.elapsed() > 400 && tics > 0) || t.elapsed() > kwetest::KDelaiGenereuxMs) {
                 pendant = attente.Fenetre()->LabelAttente->text();
                 barrePendant = attente.Fenetre()->AdvProgressBar->isVisible();
                 fenetres = FenetresAttenteVisibles();

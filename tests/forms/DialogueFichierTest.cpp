@@ -33,7 +33,7 @@ TEST(DialogueFichierFrancais, TypesDatesEtColonnesEnFrancais)
     ASSERT_NE(fichiers, nullptr);
     const QString sous = QDir(dossier.path()).filePath(QStringLiteral("Sous-dossier"));
     const QString piece = QDir(dossier.path()).filePath(QStringLiteral("piece.pdf"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fichiers->index(piece).isValid() && fichiers->index(sous).isValid(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fichiers->index(piece).isValid() && fichiers->index(sous).isValid(); }, kwetest::KDelaiGenereuxMs));
     const auto texte = [&](const QString& Chemin, int Colonne) {
         return proxy->mapFromSource(fichiers->index(Chemin)).siblingAtColumn(Colonne).data().toString();
     };

@@ -35,10 +35,11 @@ protected:
                 FLignes = lignes;
                 ++FImpressions;
             });
-        // xdg-open stand-in: writes its argument into a file.
+        // xdg-open stand-in: writes its argument into a file, beside it first and renamed once
+        // whole (the program runs on its own: the test reads the file as soon as it is there).
         FAncienPath = qgetenv("PATH");
         const QString script = FTemp.filePath(QStringLiteral("xdg-open"));
-        kwetest::WriteFile(script, QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1/ouvert.txt'\n")
+        kwetest::WriteFile(script, QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1/ouvert.part' && mv -f '%1/ouvert.part' '%1/ouvert.txt'\n")
                                        .arg(FTemp.path()).toUtf8());
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", FTemp.path().toLocal8Bit() + ":" + FAncienPath);
@@ -53,8 +54,7 @@ protected:
     QString Ouvert()
     {
         const QString f = FTemp.filePath(QStringLiteral("ouvert.txt"));
-        (void)QTest::qWaitFor([&] { return QFile::exists(f); }, 3000);
-        return QFile::exists(f) ? QString::fromUtf8(kwetest::ReadFile(f)) : QString();
+        return kwetest::AttendreFichier(f) ? QString::fromUtf8(kwetest::ReadFile(f)) : QString();
     }
 
     QTemporaryDir FTemp;

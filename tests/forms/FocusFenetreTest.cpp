@@ -50,7 +50,7 @@ TEST(FocusFenetre, SuivantEtPrecedentEnBoucle)
     };
     for (const auto& c : cas) {
         c.depuis->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == c.depuis; }, 1000)) << c.nom;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == c.depuis; }, kwetest::KDelaiGenereuxMs)) << c.nom;
         EXPECT_EQ(KWEInfosFenetre::FocaliserSuivant(&f, c.avant), c.attendu) << c.nom;
         EXPECT_EQ(QApplication::focusWidget(), c.attendu) << c.nom;
     }
@@ -69,7 +69,7 @@ TEST(FocusFenetre, SansControleRienEtActivation)
     f2.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f2));
     KWEInfosFenetre::ActiverFenetre(f1.c);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &f1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &f1; }, kwetest::KDelaiGenereuxMs));
     // The offscreen screen has no panel.
     EXPECT_EQ(KWEInfosFenetre::ObtenirHauteurBarreDeTache(), -1);
 }

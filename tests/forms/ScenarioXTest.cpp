@@ -70,9 +70,13 @@ TEST(ScenarioX, UneBoiteSansReponseDansUneFenetreModaleEstFermeeParLaGarde)
         },
         "while waiting on \"the window, then a question nobody answers\" (0 of 1 steps done, in the action of the step); open: "
         "QMessageBox \"Sans réponse ?\"");
-    EXPECT_LT(chrono.elapsed(), 15000);
+    EXPECT_LT(chrono.elapsed(), kwetest::KDelaiGenereuxMs);
     ASSERT_TRUE(scenario);
     EXPECT_TRUE(scenario->Expire);
+    // Its own delay, not the default one (the screenshot and the closing that follow take what the
+    // machine gives them).
+    EXPECT_GE(scenario->CalmeAvantExpirationMs, 2000);
+    EXPECT_LT(scenario->CalmeAvantExpirationMs, TScenarioX::KDelaiParDefaut);
     EXPECT_FALSE(scenario->Termine);
     EXPECT_EQ(scenario->Faites, 1u);
     ASSERT_FALSE(scenario->Capture.isEmpty());

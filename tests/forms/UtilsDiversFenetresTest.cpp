@@ -88,7 +88,7 @@ TEST(UtilsDiversFenetres, BoutonListeOuvreSonMenuSousLui)
     QTest::mouseClick(bouton, Qt::RightButton);
     EXPECT_FALSE(menu.isVisible()) << "a right click opens nothing";
     QTest::mouseClick(bouton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, kwetest::KDelaiGenereuxMs));
     EXPECT_EQ(menu.pos(), bouton->mapToGlobal(QPoint(0, bouton->height())));
     menu.hide();
 }

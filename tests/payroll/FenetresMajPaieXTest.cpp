@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ int LancerMajPaieX(const QString& Programme, const QStringList& Arguments)
         return -1;
     QElapsedTimer montre;
     montre.start();
-    while (p.state() != QProcess::NotRunning && montre.elapsed() < 30000)
+    while (p.state() != QProcess::NotRunning && montre.elapsed() < kwetest::KDelaiGenereuxMs)
         QTest::qWait(20);
     if (p.state() != QProcess::NotRunning) {
         p.kill();
@@ -76,7 +77,10 @@ TEST(FenetresMajPaieX, LAttentePuisLeRapportSeFermeAuClavier)
     TAttente attente;
     DataModuleBDDPaie()->OuvrirCommun(&attente);
 
-    // Outside the program: waits for the waiting window of the pass and photographs it.
+    // Outside the program: waits for the waiting window of the pass, notes that it saw it, and
+    // photographs the screen (a record, which a loaded machine may not leave in time).
+    QTemporaryDir marques;
+    const QString vue = marques.filePath(QStringLiteral("attente-vue"));
     const QString ecranAttente = kwetest::OutputDir() + QStringLiteral("/paie_maj_attente_xvfb.png");
     QFile::remove(ecranAttente);
     QProcess observateur;
@@ -84,13 +88,13 @@ TEST(FenetresMajPaieX, LAttentePuisLeRapportSeFermeAuClavier)
     // tree ends it with BadWindow, and the pass is simply made again.
     observateur.start(QStringLiteral("sh"), {"-c", QStringLiteral("for i in $(seq 200); do "
                                                                    "if xdotool search --onlyvisible --name '^Patientez' >/dev/null 2>&1; "
-                                                                   "then exec import -window root '%1'; fi; sleep 0.05; done; exit 1")
-                                                        .arg(ecranAttente)});
+                                                                   "then : > '%2'; exec import -window root '%1'; fi; sleep 0.05; done; exit 1")
+                                                        .arg(ecranAttente, vue)});
     ASSERT_TRUE(observateur.waitForStarted(10000));
 
-    QString ecranRapport, titre;
+    QString titre;
     QStringList lignes;
-    int code = -1;
+    int code = -1, captureRapport = -1;
     // The report, once shown and holding the keyboard: read, photographed, then closed with Escape
     // from outside.
     kwetest::TScenarioX scenario(QStringLiteral("paie-maj-rapport"), {
@@ -106,23 +110,27 @@ TEST(FenetresMajPaieX, LAttentePuisLeRapportSeFermeAuClavier)
              titre = f->windowTitle();
              for (int i = 0; i < f->ListBoxErreurs()->count(); ++i)
                  lignes << f->ListBoxErreurs()->item(i)->text();
-             QTest::qWait(300);
-             ecranRapport = kwetest::OutputDir() + QStringLiteral("/paie_maj_rapport_xvfb.png");
-             LancerMajPaieX(QStringLiteral("import"), {"-window", "root", ecranRapport});
+             captureRapport = kwetest::CaptureEcran(QStringLiteral("paie_maj_rapport_xvfb.png"));
              code = LancerMajPaieX(QStringLiteral("xdotool"), {"key", "Escape"});
          }},
     });
     TMajPaie maj;
     maj.MettreAJour(true);
     EXPECT_TRUE(scenario.Reussi());
-    observateur.waitForFinished(10000);
+    if (observateur.state() != QProcess::NotRunning && !observateur.waitForFinished(kwetest::KDelaiCaptureMs)) {
+        observateur.kill();
+        observateur.waitForFinished(1000);
+        QFile::remove(ecranAttente);
+    }
+    if (QFileInfo::exists(vue) && QFileInfo(ecranAttente).size() == 0)
+        kwetest::NoterCaptureNonFaite(ecranAttente, QStringLiteral("the observer's import did not end in time"));
 
     EXPECT_EQ(code, 0);
     EXPECT_EQ(titre, QStringLiteral("Rapport de mise à jour du paramétrage de paie"));
     EXPECT_EQ(lignes.value(0), QStringLiteral("LIBELLES :"));
     EXPECT_TRUE(lignes.contains(QStringLiteral("Importation du fichier taux.cai effectuée."))) << lignes.join('\n').toStdString();
-    EXPECT_GT(QFileInfo(ecranAttente).size(), 0) << "the waiting window was seen by the window system";
-    EXPECT_GT(QFileInfo(ecranRapport).size(), 0);
+    EXPECT_TRUE(QFileInfo::exists(vue)) << "the waiting window was seen by the window system";
+    EXPECT_EQ(captureRapport, 0);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the report is closed";
     auto q = KWEBdd::CreerRequete(QStringLiteral("DB_C_PAIE"), QStringLiteral("SELECT COUNT(*) AS N FROM VAR_CAISSE"));
     EXPECT_EQ(q->FieldByName(QStringLiteral("N"))->AsInteger(), 3000);

@@ -41,16 +41,13 @@ void Xdotool(const QStringList& Arguments)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), Arguments);
-    if (!p.waitForFinished(10000))
+    if (!p.waitForFinished(30000))
         p.kill();
 }
 
 void Capture(const QString& Nom)
 {
-    QProcess p;
-    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), kwetest::OutputDir() + QLatin1Char('/') + Nom});
-    if (!p.waitForFinished(20000))
-        p.kill();
+    kwetest::CaptureEcran(Nom, 0);
 }
 
 using kwetest::TScenarioX;
@@ -192,10 +189,13 @@ TEST(FenetresPaieFillonX, AKeyStolenByAnotherWindowFailsTheScenarioWithinItsGuar
             f.AfficherFeuille();
         },
         "waiting on \"the windows closed after \"Escape\"\"");
-    // The guard ran out once the last key was sent, not long after its delay, and closed both windows.
-    EXPECT_LT(chrono.elapsed(), 15000);
+    // The guard ran out once the last key was sent, after its own delay (not the default one), and
+    // closed both windows.
+    EXPECT_LT(chrono.elapsed(), kwetest::KDelaiGenereuxMs);
     ASSERT_TRUE(scenario);
     EXPECT_TRUE(scenario->Expire);
+    EXPECT_GE(scenario->CalmeAvantExpirationMs, 3000);
+    EXPECT_LT(scenario->CalmeAvantExpirationMs, TScenarioX::KDelaiParDefaut);
     EXPECT_EQ(scenario->Faites, 3u);
     EXPECT_EQ(scenario->EtapeAttendue, QStringLiteral("the windows closed after \"Escape\""));
     ASSERT_FALSE(scenario->Capture.isEmpty());

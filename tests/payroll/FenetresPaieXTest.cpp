@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -39,7 +38,7 @@ int LancerFenetresPaie(const QString& Programme, const QStringList& Arguments, Q
         return -1;
     QElapsedTimer montre;
     montre.start();
-    while (p.state() != QProcess::NotRunning && montre.elapsed() < 30000)
+    while (p.state() != QProcess::NotRunning && montre.elapsed() < kwetest::KDelaiGenereuxMs)
         QTest::qWait(20);
     if (p.state() != QProcess::NotRunning) {
         p.kill();
@@ -51,12 +50,6 @@ int LancerFenetresPaie(const QString& Programme, const QStringList& Arguments, Q
     return p.exitCode();
 }
 
-QString CaptureFenetresPaie(const QString& Nom)
-{
-    const QString ecran = kwetest::OutputDir() + QLatin1Char('/') + Nom;
-    LancerFenetresPaie(QStringLiteral("import"), {"-window", "root", ecran});
-    return ecran;
-}
 
 class FenetresPaieX : public ::testing::Test {
 protected:
@@ -76,7 +69,7 @@ protected:
 TEST_F(FenetresPaieX, LaFenetreDAttenteDesCommuns)
 {
     QString titre, texte, trouvee;
-    QString ecran;
+    int capture = -1;
     FBanc->Raccords.Pendant = [&] {
         QTest::qWait(300);
         if (QWidget* w = QApplication::activeModalWidget()) {
@@ -88,14 +81,14 @@ TEST_F(FenetresPaieX, LaFenetreDAttenteDesCommuns)
         QByteArray sortie;
         LancerFenetresPaie(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Patientez\\.\\.\\.$"}, &sortie);
         trouvee = QString::fromLatin1(sortie).trimmed();
-        ecran = CaptureFenetresPaie(QStringLiteral("paie_attente_communs_xvfb.png"));
+        capture = kwetest::CaptureEcran(QStringLiteral("paie_attente_communs_xvfb.png"), 0);
     };
     FBanc->DefinirRaccords();
     DataModuleBDDPaie()->OuvrirCommun(nullptr);
     EXPECT_EQ(titre, QStringLiteral("Patientez..."));
     EXPECT_TRUE(texte.contains(QStringLiteral("Ouverture des communs (Marvesse)..."))) << texte.toStdString();
     EXPECT_FALSE(trouvee.isEmpty()) << "xdotool finds the window by its title";
-    EXPECT_GT(QFileInfo(ecran).size(), 0);
+    EXPECT_EQ(capture, 0);
     EXPECT_TRUE(DataModuleBDDPaie()->DatabaseC_PAIE()->Connected());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the window is gone";
 }
@@ -121,7 +114,6 @@ TEST_F(FenetresPaieX, LaBoiteDeVersionSeFermeAuClavier)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(message.startsWith(QStringLiteral("Récupération impossible ! \r\nVotre version de base de données de paie (10)")))
         << message.toStdString();
-    EXPECT_GT(QFileInfo(ecran).size(), 0);
     EXPECT_FALSE(DataModuleBDDPaie()->DatabaseD_PAIE()->Connected());
 }
 

@@ -97,8 +97,10 @@ public:
                     continue;
                 ++FConnexions;
                 char tampon[4096];
+                // Until the caller closes (it waits for an answer that never comes) or goes quiet
+                // for long.
                 pollfd q{c, POLLIN, 0};
-                while (poll(&q, 1, 300) > 0) {
+                while (poll(&q, 1, 10000) > 0) {
                     const ssize_t lu = read(c, tampon, sizeof tampon);
                     if (lu <= 0)
                         break;
@@ -145,7 +147,8 @@ TEST(PontNETHttpTest, UneAdresseEnClairHorsDeLaBoucleNeRecoitNiJetonNiArgument)
     TPointAccesOxaClient point;
     point.Adresse = QStringLiteral("http://%1:%2/").arg(hote).arg(ecoute.Port());
     point.Jeton = QStringLiteral("jeton-secret-du-service");
-    point.DelaiMs = 5000;
+    // A call that went out would wait that long for its answer.
+    point.DelaiMs = 30000;
     TPontNETHttp pont(point);
     QElapsedTimer chrono;
     chrono.start();
@@ -159,7 +162,7 @@ TEST(PontNETHttpTest, UneAdresseEnClairHorsDeLaBoucleNeRecoitNiJetonNiArgument)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("(sandbox)"))) << e.what();
         EXPECT_FALSE(e.Message().contains(QStringLiteral("MotDePasse-42")));
     }
-    EXPECT_LT(chrono.elapsed(), 1000);
+    EXPECT_LT(chrono.elapsed(), 15000) << "refused before any connection";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(ecoute.Connexions(), 0);
     EXPECT_TRUE(ecoute.Recu().isEmpty());
@@ -169,6 +172,11 @@ TEST(PontNETHttpTest, UneAdresseEnClairHorsDeLaBoucleNeRecoitNiJetonNiArgument)
     point.DelaiMs = 1000;
     TPontNETHttp bouclee(point);
     EXPECT_THROW(bouclee.MethodCall(1, QStringLiteral("Connect"), {}, 0), EPontNET);
+    // The listener's thread reads in its own time.
+    QElapsedTimer lecture;
+    lecture.start();
+    while (!ecoute.Recu().contains("X-Jeton: jeton-secret-du-service") && lecture.elapsed() < kwetest::KDelaiGenereuxMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(ecoute.Connexions(), 1);
     EXPECT_TRUE(ecoute.Recu().contains("X-Jeton: jeton-secret-du-service"));
 }

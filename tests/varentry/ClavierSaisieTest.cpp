@@ -91,7 +91,7 @@ TEST_F(ClavierSaisieTest, FermerLApercuRendLeFocusALaCellule)
     ASSERT_TRUE(previsu);
     ASSERT_TRUE(QTest::qWaitForWindowActive(previsu));
     QTest::mouseClick(previsu->findChild<QToolButton*>(QStringLiteral("ToolButtonFermer")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return previsu.isNull(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return previsu.isNull(); }, kwetest::KDelaiGenereuxMs));
     ASSERT_TRUE(QTest::qWaitForWindowActive(&FFenetre));
     EXPECT_EQ(QApplication::focusWidget(), grille);
     EXPECT_EQ(grille->currentIndex(), cellule);

@@ -27,7 +27,7 @@
 namespace {
 
 // Waits (running the event loop) until the file exists; false after the delay.
-bool AttendreFichierPartage(const QString& chemin, int delaiMs = 30000)
+bool AttendreFichierPartage(const QString& chemin, int delaiMs = kwetest::KDelaiGenereuxMs)
 {
     QElapsedTimer t;
     t.start();
@@ -140,7 +140,7 @@ TEST_F(FichierPartageSaisieTest, SecondProgrammePrevenuEnLectureSeuleEtSaisieDuP
 
     // The first program types 77 and validates.
     kwetest::WriteFile(Chemin("suite"), "suite");
-    ASSERT_TRUE(premier.waitForFinished(30000));
+    ASSERT_TRUE(premier.waitForFinished(kwetest::KDelaiGenereuxMs));
     EXPECT_EQ(premier.exitCode(), 0);
     EXPECT_EQ(LignePartagee(fichier, "000010"), QStringLiteral("#000010;Aubert;Paul;30/12/1899;#02;77;;6;;"));
     // It let the file go, and its user file with it.

@@ -157,7 +157,7 @@ TEST(GedSuppleantProgramme, RepondAuxActionsSurLeMagasin)
                  QStringLiteral("-SERVEUR=srv"), QStringLiteral("-BASE=oxa"),
                  QStringLiteral("-DEMANDE=") + d.filePath(QStringLiteral("Demande.xml")),
                  QStringLiteral("-REPONSE=") + d.filePath(QStringLiteral("Reponse")) + QLatin1Char('/')});
-        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_TRUE(p.waitForFinished(kwetest::KDelaiGenereuxMs));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     };
     const auto client = [](ged::TListeAction& actions, ged::TValTypeMAJ type, const QString& nom) {

@@ -8,7 +8,9 @@
 #include "tests/clientservice/ged/BancDocumentsGed.h"
 #include "tests/clientservice/ged/LecteurIntErreursGed.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/TestSupport.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <functional>
@@ -178,7 +180,9 @@ TEST(DocumentsGed, ChoixDuNoeudRechercheParNoeudsEtOuverture)
     banc.Ged.DaaID = int(d2);
     banc.Ged.OuvrirDocument();
     const QString ouverture = QStringLiteral("OUVERTURE DAA_ID=") + QString::number(d2);
-    for (int i = 0; i < 200 && !banc.Journal().contains(ouverture); ++i)
+    QElapsedTimer lancement;
+    lancement.start();
+    while (!banc.Journal().contains(ouverture) && lancement.elapsed() < kwetest::KDelaiGenereuxMs)
         QThread::msleep(50);
     EXPECT_TRUE(banc.Journal().contains(ouverture)) << banc.Journal().toStdString();
     EXPECT_TRUE(banc.Journal().contains(QStringLiteral("-USER=DUP -FICHIERPASS=")));
@@ -247,11 +251,10 @@ TEST(DocumentsGed, OuvertureDuMagasinEtApercuDUneListeDemandesRecues)
         SCOPED_TRACE(c.Nom);
         c.Appel(banc.Ged);
         ++rang;
-        // The program may still be running: its journal copy of the request tells it has read it.
+        // The program may still be running: its journal copy of the request, renamed into place
+        // once whole, tells it has read it.
         const QString copie = banc.Chemin(QStringLiteral("journal/Demande_%1.xml").arg(rang));
-        for (int i = 0; i < 200 && !QFile::exists(copie); ++i)
-            QThread::msleep(50);
-        QThread::msleep(100);
+        EXPECT_TRUE(kwetest::AttendreFichier(copie));
         const QByteArray demande = banc.Demande(rang);
         QList<QByteArray> actions;
         for (const QByteArray& l : demande.split('\n'))

@@ -36,19 +36,6 @@ namespace {
 
 const QString KClientEchangesGed = QStringLiteral("010042");
 
-// Waits until a file exists (true) or the time is up.
-bool AttendreFichierEchangesGed(const QString& Fichier, int DelaiMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(Fichier)) {
-        if (t.elapsed() > DelaiMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 // Every file (hidden ones too) under a folder, relative paths.
 QStringList ContenuEchangesGed(const QString& Dossier)
 {
@@ -100,7 +87,7 @@ KWE_PROCESSUS_ENFANT(GedEchangeConcurrent)
     kwetest::RepondeurBoites boites;
     TLecteurIntErreursGed lecteur;
     const QString signal = qEnvironmentVariable("KWE_GED_SIGNAL");
-    if (!signal.isEmpty() && !AttendreFichierEchangesGed(signal, 60000))
+    if (!signal.isEmpty() && !kwetest::AttendreFichier(signal))
         return 3;
     const bool lu = banc.Ged.RecupererDocument();
     for (const QString& m : boites.Messages + lecteur.Lignes)
@@ -139,18 +126,38 @@ protected:
 
 // A is killed at its time-out while B, on the same environment, runs a whole exchange: A reads
 // nothing (-1, false), B its own document. A's time-out leaves its program ten times what it
-// needs to write its journal (B starts on it) and B the time of its exchange.
+// needs to write its journal on an idle machine (B starts on it) and B the time of its exchange;
+// an A whose program was killed before it wrote its journal (a loaded machine) is run again, with
+// a B of its own, with twice the time-out.
 TEST_F(EchangesGed, DeuxProcessusCeluiDontLEchangeEchoueNeLitRien)
 {
-    const QString echanges = Chemin(QStringLiteral("tmp/GED"));
-    auto a = LancerEnfantEchangesGed(echanges, Scenario(Chemin(QStringLiteral("journalA")), "Bloquer=1\n"), 3000);
-    auto b = LancerEnfantEchangesGed(echanges, Scenario(Chemin(QStringLiteral("journalB")), "Choix.RECUP_DOC=" + QByteArray::number(D2) + "\n"),
-                                     60000, Chemin(QStringLiteral("signal")));
-    // B runs its exchange while A's program hangs.
-    ASSERT_TRUE(AttendreFichierEchangesGed(Chemin(QStringLiteral("journalA/commandes.txt")), 60000)) << a->readAll().toStdString();
-    kwetest::WriteFile(Chemin(QStringLiteral("signal")), "go");
+    QString echanges, journalA;
+    std::unique_ptr<QProcess> a, b;
+    kwetest::DoublerDelaiJusquAPret(3000, [&](int Delai) {
+        const QString essai = Chemin(QStringLiteral("essai-%1/").arg(Delai));
+        echanges = essai + QStringLiteral("tmp/GED");
+        journalA = essai + QStringLiteral("journalA/commandes.txt");
+        a = LancerEnfantEchangesGed(echanges, Scenario(essai + QStringLiteral("journalA"), "Bloquer=1\n"), Delai);
+        b = LancerEnfantEchangesGed(echanges, Scenario(essai + QStringLiteral("journalB"), "Choix.RECUP_DOC=" + QByteArray::number(D2) + "\n"),
+                                    60000, essai + QStringLiteral("signal"));
+        // B runs its exchange while A's program hangs.
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(journalA) && !a->waitForFinished(20) && t.elapsed() < kwetest::KDelaiGenereuxMs) {
+        }
+        if (!QFileInfo::exists(journalA)) {
+            b->kill();
+            b->waitForFinished(60000);
+            a->waitForFinished(60000);
+            return false;
+        }
+        kwetest::WriteFile(essai + QStringLiteral("signal"), "go");
+        return true;
+    });
+    ASSERT_TRUE(QFileInfo::exists(journalA)) << a->readAll().toStdString();
     ASSERT_TRUE(b->waitForFinished(60000));
-    ASSERT_TRUE(a->waitForFinished(60000));
+    // (A may have ended already, seen ending while its journal was waited for.)
+    ASSERT_TRUE(a->state() == QProcess::NotRunning || a->waitForFinished(60000));
     EXPECT_EQ(b->exitCode(), 0);
     EXPECT_EQ(DocumentLuEchangesGed(*b), QString::number(D2));
     EXPECT_EQ(a->exitCode(), 1);
@@ -169,7 +176,7 @@ TEST_F(EchangesGed, DeuxEchangesQuiSeChevauchentLisentChacunLeSien)
                                      60000);
     auto b = LancerEnfantEchangesGed(echanges, Scenario(Chemin(QStringLiteral("journalB")), "Choix.RECUP_DOC=" + QByteArray::number(D2) + "\n"),
                                      60000, Chemin(QStringLiteral("signal")));
-    ASSERT_TRUE(AttendreFichierEchangesGed(Chemin(QStringLiteral("journalA/commandes.txt")), 60000)) << a->readAll().toStdString();
+    ASSERT_TRUE(kwetest::AttendreFichier(Chemin(QStringLiteral("journalA/commandes.txt")))) << a->readAll().toStdString();
     kwetest::WriteFile(Chemin(QStringLiteral("signal")), "go");
     ASSERT_TRUE(b->waitForFinished(60000));
     // A still runs (its program waits for B's end): B's exchange went by while A's was open.
@@ -325,7 +332,9 @@ TEST(EchangesGedDetaches, AucunFichierDeMotDePasseNeResteApresLesProgrammes)
         return fin < 0 || ligne.mid(fin + 2, 1) == "Z";
     };
     const auto attendreFin = [&](qint64 Pid) {
-        for (int i = 0; i < 3000 && !termine(Pid); ++i)
+        QElapsedTimer t;
+        t.start();
+        while (!termine(Pid) && t.elapsed() < kwetest::KDelaiGenereuxMs)
             QThread::msleep(10);
         return termine(Pid);
     };

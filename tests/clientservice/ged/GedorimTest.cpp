@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <memory>
 
 namespace ged {
 
@@ -80,19 +81,30 @@ TEST(Gedorim, EchangeAvecLeProgrammeEtArgumentsDansLOrdre)
     EXPECT_FALSE(banc.Ged.ExisteErreurReponse(QStringLiteral("FERME_1.xml")));
 }
 
+// A program that never ends is killed at the time-out. It notes its command line as soon as it
+// starts: one killed before it could (a loaded machine) is given twice the time again.
 TEST(Gedorim, ProgrammeBloqueArreteAuDelai)
 {
-    BancGedorimTest banc;
-    banc.Scenario("Bloquer=1\n");
-    banc.Ged.DelaiAttenteMs = 1500;
-    banc.Ged.AjouterAction(aFermer);
-    kwetest::RepondeurBoites boites;
-    EXPECT_FALSE(banc.Ged.Executer(false));
-    ASSERT_EQ(boites.Messages.size(), 1);
-    EXPECT_EQ(boites.Messages[0], QStringLiteral("Le programme de GED ne répond plus : il a été arrêté."));
-    ASSERT_GT(banc.Ged.DernierPid(), 0);
-    EXPECT_NE(::kill(pid_t(banc.Ged.DernierPid()), 0), 0) << "the program was killed";
-    EXPECT_TRUE(banc.Journal().contains(QStringLiteral("-DEMANDE=")));
+    std::unique_ptr<BancGedorimTest> banc;
+    bool execute = true;
+    QStringList messages;
+    kwetest::DoublerDelaiJusquAPret(1500, [&](int Delai) {
+        banc.reset();   // before the next one: each gives back the scenario variable it found
+        banc = std::make_unique<BancGedorimTest>();
+        banc->Scenario("Bloquer=1\n");
+        banc->Ged.DelaiAttenteMs = Delai;
+        banc->Ged.AjouterAction(aFermer);
+        kwetest::RepondeurBoites boites;
+        execute = banc->Ged.Executer(false);
+        messages = boites.Messages;
+        return banc->Journal().contains(QStringLiteral("-DEMANDE="));
+    });
+    EXPECT_FALSE(execute);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("Le programme de GED ne répond plus : il a été arrêté."));
+    ASSERT_GT(banc->Ged.DernierPid(), 0);
+    EXPECT_NE(::kill(pid_t(banc->Ged.DernierPid()), 0), 0) << "the program was killed";
+    EXPECT_TRUE(banc->Journal().contains(QStringLiteral("-DEMANDE=")));
 }
 
 TEST(Gedorim, ReponseDocumentEtCodeClient)

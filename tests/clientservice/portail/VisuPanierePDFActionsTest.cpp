@@ -36,9 +36,7 @@ namespace {
 
 bool AttendreActionsVisuPaniere(const std::function<bool()>& Condition)
 {
-    for (int i = 0; i < 500 && !Condition(); ++i)
-        QTest::qWait(20);
-    return Condition();
+    return QTest::qWaitFor(Condition, kwetest::KDelaiGenereuxMs);
 }
 
 // Runs Action on the first visible top-level widget of type T that opens (once).

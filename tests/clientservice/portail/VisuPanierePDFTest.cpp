@@ -10,6 +10,7 @@
 #include "tests/clientservice/portail/BancVisuPaniere.h"
 #include "tests/fixtures/BouchonPortail.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QBuffer>
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -38,12 +38,10 @@ using carvel::TModeAffichage;
 
 namespace {
 
-// Waits (events flowing) up to five seconds for Condition; its last value.
+// Waits (events flowing) for Condition, within the generous bound; its last value.
 bool AttendreVisuPaniere(const std::function<bool()>& Condition)
 {
-    for (int i = 0; i < 250 && !Condition(); ++i)
-        QTest::qWait(20);
-    return Condition();
+    return QTest::qWaitFor(Condition, kwetest::KDelaiGenereuxMs);
 }
 
 // Runs Action once Fenetre is shown (after its loading's waiting window).
@@ -79,7 +77,7 @@ protected:
     void Ouvrir(int Paniere)
     {
         Fenetre->AfficherFeuille(Paniere, nullptr, TModeAffichage::maDefaut);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get(), kwetest::KDelaiGenereuxMs));
     }
     QStringList Elements() const
     {
@@ -259,7 +257,7 @@ TEST_F(VisuPanierePDFTest, FermetureRefuseeTantQueLAjoutEstOuvert)
 {
     bool ferme = false;
     Fenetre->AfficherFeuille(1, [&] { ferme = true; }, TModeAffichage::maDefaut);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Fenetre.get(), kwetest::KDelaiGenereuxMs));
     bool ajoutVu = false, visuResteOuverte = false;
     QTimer guet;
     guet.setInterval(20);
@@ -300,8 +298,8 @@ TEST_F(VisuPanierePDFTestX, SousGestionnaireDeFenetresAuClavier)
     auto xdotool = [](const QStringList& Arguments) {
         QProcess p;
         p.start(QStringLiteral("xdotool"), Arguments);
-        // The window answers while xdotool waits for it; xdotool is given 15 s.
-        if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 15000)) {
+        // The window answers while xdotool waits for it.
+        if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, kwetest::KDelaiGenereuxMs)) {
             p.kill();
             p.waitForFinished(1000);
             return -1;
@@ -330,15 +328,7 @@ TEST_F(VisuPanierePDFTestX, SousGestionnaireDeFenetresAuClavier)
     EXPECT_TRUE(AttendreVisuPaniere([&] { return Fenetre->ComboBoxPourcentage->currentText() == QLatin1String("500 %"); }))
         << Fenetre->ComboBoxPourcentage->currentText().toStdString();
     EXPECT_EQ(Fenetre->WPViewPDFSelectionner->Commande(49), 500);
-    QTest::qWait(300);
-    const QString ecran = kwetest::OutputDir() + QStringLiteral("/visu_paniere_xvfb.png");
-    QProcess import;
-    import.start(QStringLiteral("import"), {"-window", "root", ecran});
-    ASSERT_TRUE(import.waitForStarted()) << import.errorString().toStdString();
-    if (!QTest::qWaitFor([&import] { return import.state() == QProcess::NotRunning; }, 15000))
-        import.kill();
-    EXPECT_EQ(import.exitCode(), 0) << import.readAllStandardError().toStdString();
-    EXPECT_TRUE(QFileInfo(ecran).size() > 0) << ecran.toStdString();
+    EXPECT_EQ(kwetest::CaptureEcran(QStringLiteral("visu_paniere_xvfb.png")), 0);
 }
 
 }   // namespace

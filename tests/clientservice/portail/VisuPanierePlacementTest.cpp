@@ -7,6 +7,7 @@
 #include "clientservice/portail/F_VisuPanierePDF.h"
 #include "core/U_KWERegistre.h"
 #include "tests/clientservice/portail/BancVisuPaniere.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -204,11 +205,12 @@ TEST_F(VisuPanierePlacementX, DeplaceeParLeGestionnaireEtRouverteAuMemeEndroit)
     auto outil = [](const QString& Programme, const QStringList& Arguments) {
         QProcess p;
         p.start(Programme, Arguments);
-        for (int i = 0; i < 500 && p.state() != QProcess::NotRunning; ++i)
-            QTest::qWait(20);   // the window answers while the tool waits for it
-        if (p.state() != QProcess::NotRunning)
+        // The window answers while the tool waits for it.
+        if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, kwetest::KDelaiGenereuxMs)) {
             p.kill();
-        p.waitForFinished(1000);
+            p.waitForFinished(1000);
+            return -1;
+        }
         return p.exitCode();
     };
     QRect laissee;
@@ -216,7 +218,7 @@ TEST_F(VisuPanierePlacementX, DeplaceeParLeGestionnaireEtRouverteAuMemeEndroit)
     {
         TFormVisuPanierePDF fenetre;
         fenetre.AfficherFeuille(1, nullptr, TModeAffichage::maDefaut);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre, kwetest::KDelaiGenereuxMs));
         const QString id = QString::number(fenetre.winId());
         ASSERT_EQ(outil(QStringLiteral("xdotool"), {"windowactivate", "--sync", id}), 0);
         ASSERT_EQ(outil(QStringLiteral("xdotool"), {"windowsize", "--sync", id, "880", "560"}), 0);
@@ -228,20 +230,18 @@ TEST_F(VisuPanierePlacementX, DeplaceeParLeGestionnaireEtRouverteAuMemeEndroit)
         laissee = fenetre.geometry();
         largeurListe = fenetre.PanelGauche->width();
         EXPECT_NE(laissee.size(), QSize(1008, 661));
-        EXPECT_EQ(outil(QStringLiteral("import"), {"-window", "root", kwetest::OutputDir() + "/visu_paniere_placement_avant.png"}), 0);
+        EXPECT_EQ(kwetest::CaptureEcran(QStringLiteral("visu_paniere_placement_avant.png")), 0);
         fenetre.ListBoxDocuments->setFocus();
         ASSERT_EQ(outil(QStringLiteral("xdotool"), {"key", "--clearmodifiers", "Escape"}), 0);
-        for (int i = 0; i < 100 && fenetre.isVisible(); ++i)
-            QTest::qWait(20);
-        EXPECT_FALSE(fenetre.isVisible()) << "Escape did not close the window";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !fenetre.isVisible(); }, kwetest::KDelaiGenereuxMs)) << "Escape did not close the window";
     }
     TFormVisuPanierePDF fenetre;
     fenetre.AfficherFeuille(1, nullptr, TModeAffichage::maDefaut);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre, kwetest::KDelaiGenereuxMs));
     QTest::qWait(300);
     EXPECT_EQ(fenetre.geometry(), laissee);
     EXPECT_EQ(fenetre.PanelGauche->width(), largeurListe);
-    EXPECT_EQ(outil(QStringLiteral("import"), {"-window", "root", kwetest::OutputDir() + "/visu_paniere_placement_apres.png"}), 0);
+    EXPECT_EQ(kwetest::CaptureEcran(QStringLiteral("visu_paniere_placement_apres.png")), 0);
     fenetre.close();
 }
 

@@ -360,7 +360,7 @@ TEST_P(EditeurRTFCodes, CodesReplacedOnlyForPrint)
     EXPECT_EQ(editeur.WPRichText->toPlainText(), QString::fromUtf8(cas.Texte));
     QProcess texte;
     texte.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(texte.waitForFinished(20000));
+    ASSERT_TRUE(texte.waitForFinished(kwetest::KDelaiGenereuxMs));
     const QString imprime = QString::fromUtf8(texte.readAllStandardOutput()).simplified();
     EXPECT_TRUE(imprime.startsWith(QString::fromUtf8(cas.Imprime))) << imprime.toStdString();
     EXPECT_EQ(imprime.count(QLatin1Char('[')), QString::fromUtf8(cas.Imprime).count(QLatin1Char('[')));

@@ -694,11 +694,11 @@ TEST_P(NotesCycle, SyntheseImprimeeAvantLeDocument)
     guetteur.stop();
     QProcess pages;
     pages.start(QStringLiteral("pdfinfo"), {pdf});
-    ASSERT_TRUE(pages.waitForFinished(20000));
+    ASSERT_TRUE(pages.waitForFinished(kwetest::KDelaiGenereuxMs));
     EXPECT_TRUE(QString::fromUtf8(pages.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))));
     QProcess texte;
     texte.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(texte.waitForFinished(20000));
+    ASSERT_TRUE(texte.waitForFinished(kwetest::KDelaiGenereuxMs));
     const QString imprime = QString::fromUtf8(texte.readAllStandardOutput());
     const qsizetype synthese = imprime.indexOf(QStringLiteral("* 101000 : Capital"));
     EXPECT_GE(synthese, 0) << imprime.toStdString();

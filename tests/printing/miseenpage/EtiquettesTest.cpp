@@ -61,7 +61,7 @@ std::vector<Mot> MotsPDF(const QString& Fichier)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), Fichier, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.waitForFinished(kwetest::KDelaiGenereuxMs));
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     std::vector<Mot> mots;
     static const QRegularExpression re(

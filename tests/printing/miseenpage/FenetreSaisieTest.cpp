@@ -123,7 +123,7 @@ protected:
         f->resize(820, 700);
         f->show();
         f->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f.get(), kwetest::KDelaiGenereuxMs));
         f->RecupererSurFeuille(FEtat);
         f->Vue()->setFocus();
         return f;
@@ -364,7 +364,7 @@ TEST_F(FenetreSaisie, QuestionALaFermetureAnnulerPuisOui)
     EXPECT_EQ(f->Validations, 0);
 
     f->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get(), kwetest::KDelaiGenereuxMs));
     f->Vue()->setFocus();
     question = Repondre("&Oui");
     Touche(Qt::Key_F7);
@@ -521,7 +521,7 @@ TEST_F(FenetreSaisie, ListeDeChoixDepuisLaBase)
     EXPECT_FALSE(f->Selecteur()->ModeEdition());
 
     f->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get(), kwetest::KDelaiGenereuxMs));
     Touche(Qt::Key_F2);
     Touche(Qt::Key_Backspace);
     Touche(Qt::Key_Return);

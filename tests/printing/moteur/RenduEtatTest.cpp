@@ -185,7 +185,7 @@ TEST(RenduEtat, ToutesLesSortesEnPNGEtEnPDF)
 
     QProcess texte;
     texte.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), SortieRenduEtat(QStringLiteral("etat_complet.pdf")), QStringLiteral("-")});
-    ASSERT_TRUE(texte.waitForFinished(30000));
+    ASSERT_TRUE(texte.waitForFinished(kwetest::KDelaiGenereuxMs));
     const QString contenu = QString::fromUtf8(texte.readAllStandardOutput());
     for (const char* attendu : {"Société Exemple", "Court", "1 234,56", "Total 42", "12/12/2026", "Valeur du moteur", "Formule lue"})
         EXPECT_TRUE(contenu.contains(QString::fromUtf8(attendu))) << attendu << "\n" << contenu.toStdString();
@@ -195,7 +195,7 @@ TEST(RenduEtat, ToutesLesSortesEnPNGEtEnPDF)
     image.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"),
                                              QStringLiteral("-singlefile"), SortieRenduEtat(QStringLiteral("etat_complet.pdf")),
                                              SortieRenduEtat(QStringLiteral("etat_complet_pdf"))});
-    ASSERT_TRUE(image.waitForFinished(30000));
+    ASSERT_TRUE(image.waitForFinished(kwetest::KDelaiGenereuxMs));
     const QImage pdf(SortieRenduEtat(QStringLiteral("etat_complet_pdf.png")));
     ASSERT_FALSE(pdf.isNull());
     const int m = moteur.ImprimantePDFPropre->Marge;
