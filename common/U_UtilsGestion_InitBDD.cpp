@@ -170,7 +170,8 @@ bool ExisteBaseDossierMySQL(const QString& CodeDossier)
     }
 }
 
-TKWEConnexionSysteme CompteServeurDossiers(const QString& Schema, bool DemanderCompteSysteme)
+TKWEConnexionSysteme CompteServeurMySQL(const QString& Schema, const QString& Serveur, const QString& NomServeur,
+                                        bool DemanderCompteSysteme)
 {
     TKWEConnexionSysteme compte = DataModuleBDDCommun()->CompteSysteme;
     QString refus;
@@ -186,12 +187,18 @@ TKWEConnexionSysteme CompteServeurDossiers(const QString& Schema, bool DemanderC
     const TCompteRestreintMySQL enregistre = LireCompteRestreintMySQL(Schema);
     if (enregistre.Defini())
         return TKWEConnexionSysteme{enregistre.Utilisateur, enregistre.MotDePasse};
-    throw EGestion(QStringLiteral("La base \"%1\" du serveur des dossiers \"%2\" ne peut pas être ouverte : le service client "
-                                  "n'a donné aucun compte système%3, et aucun compte n'est enregistré pour elle dans les "
-                                  "réglages de l'utilisateur (clé \"%4\", valeurs \"Utilisateur\" et \"MotDePasse\", que "
+    throw EGestion(QStringLiteral("La base \"%1\" du %2 \"%3\" ne peut pas être ouverte : le service client "
+                                  "n'a donné aucun compte système%4, et aucun compte n'est enregistré pour elle dans les "
+                                  "réglages de l'utilisateur (clé \"%5\", valeurs \"Utilisateur\" et \"MotDePasse\", que "
                                   "l'installation y écrit) !")
-                       .arg(Schema, ParametrageCommun().AdrSrvDossiers.trimmed(),
+                       .arg(Schema, NomServeur, Serveur.trimmed(),
                             refus.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(refus), CleCompteRestreintMySQL(Schema)));
+}
+
+TKWEConnexionSysteme CompteServeurDossiers(const QString& Schema, bool DemanderCompteSysteme)
+{
+    return CompteServeurMySQL(Schema, ParametrageCommun().AdrSrvDossiers, QStringLiteral("serveur des dossiers"),
+                              DemanderCompteSysteme);
 }
 
 std::unique_ptr<TKWEDataBase> CreerConnexionServeurDossiersMySQL(const QString& Schema, const QString& FichierStruct,

@@ -50,6 +50,10 @@ std::unique_ptr<TKWEDataBase> CreerConnexionServeurDossiersMySQL(const QString& 
 // (CleCompteRestreintMySQL); without either, EGestion naming the schema, the server and where the
 // account is set. Never an account nobody configured.
 TKWEConnexionSysteme CompteServeurDossiers(const QString& Schema, bool DemanderCompteSysteme);
+// The same for a schema of any server (the commons', the online copies'), the refusal naming the
+// server as NomServeur ("serveur de données") followed by its address Serveur.
+TKWEConnexionSysteme CompteServeurMySQL(const QString& Schema, const QString& Serveur, const QString& NomServeur,
+                                        bool DemanderCompteSysteme);
 // D_COMPTA, D_IMMO and D_REVISION: ExisteBaseDossierMySQL; any other base: never.
 bool ExisteBaseDossierSQL(const QString& NomBase, const QString& CodeDossier);
 // The local path of a base of the family (see ExisteBaseDossier); EGestion "Impossible

@@ -130,18 +130,12 @@ TKWEConnexionSysteme CompteSystemeLiaison() { return DataModuleBDDCommun()->Comp
 
 // The account a MySQL schema is bound with: the system account once known; without one, the
 // account the installation recorded for the schema in the user's own settings (a program started
-// without the client service); a dossier's schema without either is refused.
+// without the client service); a schema without either is refused in words, no login tried.
 TKWEConnexionSysteme CompteMySQLLiaison(const QString& Alias, const QString& Schema)
 {
     if (Alias.startsWith(QLatin1Char('D')))
         return CompteServeurDossiers(Schema, false);
-    TKWEConnexionSysteme compte = CompteSystemeLiaison();
-    if (compte.Login.trimmed().isEmpty() && !Alias.startsWith(QLatin1Char('D'))) {
-        const TCompteRestreintMySQL restreint = LireCompteRestreintMySQL(Schema);
-        if (restreint.Defini())
-            compte = TKWEConnexionSysteme{restreint.Utilisateur, restreint.MotDePasse};
-    }
-    return compte;
+    return CompteServeurMySQL(Schema, ParametrageCommun().AdrSrvDonnees, QStringLiteral("serveur de données"), false);
 }
 
 // Step 8: the per-user copy of a reference base; returns the path to bind.
@@ -549,9 +543,16 @@ bool PreparerConnexionMySQLDossier(TKWEDataBase* Base, bool Ouvrir, bool MettreA
         if (mysql) {
             mysql->SetNomBaseDeDonnees(nom);
             AppliquerServeurMySQLLiaison(*mysql, p.OxaClientSQLServeur.trimmed());
-            const TKWEConnexionSysteme compte = CompteSystemeLiaison();
+            // The system account; without one, the account the installation recorded for the
+            // copy; without either, refused in words, no login tried.
+            const TKWEConnexionSysteme compte =
+                CompteServeurMySQL(nom, p.OxaClientSQLServeur, QStringLiteral("serveur des copies en ligne"), false);
             mysql->SetNomUtilisateur(compte.Login);
             mysql->SetMotDePasse(compte.Password);
+            // A restricted account whose grant reads its schema's name as a pattern reaches
+            // other schemas: not used.
+            if (compte.Login != CompteSystemeLiaison().Login)
+                VerifierDroitsCompteRestreintMySQL(mysql->Host(), mysql->Port(), {compte.Login, compte.Password});
             KWELog::Ecrire(QStringLiteral("PreparerConnexionMySQLDossier()"),
                            QStringLiteral("Préparation de la connexion à la base de données MySQL: serveur=\"%1\" "
                                           "port=\"%2\" base=\"%3\"")

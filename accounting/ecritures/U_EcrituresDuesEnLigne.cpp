@@ -336,14 +336,16 @@ TDejaEnLigne LireDejaEnLigne(TKWEDataBase& EnLigne, bool AvecEcheances, int EcrC
 // due dates and the analytic rows of all its lines, then its accounts. The dossier's rows of the
 // entry are read first, a table at a time; then what the copy already holds of them, in one
 // statement; the codes the copy gives the new header and lines are read back, one statement each;
-// the new rows of a table go in as few statements as the copy's engine takes them.
-void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLigne& Copie, int EcrCode)
+// the new rows of a table go in as few statements as the copy's engine takes them. Verrou ends each
+// read of the entry's rows (" FOR UPDATE" on a server: they stay as read until the caller's
+// transaction of the dossier ends).
+void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLigne& Copie, int EcrCode, const QString& Verrou)
 {
     using TLigneAInserer = TRecopieEnLigne::TLigneAInserer;
-    auto entete = Lire(dossier, QStringLiteral("SELECT * FROM ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
+    auto entete = Lire(dossier, QStringLiteral("SELECT * FROM ECRITURE WHERE ECR_CODE = :CODE") + Verrou, EcrCode);
     if (entete->Eof())
         return;   // deleted since: its deletion has its own online side
-    auto ligne = Lire(dossier, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE"), EcrCode);
+    auto ligne = Lire(dossier, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE") + Verrou, EcrCode);
     const std::vector<int> codesLignes = CodesLus(*ligne, QStringLiteral("LE_CODE"));
     std::set<QString> comptes;
     TField* champCompte = ligne->FieldByName(QStringLiteral("CPT_CODE"));
@@ -359,15 +361,17 @@ void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLi
     std::unique_ptr<TKWEQuery> ech, ana;
     std::vector<int> codesEcheances;
     if (Copie.Echeances && !codesLignes.empty()) {
-        ech = KWEBdd::CreerRequete(&dossier, QStringLiteral("SELECT * FROM ECHEANCE") + deLaLigne, false);
+        ech = KWEBdd::CreerRequete(&dossier, QStringLiteral("SELECT * FROM ECHEANCE") + deLaLigne + Verrou, false);
         ech->Open();
         codesEcheances = CodesLus(*ech, QStringLiteral("ECH_CODE"));
     }
     if (Copie.Analytique && !codesLignes.empty()) {
-        ana = KWEBdd::CreerRequete(&dossier, QStringLiteral("SELECT * FROM ANALYTIQUE") + deLaLigne, false);
+        ana = KWEBdd::CreerRequete(&dossier, QStringLiteral("SELECT * FROM ANALYTIQUE") + deLaLigne + Verrou, false);
         ana->Open();
     }
     const TDejaEnLigne deja = LireDejaEnLigne(enLigne, Copie.Echeances != nullptr, EcrCode, codesLignes, codesEcheances, comptes);
+    if (SurEtapeEcrituresDues)
+        SurEtapeEcrituresDues(QStringLiteral("Lue"), EcrCode);
 
     const int existante = deja.Ecriture;
     Copie.Ecritures.Ecrire(*entete, QStringLiteral("ECR_CODE_MDB"), EcrCode, existante, {});
@@ -456,6 +460,8 @@ void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLi
         manquant = manquant || !deja.Comptes.count(c.trimmed().toUpper());
     if (!manquant && !(lettrage && Copie.LettrageDossier.value_or(true)))
         return;
+    // Read without a lock: a lettering locks its account before its lines, which the send
+    // holds already.
     auto compte = LireComptes(dossier, QStringLiteral("*"), comptes);
     Copie.LettrageDossier = compte->FindField(QStringLiteral("CPT_DER_LET")) != nullptr;
     for (; !compte->Eof(); compte->Next()) {
@@ -594,16 +600,28 @@ void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
         return;
     TCopieEnLigne copie(EnLigne);
     TInstructionsPreparees dossier(Dossier);
+    // On a server the rows read are locked by the reads themselves; on a file the transaction
+    // holds the file's write lock.
+    const QString verrou = Dossier.Moteur() && Dossier.Moteur()->NomMoteur() == QLatin1String("MySQL") ? QStringLiteral(" FOR UPDATE")
+                                                                                                        : QString();
     for (const int code : dues) {
-        // One entry at a time: what the copy committed is no longer owed.
-        TTransactionBase transaction(EnLigne);
-        EnvoyerEcritureDue(Dossier, EnLigne, copie, code);
-        transaction.Valider();
+        // One entry at a time: what the copy committed is no longer owed. The dossier's rows of
+        // the entry stay as read until the copy has committed them and the entry is cleared:
+        // another workstation's writer (a lettering, a reversal, a line changed) waits for this
+        // transaction and writes both sides after it, so that the copy never keeps an older row
+        // while nothing is owed any more.
+        TTransactionBase transactionDossier(Dossier);
+        {
+            TTransactionBase transaction(EnLigne);
+            EnvoyerEcritureDue(Dossier, EnLigne, copie, code, verrou);
+            transaction.Valider();
+        }
         if (SurEtapeEcrituresDues)
             SurEtapeEcrituresDues(QStringLiteral("Envoyee"), code);
         TKWERequeteRepetee& solder = dossier.Repetee(KSolderDue);
         solder.ParamByName(QStringLiteral("CODE")).SetAsInteger(code);
         solder.Executer();
+        transactionDossier.Valider();
         if (SurEtapeEcrituresDues)
             SurEtapeEcrituresDues(QStringLiteral("Soldee"), code);
     }

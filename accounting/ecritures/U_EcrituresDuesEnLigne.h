@@ -29,14 +29,18 @@ void SolderEcrituresDuesEnLigne(TKWEDataBase& Dossier, const std::set<int>& EcrC
 // The accounts' balances noted as owed, and no longer owed (one statement prepared for all).
 void NoterBalancesDuesEnLigne(TKWEDataBase& Dossier, const std::set<QString>& CptCodes);
 void SolderBalancesDuesEnLigne(TKWEDataBase& Dossier, const std::set<QString>& CptCodes);
-// Sends each owed entry in one transaction of the copy, then clears it (one indexed statement,
-// committed), then the owed balances in one transaction; raises at the first failure, what is
-// left staying owed. An entry the copy committed whose clearing is lost (a process stopped
-// between the two) is sent again by the next call, and changes the copy's rows without doubling
-// them. Nothing to do when the dossier has no such table.
+// Sends each owed entry in one transaction of the copy, then clears it (one indexed statement),
+// both inside one transaction of the dossier that holds the entry's rows as read (on a server
+// the reads lock them; on a file the transaction holds the file), so that another writer of the
+// entry (a lettering, a reversal, a line changed on another workstation) waits and writes both
+// sides after the send; then the owed balances in one transaction. Raises at the first failure,
+// what is left staying owed. An entry the copy committed whose clearing is lost (a process
+// stopped between the two) is sent again by the next call, and changes the copy's rows without
+// doubling them. Nothing to do when the dossier has no such table.
 void EnvoyerEcrituresDuesEnLigne(TKWEDataBase& Dossier, TKWEDataBase& EnLigne);
-// Called with each owed entry's code once the copy has committed it ("Envoyee") and once it is
-// cleared ("Soldee"); empty unless a test watches (or stops a process at) those points.
+// Called with each owed entry's code once its dossier rows are read ("Lue"), once the copy has
+// committed it ("Envoyee") and once it is cleared ("Soldee"); empty unless a test watches (or
+// stops a process at) those points.
 extern std::function<void(const QString& Etape, int EcrCode)> SurEtapeEcrituresDues;
 // The same, for the open dossier and its copy; false (and the error logged) when one stays owed.
 bool EnvoyerEcrituresDuesEnLigne();

@@ -227,6 +227,11 @@ void TGenererEcriture::EcrireLigneEtMouvement(const TLigneEcriture& Ligne, TKWET
         throw;
     }
     // Online mirror, once the line and its movement are in; what the copy refuses is owed to it.
+    // An entry the copy did not hold when it was read may be there now: owed, it was sent since
+    // by another workstation, whose send this write waited for (the entry's rows are held until
+    // it ends); asked again, so that the change reaches the copy.
+    if (FInitBrivola && !FEcrBrivolaExiste && DossierPublieWeb(false))
+        DeterminerEtatBrivola();
     if (EcrBrivolaExiste())
         EcrireEnLigne([&] {
             // Within the entry's copy transaction, its accounts are looked for there at its end, all at once.

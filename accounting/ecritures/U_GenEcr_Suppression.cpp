@@ -7,6 +7,7 @@
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
 #include "accounting/ecritures/U_GenEcr.h"
+#include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/donnees/U_InstructionsEcriture.h"
 #include "accounting/ecritures/U_Lettrage.h"
 #include "data/noyau/U_TransactionBase.h"
@@ -577,6 +578,15 @@ TErreurEcriture TGenererEcriture::ExtournerEcriture(int EcrCode, TDateTime DateE
             }
             // The builder's transaction (and its online one after it) committed.
             extourne.ValiderTransactionEcriture();
+            // The reversed entry's new reference online too; a copy that refuses it is owed the
+            // entry (one the copy does not hold yet is owed already, and goes with its reference).
+            if (DossierPublieWeb(false))
+                try {
+                    ExecuterCopie(QString::asprintf("UPDATE ECRITURE SET ECR_REF = :REF WHERE (ECR_CODE_MDB = %d)", EcrCode),
+                                  [&nouvelle](TParametresInstruction& p) { p(QStringLiteral("REF")).SetAsString(nouvelle); });
+                } catch (const std::exception& e) {
+                    NoterEcritureDueEnLigne(EcrCode, QString::fromUtf8(e.what()));
+                }
         }
     } catch (...) {
         defaire();

@@ -63,6 +63,13 @@ void AffecterValeur(TField& F, const QVariant& v)
         F.Clear();
         return;
     }
+    // A text (or bytes) that a column of numbers or dates holds is read by the field's rules of
+    // text, which refuse what is no number or date, rather than taken as 0 or as 30/12/1899.
+    if ((v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) && !IsTextType(F.DataType())
+        && F.DataType() != ftBlob && F.DataType() != ftGraphic) {
+        F.SetAsString(v.typeId() == QMetaType::QString ? v.toString() : QString::fromUtf8(v.toByteArray()));
+        return;
+    }
     switch (F.DataType()) {
     case ftBoolean:
         F.SetAsBoolean(v.toLongLong() != 0);
@@ -380,6 +387,9 @@ void TKWEMoteurJet::CreerChampsResultat(const TJetResultat& R, TKWEDataSet& DS, 
     }
     for (size_t i = 0; i < R.Descriptions.size(); ++i) {
         const TJetColonne& c = R.Descriptions[i];
+        // A field the dataset has already (a reference given its table's fields) stays as it is.
+        if (DS.FindField(c.Nom))
+            continue;
         const TFieldType t = c.Compteur ? ftAutoInc : (types[i] == ftUnknown ? ftString : types[i]);
         DS.DataBase()->CreerChamp(DS, t, c.Nom, c.Nom, t == ftString ? (c.Taille > 0 ? c.Taille : 255) : 0, true,
                                   c.Requis);
@@ -1322,6 +1332,7 @@ std::unique_ptr<TDataSet> TKWEMoteurJet::ObtenirDataSetReference(TKWEDataSet& KW
     auto ref = std::make_unique<TReferenceJet>();
     ref->Table = KWEDataSet.NomTable(false);
     ref->SetDataBase(KWEDataSet.DataBase());
+    TKWEReferenceParLigne::ReprendreChamps(*ref, KWEDataSet);
     for (const QString& c : ChampsClePrimaire.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         ref->Cles << c.trimmed();
     QStringList groupes;

@@ -84,6 +84,7 @@ public:
     Variant ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, int NoKWEDataSetChamp,
                                int NoDataSetChamp) override;
     int NbEnregFindKey(TKWEDataSet&) override { return 1; }
+    bool ClesTextesTellesQuelles() const override { return true; }
 
     // The Jet column type of a field type and size ("VARCHAR(20)", "LONG"...); raises for the
     // types a Jet table cannot hold.

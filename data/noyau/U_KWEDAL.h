@@ -264,6 +264,11 @@ public:
     virtual Variant ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
                                        int NoKWEDataSetChamp, int NoDataSetChamp) = 0;
     virtual int NbEnregFindKey(TKWEDataSet& Table) = 0;
+    // Whether a table's text keys are read as the base holds them, trailing blanks kept (the
+    // file engines, whose keys '401' and '401 ' are two rows): a table read in part then asks for
+    // its rows by those exact keys. Otherwise the keys are trimmed as the other texts, which the
+    // engine's comparisons ignore (a server's).
+    virtual bool ClesTextesTellesQuelles() const { return false; }
     // Takes the connection settings a database gives it (see TParametresMoteur).
     virtual void Configurer(const TParametresMoteur& /*Parametres*/) {}
     // Works on the server connection of a reference engine (a database made on the same

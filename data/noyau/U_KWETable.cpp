@@ -31,9 +31,10 @@ std::function<bool(QObject*)>& TestFenetreAncree()
 }
 
 
-// Key text of one value, appended to Cle: text right-trimmed, Boolean as "Vrai" or "Faux",
-// integer in decimal, amount and float as QString::number writes them.
-void AjouterTexteCle(QString& Cle, const TField* F, const TFieldValue& V)
+// Key text of one value, appended to Cle: text right-trimmed (Rogner; else as the base holds
+// it), Boolean as "Vrai" or "Faux", integer in decimal, amount and float as QString::number
+// writes them.
+void AjouterTexteCle(QString& Cle, const TField* F, const TFieldValue& V, bool Rogner)
 {
     if (IsNullValue(V))
         return;
@@ -42,7 +43,7 @@ void AjouterTexteCle(QString& Cle, const TField* F, const TFieldValue& V)
     } else if (const auto* t = std::get_if<QString>(&V)) {
         // As TrimRight: every character up to the blank.
         qsizetype n = t->size();
-        while (n > 0 && t->at(n - 1).unicode() <= ' ')
+        while (Rogner && n > 0 && t->at(n - 1).unicode() <= ' ')
             --n;
         Cle += QStringView(*t).left(n);
     } else if (const auto* i = std::get_if<int64_t>(&V)) {
@@ -754,10 +755,17 @@ QString TKWETable::ObtenirCleEnreg(TBookmark Enreg)
 void TKWETable::ObtenirCleEnreg(TBookmark Enreg, QString& Cle)
 {
     Cle.resize(0);
+    const bool rogner = ClesRognees();
     for (const TField* f : ChampsCle()) {
-        AjouterTexteCle(Cle, f, RecordValue(Enreg, f->FieldNo() - 1));
+        AjouterTexteCle(Cle, f, RecordValue(Enreg, f->FieldNo() - 1), rogner);
         Cle += KSepCle;
     }
+}
+
+bool TKWETable::ClesRognees() const
+{
+    const TKWEDataBase* base = DataBase();
+    return !(base && base->Moteur() && base->Moteur()->ClesTextesTellesQuelles());
 }
 
 TKWEDAL* TKWEReferenceParLigne::MoteurDe(TKWEDataSet& KWEDataSet)
@@ -804,6 +812,24 @@ bool TKWEReferenceParLigne::PlageDeCles(TKWEDataSet& KWEDataSet, const QString& 
     Fin = std::max(premier, precedent);
     // Twice the keys at most (computed without overflow).
     return quint64(Fin) - quint64(Debut) < quint64(2) * quint64(n);
+}
+
+void TKWEReferenceParLigne::ReprendreChamps(TDataSet& Reference, TKWEDataSet& KWEDataSet)
+{
+    const QStringList cles = KWEDataSet.ChampsClePrimaire().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const auto estCle = [&cles](const QString& Nom) {
+        return std::any_of(cles.begin(), cles.end(), [&Nom](const QString& c) { return c.trimmed().compare(Nom, Qt::CaseInsensitive) == 0; });
+    };
+    for (int i = 0; i < KWEDataSet.FieldCount(); ++i) {
+        const TField* f = KWEDataSet.Fields()[i];
+        if (f->FieldKind() != fkData || Reference.FindField(f->FieldName()))
+            continue;
+        // A text other than the key whole, neither trimmed nor cut: the completion trims it, then
+        // cuts it to the field's size, as a read in full does (a cut first would show blanks
+        // the full read removed).
+        const bool texte = (f->DataType() == ftString || f->DataType() == ftWideString) && !estCle(f->FieldName());
+        Reference.AddField(f->FieldName(), f->DataType() == ftAutoInc ? ftInteger : f->DataType(), texte ? 0 : f->Size());
+    }
 }
 
 const std::vector<const TField*>& TKWETable::ChampsCle()
@@ -999,6 +1025,7 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     std::vector<TField*> champsCleRef;
     for (const QString& c : NomsChampsCle())
         champsCleRef.push_back(ref.FieldByName(c));
+    const bool clesRognees = ClesRognees();
     // Key fields of the same types here and in the reference: equal stored values give equal key
     // texts, so that the record expected next is recognised by its values without a text.
     std::vector<int> colonnesCle;
@@ -1101,7 +1128,7 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
                 return suivante;
             cle.resize(0);
             for (size_t k = 0; k < champsCleRef.size(); ++k) {
-                AjouterTexteCle(cle, champsCleRef[k], valeurCle(k));
+                AjouterTexteCle(cle, champsCleRef[k], valeurCle(k), clesRognees);
                 cle += KSepCle;
             }
             if (attendue(suivante))

@@ -52,6 +52,12 @@ public:
     // table whose keys are dense). False otherwise.
     static bool PlageDeCles(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire,
                             const TStringList& ValeurClesPrimaires, qint64& Debut, qint64& Fin);
+    // Gives a reference, before its first fill, the data fields of the dataset it completes
+    // (their types and sizes, a counter as an integer, a text other than the key without a size):
+    // a row read in part takes the values its fields take read in full, whatever type the base
+    // declares for a column (a text kept in a column declared a number, a number in a column the
+    // structure calls a memo).
+    static void ReprendreChamps(TDataSet& Reference, TKWEDataSet& KWEDataSet);
     // Set by the engine while it gives the rows of such a range: rows of keys the batch did not
     // ask for (completed before, added by another connection) come too, and are passed over.
     bool LignesHorsLot = false;
@@ -204,6 +210,9 @@ public:
     QString ObtenirCleEnreg(TBookmark Enreg);
     // The same into Cle (its room kept).
     void ObtenirCleEnreg(TBookmark Enreg, QString& Cle);
+    // Whether the texts of the key texts are right-trimmed: unless the engine reads a table's
+    // text keys as the base holds them (TKWEDAL::ClesTextesTellesQuelles).
+    bool ClesRognees() const;
     // Runs Corps, which appends rows with Append, the fields' setters and Post, as a fill (see
     // TDataSet::BeginFill): every handler and check runs and each row reaches memory and the
     // base at its Post as usual, but the cursor does not follow each row and the data sources

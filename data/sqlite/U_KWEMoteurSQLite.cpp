@@ -267,13 +267,26 @@ struct TColonneRemplieSQLite {
     bool Rogner = false;
 };
 
+// Whether the field is one of the key fields of a table, whose texts are read as the base holds
+// them (TKWEDAL::ClesTextesTellesQuelles): two rows of keys '401' and '401 ' are two records.
+bool CleTelleQuelleSQLite(TKWEDataSet& DataSet, const TField& Champ)
+{
+    if (!dynamic_cast<TKWETable*>(&DataSet))
+        return false;
+    for (const QString& c : DataSet.ChampsClePrimaire().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (c.trimmed().compare(Champ.FieldName(), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 TColonneRemplieSQLite ColonneRemplieSQLite(TKWEDataSet& DataSet, TField* Champ)
 {
     TColonneRemplieSQLite c;
     c.Champ = Champ;
     if (Champ && (Champ->DataType() == ftString || Champ->DataType() == ftWideString)) {
         c.Texte = true;
-        c.Rogner = Champ->Size() > 1 && !DataSet.IgnorerTrimRight && !DataSet.IgnorerTrimRightSurChamp(Champ->FieldName());
+        c.Rogner = Champ->Size() > 1 && !DataSet.IgnorerTrimRight && !DataSet.IgnorerTrimRightSurChamp(Champ->FieldName())
+                   && !CleTelleQuelleSQLite(DataSet, *Champ);
     }
     return c;
 }
@@ -1608,6 +1621,7 @@ std::unique_ptr<TDataSet> TKWEMoteurSQLite::ObtenirDataSetReference(TKWEDataSet&
     auto ref = std::make_unique<TRequeteReference>();
     ref->Table = KWEDataSet.NomTable(false);
     ref->SetDataBase(KWEDataSet.DataBase());
+    TKWEReferenceParLigne::ReprendreChamps(*ref, KWEDataSet);
     ref->Requete = ConstruireRequeteSelect(KWEDataSet, QString(), false) + QStringLiteral(" WHERE ") + groupes.join(QStringLiteral(" OR "));
     AdapterRequete(ref->Requete);
     if (cles.size() == 1) {
@@ -1677,6 +1691,10 @@ void TKWEMoteurSQLite::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet,
     // them itself when it must.
     ref->IgnorerTrimRight = KWEDataSet.IgnorerTrimRight;
     ref->ListeChampsIgnorerTrimRight().Assign(KWEDataSet.ListeChampsIgnorerTrimRight());
+    // A table's key texts as the base holds them, the reference's too.
+    if (dynamic_cast<TKWETable*>(&KWEDataSet))
+        for (const QString& c : cles)
+            ref->ListeChampsIgnorerTrimRight().Add(c.trimmed());
     ref->EnAlimentation = true;
     ref->LignesHorsLot = plage;
     try {

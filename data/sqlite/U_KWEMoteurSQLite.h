@@ -87,6 +87,7 @@ public:
     Variant ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, int NoKWEDataSetChamp,
                                int NoDataSetChamp) override;
     int NbEnregFindKey(TKWEDataSet&) override { return 1; }
+    bool ClesTextesTellesQuelles() const override { return true; }
 
     // ---- Structure description ----
     void MarquerTableModifiee(const QString& Table);

@@ -1,5 +1,6 @@
 // Parameters of a statement and the parsing of their placeholders.
 #include "platform/db/Params.h"
+#include "platform/db/SqlTokenizer.h"
 
 void TParam::Clear()
 {
@@ -134,6 +135,11 @@ QString Analyser(const QString& sql, F surParametre)
         };
         if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
             copierJusqua(c);
+        else if (const qsizetype fin = c == QLatin1Char('#') ? DateLiteralEnd(sql, i) : -1; fin > 0) {
+            // A date literal (#2024-01-05 10:30:00#): its time's ":30" is no parameter.
+            sortie += QStringView(sql).mid(i, fin - i);
+            i = int(fin);
+        }
         else if (c == QLatin1Char('['))
             copierJusqua(QLatin1Char(']'));
         else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-'))

@@ -15,6 +15,16 @@ bool IsDateChar(QChar c)
 
 } // namespace
 
+qsizetype DateLiteralEnd(QStringView text, qsizetype i)
+{
+    if (i < 0 || i >= text.size() || text[i] != u'#')
+        return -1;
+    qsizetype k = i + 1;
+    while (k < text.size() && IsDateChar(text[k]))
+        ++k;
+    return k > i + 1 && k < text.size() && text[k] == u'#' ? k + 1 : -1;
+}
+
 std::vector<TSqlToken> TokenizeSql(QStringView text)
 {
     std::vector<TSqlToken> tokens;
@@ -71,12 +81,9 @@ std::vector<TSqlToken> TokenizeSql(QStringView text)
                 ++j;
             }
         } else if (c == u'#') {
-            qsizetype k = j;
-            while (k < n && IsDateChar(text[k]))
-                ++k;
-            if (k > j && at(k) == u'#') {
+            if (const qsizetype fin = DateLiteralEnd(text, i); fin > 0) {
                 t.Kind = TSqlTokenKind::DateLiteral;
-                j = k + 1;
+                j = fin;
             } else {
                 t.Kind = TSqlTokenKind::Symbol;
             }

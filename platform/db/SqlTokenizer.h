@@ -14,6 +14,10 @@
 #include <QStringView>
 #include <vector>
 
+// The end (the offset after its closing "#") of the date literal that opens with the "#" at
+// offset i of text; -1 when that "#" opens none.
+qsizetype DateLiteralEnd(QStringView text, qsizetype i);
+
 enum class TSqlTokenKind { Blank, Word, Number, String, QuotedName, DateLiteral, Parameter, Comment, Symbol };
 
 struct TSqlToken {

@@ -1,4 +1,5 @@
 #include "platform/jet/GardeSQLite.h"
+#include "platform/jet/JetBase.h"
 
 #include "platform/db/DB.h"
 #include "platform/jet/JetFonctions.h"
@@ -140,7 +141,7 @@ int TGardeSQLite::Executer(sqlite3* Base, const QString& Sql)
     if (rc == SQLITE_TOOBIG)
         throw EDatabaseError(QStringLiteral("Instruction arrêtée : texte de plus de %1 octets : %2").arg(KLongueurMax).arg(Sql));
     if (rc != SQLITE_DONE) {
-        const QString message = FRefus.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(Base))
+        const QString message = FRefus.isEmpty() ? TJetBase::MessageErreurSQLite(Base)
                                                  : QStringLiteral("Instruction non autorisée (%1)").arg(FRefus);
         throw EDatabaseError(QStringLiteral("%1 : %2").arg(message, Sql));
     }

@@ -80,7 +80,66 @@ QString Cle(const QString& chemin)
 
 [[noreturn]] void ErreurSQLite(sqlite3* base, const QString& requete)
 {
-    throw EDatabaseError(QStringLiteral("%1 : %2").arg(QString::fromUtf8(sqlite3_errmsg(base)), requete));
+    throw EDatabaseError(QStringLiteral("%1 : %2").arg(TJetBase::MessageErreurSQLite(base), requete));
+}
+
+QString MessageContrainte(const QString& Verification);
+
+// SQLite's message, a column's check that failed said in words (MessageContrainte).
+QString TexteRefusSQLite(const QString& Message)
+{
+    static const QString KVerification = QStringLiteral("CHECK constraint failed: ");
+    return Message.startsWith(KVerification) ? MessageContrainte(Message.mid(KVerification.size())) : Message;
+}
+
+// A column's name as SQLite writes it in a check's text, without its brackets or quotes.
+QString NomColonneRefus(QString Nom)
+{
+    Nom = Nom.trimmed();
+    if (Nom.size() >= 2
+        && ((Nom.front() == u'[' && Nom.back() == u']') || (Nom.front() == u'"' && Nom.back() == u'"')
+            || (Nom.front() == u'`' && Nom.back() == u'`')))
+        Nom = Nom.mid(1, Nom.size() - 2);
+    return Nom;
+}
+
+// A bound of a check in the French way of writing a number.
+QString BorneRefus(const QString& Borne)
+{
+    return QString(Borne).replace(u'.', u',');
+}
+
+// The check of a column that refused a value (the text SQLite gives after "CHECK constraint
+// failed: ", the checks JetSql writes), said in words naming the column.
+QString MessageContrainte(const QString& Verification)
+{
+    static const QRegularExpression nombre(QStringLiteral("^typeof\\((.+)\\) NOT IN \\('text', 'blob'\\)$"));
+    static const QRegularExpression date(QStringLiteral("^typeof\\((.+)\\) IN \\('integer', 'real', 'null'\\)$"));
+    static const QRegularExpression plageDate(QStringLiteral("^(.+) > -657435 AND .+ < 2958466$"));
+    static const QRegularExpression plage(QStringLiteral("^(.+) BETWEEN (\\S+) AND (\\S+)$"));
+    static const QRegularExpression longueur(QStringLiteral("^length\\((.+)\\) <= (\\d+)$"));
+    static const QRegularExpression vide(QStringLiteral("^(.+) <> ''$"));
+    if (const auto m = nombre.match(Verification); m.hasMatch())
+        return QStringLiteral("Le champ \"%1\" ne peut pas recevoir cette valeur : ce n'est pas un nombre.")
+            .arg(NomColonneRefus(m.captured(1)));
+    if (const auto m = date.match(Verification); m.hasMatch())
+        return QStringLiteral("Le champ \"%1\" ne peut pas recevoir cette valeur : ce n'est pas une date.")
+            .arg(NomColonneRefus(m.captured(1)));
+    if (const auto m = plageDate.match(Verification); m.hasMatch())
+        return QStringLiteral("Le champ \"%1\" ne peut pas recevoir cette date : les dates vont du 01/01/0100 au "
+                              "31/12/9999.")
+            .arg(NomColonneRefus(m.captured(1)));
+    if (const auto m = plage.match(Verification); m.hasMatch())
+        return QStringLiteral("Le champ \"%1\" ne peut pas recevoir cette valeur : elle sort des limites de son type "
+                              "(de %2 à %3).")
+            .arg(NomColonneRefus(m.captured(1)), BorneRefus(m.captured(2)), BorneRefus(m.captured(3)));
+    if (const auto m = longueur.match(Verification); m.hasMatch())
+        return QStringLiteral("Le champ \"%1\" ne peut pas recevoir ce texte : il dépasse sa taille de %2 caractères.")
+            .arg(NomColonneRefus(m.captured(1)), m.captured(2));
+    if (const auto m = vide.match(Verification); m.hasMatch())
+        return QStringLiteral("Le champ \"%1\" ne peut pas recevoir une chaîne vide.").arg(NomColonneRefus(m.captured(1)));
+    // Another check, or one whose text SQLite shortened (a bracketed name): the column as given.
+    return QStringLiteral("Le champ \"%1\" ne peut pas recevoir cette valeur.").arg(NomColonneRefus(Verification));
 }
 
 // Table of the base's own properties (the password hash); a system table as Jet's MSys tables.
@@ -164,7 +223,7 @@ void ExecuterBrut(sqlite3* base, const QString& sql)
 {
     char* message = nullptr;
     if (sqlite3_exec(base, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString texte = QString::fromUtf8(message ? message : "erreur");
+        const QString texte = TexteRefusSQLite(QString::fromUtf8(message ? message : "erreur"));
         sqlite3_free(message);
         throw EDatabaseError(QStringLiteral("%1 : %2").arg(texte, sql));
     }
@@ -402,6 +461,11 @@ sqlite3* TJetBase::OuvrirFichier(const QString& Chemin, bool LectureSeule, bool 
 }
 
 quint64 TJetBase::NbValidations() { return ValidationsFichiers.load(std::memory_order_relaxed); }
+
+QString TJetBase::MessageErreurSQLite(sqlite3* Base)
+{
+    return TexteRefusSQLite(QString::fromUtf8(sqlite3_errmsg(Base)));
+}
 
 int TJetBase::DefinirAttenteVerrouMs(int Millisecondes) { return AttenteVerrouMs.exchange(Millisecondes); }
 
@@ -933,7 +997,7 @@ void TJetBase::Commencer()
             AvecAttenteCourte([&] { return sqlite3_exec(FBase, "BEGIN IMMEDIATE", nullptr, nullptr, &message); }, AttenteMs);
         if (rc == SQLITE_OK)
             return true;
-        const QString texte = QString::fromUtf8(message ? message : "erreur");
+        const QString texte = TexteRefusSQLite(QString::fromUtf8(message ? message : "erreur"));
         sqlite3_free(message);
         if (EstOccupe(rc))
             return false;

@@ -78,6 +78,10 @@ public:
     // fails ("database is locked"): 30 s, the connections opened afterwards take another value
     // (tests). The previous value is returned.
     static int DefinirAttenteVerrouMs(int Millisecondes);
+    // SQLite's message for the last failure on a connection to a Jet base; a value that a
+    // column's check refused (a text or a number out of its type's range in a number column, a
+    // text in a date column, a text longer than its size) said in words naming the column.
+    static QString MessageErreurSQLite(sqlite3* Base);
 
     ~TJetBase();
     TJetBase(const TJetBase&) = delete;

@@ -37,6 +37,24 @@ QString NombreSeulement(const QString& Colonne)
     return QStringLiteral(" CHECK (typeof(%1) NOT IN ('text', 'blob'))").arg(Colonne);
 }
 
+// A number column holds the values its type reads back, as Jet refuses the others (an overflow):
+// the integers of its width, an amount of the currency's range. Checked apart from the kind of
+// value, so that a refusal says which of the two the value broke (TJetBase names the column).
+QString NombreBorne(const QString& Colonne, const char* Min, const char* Max)
+{
+    return NombreSeulement(Colonne)
+           + QStringLiteral(" CHECK (%1 BETWEEN %2 AND %3)").arg(Colonne, QLatin1String(Min), QLatin1String(Max));
+}
+
+// A date column holds a date of Jet's range as days since 30/12/1899: a text (a date written as
+// text, which would read back as the null date) or bytes are refused, and so is a number outside
+// the years 100 to 9999.
+QString DateSeulement(const QString& Colonne)
+{
+    return QStringLiteral(" CHECK (typeof(%1) IN ('integer', 'real', 'null')) CHECK (%1 > -657435 AND %1 < 2958466)")
+        .arg(Colonne);
+}
+
 // One column definition of CREATE TABLE or ALTER TABLE ADD, tokens [de, a).
 QString TraduireColonne(const TSqlTokens& t, qsizetype de, qsizetype a, const QString& s)
 {
@@ -94,19 +112,22 @@ QString TraduireColonne(const TSqlTokens& t, qsizetype de, qsizetype a, const QS
         if (!contient("DEFAULT"))
             typeSQLite += QStringLiteral(" DEFAULT 0");
     } else if (motType == u"BYTE" || motType == u"TINYINT" || motType == u"INTEGER1") {
-        typeSQLite = QStringLiteral("BYTE") + NombreSeulement(nomColonne);
+        typeSQLite = QStringLiteral("BYTE") + NombreBorne(nomColonne, "0", "255");
     } else if (motType == u"SHORT" || motType == u"SMALLINT" || motType == u"INTEGER2") {
-        typeSQLite = QStringLiteral("SHORT") + NombreSeulement(nomColonne);
+        typeSQLite = QStringLiteral("SHORT") + NombreBorne(nomColonne, "-32768", "32767");
     } else if (motType == u"LONG" || motType == u"INT" || motType == u"INTEGER" || motType == u"INTEGER4") {
-        typeSQLite = QStringLiteral("LONG") + NombreSeulement(nomColonne);
+        typeSQLite = QStringLiteral("LONG") + NombreBorne(nomColonne, "-2147483648", "2147483647");
     } else if (motType == u"CURRENCY" || motType == u"MONEY") {
-        typeSQLite = QStringLiteral("CURRENCY") + NombreSeulement(nomColonne);
+        // Read back as an amount: a whole number of units, or a float rounded to 1/10000, up
+        // to the largest that the currency holds (922337203685477.5807), the last float
+        // below it being 922337203685477.5.
+        typeSQLite = QStringLiteral("CURRENCY") + NombreBorne(nomColonne, "-922337203685477.5", "922337203685477.5");
     } else if (motType == u"DOUBLE" || motType == u"FLOAT" || motType == u"FLOAT8" || motType == u"NUMBER"
                || motType == u"NUMERIC" || motType == u"REAL" || motType == u"SINGLE" || motType == u"FLOAT4"
                || motType == u"DECIMAL") {
         typeSQLite = QStringLiteral("DOUBLE") + NombreSeulement(nomColonne);
     } else if (motType == u"DATETIME" || motType == u"DATE" || motType == u"TIME" || motType == u"TIMESTAMP") {
-        typeSQLite = QStringLiteral("DATETIME");
+        typeSQLite = QStringLiteral("DATETIME") + DateSeulement(nomColonne);
     } else if (motType == u"BINARY" || motType == u"VARBINARY" || motType == u"LONGBINARY" || motType == u"IMAGE"
                || motType == u"OLEOBJECT" || motType == u"GENERAL") {
         typeSQLite = QStringLiteral("LONGBINARY");

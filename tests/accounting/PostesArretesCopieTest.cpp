@@ -10,6 +10,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/ecritures/U_GenEcr.h"
+#include "accounting/ecritures/U_Lettrage.h"
 #include "accounting/ecritures/U_ThreadBalanceCpt.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
@@ -26,6 +27,10 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <QFileInfo>
 #include <QProcess>
 #include <csignal>
@@ -713,6 +718,208 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasArriere{"MariaDB_TroisiemeEnvoyee", TMoteurBase::MariaDB, "Envoyee", 3},
                       TCasArriere{"MariaDB_TroisiemeSoldee", TMoteurBase::MariaDB, "Soldee", 3},
                       TCasArriere{"MariaDB_DerniereEnvoyee", TMoteurBase::MariaDB, "Envoyee", KEcrituresArriere}),
+    kwetest::NomDuCas());
+
+// ---- The send of an owed entry racing another workstation's write of it ----
+
+// Waits for a file to appear, up to DelaiMs; whether it did.
+bool AttendreFichierPoste(const QString& Chemin, int DelaiMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(Chemin)) {
+        if (t.elapsed() > DelaiMs)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void CreerFichierPoste(const QString& Chemin)
+{
+    QFile f(Chemin);
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot create " + Chemin.toStdString());
+}
+
+// Sends what the copy is owed; once it has read the owed entry KWE_POSTE_ECRITURE from the
+// dossier, says so (the file KWE_POSTE_ARRET + ".lue") and waits for the file KWE_POSTE_ARRET
+// + ".reprise" before it writes the copy.
+KWE_PROCESSUS_ENFANT(EnvoiEnPause)
+{
+    try {
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr());
+        LierPosteEnfant();
+        const QString arret = qEnvironmentVariable("KWE_POSTE_ARRET");
+        const int code = qEnvironmentVariableIntValue("KWE_POSTE_ECRITURE");
+        SurEtapeEcrituresDues = [&](const QString& Etape, int EcrCode) {
+            if (Etape != QLatin1String("Lue") || EcrCode != code)
+                return;
+            CreerFichierPoste(arret + QStringLiteral(".lue"));
+            if (!AttendreFichierPoste(arret + QStringLiteral(".reprise"), 120000))
+                throw std::runtime_error("no go to write the copy");
+        };
+        const bool envoye = EnvoyerEcrituresDuesEnLigne();
+        fprintf(stderr, "envoi : %d\n", int(envoye));
+        return envoye ? 0 : 3;
+    } catch (const std::exception& e) {
+        fprintf(stderr, "échec : %s\n", e.what());
+        return 1;
+    }
+}
+
+// Another workstation's write of the entry KWE_POSTE_ECRITURE (KWE_POSTE_ACTION): its line
+// KWE_POSTE_LIGNE lettered on 401100, the entry reversed, or its first line's label changed.
+KWE_PROCESSUS_ENFANT(EcrivainDeLEcritureDue)
+{
+    try {
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr());
+        LierPosteEnfant();
+        kwetest::RepondeurBoites boites;
+        const QString action = qEnvironmentVariable("KWE_POSTE_ACTION");
+        const int code = qEnvironmentVariableIntValue("KWE_POSTE_ECRITURE");
+        if (action == QLatin1String("Lettrage")) {
+            TLettrage l(QStringLiteral("401100"), Currency(), -1, 0);
+            TDictionnaireLeCodeDate groupe{{qEnvironmentVariableIntValue("KWE_POSTE_LIGNE"), EncodeDate(2022, 6, 30)}};
+            l.LettrerLignes(groupe, Currency());
+        } else if (action == QLatin1String("Extourne")) {
+            if (TGenererEcriture::ExtournerEcriture(code, 0) != eeOk)
+                throw std::runtime_error("reversal refused");
+        } else {
+            TGenererEcriture g;
+            g.ChargerEcriture(code, false);
+            if (g.ModifierLibelleLigne(0, QStringLiteral("Libellé changé")) != eeOk)
+                throw std::runtime_error("line change refused");
+        }
+        // The balance worker's movements in, on both sides, before the process ends.
+        DataModuleBDDCompta()->AttendreTravauxDossier();
+        if (!boites.Messages.isEmpty())
+            throw std::runtime_error(boites.Messages.join(QLatin1Char('|')).toStdString());
+        return 0;
+    } catch (const std::exception& e) {
+        fprintf(stderr, "échec : %s\n", e.what());
+        return 1;
+    }
+}
+
+struct TCasEnvoiConcurrent {
+    const char* Nom;
+    TMoteurBase Moteur;
+    const char* Action;   // what the other workstation does to the owed entry
+};
+KWE_CAS_NOMME(TCasEnvoiConcurrent, Nom)
+
+class EnvoiConcurrent : public PosteArrete, public ::testing::WithParamInterface<TCasEnvoiConcurrent> {};
+
+// The send of an entry owed to the copy has read the entry's rows when another workstation
+// letters one of its lines, reverses it or changes one of its lines, on both sides. The writer
+// waits for the send (or, given a few seconds, finishes first, when nothing holds it back). Both
+// end well; afterwards the copy holds what the dossier holds, row by row, or the entry is still
+// owed; once what is owed is sent, the copy holds what the dossier holds.
+TEST_P(EnvoiConcurrent, LaCopieFinitCommeLeDossierOuLEcritureResteDue)
+{
+    const TCasEnvoiConcurrent& c = GetParam();
+    KWE_EXIGER_MARIADB(serveur);
+    Ouvrir(DescriptionDossierGenEcrSuppression(), c.Moteur,
+           c.Moteur == TMoteurBase::MariaDB ? std::optional<kwetest::TServeurMariaDB>(serveur) : std::nullopt);
+    TBancCompta::Executer(FBanc->BaseDossier(), QStringLiteral("UPDATE COMPTE SET CPT_LETTRABLE = \"O\", CPT_DER_LET = \"A\" "
+                                                               "WHERE CPT_CODE = \"401100\""));
+    const int code = Creer(QStringLiteral("R1"), 30);
+    ASSERT_GT(code, 0);
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    const QStringList lignes = Rangees(Dossier(), QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE WHERE ECR_CODE = %1 AND "
+                                                                 "CPT_CODE = \"401100\"").arg(code));
+    ASSERT_EQ(lignes.size(), 1);
+    // The entry written while the copy was away, owed to it with its accounts' balances.
+    ASSERT_NO_FATAL_FAILURE(Publier(DescriptionCopieGenEcr(), FBanc->DossierCompta(), serveur));
+    NoterEcrituresDuesEnLigne(*Dossier(), {code});
+    NoterBalancesDuesEnLigne(*Dossier(), {QStringLiteral("401100"), QStringLiteral("607000")});
+
+    const QString arret = QDir(FBanc->Racine()).filePath(QStringLiteral("envoi"));
+    const auto lancer = [&](QProcess& P, const char* Corps) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KWE_TEST_ENFANT"), QString::fromLatin1(Corps));
+        env.insert(QStringLiteral("KWE_POSTE_DOSSIER"), FBanc->DossierCompta());
+        env.insert(QStringLiteral("KWE_POSTE_FICHIER"), FBanc->BaseDossier().Fichier());
+        env.insert(QStringLiteral("KWE_POSTE_SCHEMA"), FBanc->BaseDossier().Schema());
+        env.insert(QStringLiteral("KWE_POSTE_COPIE"), FCopie->Schema());
+        env.insert(QStringLiteral("KWE_POSTE_ARRET"), arret);
+        env.insert(QStringLiteral("KWE_POSTE_ECRITURE"), QString::number(code));
+        env.insert(QStringLiteral("KWE_POSTE_LIGNE"), lignes[0]);
+        env.insert(QStringLiteral("KWE_POSTE_ACTION"), QString::fromLatin1(c.Action));
+        P.setProcessEnvironment(env);
+        P.setProcessChannelMode(QProcess::MergedChannels);
+        P.start(QCoreApplication::applicationFilePath(), {});
+        ASSERT_TRUE(P.waitForStarted(30000));
+    };
+    const auto finir = [](QProcess& P) {
+        const bool fini = P.waitForFinished(300000);
+        if (!fini) {
+            P.kill();
+            P.waitForFinished(10000);
+        }
+        EXPECT_TRUE(fini);
+        EXPECT_EQ(P.exitStatus(), QProcess::NormalExit);
+        const std::string sortie = P.readAll().toStdString();
+        EXPECT_EQ(P.exitCode(), 0) << sortie;
+    };
+    QProcess envoi, ecrivain;
+    ASSERT_NO_FATAL_FAILURE(lancer(envoi, "EnvoiEnPause"));
+    const bool lue = AttendreFichierPoste(arret + QStringLiteral(".lue"), 180000);
+    if (!lue) {
+        envoi.kill();
+        envoi.waitForFinished(10000);
+    }
+    ASSERT_TRUE(lue) << envoi.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(lancer(ecrivain, "EcrivainDeLEcritureDue"));
+    // The writer finishes now when nothing holds it back; the send goes on after a few seconds.
+    ecrivain.waitForFinished(3000);
+    CreerFichierPoste(arret + QStringLiteral(".reprise"));
+    finir(envoi);
+    finir(ecrivain);
+
+    // The writer's change is in the dossier.
+    const QString action = QString::fromLatin1(c.Action);
+    if (action == QLatin1String("Lettrage"))
+        EXPECT_NE(Rangees(Dossier(), QStringLiteral("SELECT LE_LET FROM LIGNE_ECRITURE WHERE LE_CODE = %1").arg(lignes[0])),
+                  QStringList{QString()});
+    else if (action == QLatin1String("Extourne"))
+        EXPECT_EQ(Rangees(Dossier(), QStringLiteral("SELECT ECR_REF FROM ECRITURE ORDER BY ECR_CODE")),
+                  (QStringList{QStringLiteral("EXT-R1"), QStringLiteral("EXT-R1")}));
+    else
+        EXPECT_EQ(Rangees(Dossier(), QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE LE_LIB = \"Libellé changé\"")),
+                  QStringList{QStringLiteral("1")});
+    TKWEDataBase* enLigne = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
+    const auto libelles = [&] {
+        EXPECT_EQ(Rangees(enLigne, QStringLiteral("SELECT le_code_mdb, le_lib FROM ligne_ecriture ORDER BY le_code_mdb")),
+                  Rangees(Dossier(), QStringLiteral("SELECT LE_CODE, LE_LIB FROM LIGNE_ECRITURE ORDER BY LE_CODE")));
+    };
+    ExpectEcrituresEntieres(Dossier());
+    ExpectBalanceEgaleAuxLignes(Dossier());
+    const bool due = !Rangees(Dossier(), QStringLiteral("SELECT SW_ECR_CODE FROM SYNCHRONISATION_WEB WHERE SW_ECR_CODE = %1").arg(code))
+                          .isEmpty();
+    // Said for scripts/envoi-dues-concurrent.sh, which counts the rounds ending so.
+    if (due)
+        std::printf("the entry is still owed after the race\n");
+    if (!due) {
+        SCOPED_TRACE("the entry no longer owed");
+        ExpectCopieEgaleAuDossier(Dossier(), enLigne);
+        libelles();
+    }
+    EXPECT_TRUE(EnvoyerEcrituresDuesEnLigne());
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    ExpectCopieEgaleAuDossier(Dossier(), enLigne);
+    libelles();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Concurrence, EnvoiConcurrent,
+    ::testing::Values(TCasEnvoiConcurrent{"Jet_Lettrage", TMoteurBase::Jet, "Lettrage"},
+                      TCasEnvoiConcurrent{"Jet_Extourne", TMoteurBase::Jet, "Extourne"},
+                      TCasEnvoiConcurrent{"Jet_Ligne", TMoteurBase::Jet, "Ligne"},
+                      TCasEnvoiConcurrent{"MariaDB_Lettrage", TMoteurBase::MariaDB, "Lettrage"},
+                      TCasEnvoiConcurrent{"MariaDB_Extourne", TMoteurBase::MariaDB, "Extourne"},
+                      TCasEnvoiConcurrent{"MariaDB_Ligne", TMoteurBase::MariaDB, "Ligne"}),
     kwetest::NomDuCas());
 
 }   // namespace postes_arretes_copie

@@ -13,6 +13,7 @@
 #include "core/U_KWELog.h"
 #include "core/U_KWEParametre.h"
 #include "data/jet/U_KWEMoteurJet.h"
+#include "data/mysql/U_CompteRestreintMySQL.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
@@ -872,6 +873,125 @@ TEST_F(LiaisonBaseFixture, SansServeurAccessibleLaCopieWebNEstPasLieeEtLeReglage
         EXPECT_EQ(base->DatabaseName(), QStringLiteral("DB_D_COMPTA_WEB"));
         EXPECT_EQ(boites.Messages, QStringList{message});
     }
+}
+
+// ---- A schema without any account ----
+
+// The server's general log, on while the object lives (from the test account, which may set
+// it): the logins tried since it was made on a schema, or as an account nobody configured (the
+// client library's default, the system's user).
+class TJournalConnexions {
+public:
+    explicit TJournalConnexions(const kwetest::TServeurMariaDB& Serveur)
+    {
+        FAdmin.Hote = Serveur.Hote;
+        FAdmin.Port = Serveur.Port;
+        FAdmin.Utilisateur = Serveur.Utilisateur;
+        FAdmin.MotDePasse = Serveur.MotDePasse;
+        FAdmin.Connecter();
+        FAdmin.Executer(QStringLiteral("SET GLOBAL log_output = 'TABLE'"));
+        FAdmin.Executer(QStringLiteral("SET GLOBAL general_log = ON"));
+        auto r = FAdmin.Lire(QStringLiteral("SELECT NOW(6)"));
+        if (r->Suivant())
+            FDebut = r->Texte(0);
+    }
+    ~TJournalConnexions()
+    {
+        try {
+            FAdmin.Executer(QStringLiteral("SET GLOBAL general_log = OFF"));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    QStringList Tentatives(const QString& Schema)
+    {
+        auto r = FAdmin.Lire(QStringLiteral("SELECT user_host, argument FROM mysql.general_log WHERE event_time >= %1 AND "
+                                            "command_type = 'Connect' AND (argument LIKE %2 OR user_host LIKE '[root]%%' OR "
+                                            "user_host LIKE '[] %%')")
+                                 .arg(FAdmin.Litteral(FDebut), FAdmin.Litteral(QStringLiteral("%% on ") + Schema + QStringLiteral(" %%"))));
+        QStringList t;
+        while (r->Suivant())
+            t << r->Texte(0) + QLatin1Char(' ') + r->Texte(1);
+        return t;
+    }
+
+private:
+    TMySQLConnexion FAdmin;
+    QString FDebut;
+};
+
+// With the commons, and the dossier's online copy, on the server, no system account from the
+// client service and no account recorded for the schema: the binding is refused in words naming
+// the schema, the server and the setting to fill, and no login is tried (the server's general
+// log shows none); once an account is recorded for the copy, the copy is bound with it.
+TEST_F(LiaisonBaseFixture, SansCompteLesCommunsEtLaCopieSontRefusesSansConnexion)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    qputenv("KWE_REGISTRE_MACHINE", (FRacine.path() + QStringLiteral("/machine")).toLocal8Bit());
+    const QString adresse = QStringLiteral("%1:%2").arg(serveur.Hote).arg(serveur.Port);
+    const QString alias = QStringLiteral("LIAISONSANS%1").arg(QCoreApplication::applicationPid());
+    const QString code = QStringLiteral("S%1").arg(QCoreApplication::applicationPid());
+    const QString copie = QStringLiteral("d_") + code.toLower();
+    kwebases::TDescriptionBase d = kwebases::DescriptionTemp();
+    d.Nom = alias;
+    d.Schema = alias.toLower();
+    d.Lignes.push_back({QStringLiteral("VERSION"), {{QStringLiteral("VER_NUM"), 7}}});
+    kwebases::TBaseConstruite commun(d, kwebases::TMoteurBase::MariaDB, FRepBase, serveur);
+    kwebases::TDescriptionBase dc;
+    dc.Nom = QStringLiteral("D_BRIVOLA");
+    dc.Schema = copie;
+    dc.Tables = kwebases::TablesLivrees(dc.Nom, {QStringLiteral("VERSION")});
+    kwebases::TBaseConstruite construite(dc, kwebases::TMoteurBase::MariaDB, FRepBase, serveur);
+    TDataModuleBDDCommun* m = DataModuleBDDCommun();
+    m->CompteSysteme = {};
+    m->EnregDossier().DOS_CODE = code;
+    m->DefinirServeurOxaAccessible(true);
+    ParametrageCommun().AdrSrvDonnees = adresse;
+    ParametrageCommun().AdrSrvDossiers = adresse;
+    ParametrageCommun().OxaClientSQLServeur = adresse;
+    DeclarerMettreANiveauBaseMySQLDossier([](TKWEDataBase*) {});
+    kwetest::RepondeurBoites boites;
+    const auto nommeTout = [&](const QString& Message, const QString& Schema) {
+        for (const QString& nomme : {Schema, adresse, CleCompteRestreintMySQL(Schema)})
+            EXPECT_TRUE(Message.contains(nomme)) << Message.toStdString();
+        EXPECT_TRUE(Message.contains(QStringLiteral("aucun compte système"))) << Message.toStdString();
+    };
+    {
+        TJournalConnexions journal(serveur);
+        QString refus;
+        try {
+            InitBDD(NouvelleBase(QStringLiteral("DB_") + alias), FCommun + QLatin1Char('/') + alias + QStringLiteral(".MDB"),
+                    false, QString(), QString(), QString(), false);
+        } catch (const EGestion& e) {
+            refus = e.Message();
+        }
+        nommeTout(refus, alias.toLower());
+        EXPECT_TRUE(refus.contains(QStringLiteral("serveur de données"))) << refus.toStdString();
+
+        TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_D_COMPTA_WEB"));
+        EXPECT_FALSE(PreparerConnexionMySQLDossier(base, true, true, false));
+        EXPECT_TRUE(boites.Messages.isEmpty());
+        EXPECT_FALSE(PreparerConnexionMySQLDossier(base, true, true, true));
+        ASSERT_EQ(boites.Messages.size(), 2);
+        nommeTout(boites.Messages[0], copie);
+        EXPECT_FALSE(base->Connected());
+        EXPECT_EQ(journal.Tentatives(alias.toLower()) + journal.Tentatives(copie), QStringList());
+    }
+    // The installation's account of the copy recorded: the copy is bound with it.
+    TMySQLConnexion admin;
+    admin.Hote = serveur.Hote;
+    admin.Port = serveur.Port;
+    admin.Utilisateur = serveur.Utilisateur;
+    admin.MotDePasse = serveur.MotDePasse;
+    const TCompteRestreintMySQL compte{QStringLiteral("kwe_cop%1").arg(QCoreApplication::applicationPid()), QStringLiteral("mdp-copie")};
+    CreerCompteRestreintMySQL(admin, copie, compte);
+    EnregistrerCompteRestreintMySQL(copie, compte);
+    TKWEDataBase* base = NouvelleBase(QStringLiteral("DB_D_COMPTA_WEB2"));
+    EXPECT_TRUE(PreparerConnexionMySQLDossier(base, true, false, false));
+    EXPECT_TRUE(base->Connected());
+    EXPECT_EQ(dynamic_cast<TKWEMoteurMySQL*>(base->Moteur())->NomUtilisateur(), compte.Utilisateur);
+    base->Close();
+    admin.Executer(QStringLiteral("DROP USER IF EXISTS %1@'%'").arg(admin.Litteral(compte.Utilisateur)));
 }
 
 // ---- Bases reached through the data web service ----

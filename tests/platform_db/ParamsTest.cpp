@@ -22,6 +22,18 @@ TEST(Parametres, AnalyseHorsLitterauxNomsEtCommentaires)
     EXPECT_THROW(p.ParamByName(QStringLiteral("ABSENT")), EDatabaseError);
 }
 
+// A date literal's time is no parameter; a "#" that opens none leaves the next name a parameter.
+TEST(Parametres, LitteralDateAvecHeure)
+{
+    TParams p;
+    EXPECT_EQ(p.ParseSQL(QStringLiteral("UPDATE T SET D = #2024-01-05 10:30:00#, E = #1/5/2024 10:30 AM# WHERE A = :A"), true),
+              QStringLiteral("UPDATE T SET D = #2024-01-05 10:30:00#, E = #1/5/2024 10:30 AM# WHERE A = ?"));
+    EXPECT_EQ(TParams::NomsParametres(QStringLiteral("SELECT A # B FROM T WHERE C = :C AND D = #10:30#")),
+              QStringList{QStringLiteral("C")});
+    ASSERT_EQ(p.Count(), 1);
+    EXPECT_EQ(p[0].Name(), QStringLiteral("A"));
+}
+
 TEST(Parametres, TypesValeursEtOctets)
 {
     TParams p;

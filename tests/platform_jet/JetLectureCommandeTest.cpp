@@ -29,7 +29,7 @@ protected:
         FBase->ExecuterSQLite(QStringLiteral(
             "INSERT INTO LIGNE VALUES (1, 'un', 'mémo é', 1.5, 12345, 0.0, -1, x'00FF10');"
             "INSERT INTO LIGNE VALUES (2, 'deux  ', NULL, -0.25, NULL, 2958465.99999, 0, NULL);"
-            "INSERT INTO LIGNE VALUES (3, 'trois ü', '', NULL, 922337203685477, -693593.5, 0, x'');"
+            "INSERT INTO LIGNE VALUES (3, 'trois ü', '', NULL, 922337203685477, -657434.5, 0, x'');"
             "INSERT INTO LIGNE VALUES (4, NULL, 'quatre', 1e300, -1, NULL, -1, x'41');"));
         FCommande = std::make_unique<TJetCommande>(
             FBase, QStringLiteral("SELECT LIG_ID, LIG_CODE, LIG_MEMO, LIG_MONT, LIG_PRIX, LIG_DATE, LIG_OK, LIG_IMAGE, "

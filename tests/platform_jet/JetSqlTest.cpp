@@ -85,7 +85,8 @@ const CasTraduction casTraduction[] = {
      "CREATE UNIQUE INDEX \"T_PrimaryKey\" ON \"T\" (A, B /*PRIMARY*/)"},
     {"DropIndex", "DROP INDEX IX ON T", "DROP INDEX \"T_IX\""},
     {"AlterAdd", "ALTER TABLE T ADD COLUMN N CURRENCY",
-     "ALTER TABLE T ADD COLUMN N CURRENCY CHECK (typeof(N) NOT IN ('text', 'blob'))"},
+     "ALTER TABLE T ADD COLUMN N CURRENCY CHECK (typeof(N) NOT IN ('text', 'blob')) CHECK (N BETWEEN -922337203685477.5 AND "
+     "922337203685477.5)"},
     {"AlterAddConstraint", "ALTER TABLE T ADD CONSTRAINT UK UNIQUE (A)", "CREATE UNIQUE INDEX \"T_UK\" ON T (A)"},
     {"TypeInconnu", "CREATE TABLE T (A TRUC)", nullptr},
     {"TexteSansFin", "SELECT * FROM T WHERE A = 'x", nullptr},

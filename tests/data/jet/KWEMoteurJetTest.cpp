@@ -340,7 +340,14 @@ protected:
             q->Append();
         q->FieldByName(QStringLiteral("K"))->SetAsInteger(1);
         GetParam().Remplir(*q);
-        daltest::PosterAvecTrace(*q, Trace);
+        // A value the base refuses (an amount it cannot give back), by its message without the
+        // statement, which names the table.
+        try {
+            daltest::PosterAvecTrace(*q, Trace);
+        } catch (const std::exception& e) {
+            const QString refus = QString::fromUtf8(e.what());
+            return {refus.left(refus.lastIndexOf(QStringLiteral(" : ")))};
+        }
         auto b = TJetBase::Ouvrir(Fichier);
         const TJetResultat r = b->Lire(QStringLiteral("SELECT typeof(D) & ':' & quote(D) & '|' & typeof(C) & ':' & quote(C) "
                                                       "& '|' & typeof(F) & ':' & quote(F) FROM %1")
@@ -352,6 +359,8 @@ protected:
     }
 };
 
+// The largest and smallest amounts, whose floats read back beyond the currency's range, are
+// refused alike, naming the column, when a row is added.
 TEST_P(LigneAuxBornesJet, MemesValeursQueLOrdreLitteral)
 {
     for (const bool modification : {false, true}) {
@@ -365,6 +374,10 @@ TEST_P(LigneAuxBornesJet, MemesValeursQueLOrdreLitteral)
         const QStringList prepare = Ecrire(QStringLiteral("BORNE_PREPARE") + suffixe, false, modification);
         ASSERT_EQ(prepare.size(), 1);
         EXPECT_EQ(prepare, litteral);
+        const QString nom = QString::fromStdString(GetParam().Nom);
+        if (!modification && (nom.startsWith(QStringLiteral("PlusGrand")) || nom.startsWith(QStringLiteral("PlusPetit"))))
+            EXPECT_TRUE(litteral.value(0).startsWith(QStringLiteral("Le champ \"C\" ne peut pas recevoir cette valeur")))
+                << litteral.value(0).toStdString();
     }
 }
 
@@ -624,6 +637,9 @@ struct CasLectureJet {
     std::string Nom;
     QString TypeJet;    // the column's declared type
     QString Litteral;   // the stored value, as SQLite writes it (no Jet translation)
+    // The value is no value of its field (a text that is no number or date): both reads fail
+    // alike, naming the column, rather than read it as 0 or 30/12/1899.
+    bool Illisible = false;
 };
 KWE_CAS_NOMME(CasLectureJet, Nom)
 
@@ -643,8 +659,19 @@ TEST_P(LectureLigneAJet, MemesChampsQueLaLectureEntiere)
     }
     auto parLigne = Requete(QStringLiteral("SELECT K, V FROM LU ORDER BY K"));
     auto entiere = Requete(QStringLiteral("SELECT K, V, 0 AS EXPRESSION_LUE FROM LU ORDER BY K"));
-    parLigne->Open();
-    entiere->Open();
+    QString refus[2];
+    for (int i = 0; i < 2; ++i)
+        try {
+            (i == 0 ? parLigne : entiere)->Open();
+        } catch (const std::exception& e) {
+            refus[i] = QString::fromUtf8(e.what());
+        }
+    EXPECT_EQ(refus[0], refus[1]);
+    if (c.Illisible) {
+        EXPECT_TRUE(refus[0].startsWith(QStringLiteral("Erreur de conversion pour le champ \"V\""))) << refus[0].toStdString();
+        return;
+    }
+    ASSERT_TRUE(refus[0].isEmpty()) << refus[0].toStdString();
     ASSERT_EQ(parLigne->RecordCount(), 2);
     ASSERT_EQ(entiere->RecordCount(), 2);
     TField* a = parLigne->FieldByName(QStringLiteral("V"));
@@ -684,10 +711,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CasLectureJet{"DateEntiere", QStringLiteral("DATETIME"), QStringLiteral("45000")},
                       CasLectureJet{"Binaire", QStringLiteral("LONGBINARY"), QStringLiteral("X'00FF10'")},
                       // Values of another class than their column's type.
-                      CasLectureJet{"TexteDansUnEntier", QStringLiteral("LONG"), QStringLiteral("'12a'")},
+                      CasLectureJet{"TexteDansUnEntier", QStringLiteral("LONG"), QStringLiteral("'12a'"), true},
                       CasLectureJet{"ReelDansUnEntier", QStringLiteral("LONG"), QStringLiteral("2.5")},
                       CasLectureJet{"ReelDansUnOuiNon", QStringLiteral("YESNO NULL"), QStringLiteral("0.4")},
-                      CasLectureJet{"TexteDansUneDate", QStringLiteral("DATETIME"), QStringLiteral("'2024-01-01'")},
+                      CasLectureJet{"TexteDansUneDate", QStringLiteral("DATETIME"), QStringLiteral("'2024-01-01'"), true},
                       CasLectureJet{"TexteDansUnMontant", QStringLiteral("CURRENCY"), QStringLiteral("'1,5'")},
                       CasLectureJet{"BinaireDansUnTexte", QStringLiteral("TEXT(20)"), QStringLiteral("X'41'")},
                       CasLectureJet{"TexteDansUnBinaire", QStringLiteral("LONGBINARY"), QStringLiteral("'abc'")}),

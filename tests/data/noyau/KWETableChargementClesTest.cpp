@@ -9,6 +9,7 @@
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/jet/U_KWEBddJet.h"
+#include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "platform/jet/JetBase.h"
 #include "tests/fixtures/TestSupport.h"
 #include "tests/data/noyau/TableSurMoteur.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <sqlite3.h>
 
 // Named: the tests of a folder are compiled together.
 namespace kwetablecles {
@@ -37,13 +39,17 @@ QByteArray Structure()
            "DBL;DBL_LIB;VARCHAR;20;O;N;\r\n"
            "CPT;CPT_ID;AUTOINC;4;N;O;\r\n"
            "CPT;CPT_LIB;VARCHAR;20;O;N;\r\n"
+           "MIX;MIX_CODE;VARCHAR;10;N;O;\r\n"
+           "MIX;MIX_NOTE;MEMO;0;O;N;\r\n"
+           "MIX;MIX_LIB;MEMO;0;O;N;\r\n"
            "#INDEX\r\n"
            "ENT;PrimaryKey;P;ENT_ID;A;\r\n"
            "TXT;PrimaryKey;P;TXT_CODE;A;\r\n"
            "CMP;PrimaryKey;P;CMP_A;A;CMP_B;A;\r\n"
            "DBL;PrimaryKey;P;DBL_ID;A;\r\n"
            "CPT;PrimaryKey;P;CPT_ID;A;\r\n"
-           "#TABLES\r\nENT\r\nTXT\r\nCMP\r\nDBL\r\nCPT\r\n";
+           "MIX;PrimaryKey;P;MIX_CODE;A;\r\n"
+           "#TABLES\r\nENT\r\nTXT\r\nCMP\r\nDBL\r\nCPT\r\nMIX\r\n";
 }
 
 const char* const KTables[] = {
@@ -196,6 +202,92 @@ std::vector<CasOrdre> CasOrdres()
 }
 
 INSTANTIATE_TEST_SUITE_P(Cas, OrdreDesCles, ::testing::ValuesIn(CasOrdres()), kwetest::NomDuCas());
+
+// ---- Text keys with trailing blanks ----
+
+class ClesAvecBlancsFinaux : public ::testing::TestWithParam<Moteur> {};
+
+// Keys that differ by their trailing blanks or tabs are distinct rows of the base: the table read
+// in part gives each record its own row's values, as the table read in full does, walked
+// forwards and backwards; a record found by its exact key is edited in its own row.
+TEST_P(ClesAvecBlancsFinaux, ChaqueCleAvecSaLigneCommeEnComplet)
+{
+    Base b(GetParam());
+    for (const char* v : {"'401', 'a'", "'401 ', 'b'", "'512 ', 'c'", "'600\t', 'd'", "'600 \t ', 'e'", "'700', 'f'"})
+        b.Executer(QStringLiteral("INSERT INTO TXT VALUES (%1)").arg(QString::fromUtf8(v)));
+    const QStringList attendus{QStringLiteral("401|a"), QStringLiteral("401 |b"), QStringLiteral("512 |c"),
+                               QStringLiteral("600\t|d"), QStringLiteral("600 \t |e"), QStringLiteral("700|f")};
+    EXPECT_EQ(Enregistrements(*b.Ouvrir(QStringLiteral("TXT"), mcComplet)), attendus);
+    EXPECT_EQ(Enregistrements(*b.Ouvrir(QStringLiteral("TXT"))), attendus);
+    auto arriere = b.Ouvrir(QStringLiteral("TXT"));
+    QStringList lus;
+    for (arriere->Last(); !arriere->Bof(); arriere->Prior())
+        lus.prepend(arriere->Fields()[0]->AsString() + QLatin1Char('|') + arriere->Fields()[1]->AsString());
+    EXPECT_EQ(lus, attendus);
+    auto t = b.Ouvrir(QStringLiteral("TXT"));
+    ASSERT_TRUE(t->FindKey({Variant(QStringLiteral("401 "))}));
+    t->Edit();
+    t->FieldByName(QStringLiteral("TXT_LIB"))->SetAsString(QStringLiteral("b2"));
+    t->Post();
+    EXPECT_EQ(b.Lignes(QStringLiteral("SELECT TXT_LIB FROM TXT WHERE TXT_CODE IN ('401', '401 ') ORDER BY TXT_LIB")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b2")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, ClesAvecBlancsFinaux, ::testing::Values(Moteur::Jet, Moteur::SQLite),
+                         [](const ::testing::TestParamInfo<Moteur>& i) { return std::string(NomMoteur(i.param)); });
+
+// ---- Fields of another type than their columns ----
+
+class ChampsDAutreType : public ::testing::TestWithParam<Moteur> {};
+
+// The structure file gives a column another type than the base declares (a memo over a float
+// column, a memo over a date column holding texts another program wrote): the table read in
+// part, forwards and backwards, gives each record the values the table read in full gives, in
+// the first batch and in the later ones.
+TEST_P(ChampsDAutreType, CommeEnComplet)
+{
+    Base b(GetParam());
+    sqlite3* c = GetParam() == Moteur::Jet ? TJetBase::Ouvrir(b.Fichier)->Connexion()
+                                           : dynamic_cast<TKWEMoteurSQLite*>(b.Principale->Moteur())->Connexion();
+    // Made by another program, past the engine (which would read the structure back from it):
+    // memos in the structure file over a float and a date column.
+    if (GetParam() == Moteur::Jet)
+        TJetBase::Ouvrir(b.Fichier)->Executer(QStringLiteral("CREATE TABLE MIX (MIX_CODE TEXT(10) NOT NULL, MIX_NOTE DOUBLE, "
+                                                             "MIX_LIB DATETIME, CONSTRAINT PrimaryKey PRIMARY KEY (MIX_CODE))"));
+    else
+        ASSERT_EQ(sqlite3_exec(c, "CREATE TABLE MIX (MIX_CODE TEXT NOT NULL PRIMARY KEY, MIX_NOTE DOUBLE, MIX_LIB DATETIME)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    sqlite3_exec(c, "PRAGMA ignore_check_constraints = ON", nullptr, nullptr, nullptr);
+    sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 1; i <= 120; ++i) {
+        const QByteArray sql = QStringLiteral("INSERT INTO MIX VALUES ('C%1', %2, 'libellé %1')")
+                                   .arg(i, 3, 10, QLatin1Char('0'))
+                                   .arg(i % 2 ? QStringLiteral("-9.22337203685478e+18") : QStringLiteral("0.1"))
+                                   .toUtf8();
+        ASSERT_EQ(sqlite3_exec(c, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(c, "PRAGMA ignore_check_constraints = OFF", nullptr, nullptr, nullptr);
+    const QStringList complete = Enregistrements(*b.Ouvrir(QStringLiteral("MIX"), mcComplet));
+    ASSERT_EQ(complete.size(), 120);
+    // Each engine's text of the float (its own digits), and the text as written.
+    EXPECT_TRUE(complete[2].startsWith(QStringLiteral("C003|-9")) && complete[2].endsWith(QStringLiteral("|libellé 003")))
+        << complete[2].toStdString();
+    EXPECT_EQ(Enregistrements(*b.Ouvrir(QStringLiteral("MIX"))), complete);
+    auto arriere = b.Ouvrir(QStringLiteral("MIX"));
+    QStringList lus;
+    for (arriere->Last(); !arriere->Bof(); arriere->Prior()) {
+        QStringList l;
+        for (int i = 0; i < arriere->FieldCount(); ++i)
+            l << arriere->Fields()[i]->AsString();
+        lus.prepend(l.join(QLatin1Char('|')));
+    }
+    EXPECT_EQ(lus, complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, ChampsDAutreType, ::testing::Values(Moteur::Jet, Moteur::SQLite),
+                         [](const ::testing::TestParamInfo<Moteur>& i) { return std::string(NomMoteur(i.param)); });
 
 // ---- Keys the base holds twice ----
 

@@ -265,10 +265,14 @@ TEST_P(LigneBrute, ChaqueValeurLueCommeEcriteEtCommeDansLePremierLot)
 {
     const CasMoteur& p = GetParam();
     Base b(p.M);
-    // A text longer than its column, in the first batch and in a later one.
+    // A text longer than its column, in the first batch and in a later one; one whose cut ends
+    // on a blank, which stays (trimmed first, then cut, as a read in full does).
     const int longs[] = {11, 11 + 8 * 40};
     for (const int id : longs)
         b.EcrireBrut("VAL_LIB", id, [](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, "ABCDEFGHIJKLMN  ", -1, SQLITE_STATIC); });
+    const int coupes[] = {12, 12 + 8 * 40};
+    for (const int id : coupes)
+        b.EcrireBrut("VAL_LIB", id, [](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, "ABCDEFGHI\tKLMN", -1, SQLITE_STATIC); });
     auto t = Base::Table(*b.Principale, mcPartiel, p.Rogner);
     std::vector<std::vector<TFieldValue>> premierLot(Cas().size());
     std::vector<TFieldValue> premierLong;
@@ -277,6 +281,10 @@ TEST_P(LigneBrute, ChaqueValeurLueCommeEcriteEtCommeDansLePremierLot)
         ++id;
         ASSERT_EQ(t->FieldByName(QStringLiteral("VAL_ID"))->AsInteger(), id);
         const CasValeurs& c = CasDe(id);
+        if (id == coupes[0] || id == coupes[1]) {
+            EXPECT_EQ(t->FieldByName(QStringLiteral("VAL_LIB"))->AsString(), QStringLiteral("ABCDEFGHI\t")) << id;
+            continue;
+        }
         if (id == longs[0] || id == longs[1]) {
             SCOPED_TRACE("texte trop long, ligne " + std::to_string(id));
             EXPECT_EQ(t->FieldByName(QStringLiteral("VAL_LIB"))->AsString(), QStringLiteral("ABCDEFGHIJ"));
@@ -386,8 +394,8 @@ TEST_P(ValeurEtrangere, MemeIssueDansLePremierLotEtDansUnAutre)
 INSTANTIATE_TEST_SUITE_P(Moteurs, ValeurEtrangere,
                          ::testing::Values(CasEtranger{"JetEntierHorsPlage", Moteur::Jet, "VAL_QTE", false, true},
                                            CasEtranger{"JetCourtHorsPlage", Moteur::Jet, "VAL_PETIT", false, true},
-                                           CasEtranger{"JetTexteDansUnEntier", Moteur::Jet, "VAL_QTE", true, false},
-                                           CasEtranger{"JetTexteDansUnMontant", Moteur::Jet, "VAL_MONT", true, false},
+                                           CasEtranger{"JetTexteDansUnEntier", Moteur::Jet, "VAL_QTE", true, true},
+                                           CasEtranger{"JetTexteDansUnMontant", Moteur::Jet, "VAL_MONT", true, true},
                                            CasEtranger{"SQLiteEntierHorsPlage", Moteur::SQLite, "VAL_QTE", false, true},
                                            CasEtranger{"SQLiteTexteDansUnEntier", Moteur::SQLite, "VAL_QTE", true, true},
                                            CasEtranger{"SQLiteTexteDansUnMontant", Moteur::SQLite, "VAL_MONT", true, true}),

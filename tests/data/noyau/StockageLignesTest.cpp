@@ -374,7 +374,9 @@ TEST_P(StockageLignes, RequeteRepeteeStockeCommeSonTexte)
         {"31/12/9999", false, "\u00e9t\u00e9", 2147483647, 1.0 / 3, Currency::FromRaw(0), true, 2958465.0},
         {"31/12/9999 23:59:59", false, "x", -2147483647, 1e15, Currency::FromRaw(1), false, 2958465.0 + 86399.0 / 86400},
         {"plus grand montant", false, "\"", 1, 2.5, Currency::FromRaw(99999999999999), true, 36526.5},
-        {"plus petit montant", false, "''", 0, -1e-5, Currency::FromRaw(std::numeric_limits<qint64>::min()), false, 1.0},
+        // The currency's own smallest is refused by the Jet stand-in, which cannot give it back
+        // (see CopieParLotDesMontantsExtremesCommeLeurPost): the largest above, negative.
+        {"plus petit montant", false, "''", 0, -1e-5, Currency::FromRaw(-99999999999999), false, 1.0},
     };
     TKWERequeteRepetee insertion(*Base, QStringLiteral("INSERT INTO VALEUR (ID, T, N, F, C, B, D, M, CT, BT, DT) VALUES "
                                                        "(:ID, :T, :N, :F, :C, :B, :D, :M, :CT, :BT, :DT)"));
@@ -454,18 +456,41 @@ TEST_P(StockageLignes, InsertionLitteraleStockeCommeSonTexte)
         EXPECT_TRUE(LignesStockees().empty());
         return;
     }
+    // The Jet stand-in refuses the largest amount (its float would read back beyond the currency's
+    // range) on both roads, saying which column; MariaDB keeps it.
+    const auto refusee = [this](const TInsertionLitterale& L) {
+        return GetParam() == TMoteurStockage::Jet && QByteArray(L.Nom) == "plus grand montant";
+    };
     int id = 0;
     for (const TInsertionLitterale& l : insertions) {
         ++id;
+        if (refusee(l)) {
+            for (const int i : {id, 1000 + id}) {
+                QString refus;
+                try {
+                    if (TKWERequeteRepetee::ExecuterInsertionLitterale(*Base, texte(l, i)))
+                        refus = QStringLiteral("lié");
+                    else
+                        KWEBdd::ExecuterSQL(Base.get(), texte(l, i));
+                } catch (const std::exception& e) {
+                    refus = QString::fromUtf8(e.what());
+                }
+                EXPECT_TRUE(refus.startsWith(QStringLiteral("Le champ \"C\" ne peut pas recevoir cette valeur")))
+                    << refus.toStdString();
+            }
+            continue;
+        }
         EXPECT_EQ(TKWERequeteRepetee::ExecuterInsertionLitterale(*Base, texte(l, id)), l.Liee) << l.Nom;
         if (!l.Liee)
             KWEBdd::ExecuterSQL(Base.get(), texte(l, id));
         KWEBdd::ExecuterSQL(Base.get(), texte(l, 1000 + id));
     }
     const std::map<int, QString> stockees = LignesStockees();
-    ASSERT_EQ(stockees.size(), 2 * std::size(insertions));
+    const size_t refusees = size_t(std::count_if(std::begin(insertions), std::end(insertions), refusee));
+    ASSERT_EQ(stockees.size(), 2 * (std::size(insertions) - refusees));
     for (int i = 1; i <= id; ++i)
-        EXPECT_EQ(stockees.at(i), stockees.at(1000 + i)) << insertions[i - 1].Nom;
+        if (!refusee(insertions[i - 1]))
+            EXPECT_EQ(stockees.at(i), stockees.at(1000 + i)) << insertions[i - 1].Nom;
 }
 
 // Every row of an open table as its fields show it, by ID (the columns whose field has the
@@ -778,8 +803,10 @@ TEST_P(StockageLignes, CopieParLotDesMontantsExtremesCommeLeurPost)
         // An empty memo: its statement reads the field of the row written.
         D.FieldByName(QStringLiteral("M"))->SetAsString(QString());
     };
-    // Each amount posted into VALEUR, and put into the source of the copies.
+    // Each amount posted into VALEUR, and put into the source of the copies. The Jet stand-in's
+    // source refuses the amounts it cannot give back as VALEUR does: there is nothing to copy.
     QStringList erreursDesPosts;
+    std::vector<bool> horsSource(std::size(montants), false);
     {
         auto postes = Table(QStringLiteral("VALEUR"));
         auto source = Table(QStringLiteral("PLATE"));
@@ -798,7 +825,11 @@ TEST_P(StockageLignes, CopieParLotDesMontantsExtremesCommeLeurPost)
                 }
                 if (t == postes.get())
                     erreursDesPosts << erreur;
-                else
+                else if (GetParam() == TMoteurStockage::Jet && !erreur.isEmpty()) {
+                    EXPECT_EQ(erreur.section(QStringLiteral(". : "), 0, 0), erreursDesPosts.last().section(QStringLiteral(". : "), 0, 0))
+                        << m.Nom;
+                    horsSource[size_t(id - 1)] = true;
+                } else
                     ASSERT_TRUE(erreur.isEmpty()) << m.Nom << " : " << erreur.toStdString();
             }
         }
@@ -811,6 +842,8 @@ TEST_P(StockageLignes, CopieParLotDesMontantsExtremesCommeLeurPost)
             id = 0;
             for (const TMontantExtreme& m : montants) {
                 ++id;
+                if (horsSource[size_t(id - 1)])
+                    continue;
                 ASSERT_TRUE(source->FindKey({Variant(id)}));
                 // One row at a time, so that a refused row is known by its error.
                 TKWEBatchMove copie;
