@@ -9,7 +9,7 @@
 // walking on, by ranges of the key that double from 50 to 800 rows, as the engines fetch them for
 // dense integer keys), and the same grouped SUM. Three rounds in one process: prints each figure's
 // best round beside the best bound, and their ratio. Then a table of a key, a 40-character accented
-// label and two amounts read to the end in part and in full beside its plain SELECT, with the heap
+// label and two amounts read to the end in part and in full beside its plain SELECT, with the memory
 // each open holds. Process CPU time; never fails on a time.
 #include "core/U_KWEDemarrage.h"
 #include "data/jet/U_KWEBddJet.h"
@@ -20,6 +20,7 @@
 #include "data/noyau/U_KWETable.h"
 #include "installation/U_ConstructionBase.h"
 #include "installation/U_Installation.h"
+#include "platform/db/KWEMemTable_Blocs.h"
 #include "platform/jet/JetBase.h"
 #include "platform/rtl/DateTime.h"
 #include <QCoreApplication>
@@ -511,15 +512,16 @@ void Large(const QString& Dossier, int Tours, bool OuverturePartielleSeule)
 // ---- A table of labels and amounts ----
 // 100,000 rows of a key, a 40-character label holding an accented letter and two currency
 // columns: read to the end opened in part and in full beside the plain SELECT of the same rows,
-// and the heap each holds once read to the end.
+// and the memory each holds once read to the end.
 
 const char* const KMontants = "MONTANT";
 
-// The bytes of the heap in use (its blocks and those mapped apart).
+// The octets in use: the heap's blocks (those mapped apart too) and the chunks the in-memory
+// tables hold (their rows and index nodes).
 double TasEnUsage()
 {
     const struct mallinfo2 m = mallinfo2();
-    return double(m.uordblks + m.hblkhd);
+    return double(m.uordblks + m.hblkhd + kwememtable::TReserveMorceaux::Processus().Pretes());
 }
 
 struct TMesuresMontants {
@@ -550,11 +552,13 @@ void MesurerMontants(TKWEDataBase& Base, sqlite3* Brut, TMesuresMontants& m)
     m.LectureComplete.Garder(LireBrut(Brut, "SELECT * FROM MONTANT"));
     for (const TKWEModeChargement mode : {mcComplet, mcPartiel}) {
         const double tas = TasEnUsage();
+        if (getenv("DBG_TAS")) std::printf("DBG before malloc %.2f chunks %.2f\n", mallinfo2().uordblks/1048576.0 + mallinfo2().hblkhd/1048576.0, kwememtable::TReserveMorceaux::Processus().Pretes()/1048576.0);
         const double t0 = Maintenant();
         auto t = Ouvrir(Base, KMontants, mode);
         LireTout(*t);
         (mode == mcComplet ? m.CompleteEtLecture : m.PartielleEtLecture).Garder(Maintenant() - t0);
         (mode == mcComplet ? m.TasComplet : m.TasPartiel) = (TasEnUsage() - tas) / (1024.0 * 1024.0);
+        if (getenv("DBG_TAS")) std::printf("DBG mode %d malloc %.2f chunks %.2f\n", int(mode), mallinfo2().uordblks/1048576.0 + mallinfo2().hblkhd/1048576.0, kwememtable::TReserveMorceaux::Processus().Pretes()/1048576.0);
     }
 }
 
@@ -575,7 +579,7 @@ void Montants(const QString& Dossier, int Tours)
                     Moteur, KMontants, KLignes, KTours);
         Ligne("mcComplet ouverture + lecture", m.CompleteEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 3);
         Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 3);
-        std::printf("  tas tenu lu jusqu'au bout : mcPartiel %.1f Mio ; mcComplet %.1f Mio (visé : pas plus : %s)\n",
+        std::printf("  mémoire tenue lue jusqu'au bout : mcPartiel %.1f Mio ; mcComplet %.1f Mio (visé : pas plus : %s)\n",
                     m.TasPartiel, m.TasComplet, m.TasPartiel <= m.TasComplet ? "oui" : "non");
     };
     {
