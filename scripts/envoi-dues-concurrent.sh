@@ -4,7 +4,8 @@
 # lines, reverses it or changes one of its lines; on a dossier of the Jet stand-in and on one of a
 # private MariaDB that the script starts, as ./test does, the copy on the server. Each case is run
 # ROUNDS times (20 by default), each round in a process of its own under the sanitizers of ./test's
-# build; a round holds when the copy ends as the dossier, row by row, or the entry is still owed.
+# build; a round holds when the copy ends as the dossier, row by row, or the entry (or its
+# balances) is still owed, and once what is owed is sent, the copy ends as the dossier.
 # Prints, per case, the rounds that held, those that ended with the entry still owed, and the
 # failures; exits 1 when a round did not hold.
 #   scripts/envoi-dues-concurrent.sh [CASE...]   (after ./test has built build/test; CASE: Jet_Lettrage...)
@@ -30,7 +31,7 @@ for c in "${cas[@]}"; do
     fi
     grep -q "still owed after the race" "$tmp/sortie" && dues=$((dues + 1))
   done
-  printf '%-18s %2d of %d rounds held (%d with the entry still owed after the race), %5d s\n' "$c" "$tenus" "$rounds" "$dues" \
+  printf '%-18s %2d of %d rounds held (%d with the entry or its balances still owed after the race), %5d s\n' "$c" "$tenus" "$rounds" "$dues" \
     $(( $(date +%s) - debut ))
   [ -s "$tmp/echecs" ] && sort "$tmp/echecs" | uniq -c | head -20
 done

@@ -611,12 +611,23 @@ void SolderEcrituresDuesEnLigne(TKWEDataBase& Dossier, const std::set<int>& EcrC
 namespace {
 
 // The codes a table of what is owed holds (its one column), none when the dossier has no such table.
-std::set<QString> LireDues(TKWEDataBase& Dossier, const QString& Table, const QString& Colonne)
+// What ends a read of rows to hold until the reader's transaction of the dossier ends: on a
+// server the read locks them (" FOR UPDATE"); on a file the transaction holds the file's write
+// lock, and nothing is needed.
+QString VerrouLecture(TKWEDataBase& Dossier)
+{
+    return Dossier.Moteur() && Dossier.Moteur()->NomMoteur() == QLatin1String("MySQL") ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+std::set<QString> LireDues(TKWEDataBase& Dossier, const QString& Table, const QString& Colonne, const QString& Verrou = {})
 {
     std::set<QString> dues;
     if (!KWEBdd::ExisteTable(&Dossier, Table))
         return dues;
-    auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT %1 FROM %2").arg(Colonne, Table), false);
+    // A lock follows a clause (the statement's reader takes a word right after the table for its
+    // alias): every row, whose column is never Null.
+    const QString verrou = Verrou.isEmpty() ? QString() : QStringLiteral(" WHERE %1 IS NOT NULL").arg(Colonne) + Verrou;
+    auto q = KWEBdd::CreerRequete(&Dossier, QStringLiteral("SELECT %1 FROM %2").arg(Colonne, Table) + verrou, false);
     q->Open();
     for (; !q->Eof(); q->Next())
         dues.insert(q->Fields()[0]->AsString());
@@ -632,10 +643,7 @@ void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
         return;
     TCopieEnLigne copie(EnLigne);
     TInstructionsPreparees dossier(Dossier);
-    // On a server the rows read are locked by the reads themselves; on a file the transaction
-    // holds the file's write lock.
-    const QString verrou = Dossier.Moteur() && Dossier.Moteur()->NomMoteur() == QLatin1String("MySQL") ? QStringLiteral(" FOR UPDATE")
-                                                                                                        : QString();
+    const QString verrou = VerrouLecture(Dossier);
     for (const int code : dues) {
         // One entry at a time: what the copy committed is no longer owed. The dossier's rows of
         // the entry stay as read until the copy has committed them and the entry is cleared:
@@ -661,13 +669,25 @@ void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
 
 void EnvoyerBalancesDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
 {
-    const std::set<QString> dues = LireDues(Dossier, KTableBalancesDues, QStringLiteral("SWB_CPT_CODE"));
+    // The owed balances held as read until the copy has the totals and they are cleared: another
+    // workstation noting one owed again waits, and its note stays for the next send.
+    TTransactionBase transactionDossier(Dossier);
+    const std::set<QString> dues = LireDues(Dossier, KTableBalancesDues, QStringLiteral("SWB_CPT_CODE"), VerrouLecture(Dossier));
     if (dues.empty())
         return;
-    TTransactionBase transaction(EnLigne);
-    TDataModuleBDDCompta::CopierBalancesEnLigne(Dossier, EnLigne, dues);
-    transaction.Valider();
+    {
+        TTransactionBase transaction(EnLigne);
+        TDataModuleBDDCompta::CopierBalancesEnLigne(Dossier, EnLigne, dues);
+        // Read as the totals were (after them, in the same transaction of the dossier): movements
+        // of entries committed that a balance worker has not applied yet make totals that are not
+        // the dossier's last ones, which the copy would keep once the marks are cleared. The copy
+        // is left as it was and the balances stay owed, for the next send.
+        if (!TDataModuleBDDCompta::LignesMouvementsDus(Dossier).empty())
+            return;
+        transaction.Valider();
+    }
     SolderBalancesDuesEnLigne(Dossier, dues);
+    transactionDossier.Valider();
 }
 
 }  // namespace

@@ -9,11 +9,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,19 +21,6 @@ using namespace kwecompta;
 // Groups lettered by each workstation; this one's lines are 1..N, the other's 101..100+N.
 constexpr int KGroupesParPoste = 10;
 constexpr int KPremiereLigneSecondPoste = 101;
-
-// Waits for a file to appear (the start line of the two workstations).
-bool AttendreFichier(const QString& Chemin, int DelaiMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(Chemin)) {
-        if (t.elapsed() > DelaiMs)
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // One group per line, each under the account's next code, as the entry screens letter them.
 void LettrerGroupes(int PremiereLigne)
@@ -79,7 +64,7 @@ KWE_PROCESSUS_ENFANT(LettrageSecondPoste)
         if (!pret.open(QIODevice::WriteOnly))
             throw std::runtime_error("ready file");
         pret.close();
-        if (!AttendreFichier(depart, 60000))
+        if (!kwetest::AttendreFichier(depart, 60000))
             throw std::runtime_error("no start");
         LettrerGroupes(KPremiereLigneSecondPoste);
         code = 0;
@@ -120,7 +105,7 @@ TEST_P(LettrageDeuxPostes, ChaqueGroupeRecoitUnCodeASoiEtLeCompteLesCompteTous)
     fils.setProcessChannelMode(QProcess::MergedChannels);
     fils.start(QCoreApplication::applicationFilePath(), {});
     ASSERT_TRUE(fils.waitForStarted(10000));
-    const bool pret = AttendreFichier(depart + QStringLiteral(".pret"), 120000);
+    const bool pret = kwetest::AttendreFichier(depart + QStringLiteral(".pret"), 120000);
     if (!pret) {
         fils.kill();
         fils.waitForFinished(10000);

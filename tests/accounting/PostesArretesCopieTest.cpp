@@ -8,6 +8,7 @@
 #include "BancGenererEcriture.h"
 #include "ConstructeurLignes.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "common/U_Semaphore.h"
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/ecritures/U_GenEcr.h"
 #include "accounting/ecritures/U_Lettrage.h"
@@ -27,10 +28,9 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QFileInfo>
 #include <QProcess>
 #include <csignal>
@@ -720,20 +720,56 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasArriere{"MariaDB_DerniereEnvoyee", TMoteurBase::MariaDB, "Envoyee", KEcrituresArriere}),
     kwetest::NomDuCas());
 
-// ---- The send of an owed entry racing another workstation's write of it ----
+// ---- Owed balances while a worker has movements to apply ----
 
-// Waits for a file to appear, up to DelaiMs; whether it did.
-bool AttendreFichierPoste(const QString& Chemin, int DelaiMs)
+class BalancesDuesMouvementsEnAttente : public PosteArrete, public ::testing::WithParamInterface<TMoteurBase> {};
+
+// A process has committed an entry whose movements its balance worker has not applied yet (its
+// row of owed movements in the semaphores): the dossier's totals are not its last ones, and the
+// send leaves the copy's balance as it was and the balances owed. Once the movements are in, the
+// next send gives the copy the dossier's totals and clears them.
+TEST_P(BalancesDuesMouvementsEnAttente, LesBalancesRestentDuesPuisPartent)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(Chemin)) {
-        if (t.elapsed() > DelaiMs)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
+    KWE_EXIGER_MARIADB(serveur);
+    Ouvrir(DescriptionDossierGenEcr(), GetParam(),
+           GetParam() == TMoteurBase::MariaDB ? std::optional<kwetest::TServeurMariaDB>(serveur) : std::nullopt);
+    const int code = Creer(QStringLiteral("R1"), 30);
+    ASSERT_GT(code, 0);
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    ASSERT_NO_FATAL_FAILURE(Publier(DescriptionCopieGenEcr(), FBanc->DossierCompta(), serveur));
+    NoterEcrituresDuesEnLigne(*Dossier(), {code});
+    NoterBalancesDuesEnLigne(*Dossier(), {QStringLiteral("401100"), QStringLiteral("607000")});
+    TKWEDataBase* copie = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
+    const QString balanceCopie = QStringLiteral("SELECT cpt_code, bal_deb_n, bal_cre_n FROM balance WHERE cpt_code IN ('401100', "
+                                                "'607000') ORDER BY cpt_code");
+    const QStringList avant = Rangees(copie, balanceCopie, {1, 2});
+    const QString dues = QStringLiteral("SELECT SWB_CPT_CODE FROM SYNCHRONISATION_WEB_BALANCE ORDER BY SWB_CPT_CODE");
+    const QStringList balancesDues = Rangees(Dossier(), dues);
+    ASSERT_EQ(balancesDues, (QStringList{QStringLiteral("401100"), QStringLiteral("607000")}));
+
+    const QString ligne = TSemaphore::PrefixeMouvementsDus + QStringLiteral("1@00000001:4242");
+    TBancCompta::Executer(FBanc->BaseDossier(), QStringLiteral("INSERT INTO SEMAPHORE(SE_CODE, SE_VAL) VALUES(\"%1\", \"%2\")")
+                                                    .arg(ligne)
+                                                    .arg(QDateTime::currentSecsSinceEpoch()));
+    EXPECT_TRUE(EnvoyerEcrituresDuesEnLigne());
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    // The entry went; its balances did not.
+    EXPECT_EQ(Rangees(copie, QStringLiteral("SELECT ecr_code_mdb FROM ecriture")), QStringList{QString::number(code)});
+    EXPECT_EQ(Rangees(copie, balanceCopie, {1, 2}), avant);
+    EXPECT_EQ(Rangees(Dossier(), dues), balancesDues);
+
+    TBancCompta::Executer(FBanc->BaseDossier(), QStringLiteral("DELETE FROM SEMAPHORE WHERE SE_CODE = \"%1\"").arg(ligne));
+    EXPECT_TRUE(EnvoyerEcrituresDuesEnLigne());
+    ExpectCopieEgaleAuDossier(Dossier(), copie);
+    EXPECT_EQ(Rangees(Dossier(), dues), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, BalancesDuesMouvementsEnAttente, ::testing::Values(TMoteurBase::Jet, TMoteurBase::MariaDB),
+                         [](const ::testing::TestParamInfo<TMoteurBase>& i) {
+                             return std::string(i.param == TMoteurBase::Jet ? "Jet" : "MariaDB");
+                         });
+
+// ---- The send of an owed entry racing another workstation's write of it ----
 
 void CreerFichierPoste(const QString& Chemin)
 {
@@ -756,7 +792,7 @@ KWE_PROCESSUS_ENFANT(EnvoiEnPause)
             if (Etape != QLatin1String("Lue") || EcrCode != code)
                 return;
             CreerFichierPoste(arret + QStringLiteral(".lue"));
-            if (!AttendreFichierPoste(arret + QStringLiteral(".reprise"), 120000))
+            if (!kwetest::AttendreFichier(arret + QStringLiteral(".reprise"), 120000))
                 throw std::runtime_error("no go to write the copy");
         };
         const bool envoye = EnvoyerEcrituresDuesEnLigne();
@@ -865,7 +901,7 @@ TEST_P(EnvoiConcurrent, LaCopieFinitCommeLeDossierOuLEcritureResteDue)
     };
     QProcess envoi, ecrivain;
     ASSERT_NO_FATAL_FAILURE(lancer(envoi, "EnvoiEnPause"));
-    const bool lue = AttendreFichierPoste(arret + QStringLiteral(".lue"), 180000);
+    const bool lue = kwetest::AttendreFichier(arret + QStringLiteral(".lue"), 180000);
     if (!lue) {
         envoi.kill();
         envoi.waitForFinished(10000);
@@ -896,11 +932,14 @@ TEST_P(EnvoiConcurrent, LaCopieFinitCommeLeDossierOuLEcritureResteDue)
     };
     ExpectEcrituresEntieres(Dossier());
     ExpectBalanceEgaleAuxLignes(Dossier());
+    // The entry, or its accounts' balances (whose totals the send leaves owed while a worker has
+    // movements to apply), still owed.
     const bool due = !Rangees(Dossier(), QStringLiteral("SELECT SW_ECR_CODE FROM SYNCHRONISATION_WEB WHERE SW_ECR_CODE = %1").arg(code))
-                          .isEmpty();
+                          .isEmpty()
+                     || !Rangees(Dossier(), QStringLiteral("SELECT SWB_CPT_CODE FROM SYNCHRONISATION_WEB_BALANCE")).isEmpty();
     // Said for scripts/envoi-dues-concurrent.sh, which counts the rounds ending so.
     if (due)
-        std::printf("the entry is still owed after the race\n");
+        std::printf("the entry or its balances still owed after the race\n");
     if (!due) {
         SCOPED_TRACE("the entry no longer owed");
         ExpectCopieEgaleAuDossier(Dossier(), enLigne);
