@@ -26,7 +26,8 @@
 // bound's are then compared row by row (the run fails when they differ). The server's counters give the
 // statements per entry of the send (the copy's; the dossier's too when it is on the server).
 // Usage: SynchroniserEcritureLocaleBench [entries] [lines per entry]
-//        SynchroniserEcritureLocaleBench arriere [indexee] [backlog sizes...]   (default 1000 10000)
+//        SynchroniserEcritureLocaleBench arriere [indexee] [fichier|serveur] [backlog sizes...]
+//        (default 1000 10000; "fichier" or "serveur" keeps the dossier on the file or on the server)
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
@@ -1116,9 +1117,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc > 1 && std::string_view(argv[1]) == "arriere") {
         std::vector<int> tailles;
+        bool surFichier = true, surServeur = true;
         for (int i = 2; i < argc; ++i) {
             if (std::string_view(argv[i]) == "indexee")
                 IndexSeul = true;
+            else if (std::string_view(argv[i]) == "fichier")
+                surServeur = false;
+            else if (std::string_view(argv[i]) == "serveur")
+                surFichier = false;
             else
                 tailles.push_back(std::atoi(argv[i]));
         }
@@ -1132,8 +1138,10 @@ int main(int argc, char** argv)
         try {
             std::printf("Backlog of entries owed to the online copy\n");
             for (const int n : tailles) {
-                Arriere("Jet stand-in file", kwebases::TMoteurBase::Jet, *serveur, n);
-                Arriere("dossier on MariaDB", kwebases::TMoteurBase::MariaDB, *serveur, n);
+                if (surFichier)
+                    Arriere("Jet stand-in file", kwebases::TMoteurBase::Jet, *serveur, n);
+                if (surServeur)
+                    Arriere("dossier on MariaDB", kwebases::TMoteurBase::MariaDB, *serveur, n);
             }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "failure: %s\n", e.what());

@@ -139,49 +139,45 @@ TMemRecord* TRecordPool::Carve(size_t width, size_t stored, std::vector<TFieldVa
         }
         return r;
     }
+    // A row that does not hold every value (a packed or short row: a table read in part) lies
+    // apart from its record, among rows alone: once every row of a block has been completed, the
+    // block's memory serves the complete rows.
+    TMemRecord* r = nullptr;
+    TFieldValue* valeurs = nullptr;
     if (packed || (stored > 0 && stored < width)) {
-        // A row that does not hold every value (a packed or short row: a table read in part)
-        // lies apart from its record, among rows alone: once every row of a block has been
-        // completed, the block's memory serves the complete rows.
-        TMemRecord* r = Carve(width, 0, nullptr, nullptr);
-        TFieldValue* valeurs = CarveRow(stored);
-        if (packed) {
-            // The slot of the projection, then the values of its columns.
-            new (valeurs) TFieldValue(int64_t(reinterpret_cast<intptr_t>(packed)));
-            for (size_t slot = 0; slot < packed->Columns.size(); ++slot)
-                new (valeurs + slot + 1) TFieldValue(std::move((*from)[bySlot ? slot : packed->Columns[slot]]));
-            r->Values.FData = valeurs + 1;
-            r->Values.FStored = uint32_t(packed->Columns.size()) | TRecordValues::KPacked;
-        } else {
-            if (from)
-                std::uninitialized_move_n(from->begin(), stored, valeurs);
-            else
-                std::uninitialized_value_construct_n(valeurs, stored);
-            r->Values.FData = valeurs;
-            r->Values.FStored = uint32_t(stored);
+        r = Carve(width, 0, nullptr, nullptr);
+        valeurs = CarveRow(stored);
+    } else {
+        if (serie.Block == SIZE_MAX || FBlocks[serie.Block].Used == FBlocks[serie.Block].Count) {
+            TBlock b = NewBlock(sizeof(TMemRecord) + stored * sizeof(TFieldValue),
+                                serie.Block == SIZE_MAX ? 4 : FBlocks[serie.Block].Count);
+            b.Width = stored;
+            FBlocks.push_back(b);
+            serie.Block = FBlocks.size() - 1;
         }
-        return r;
+        TBlock& b = FBlocks[serie.Block];
+        r = new (b.Records() + b.Used) TMemRecord;
+        valeurs = b.Values() + b.Used * stored;
+        ++b.Used;
+        r->Values.FSize = uint32_t(width);
     }
-    if (serie.Block == SIZE_MAX || FBlocks[serie.Block].Used == FBlocks[serie.Block].Count) {
-        TBlock b = NewBlock(sizeof(TMemRecord) + stored * sizeof(TFieldValue),
-                            serie.Block == SIZE_MAX ? 4 : FBlocks[serie.Block].Count);
-        b.Width = stored;
-        FBlocks.push_back(b);
-        serie.Block = FBlocks.size() - 1;
-    }
-    TBlock& b = FBlocks[serie.Block];
-    TMemRecord* r = new (b.Records() + b.Used) TMemRecord;
-    TFieldValue* valeurs = b.Values() + b.Used * stored;
     // Constructed once, straight from the values given when there are some: the block's memory
     // is written a single time.
-    r->Values.FSize = uint32_t(width);
+    if (packed) {
+        // The slot of the projection, then the values of its columns.
+        new (valeurs) TFieldValue(int64_t(reinterpret_cast<intptr_t>(packed)));
+        for (size_t slot = 0; slot < packed->Columns.size(); ++slot)
+            new (valeurs + slot + 1) TFieldValue(std::move((*from)[bySlot ? slot : packed->Columns[slot]]));
+        r->Values.FData = valeurs + 1;
+        r->Values.FStored = uint32_t(packed->Columns.size()) | TRecordValues::KPacked;
+        return r;
+    }
     if (from)
         std::uninitialized_move_n(from->begin(), stored, valeurs);
     else
         std::uninitialized_value_construct_n(valeurs, stored);
     r->Values.FData = valeurs;
     r->Values.FStored = uint32_t(stored);
-    ++b.Used;
     return r;
 }
 
