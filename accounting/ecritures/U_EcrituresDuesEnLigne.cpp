@@ -669,8 +669,10 @@ void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
 
 void EnvoyerBalancesDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
 {
-    // The owed balances held as read until the copy has the totals and they are cleared: another
-    // workstation noting one owed again waits, and its note stays for the next send.
+    // The owed balances read and cleared in one transaction of the dossier, around the copy's:
+    // on a file it holds the file, and another workstation noting one owed again waits, its note
+    // staying for the next send; on a server the rows read are locked (a note added meanwhile
+    // with the same account is not, and goes with the clearing).
     TTransactionBase transactionDossier(Dossier);
     const std::set<QString> dues = LireDues(Dossier, KTableBalancesDues, QStringLiteral("SWB_CPT_CODE"), VerrouLecture(Dossier));
     if (dues.empty())
