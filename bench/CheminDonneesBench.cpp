@@ -8,7 +8,9 @@
 // batches of 50 keys on one prepared statement; and the key column, then the rows of a reader
 // walking on, by ranges of the key that double from 50 to 800 rows, as the engines fetch them for
 // dense integer keys), and the same grouped SUM. Three rounds in one process: prints each figure's
-// best round beside the best bound, and their ratio. Process CPU time; never fails on a time.
+// best round beside the best bound, and their ratio. Then a table of a key, a 40-character accented
+// label and two amounts read to the end in part and in full beside its plain SELECT, with the memory
+// each open holds. Process CPU time; never fails on a time.
 #include "core/U_KWEDemarrage.h"
 #include "data/jet/U_KWEBddJet.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -18,6 +20,7 @@
 #include "data/noyau/U_KWETable.h"
 #include "installation/U_ConstructionBase.h"
 #include "installation/U_Installation.h"
+#include "platform/db/KWEMemTable_Blocs.h"
 #include "platform/jet/JetBase.h"
 #include "platform/rtl/DateTime.h"
 #include <QCoreApplication>
@@ -28,6 +31,7 @@
 #include <vector>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <sqlite3.h>
 
 namespace {
@@ -505,12 +509,121 @@ void Large(const QString& Dossier, int Tours, bool OuverturePartielleSeule)
     }
 }
 
+// ---- A table of labels and amounts ----
+// 100,000 rows of a key, a 40-character label holding an accented letter and two currency
+// columns: read to the end opened in part and in full beside the plain SELECT of the same rows,
+// and the memory each holds once read to the end.
+
+const char* const KMontants = "MONTANT";
+
+// The octets in use: the heap's blocks (those mapped apart too) and the chunks the in-memory
+// tables hold (their rows and index nodes).
+double TasEnUsage()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd + kwememtable::TReserveMorceaux::Processus().Pretes());
+}
+
+struct TMesuresMontants {
+    TMeilleur LectureComplete, CompleteEtLecture, PartielleEtLecture;
+    double TasComplet = 0, TasPartiel = 0;   // MiB held by the table read to the end (the last round's)
+};
+
+void RemplirMontants(TKWEDataBase& Base, TKWETable& t)
+{
+    TField* id = t.FieldByName(QStringLiteral("ID"));
+    TField* libelle = t.FieldByName(QStringLiteral("LIBELLE"));
+    TField* m1 = t.FieldByName(QStringLiteral("M1"));
+    TField* m2 = t.FieldByName(QStringLiteral("M2"));
+    Base.DebutBlocTransactionnel(true);
+    for (int i = 0; i < KLignes; ++i) {
+        t.Append();
+        id->SetAsInteger(i + 1);
+        libelle->SetAsString(QStringLiteral("Écriture de régularisation n° %1").arg(i, 6, 10, QLatin1Char('0')).leftJustified(40, QLatin1Char('.')));
+        m1->SetAsCurrency(Currency::FromDouble((i % 100000) / 100.0 + 0.25));
+        m2->SetAsCurrency(Currency::FromDouble(-(i % 7919) / 4.0));
+        t.Post();
+    }
+    Base.FinBlocTransactionnel();
+}
+
+void MesurerMontants(TKWEDataBase& Base, sqlite3* Brut, TMesuresMontants& m)
+{
+    m.LectureComplete.Garder(LireBrut(Brut, "SELECT * FROM MONTANT"));
+    for (const TKWEModeChargement mode : {mcComplet, mcPartiel}) {
+        const double tas = TasEnUsage();
+        if (getenv("DBG_TAS")) std::printf("DBG before malloc %.2f chunks %.2f\n", mallinfo2().uordblks/1048576.0 + mallinfo2().hblkhd/1048576.0, kwememtable::TReserveMorceaux::Processus().Pretes()/1048576.0);
+        const double t0 = Maintenant();
+        auto t = Ouvrir(Base, KMontants, mode);
+        LireTout(*t);
+        (mode == mcComplet ? m.CompleteEtLecture : m.PartielleEtLecture).Garder(Maintenant() - t0);
+        (mode == mcComplet ? m.TasComplet : m.TasPartiel) = (TasEnUsage() - tas) / (1024.0 * 1024.0);
+        if (getenv("DBG_TAS")) std::printf("DBG mode %d malloc %.2f chunks %.2f\n", int(mode), mallinfo2().uordblks/1048576.0 + mallinfo2().hblkhd/1048576.0, kwememtable::TReserveMorceaux::Processus().Pretes()/1048576.0);
+    }
+}
+
+void Montants(const QString& Dossier, int Tours)
+{
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("MONTANTS");
+    d.Tables = {TTableBase{QString::fromLatin1(KMontants), QString(), QStringLiteral("ID"),
+                           QStringLiteral("ID:L LIBELLE:T40 M1:C M2:C")}};
+    {
+        QFile f(Dossier + QStringLiteral("/DB_MONTANTS.STRUCT"));
+        f.open(QIODevice::WriteOnly);
+        f.write(StructureBase(d));
+    }
+    const QStringList ddl = CreationJet(d.Tables[0]);
+    const auto afficher = [](const char* Moteur, const TMesuresMontants& m) {
+        std::printf("%s, %s (%d lignes : clé, libellé de 40 caractères accentué, 2 montants), meilleur de %d tours\n",
+                    Moteur, KMontants, KLignes, KTours);
+        Ligne("mcComplet ouverture + lecture", m.CompleteEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 3);
+        Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 3);
+        std::printf("  mémoire tenue lue jusqu'au bout : mcPartiel %.1f Mio ; mcComplet %.1f Mio (visé : pas plus : %s)\n",
+                    m.TasPartiel, m.TasComplet, m.TasPartiel <= m.TasComplet ? "oui" : "non");
+    };
+    {
+        const QString fichier = Dossier + QStringLiteral("/MONTANTS.DB");
+        auto base = KWEBdd::CreerConnexion(fichier, d.NomLogique(), true, QString(), Dossier, d.FichierStructure(), QString());
+        for (const QString& sql : ddl)
+            KWEBdd::CreerRequete(base.get(), sql, false)->ExecSQL();
+        {
+            auto t = Ouvrir(*base, KMontants, mcComplet);
+            RemplirMontants(*base, *t);
+        }
+        sqlite3* brut = nullptr;
+        sqlite3_open(fichier.toUtf8().constData(), &brut);
+        TMesuresMontants m;
+        for (int tour = 0; tour < Tours; ++tour)
+            MesurerMontants(*base, brut, m);
+        sqlite3_close(brut);
+        afficher("Moteur SQLite", m);
+    }
+    {
+        const QString fichier = Dossier + QStringLiteral("/D_MONTANTS.MDB");
+        KWEBddJet::CreerFichierBase(fichier);
+        auto jet = TJetBase::Ouvrir(fichier);
+        for (const QString& sql : ddl)
+            jet->Executer(sql);
+        auto base = BaseJet(fichier, d.NomLogique(), Dossier);
+        {
+            auto t = Ouvrir(*base, KMontants, mcComplet);
+            RemplirMontants(*base, *t);
+        }
+        TMesuresMontants m;
+        for (int tour = 0; tour < Tours; ++tour)
+            MesurerMontants(*base, jet->Connexion(), m);
+        afficher("Moteur Jet", m);
+    }
+}
+
 }   // namespace
 
 // CheminDonneesBench [remplissage|complete|partielle|somme|complete-seule|partielle-seule|large|
-// large-partielle-seule] [tours]: with an operation named, only that one runs (an open alone for
-// complete-seule, partielle-seule and large-partielle-seule), ten rounds or the number given,
-// without the bounds (to profile it).
+// large-partielle-seule|montants] [tours]: with an operation named, only that one runs (an open
+// alone for complete-seule, partielle-seule and large-partielle-seule), ten rounds or the number
+// given, without the bounds (to profile it); "montants" runs the table of labels and amounts alone,
+// with its bound.
 int main(int argc, char** argv)
 {
     InitialiserTasProcessus();
@@ -519,6 +632,11 @@ int main(int argc, char** argv)
     const int tours = seule.isEmpty() ? KTours : argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     TKWEEtatDAL::Instance().Demarrer();
     QTemporaryDir dossier;
+    if (seule == QLatin1String("montants")) {
+        Montants(dossier.path(), argc > 2 ? tours : KTours);
+        TKWEEtatDAL::Instance().Arreter();
+        return 0;
+    }
     {
         QFile f(dossier.path() + QStringLiteral("/DB_BENCH.STRUCT"));
         f.open(QIODevice::WriteOnly);
@@ -574,6 +692,8 @@ int main(int argc, char** argv)
     if (seule.isEmpty() || seule == QLatin1String("large") || seule == QLatin1String("large-partielle-seule"))
         Large(dossier.path(), seule.isEmpty() || seule == QLatin1String("large") ? KTours : tours,
               seule == QLatin1String("large-partielle-seule"));
+    if (seule.isEmpty())
+        Montants(dossier.path(), KTours);
     TKWEEtatDAL::Instance().Arreter();
     return 0;
 }

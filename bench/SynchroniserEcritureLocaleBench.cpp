@@ -17,15 +17,17 @@
 // away, all noted owed, then sent to a fresh copy, each in a transaction of the copy and cleared
 // in the dossier by its code, with the owed table's index and without it (as dossiers made it
 // before; "indexee" leaves that send out); beside them the raw bound doing the same reads and
-// commits and writing the same rows with the same values: per entry its header, lines, due dates
-// and analytic rows read from the dossier inside the clock, one transaction of the copy inserting
-// every column the copy shares with the dossier, each table's rows in one prepared multi-row
-// insert (the accounts the copy lacks too, as the send adds them), and one committed indexed
-// DELETE in the dossier; the send's copy and the bound's are then compared row by row (the run
-// fails when they differ). The server's counters give the
+// commits and writing the same rows with the same values: per entry one transaction of the
+// dossier (its file's write lock; on a server its reads locking the rows) in which its header,
+// lines, due dates and analytic rows are read inside the clock, one transaction of the copy
+// inserting every column the copy shares with the dossier, each table's rows in one prepared
+// multi-row insert (the accounts the copy lacks too, as the send adds them), then the indexed
+// DELETE of the entry from the owed table and the dossier's commit; the send's copy and the
+// bound's are then compared row by row (the run fails when they differ). The server's counters give the
 // statements per entry of the send (the copy's; the dossier's too when it is on the server).
 // Usage: SynchroniserEcritureLocaleBench [entries] [lines per entry]
-//        SynchroniserEcritureLocaleBench arriere [indexee] [backlog sizes...]   (default 1000 10000)
+//        SynchroniserEcritureLocaleBench arriere [indexee] [fichier|serveur] [backlog sizes...]
+//        (default 1000 10000; "fichier" or "serveur" keeps the dossier on the file or on the server)
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
@@ -594,6 +596,12 @@ public:
     virtual void PreparerLecture(int Rang, const QString& Sql) = 0;
     virtual std::vector<TRangee> Lire(int Rang, int Code) = 0;
     virtual void Solder(int Code) = 0;
+    // The dossier's transaction of one entry, as the send holds it: begun before its rows are
+    // read, committed once the copy has committed them and the entry is cleared.
+    virtual void Debuter() = 0;
+    virtual void Valider() = 0;
+    // What ends each read of the entry's rows in that transaction (" FOR UPDATE" on a server).
+    virtual QString Verrou() const { return QString(); }
 };
 
 // On the server: the client library's statements, each value read as the server's text of it
@@ -656,6 +664,9 @@ public:
         return rangees;
     }
     void Solder(int Code) override { FSolder.Executer({kwebench::TValeurBrute::Ent(Code)}); }
+    void Debuter() override { Envoyer(FDb, QStringLiteral("START TRANSACTION")); }
+    void Valider() override { Envoyer(FDb, QStringLiteral("COMMIT")); }
+    QString Verrou() const override { return QStringLiteral(" FOR UPDATE"); }
 
     static QStringList ColonnesServeur(MYSQL* M, const QString& Table)
     {
@@ -751,6 +762,9 @@ public:
             std::fprintf(stderr, "sqlite3: %s\n", sqlite3_errmsg(FFichier.Db));
         sqlite3_reset(FSolder);
     }
+    // The file's write lock held from the reads to the clearing, as the send's transaction does.
+    void Debuter() override { FFichier.Executer("BEGIN IMMEDIATE"); }
+    void Valider() override { FFichier.Executer("COMMIT"); }
 
 private:
     kwebench::TSqlite FFichier;
@@ -794,14 +808,16 @@ private:
 };
 
 // The raw bound: the send's work done by a hand-written program. Inside its clock: the columns
-// the copy shares with the dossier, read once; then per entry its header, lines, due dates and
-// analytic rows read from the dossier (one prepared statement each, the entry's code bound, by the
-// dossier's indexes), what the copy holds of the entry read (one prepared statement), then one
-// transaction of the copy: the header, the lines, the due dates and the analytic rows, each
-// table's rows in one prepared multi-row insert of every shared column (the copy's codes of the
-// header and lines taken from the inserts, consecutive as the server numbers a multi-row insert
-// under its default lock mode; read back with one statement otherwise), and the entry's code
-// deleted from the dossier's indexed owed table, committed on its own.
+// the copy shares with the dossier, read once; then per entry, in one transaction of the dossier
+// (as the send's: the file's write lock, or on a server reads that lock the rows), its header,
+// lines, due dates and analytic rows read from the dossier (one prepared statement each, the
+// entry's code bound, by the dossier's indexes), what the copy holds of the entry read (one
+// prepared statement), then one transaction of the copy: the header, the lines, the due dates
+// and the analytic rows, each table's rows in one prepared multi-row insert of every shared
+// column (the copy's codes of the header and lines taken from the inserts, consecutive as the
+// server numbers a multi-row insert under its default lock mode; read back with one statement
+// otherwise), then the entry's code deleted from the dossier's indexed owed table and the
+// dossier's transaction committed.
 double BrutArriere(const kwetest::TServeurMariaDB& Serveur, const QString& SchemaCopie, kwebases::TMoteurBase Moteur,
                    const kwebases::TBaseConstruite& Dossier)
 {
@@ -852,12 +868,13 @@ double BrutArriere(const kwetest::TServeurMariaDB& Serveur, const QString& Schem
         TTableBrute analytique(c, *dossier, QStringLiteral("ANALYTIQUE"), {QStringLiteral("ANA_CODE"), QStringLiteral("LE_CODE")});
         const auto liste = [](const QStringList& l) { return l.isEmpty() ? QString() : QStringLiteral(", ") + l.join(QStringLiteral(", ")); };
         // Each read gives the shared columns after the codes the bound needs.
-        dossier->PreparerLecture(0, QStringLiteral("SELECT ECR_CODE%1 FROM ECRITURE WHERE ECR_CODE = ?").arg(liste(entete.Partagees)));
-        dossier->PreparerLecture(1, QStringLiteral("SELECT LE_CODE%1 FROM LIGNE_ECRITURE WHERE ECR_CODE = ?").arg(liste(ligne.Partagees)));
+        const QString verrou = dossier->Verrou();
+        dossier->PreparerLecture(0, QStringLiteral("SELECT ECR_CODE%1 FROM ECRITURE WHERE ECR_CODE = ?").arg(liste(entete.Partagees)) + verrou);
+        dossier->PreparerLecture(1, QStringLiteral("SELECT LE_CODE%1 FROM LIGNE_ECRITURE WHERE ECR_CODE = ?").arg(liste(ligne.Partagees)) + verrou);
         dossier->PreparerLecture(2, QStringLiteral("SELECT ECH_CODE, LE_CODE%1 FROM ECHEANCE WHERE LE_CODE IN (SELECT LE_CODE FROM "
-                                                   "LIGNE_ECRITURE WHERE ECR_CODE = ?)").arg(liste(echeance.Partagees)));
+                                                   "LIGNE_ECRITURE WHERE ECR_CODE = ?)").arg(liste(echeance.Partagees)) + verrou);
         dossier->PreparerLecture(3, QStringLiteral("SELECT LE_CODE%1 FROM ANALYTIQUE WHERE LE_CODE IN (SELECT LE_CODE FROM "
-                                                   "LIGNE_ECRITURE WHERE ECR_CODE = ?)").arg(liste(analytique.Partagees)));
+                                                   "LIGNE_ECRITURE WHERE ECR_CODE = ?)").arg(liste(analytique.Partagees)) + verrou);
         // The accounts: the copy's read once; one the copy lacks is inserted with the entry that
         // names it, every shared column read from the dossier.
         TTableBrute compte(c, *dossier, QStringLiteral("COMPTE"), {QStringLiteral("CPT_CODE")});
@@ -884,9 +901,12 @@ double BrutArriere(const kwetest::TServeurMariaDB& Serveur, const QString& Schem
         };
         const auto entier = [](const V& v) { return v.Genre == V::Entier ? v.Valeur : v.Octets.toLongLong(); };
         for (const int code : dues) {
+            dossier->Debuter();
             const std::vector<TRangee> e = dossier->Lire(0, code);
-            if (e.empty())
+            if (e.empty()) {
+                dossier->Valider();
                 continue;
+            }
             const std::vector<TRangee> l = dossier->Lire(1, code), h = dossier->Lire(2, code), a = dossier->Lire(3, code);
             if (!deja.LireEntiers({V::Ent(code)}).empty())
                 throw std::runtime_error("the raw bound expects a fresh copy");
@@ -933,6 +953,7 @@ double BrutArriere(const kwetest::TServeurMariaDB& Serveur, const QString& Schem
             }
             Envoyer(c, QStringLiteral("COMMIT"));
             dossier->Solder(code);
+            dossier->Valider();
         }
         s = Secondes(debut);
     }
@@ -1081,9 +1102,9 @@ void Arriere(const char* Titre, kwebases::TMoteurBase Moteur, const kwetest::TSe
                 Titre, N, Moteur == kwebases::TMoteurBase::MariaDB ? "the dossier's and the copy's" : "the copy's",
                 double(envoyees.Recues) / N, double(envoyees.Select) / N, double(envoyees.Insert) / N,
                 double(envoyees.Update) / N, double(envoyees.Delete) / N, double(envoyees.Preparees) / N);
-    std::printf("  %s, backlog of %d: lower bound, the same reads and commits raw (per entry its rows read from the dossier "
-                "and one copy transaction writing every shared column of its header, lines, due dates and analytic rows, "
-                "one committed indexed DELETE): %.3f s (%.3f ms per entry); ratio %.1f\n",
+    std::printf("  %s, backlog of %d: lower bound, the same reads and commits raw (per entry a dossier transaction reading its rows, "
+                "one copy transaction writing every shared column of its header, lines, due dates and analytic rows, "
+                "then the indexed DELETE and the dossier's commit): %.3f s (%.3f ms per entry); ratio %.1f\n",
                 Titre, N, brut, parEcriture(brut), brut > 0 ? figures[0] / brut : 0.0);
 }
 
@@ -1096,9 +1117,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (argc > 1 && std::string_view(argv[1]) == "arriere") {
         std::vector<int> tailles;
+        bool surFichier = true, surServeur = true;
         for (int i = 2; i < argc; ++i) {
             if (std::string_view(argv[i]) == "indexee")
                 IndexSeul = true;
+            else if (std::string_view(argv[i]) == "fichier")
+                surServeur = false;
+            else if (std::string_view(argv[i]) == "serveur")
+                surFichier = false;
             else
                 tailles.push_back(std::atoi(argv[i]));
         }
@@ -1112,8 +1138,10 @@ int main(int argc, char** argv)
         try {
             std::printf("Backlog of entries owed to the online copy\n");
             for (const int n : tailles) {
-                Arriere("Jet stand-in file", kwebases::TMoteurBase::Jet, *serveur, n);
-                Arriere("dossier on MariaDB", kwebases::TMoteurBase::MariaDB, *serveur, n);
+                if (surFichier)
+                    Arriere("Jet stand-in file", kwebases::TMoteurBase::Jet, *serveur, n);
+                if (surServeur)
+                    Arriere("dossier on MariaDB", kwebases::TMoteurBase::MariaDB, *serveur, n);
             }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "failure: %s\n", e.what());

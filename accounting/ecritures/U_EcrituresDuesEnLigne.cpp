@@ -60,8 +60,9 @@ public:
     }
 
     // The copy's row whose ChampCle holds Cle, of code Existant, is changed; with Existant 0 (the
-    // copy has no such row) one is inserted.
-    void Ecrire(TKWEQuery& Source, const QString& ChampCle, int Cle, int Existant, const std::map<QString, int>& Fixes)
+    // copy has no such row) one is inserted, and the code the copy gave it is returned when the
+    // engine says it (0 otherwise).
+    int64_t Ecrire(TKWEQuery& Source, const QString& ChampCle, int Cle, int Existant, const std::map<QString, int>& Fixes)
     {
         const QStringList colonnes = Colonnes(Source, Fixes, ChampCle);
         QString sql;
@@ -80,6 +81,7 @@ public:
         Lier(q, colonnes, Source, Fixes);
         q.ParamByName(QStringLiteral("CLE_LOCALE")).SetAsInteger(Cle);
         q.Executer();
+        return Existant ? 0 : q.DernierId();
     }
 
     // A row of Source to insert: its record number, its local key (ChampCle of InsererLignes, none
@@ -91,11 +93,16 @@ public:
     };
 
     // Inserts those rows of Source, in their order, several in one statement on a server: each
-    // row as Ecrire or Inserer would insert it alone (ChampCle empty: without a local key).
-    void InsererLignes(TKWEQuery& Source, const std::vector<TLigneAInserer>& Lignes, const QString& ChampCle)
+    // row as Ecrire or Inserer would insert it alone (ChampCle empty: without a local key). With
+    // Pas (the copy numbering each statement's rows one after the other, Pas apart), the code the
+    // copy gave each row, by its local key: empty when one of them is not known.
+    std::map<int, int> InsererLignes(TKWEQuery& Source, const std::vector<TLigneAInserer>& Lignes, const QString& ChampCle,
+                                     int64_t Pas = 0)
     {
+        std::map<int, int> codes;
+        bool connus = Pas > 0;
         if (Lignes.empty())
-            return;
+            return codes;
         // The same columns for every row: those of the row, then those Fixes sets, then the key.
         const QStringList colonnes = Colonnes(Source, Lignes.front().Fixes, ChampCle);
         std::vector<TField*> champs;
@@ -121,9 +128,16 @@ public:
                     p[i * parLigne + int(colonnes.size())].SetAsInteger(l.Cle);
             }
             q.Executer();
+            const int64_t premier = q.DernierId();
+            connus = connus && premier > 0;
+            for (int i = 0; connus && i < n; ++i)
+                codes[Lignes[debut + std::size_t(i)].Cle] = int(premier + i * Pas);
             debut += std::size_t(n);
         }
         Source.SetRecNo(rangInitial);
+        if (!connus)
+            codes.clear();
+        return codes;
     }
 
     // The copy's codes (ChampCode) of its rows whose ChampCle is one of Cles, by key: one statement.
@@ -235,6 +249,17 @@ struct TCopieEnLigne {
                   QStringLiteral("LE_THREADID")}),
           Comptes(EnLigne, Instructions, QStringLiteral("COMPTE"), {})
     {
+        if (EnLigne.Moteur() && EnLigne.Moteur()->NomMoteur() == QLatin1String("MySQL")) {
+            // Without the server's word the codes of new lines are read back.
+            try {
+                auto q = KWEBdd::CreerRequete(&EnLigne, QStringLiteral("SELECT @@innodb_autoinc_lock_mode, @@auto_increment_increment"), false);
+                q->Open();
+                if (!q->Eof() && q->Fields()[0]->AsInteger() <= 1 && q->Fields()[1]->AsInteger() > 0)
+                    PasCompteur = q->Fields()[1]->AsInteger();
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QStringLiteral("Copie en ligne : numérotation des lignes inconnue : ") + QString::fromUtf8(e.what()));
+            }
+        }
         if (KWEBdd::ExisteTable(&EnLigne, QStringLiteral("ECHEANCE")))
             Echeances = std::make_unique<TRecopieEnLigne>(
                 EnLigne, Instructions, QStringLiteral("ECHEANCE"),
@@ -249,6 +274,9 @@ struct TCopieEnLigne {
     std::unique_ptr<TRecopieEnLigne> Echeances, Analytique;
     // Whether the dossier's accounts carry their last lettering code: unknown until read once.
     std::optional<bool> LettrageDossier;
+    // How far apart the copy numbers the rows of one INSERT (a server numbering them one after
+    // the other, as its default lock mode of counters does): 0 when it may not.
+    int64_t PasCompteur = 0;
 };
 
 // The codes of a column (an integer) of the rows of a query, which is then back on its first row.
@@ -374,9 +402,10 @@ void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLi
         SurEtapeEcrituresDues(QStringLiteral("Lue"), EcrCode);
 
     const int existante = deja.Ecriture;
-    Copie.Ecritures.Ecrire(*entete, QStringLiteral("ECR_CODE_MDB"), EcrCode, existante, {});
-    const int ecrEnLigne =
-        existante ? existante : Copie.Ecritures.Code(QStringLiteral("ECR_CODE_MDB"), EcrCode, QStringLiteral("ECR_CODE"));
+    const int64_t nouvelle = Copie.Ecritures.Ecrire(*entete, QStringLiteral("ECR_CODE_MDB"), EcrCode, existante, {});
+    const int ecrEnLigne = existante ? existante
+                           : nouvelle > 0 ? int(nouvelle)
+                                          : Copie.Ecritures.Code(QStringLiteral("ECR_CODE_MDB"), EcrCode, QStringLiteral("ECR_CODE"));
     QStringList gardees;
     // The copy's code of each line of the dossier; the copy's lines that held the entry's lines
     // before this send (only those can hold analytic rows already).
@@ -400,8 +429,11 @@ void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLi
                 inserees.push_back(leCode);
             }
         }
-        Copie.Lignes.InsererLignes(*ligne, aInserer, QStringLiteral("LE_CODE_MDB"));
-        for (const auto& [leCode, leEnLigne] : Copie.Lignes.Codes(QStringLiteral("LE_CODE_MDB"), inserees, QStringLiteral("LE_CODE")))
+        // The codes the copy gave the new lines, from its numbering of the inserts; else read back.
+        std::map<int, int> codes = Copie.Lignes.InsererLignes(*ligne, aInserer, QStringLiteral("LE_CODE_MDB"), Copie.PasCompteur);
+        if (codes.empty())
+            codes = Copie.Lignes.Codes(QStringLiteral("LE_CODE_MDB"), inserees, QStringLiteral("LE_CODE"));
+        for (const auto& [leCode, leEnLigne] : codes)
             lignesEnLigne[leCode] = leEnLigne;
     }
     if (ech && !lignesEnLigne.empty()) {

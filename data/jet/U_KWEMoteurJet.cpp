@@ -1351,6 +1351,7 @@ std::unique_ptr<TDataSet> TKWEMoteurJet::ObtenirDataSetReference(TKWEDataSet& KW
         ref->RequetePlage = ConstruireRequeteSelect(KWEDataSet, QString(), false)
                             + QStringLiteral(" WHERE %1 >= :PDEBUT AND %1 <= :PFIN ORDER BY %1").arg(c);
         AdapterRequete(ref->RequetePlage);
+        ref->LitParPlages = true;
     }
     return ref;
 }
@@ -1455,8 +1456,7 @@ void TKWEMoteurJet::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet, TD
     // not asked for passed over by the reader; the others by lists of keys.
     qint64 debutPlage = 0, finPlage = 0;
     const bool plage = Ligne && !ref->RequetePlage.isEmpty()
-                       && TKWEReferenceParLigne::PlageDeCles(KWEDataSet, ChampsClePrimaire, ValeurClesPrimaires,
-                                                             debutPlage, finPlage);
+                       && ref->Plage(KWEDataSet, ChampsClePrimaire, ValeurClesPrimaires, debutPlage, finPlage);
     const QVariantList parametres = plage ? QVariantList{QVariant(debutPlage), QVariant(finPlage)} : parametresDe(0);
     // The rows given one at a time go through the reference left open, with its fields; a
     // failure of their reader is its own.

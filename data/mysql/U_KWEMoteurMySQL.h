@@ -140,7 +140,8 @@ public:
     // Runs the prepared statement of that text with the values bound (Liens: one per marker);
     // the server's count of rows it changed. A failure raises the server's error; a lost
     // connection is closed, its statements with it.
-    int64_t ExecuterInstruction(const QByteArray& Texte, st_mysql_bind* Liens, size_t NbLiens);
+    // DernierId receives the counter value the statement generated (0: none).
+    int64_t ExecuterInstruction(const QByteArray& Texte, st_mysql_bind* Liens, size_t NbLiens, int64_t* DernierId = nullptr);
     // The statements prepared since this object was made, on all its connections.
     int NbPreparations() const { return FNbPreparations; }
     // The statements kept on the connection now.
@@ -312,6 +313,7 @@ protected:
     // with its values bound. Outside a block it runs at once; inside one it is collected in its
     // place with its values. A write mirrored by a synchronisation block goes as its literal text.
     std::unique_ptr<TInstructionPlan> PreparerLie(const QString& Texte, size_t NbValeurs, bool Adapter) override;
+    int64_t DernierIdLie() const override { return FDernierIdLie; }
     bool ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs,
                                  bool Adapter) override;
     // From the server's description of the table's columns (read once per table, again after a
@@ -347,7 +349,9 @@ private:
     // prepared statement.
     void EnvoyerBloc();
     // Runs a prepared statement of the server's dialect with its values bound.
-    int64_t ExecuterLiee(const QByteArray& TexteServeur, const std::vector<TValeurInseree>& Valeurs);
+    int64_t ExecuterLiee(const QByteArray& TexteServeur, const std::vector<TValeurInseree>& Valeurs, int64_t* DernierId = nullptr);
+    // The counter value of the last statement ExecuterInstructionLiee ran at once (TKWEDAL::DernierIdLie).
+    int64_t FDernierIdLie = 0;
     // Runs an action statement at once; DernierId gets the counter it generated.
     int64_t ExecuterAction(const QString& Texte, int64_t* DernierId = nullptr);
     int64_t LireMaxAutoInc(const QString& Champ, const QString& Table);

@@ -206,6 +206,7 @@ std::unique_ptr<TInstructionPlan> TKWEMoteurMySQL::PreparerLie(const QString& Te
 bool TKWEMoteurMySQL::ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs,
                                               bool /*Adapter*/)
 {
+    FDernierIdLie = 0;
     auto* instruction = dynamic_cast<TInstructionMySQL*>(&Instruction);
     if (!instruction || instruction->Refusee || RequeteDejaAdaptee || BlocSynchronisationActif()
         || Valeurs.size() != instruction->NbValeurs)
@@ -234,11 +235,11 @@ bool TKWEMoteurMySQL::ExecuterInstructionLiee(TInstructionPlan& Instruction, con
         Collecter(std::move(r));
         return true;
     }
-    ExecuterLiee(instruction->Texte, Valeurs);
+    ExecuterLiee(instruction->Texte, Valeurs, &FDernierIdLie);
     return true;
 }
 
-int64_t TKWEMoteurMySQL::ExecuterLiee(const QByteArray& TexteServeur, const std::vector<TValeurInseree>& Valeurs)
+int64_t TKWEMoteurMySQL::ExecuterLiee(const QByteArray& TexteServeur, const std::vector<TValeurInseree>& Valeurs, int64_t* DernierId)
 {
     const size_t n = Valeurs.size();
     std::vector<MYSQL_BIND> liens(n);
@@ -246,7 +247,7 @@ int64_t TKWEMoteurMySQL::ExecuterLiee(const QByteArray& TexteServeur, const std:
     for (size_t i = 0; i < n; ++i)
         LierValeur(liens[i], valeurs[i], Valeurs[i]);
     auto verrou = PrendreSection();
-    return Connexion().ExecuterInstruction(TexteServeur, liens.data(), n);
+    return Connexion().ExecuterInstruction(TexteServeur, liens.data(), n, DernierId);
 }
 
 // ---- Parameterised statements ----

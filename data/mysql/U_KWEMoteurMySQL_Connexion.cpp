@@ -292,7 +292,7 @@ MYSQL_STMT* TMySQLConnexion::Instruction(const QByteArray& Texte)
     return s;
 }
 
-int64_t TMySQLConnexion::ExecuterInstruction(const QByteArray& Texte, MYSQL_BIND* Liens, size_t NbLiens)
+int64_t TMySQLConnexion::ExecuterInstruction(const QByteArray& Texte, MYSQL_BIND* Liens, size_t NbLiens, int64_t* DernierId)
 {
     std::lock_guard<std::recursive_mutex> l(FSection);
     RefuserSiInterrompue();
@@ -304,6 +304,8 @@ int64_t TMySQLConnexion::ExecuterInstruction(const QByteArray& Texte, MYSQL_BIND
     if (mysql_stmt_execute(s) != 0)
         EchecInstruction(s);
     const int64_t lignes = int64_t(mysql_stmt_affected_rows(s));
+    if (DernierId)
+        *DernierId = int64_t(mysql_stmt_insert_id(s));
     // An action statement sends no rows; whatever comes is read, so that the connection is ready.
     if (mysql_stmt_field_count(s) > 0) {
         mysql_stmt_store_result(s);

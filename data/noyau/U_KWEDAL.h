@@ -412,6 +412,13 @@ protected:
     {
         return false;
     }
+
+public:
+    // The counter value that the last statement ExecuterLie ran at once generated (its first
+    // row's, for an INSERT of several rows); 0 when it generated none, or the engine does not say.
+    virtual int64_t DernierIdLie() const { return 0; }
+
+protected:
     QString ConstruireClauseWhereUpdate(TKWEDataSet& DS, const Variant& Valeurs,
                                         const TStringList& ChampsClePrimaireModifies);
     QString ConstruireClauseWhereDelete(TKWEDataSet& DS);

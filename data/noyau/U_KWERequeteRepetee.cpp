@@ -235,6 +235,7 @@ QString TKWERequeteRepetee::TexteLitteral() const
 void TKWERequeteRepetee::Executer()
 {
     VerifierTypes();
+    FDernierId = 0;
     if (!FBase.Connected())
         FBase.Open();
     TKWEDAL* moteur = FBase.Moteur();
@@ -247,6 +248,7 @@ void TKWERequeteRepetee::Executer()
             FBase.SupprimerTableIndexEnCache(FTable);
             if (moteur->ExecuterLie(FTexteMarque, FValeurs)) {
                 ++FNbLiees;
+                FDernierId = moteur->DernierIdLie();
                 return;
             }
         }

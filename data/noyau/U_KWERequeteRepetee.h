@@ -11,6 +11,7 @@
 #include "platform/db/Params.h"
 
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 class TField;
@@ -34,6 +35,9 @@ public:
     QString TexteLitteral() const;
     // The runs whose values went bound (the others went as the literal text).
     int NbLiees() const { return FNbLiees; }
+    // The counter value the last run generated, when it went bound and the engine says it (its
+    // first row's for an INSERT of several rows); 0 otherwise.
+    int64_t DernierId() const { return FDernierId; }
 
     // Runs an INSERT whose values are all plain literals of the layer's dialect (numbers of at
     // most 15 digits, "texts", NULL, TRUE, FALSE, DATESERIAL(y, m, d) of a year from 100) with
@@ -54,4 +58,5 @@ private:
     QString FTable;                 // the tables written, for the base's caches
     std::vector<TValeurInseree> FValeurs;
     int FNbLiees = 0;
+    int64_t FDernierId = 0;
 };

@@ -762,6 +762,40 @@ void TKWETable::ObtenirCleEnreg(TBookmark Enreg, QString& Cle)
     }
 }
 
+std::optional<std::pair<qint64, qint64>> TKWETable::PlageEntiere(const std::vector<TBookmark>& Enregs)
+{
+    const size_t n = Enregs.size();
+    if (n < 2 || FChampsClePrimaire.contains(QLatin1Char(';')) || ChampsCle().size() != 1)
+        return std::nullopt;
+    const TField* f = ChampsCle()[0];
+    if (!f || !TypeEntier(f->DataType()) || f != FindField(FChampsClePrimaire.trimmed()))
+        return std::nullopt;
+    const int colonne = f->FieldNo() - 1;
+    qint64 premier = 0, precedent = 0;
+    int sens = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t* v = std::get_if<int64_t>(&RecordValue(Enregs[i], colonne));
+        if (!v)
+            return std::nullopt;
+        if (i == 0) {
+            premier = precedent = *v;
+            continue;
+        }
+        if (*v == precedent)
+            return std::nullopt;
+        const int s = *v > precedent ? 1 : -1;
+        if (sens != 0 && s != sens)
+            return std::nullopt;
+        sens = s;
+        precedent = *v;
+    }
+    const qint64 debut = std::min(premier, precedent), fin = std::max(premier, precedent);
+    // Twice the keys at most (computed without overflow).
+    if (quint64(fin) - quint64(debut) >= quint64(2) * quint64(n))
+        return std::nullopt;
+    return std::pair{debut, fin};
+}
+
 bool TKWETable::ClesRognees() const
 {
     const TKWEDataBase* base = DataBase();
@@ -812,6 +846,17 @@ bool TKWEReferenceParLigne::PlageDeCles(TKWEDataSet& KWEDataSet, const QString& 
     Fin = std::max(premier, precedent);
     // Twice the keys at most (computed without overflow).
     return quint64(Fin) - quint64(Debut) < quint64(2) * quint64(n);
+}
+
+bool TKWEReferenceParLigne::Plage(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire,
+                                  const TStringList& ValeurClesPrimaires, qint64& Debut, qint64& Fin) const
+{
+    if (PlageDuLot) {
+        Debut = PlageDuLot->first;
+        Fin = PlageDuLot->second;
+        return true;
+    }
+    return PlageDeCles(KWEDataSet, ChampsClePrimaire, ValeurClesPrimaires, Debut, Fin);
 }
 
 void TKWEReferenceParLigne::ReprendreChamps(TDataSet& Reference, TKWEDataSet& KWEDataSet)
@@ -951,21 +996,42 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
             return;
         liste.push_back(TDemande{cle, b});
     };
+    std::vector<TBookmark> enregs;
     if (pos < 0) {
-        ObtenirCleEnreg(Enreg, cle);
-        demander(Enreg);
+        enregs.push_back(Enreg);
     } else {
         const int total = ViewCount();
         for (int k = 0; k < n && pos >= 0 && pos < total; ++k, pos += pas) {
             const TBookmark b = ViewRecordAt(pos);
             if (RecordTag(b) != 0)
                 continue;
-            ObtenirCleEnreg(b, cle);
-            demander(b);
+            enregs.push_back(b);
         }
         if (pos >= 0 && pos < total)
             FSuiteDuLot = ViewRecordAt(pos);
     }
+    // A batch of dense integer keys that the engine reads as a range of the key is given as that
+    // range alone: its key texts are made only if a row is not the one expected.
+    std::optional<std::pair<qint64, qint64>> plage;
+    if (directe && parLigne->LitParPlages)
+        plage = PlageEntiere(enregs);
+    bool textes = !plage;
+    for (const TBookmark b : enregs) {
+        if (plage)
+            liste.push_back(TDemande{QString(), b});
+        else {
+            ObtenirCleEnreg(b, cle);
+            demander(b);
+        }
+    }
+    // The key texts of the records asked for, when the batch went as its range.
+    const auto assurerTextes = [&] {
+        if (textes)
+            return;
+        for (TDemande& d : liste)
+            ObtenirCleEnreg(d.Enreg, d.Cle);
+        textes = true;
+    };
     bool trie = false;
     const auto trier = [&] {
         ordre.resize(liste.size());
@@ -1014,8 +1080,9 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
         }
     }
     TStringList cles;
-    for (const TDemande& d : liste)
-        cles.Add(d.Cle);
+    if (!plage)
+        for (const TDemande& d : liste)
+            cles.Add(d.Cle);
     size_t suivante = 0;   // where the next row's record is looked for first (two before: rows in reverse)
     if (!directe) {
         ref.RunFill([&] { moteur->RecupererEnregistrements(*this, &ref, FChampsClePrimaire, cles); });
@@ -1126,6 +1193,7 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
         const auto chercher = [&]() -> size_t {
             if (memesValeurs(suivante))
                 return suivante;
+            assurerTextes();
             cle.resize(0);
             for (size_t k = 0; k < champsCleRef.size(); ++k) {
                 AjouterTexteCle(cle, champsCleRef[k], valeurCle(k), clesRognees);
@@ -1217,12 +1285,16 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
         suivante = trouvee + 1;
     };
     try {
-        if (directe)
+        if (directe) {
+            parLigne->PlageDuLot = plage;
             ref.RunFill([&] { parLigne->LireParLigne(*this, FChampsClePrimaire, cles, completer); });
-        else
+            parLigne->PlageDuLot.reset();
+        } else
             for (ref.First(); !ref.Eof(); ref.Next())
                 completer();
     } catch (...) {
+        if (parLigne)
+            parLigne->PlageDuLot.reset();
         ref.Close();
         throw;
     }

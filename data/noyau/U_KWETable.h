@@ -12,6 +12,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QObject;
@@ -61,6 +63,15 @@ public:
     // Set by the engine while it gives the rows of such a range: rows of keys the batch did not
     // ask for (completed before, added by another connection) come too, and are passed over.
     bool LignesHorsLot = false;
+    // Set by an engine that reads such a batch as its range: a reader whose batch is one may
+    // then give the range alone (PlageDuLot) instead of the keys' texts.
+    bool LitParPlages = false;
+    // The batch's range [first, last] given instead of its keys (an empty list) while LireParLigne
+    // runs: what PlageDeCles would find on their texts.
+    std::optional<std::pair<qint64, qint64>> PlageDuLot;
+    // The batch's range as the engine reads it: PlageDuLot when given, else PlageDeCles.
+    bool Plage(TKWEDataSet& KWEDataSet, const QString& ChampsClePrimaire, const TStringList& ValeurClesPrimaires,
+               qint64& Debut, qint64& Fin) const;
     // The current row of the engine's statement, for an engine that gives it cell by cell while
     // Ligne runs: the reference's fields then hold the row only once RemplirChamps has run, and a
     // reader may instead take each value straight from the row. Fields are named by their index
@@ -213,6 +224,9 @@ public:
     // Whether the texts of the key texts are right-trimmed: unless the engine reads a table's
     // text keys as the base holds them (TKWEDAL::ClesTextesTellesQuelles).
     bool ClesRognees() const;
+    // The range [first, last] of the records' keys when they make a batch the engine reads as a
+    // range of the key (TKWEReferenceParLigne::PlageDeCles on their key texts): none otherwise.
+    std::optional<std::pair<qint64, qint64>> PlageEntiere(const std::vector<TBookmark>& Enregs);
     // Runs Corps, which appends rows with Append, the fields' setters and Post, as a fill (see
     // TDataSet::BeginFill): every handler and check runs and each row reaches memory and the
     // base at its Post as usual, but the cursor does not follow each row and the data sources

@@ -1629,6 +1629,7 @@ std::unique_ptr<TDataSet> TKWEMoteurSQLite::ObtenirDataSetReference(TKWEDataSet&
         ref->RequetePlage = ConstruireRequeteSelect(KWEDataSet, QString(), false)
                             + QStringLiteral(" WHERE %1>=? AND %1<=? ORDER BY %1").arg(c);
         AdapterRequete(ref->RequetePlage);
+        ref->LitParPlages = true;
     }
     return ref;
 }
@@ -1652,7 +1653,7 @@ void TKWEMoteurSQLite::RecupererEnregistrementsParLigne(TKWEDataSet& KWEDataSet,
     // not asked for passed over by the reader; the others by lists of keys.
     qint64 debut = 0, fin = 0;
     const bool plage = Ligne && !ref->RequetePlage.isEmpty()
-                       && TKWEReferenceParLigne::PlageDeCles(KWEDataSet, ChampsClePrimaire, ValeurClesPrimaires, debut, fin);
+                       && ref->Plage(KWEDataSet, ChampsClePrimaire, ValeurClesPrimaires, debut, fin);
     // Given one at a time, the rows of more keys than the statement takes come from its runs on
     // each following group of keys.
     const int nbCles = plage ? 0 : Ligne ? std::max(ValeurClesPrimaires.Count(), NbEnregLecture) : NbEnregLecture;

@@ -953,6 +953,7 @@ size_t TKWEMemTable::InternalFillRows(const std::vector<int>& columns, std::vect
             || (!FIgnoreAutoIncPopulation && !s.FillSlotGiven[size_t(p->Slots[col])] && IsNullValue(fresh[col])))
             return 0;
     s.FillSlots.resize(nbSlots);
+    const bool courtes = s.ShortRows && nbSlots < fresh.size() && p->NullTail();
     size_t stored = 0;
     for (; stored < rows; ++stored) {
         TFieldValue* row = values.data() + (first + stored) * width;
@@ -984,7 +985,9 @@ size_t TKWEMemTable::InternalFillRows(const std::vector<int>& columns, std::vect
         // As StorePending.
         const TBookmark id = s.Base + int64_t(s.Records.size());
         s.NextOrdre += 1024;
-        TMemRecord* r = s.Pool.NewPacked(fresh.size(), p, s.FillSlots);
+        // A projection of the first columns, the others null, gives the short rows a record
+        // stored alone would have.
+        TMemRecord* r = courtes ? s.Pool.NewShort(fresh.size(), s.FillSlots) : s.Pool.NewPacked(fresh.size(), p, s.FillSlots);
         s.Records.push_back(r);
         ++s.Live;
         r->Ordre = s.NextOrdre;

@@ -37,11 +37,15 @@ void* TReserveMorceaux::Prendre(size_t octets)
                 void* morceau = FGardes[i].Adresse;
                 FGardes.erase(FGardes.begin() + std::ptrdiff_t(i));
                 FOctetsGardes -= taille;
+                FOctetsPretes += taille;
                 return morceau;
             }
         }
     }
-    return Allouer(taille);
+    void* morceau = Allouer(taille);
+    std::lock_guard<std::mutex> verrou(FVerrou);
+    FOctetsPretes += taille;
+    return morceau;
 }
 
 void TReserveMorceaux::Rendre(void* morceau, size_t octets)
@@ -51,6 +55,7 @@ void TReserveMorceaux::Rendre(void* morceau, size_t octets)
     const size_t taille = Arrondi(octets);
     {
         std::lock_guard<std::mutex> verrou(FVerrou);
+        FOctetsPretes -= std::min(FOctetsPretes, taille);
         if (FOctetsGardes + taille <= FPlafond) {
             // Room was reserved for every chunk the bound allows: this never allocates.
             if (FGardes.capacity() == 0)
@@ -79,6 +84,12 @@ size_t TReserveMorceaux::Gardes() const
 {
     std::lock_guard<std::mutex> verrou(FVerrou);
     return FOctetsGardes;
+}
+
+size_t TReserveMorceaux::Pretes() const
+{
+    std::lock_guard<std::mutex> verrou(FVerrou);
+    return FOctetsPretes;
 }
 
 void* TReserveMorceaux::Allouer(size_t taille)

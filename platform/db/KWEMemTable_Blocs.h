@@ -43,6 +43,8 @@ public:
     size_t Plafond() const { return FPlafond; }
     // Octets kept for later takers.
     size_t Gardes() const;
+    // Octets handed out and not given back.
+    size_t Pretes() const;
 
 private:
     struct TMorceau {
@@ -56,6 +58,7 @@ private:
     mutable std::mutex FVerrou;
     std::vector<TMorceau> FGardes;   // the most recently given back last
     size_t FOctetsGardes = 0;
+    size_t FOctetsPretes = 0;
 };
 
 // The nodes of the index trees, all small and of a few sizes, carved from chunks of the reserve

@@ -27,9 +27,16 @@ TMemRecord* TRecordPool::New(size_t width, std::vector<TFieldValue>* from, bool 
             --tenus;
         if (shortRow || tenus * 2 <= width)
             stored = tenus;
-        if (!FPacking.empty() && FPacking.size() + 1 < stored)
+        if (!FPacking.empty() && FPacking.size() + 1 < stored) {
             if (const TProjection* p = fits && fits == FCurrent ? fits : ProjectionFor(*from); p && p->Columns.size() + 1 < stored)
                 return Carve(width, p->Columns.size() + 1, from, p);
+        } else if (shortRow && stored < width && !FPacking.empty() && FPacking.back() + 1 == int(FPacking.size())
+                   && !(fits && fits == FCurrent)) {
+            // Packed on the first columns, a short row holds them at less cost than a packed row:
+            // the projection is learnt all the same, so that the fill's next rows can be stored by
+            // lots (TKWEMemTable::InternalFillRows) as such short rows.
+            ProjectionFor(*from);
+        }
     }
     return Carve(width, stored, from, nullptr);
 }
@@ -132,36 +139,30 @@ TMemRecord* TRecordPool::Carve(size_t width, size_t stored, std::vector<TFieldVa
         }
         return r;
     }
-    if (serie.Block == SIZE_MAX || FBlocks[serie.Block].Used == FBlocks[serie.Block].Count) {
-        const size_t ligne = sizeof(TMemRecord) + stored * sizeof(TFieldValue);
-        TBlock b;
-        b.Width = stored;
-        FBlocks.reserve(FBlocks.size() + 1);
-        if (FSmall < TReserveMorceaux::KMorceau) {
-            // Blocks double from a few records up to KBlockMax octets, so that a small table
-            // stays small; they stay below the size the C library maps on its own.
-            const size_t plafond = std::max<size_t>(16, KBlockMax / ligne);
-            const size_t avant = serie.Block == SIZE_MAX ? 4 : FBlocks[serie.Block].Count;
-            b.Count = std::min(plafond, avant * 2);
-            b.Memory = ::operator new(b.Count * ligne);
-            FSmall += b.Count * ligne;
-        } else {
-            // A chunk of huge pages holding at least 16 records: a closed table's chunks serve
-            // the next tables instead of being faulted in anew.
-            b.Chunk = TReserveMorceaux::Arrondi(16 * ligne);
-            b.Count = b.Chunk / ligne;
-            b.Memory = TReserveMorceaux::Processus().Prendre(b.Chunk);
-            ++FChunks;
+    // A row that does not hold every value (a packed or short row: a table read in part) lies
+    // apart from its record, among rows alone: once every row of a block has been completed, the
+    // block's memory serves the complete rows.
+    TMemRecord* r = nullptr;
+    TFieldValue* valeurs = nullptr;
+    if (packed || (stored > 0 && stored < width)) {
+        r = Carve(width, 0, nullptr, nullptr);
+        valeurs = CarveRow(stored);
+    } else {
+        if (serie.Block == SIZE_MAX || FBlocks[serie.Block].Used == FBlocks[serie.Block].Count) {
+            TBlock b = NewBlock(sizeof(TMemRecord) + stored * sizeof(TFieldValue),
+                                serie.Block == SIZE_MAX ? 4 : FBlocks[serie.Block].Count);
+            b.Width = stored;
+            FBlocks.push_back(b);
+            serie.Block = FBlocks.size() - 1;
         }
-        FBlocks.push_back(b);
-        serie.Block = FBlocks.size() - 1;
+        TBlock& b = FBlocks[serie.Block];
+        r = new (b.Records() + b.Used) TMemRecord;
+        valeurs = b.Values() + b.Used * stored;
+        ++b.Used;
+        r->Values.FSize = uint32_t(width);
     }
-    TBlock& b = FBlocks[serie.Block];
-    TMemRecord* r = new (b.Records() + b.Used) TMemRecord;
-    TFieldValue* valeurs = b.Values() + b.Used * stored;
     // Constructed once, straight from the values given when there are some: the block's memory
     // is written a single time.
-    r->Values.FSize = uint32_t(width);
     if (packed) {
         // The slot of the projection, then the values of its columns.
         new (valeurs) TFieldValue(int64_t(reinterpret_cast<intptr_t>(packed)));
@@ -169,16 +170,90 @@ TMemRecord* TRecordPool::Carve(size_t width, size_t stored, std::vector<TFieldVa
             new (valeurs + slot + 1) TFieldValue(std::move((*from)[bySlot ? slot : packed->Columns[slot]]));
         r->Values.FData = valeurs + 1;
         r->Values.FStored = uint32_t(packed->Columns.size()) | TRecordValues::KPacked;
-    } else {
-        if (from)
-            std::uninitialized_move_n(from->begin(), stored, valeurs);
-        else
-            std::uninitialized_value_construct_n(valeurs, stored);
-        r->Values.FData = valeurs;
-        r->Values.FStored = uint32_t(stored);
+        return r;
     }
-    ++b.Used;
+    if (from)
+        std::uninitialized_move_n(from->begin(), stored, valeurs);
+    else
+        std::uninitialized_value_construct_n(valeurs, stored);
+    r->Values.FData = valeurs;
+    r->Values.FStored = uint32_t(stored);
     return r;
+}
+
+TRecordPool::TBlock TRecordPool::NewBlock(size_t line, size_t before)
+{
+    TBlock b;
+    FBlocks.reserve(FBlocks.size() + 1);
+    if (FSmall < TReserveMorceaux::KMorceau) {
+        // Blocks double from a few records up to KBlockMax octets, so that a small table
+        // stays small; they stay below the size the C library maps on its own.
+        const size_t plafond = std::max<size_t>(16, KBlockMax / line);
+        b.Count = std::min(plafond, before * 2);
+        b.Memory = ::operator new(b.Count * line);
+        FSmall += b.Count * line;
+    } else {
+        // A chunk of huge pages holding at least 16 records: a closed table's chunks serve
+        // the next tables instead of being faulted in anew.
+        b.Chunk = TReserveMorceaux::Arrondi(16 * line);
+        b.Count = b.Chunk / line;
+        b.Memory = TReserveMorceaux::Processus().Prendre(b.Chunk);
+        ++FChunks;
+    }
+    return b;
+}
+
+TFieldValue* TRecordPool::CarveRow(size_t stored)
+{
+    if (stored >= FSeries.size())
+        FSeries.resize(stored + 1);
+    TSeries& serie = FSeries[stored];
+    if (serie.Rows == SIZE_MAX || FBlocks[serie.Rows].Used == FBlocks[serie.Rows].Count) {
+        TBlock b = NewBlock(std::max<size_t>(1, stored) * sizeof(TFieldValue),
+                            serie.Rows == SIZE_MAX ? 4 : FBlocks[serie.Rows].Count);
+        b.Width = stored;
+        b.RowsOnly = true;
+        FBlocks.push_back(b);
+        serie.Rows = FBlocks.size() - 1;
+        FRowBlocks.emplace(b.Memory, serie.Rows);
+    }
+    TBlock& b = FBlocks[serie.Rows];
+    TFieldValue* ligne = b.Values() + b.Used * stored;
+    ++b.Used;
+    ++b.Live;
+    return ligne;
+}
+
+size_t TRecordPool::RowBlockOf(const TFieldValue* row) const
+{
+    auto i = FRowBlocks.upper_bound(static_cast<const void*>(row));
+    if (i == FRowBlocks.begin())
+        return SIZE_MAX;
+    --i;
+    const TBlock& b = FBlocks[i->second];
+    return row < b.Values() + b.Count * b.Width ? i->second : SIZE_MAX;
+}
+
+void TRecordPool::FreeRow(size_t block, TFieldValue* row)
+{
+    TBlock& b = FBlocks[block];
+    for (size_t i = 0; i < b.Width; ++i)
+        row[i] = TFieldValue();
+    if (--b.Live > 0)
+        return;
+    std::destroy_n(b.Values(), b.Used * b.Width);
+    b.Used = 0;
+    if (FSeries[b.Width].Rows == block)
+        FSeries[b.Width].Rows = SIZE_MAX;
+    FRowBlocks.erase(b.Memory);
+    if (b.Chunk) {
+        TReserveMorceaux::Processus().Rendre(b.Memory, b.Chunk);
+        --FChunks;
+    } else {
+        ::operator delete(b.Memory);
+    }
+    b.Memory = nullptr;
+    b.Count = 0;
 }
 
 void TRecordPool::Release(TMemRecord* r)
@@ -205,6 +280,28 @@ void TRecordPool::Complete(TMemRecord* r)
 {
     if (r->Values.Complete())
         return;
+    TRecordValues& v = r->Values;
+    TFieldValue* ancienne = v.Packed() ? v.FData - 1 : v.FData;
+    if (const size_t bloc = RowBlockOf(ancienne); bloc != SIZE_MAX) {
+        // A row among rows alone: the complete row goes among them too, and the former one is
+        // freed, so that a table read in part and then whole holds what it holds read whole.
+        const size_t width = v.FSize;
+        TFieldValue* ligne = CarveRow(width);
+        std::uninitialized_value_construct_n(ligne, width);
+        if (v.Packed()) {
+            const TProjection& p = v.Projection();
+            for (size_t c : p.Fixed)
+                ligne[c] = p.Constants[c];
+            for (size_t slot = 0; slot < p.Columns.size(); ++slot)
+                ligne[p.Columns[slot]] = std::move(v.FData[slot]);
+        } else {
+            std::move(v.FData, v.FData + v.FStored, ligne);
+        }
+        v.FData = ligne;
+        v.FStored = uint32_t(width);
+        FreeRow(bloc, ancienne);
+        return;
+    }
     TMemRecord* autre = Carve(r->Values.FSize, r->Values.FSize, nullptr, nullptr);
     if (r->Values.Packed()) {
         const TProjection& p = r->Values.Projection();
@@ -222,16 +319,20 @@ void TRecordPool::Complete(TMemRecord* r)
 void TRecordPool::Clear()
 {
     for (TBlock& b : FBlocks) {
+        if (!b.Memory)
+            continue;
         // Rows may have moved between records (Reshape, Complete), never between blocks'
         // constructed parts.
         std::destroy_n(b.Values(), b.Used * b.Width);
-        std::destroy_n(b.Records(), b.Used);
+        if (!b.RowsOnly)
+            std::destroy_n(b.Records(), b.Used);
         if (b.Chunk)
             TReserveMorceaux::Processus().Rendre(b.Memory, b.Chunk);
         else
             ::operator delete(b.Memory);
     }
     FBlocks.clear();
+    FRowBlocks.clear();
     FSeries.clear();
     FProjections.clear();
     FCurrent = nullptr;

@@ -8,6 +8,7 @@
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
 #include <cstdint>
+#include <map>
 #include <memory>
 
 namespace kwememtable {
@@ -33,6 +34,17 @@ struct TProjection {
     bool Fits(const std::vector<TFieldValue>& values) const;
     // The same for column c alone.
     bool FitsColumn(const std::vector<TFieldValue>& values, size_t c) const;
+    // Whether its slots are the first columns, in order, and every other column null: a short
+    // row of the slots' values reads the same.
+    bool NullTail() const
+    {
+        if (!Fixed.empty())
+            return false;
+        for (size_t slot = 0; slot < Columns.size(); ++slot)
+            if (Columns[slot] != slot)
+                return false;
+        return true;
+    }
     // The fill's new-record values (by their generation, see TDataSet::FillFreshValues) this
     // projection was matched against, and whether they fit.
     mutable uint64_t FreshGeneration = 0;
@@ -142,6 +154,12 @@ public:
     {
         return Carve(width, p->Columns.size() + 1, &bySlot, p, true);
     }
+    // A record of `width` values whose short row holds `values` (left moved from), the first
+    // ones: the others null.
+    TMemRecord* NewShort(size_t width, std::vector<TFieldValue>& values)
+    {
+        return Carve(width, values.size(), &values, nullptr);
+    }
     // The projection the next packed row is first matched against (null: none yet).
     const TProjection* Current() const { return FCurrent; }
     // The columns that New packs (none: no packed row). Kept by Clear.
@@ -159,20 +177,39 @@ public:
 
 private:
     // One allocation: Count records, then their Count x Width values; the first Used of each
-    // are constructed.
+    // are constructed. A block of rows alone (RowsOnly: the rows of packed or short records and
+    // those that complete them) holds no record: Live counts its rows in use, and once none is,
+    // the block is given back.
     struct TBlock {
         void* Memory = nullptr;
         size_t Count = 0, Used = 0, Width = 0;
         size_t Chunk = 0;   // a chunk of the reserve: its size in octets (0: from operator new)
+        bool RowsOnly = false;
+        size_t Live = 0;
         TMemRecord* Records() const { return static_cast<TMemRecord*>(Memory); }
-        TFieldValue* Values() const { return reinterpret_cast<TFieldValue*>(Records() + Count); }
+        TFieldValue* Values() const
+        {
+            return RowsOnly ? static_cast<TFieldValue*>(Memory) : reinterpret_cast<TFieldValue*>(Records() + Count);
+        }
     };
-    // The blocks of rows of one length: the one being carved (an index in FBlocks) and the
-    // released records whose rows have that length.
+    // The blocks of rows of one length: the one being carved (an index in FBlocks), the one of
+    // rows alone being carved, and the released records whose rows have that length.
     struct TSeries {
         size_t Block = SIZE_MAX;
+        size_t Rows = SIZE_MAX;
         std::vector<TMemRecord*> Free;
     };
+    // A new block of `count` records or rows (as the last block of its series held `before`) of
+    // `line` octets each: small blocks first, then chunks of the reserve.
+    TBlock NewBlock(size_t line, size_t before);
+    // Room for a row of `stored` values in a block of rows alone, not constructed.
+    TFieldValue* CarveRow(size_t stored);
+    // The block of rows alone holding the row (SIZE_MAX: the row lies in a block of records).
+    size_t RowBlockOf(const TFieldValue* row) const;
+    // The row, of the block of rows alone `block`, is no longer used.
+    void FreeRow(size_t block, TFieldValue* row);
+    // The blocks of rows alone by their first octet.
+    std::map<const void*, size_t> FRowBlocks;
     // A record whose row holds `stored` values (of `width`), taken from `from` when given; with
     // `packed`, a packed row of its columns (`stored` counting the projection's slot), `from`
     // holding a value by column, or by slot with `bySlot`.

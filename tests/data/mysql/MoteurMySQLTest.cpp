@@ -942,6 +942,33 @@ TEST_F(PrepareesMySQL, TexteAccentueStockeEnLatin1)
               QStringList{QStringLiteral("%1|%1|latin1").arg(KTexteLong.size())});
 }
 
+// A bound INSERT gives the counter value the server generated (the first row's of several
+// rows), and none for a statement that generated none: what the owed entries' send takes as the
+// copy's codes instead of reading them back.
+TEST_F(PrepareesMySQL, InsertionLieeDonneLeCompteurGenere)
+{
+    Brut("CREATE TABLE COMPTEUR (CODE INT NOT NULL AUTO_INCREMENT PRIMARY KEY, LIBELLE VARCHAR(20)) ENGINE=InnoDB");
+    Brut("INSERT INTO COMPTEUR (CODE, LIBELLE) VALUES (40, 'avant')");
+    TKWERequeteRepetee une(*Base, QStringLiteral("INSERT INTO COMPTEUR (LIBELLE) VALUES (:L)"));
+    une.ParamByName(QStringLiteral("L")).SetAsString(QStringLiteral("une"));
+    une.Executer();
+    ASSERT_EQ(une.NbLiees(), 1);
+    EXPECT_EQ(une.DernierId(), 41);
+    TKWERequeteRepetee trois(*Base, QStringLiteral("INSERT INTO COMPTEUR (LIBELLE) VALUES (:A), (:B), (:C)"));
+    for (const char* p : {"A", "B", "C"})
+        trois.ParamByName(QString::fromLatin1(p)).SetAsString(QString::fromLatin1(p));
+    trois.Executer();
+    ASSERT_EQ(trois.NbLiees(), 1);
+    EXPECT_EQ(trois.DernierId(), 42);
+    EXPECT_EQ(Lire(QStringLiteral("SELECT CODE, LIBELLE FROM %1.COMPTEUR WHERE CODE > 41 ORDER BY CODE").arg(Schema)),
+              (QStringList{QStringLiteral("42|A"), QStringLiteral("43|B"), QStringLiteral("44|C")}));
+    TKWERequeteRepetee sansCompteur(*Base, QStringLiteral("UPDATE COMPTEUR SET LIBELLE = :L WHERE CODE = 41"));
+    sansCompteur.ParamByName(QStringLiteral("L")).SetAsString(QStringLiteral("changée"));
+    sansCompteur.Executer();
+    ASSERT_EQ(sansCompteur.NbLiees(), 1);
+    EXPECT_EQ(sansCompteur.DernierId(), 0);
+}
+
 // The online copy's connection writes its literals without escaping backslashes: bound, a text
 // ending with one (which would end a literal's quotes early) reaches the server as it is.
 TEST_F(PrepareesMySQL, BarreInverseSansEchappementArriveTelleQuelle)
