@@ -15,6 +15,7 @@
 #include "platform/db/Field.h"
 
 #include <QStringList>
+#include <array>
 #include <exception>
 #include <map>
 #include <memory>
@@ -667,6 +668,31 @@ void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
     }
 }
 
+// An account's four totals (N and N+1, debit and credit) in a base's BALANCE (its columns as
+// each names them); zeros for an account without a row, as the copy is left for it.
+std::array<Currency, 4> TotauxCompte(TKWEDataBase& Base, const QString& Sql, const QString& Compte)
+{
+    std::array<Currency, 4> totaux{};
+    auto q = KWEBdd::CreerRequete(&Base, Sql, false);
+    q->ParamByName(QStringLiteral("CPT")).SetAsString(Compte);
+    q->Open();
+    for (int i = 0; i < 4 && !q->Eof(); ++i)
+        totaux[std::size_t(i)] = q->Fields()[i]->IsNull() ? Currency() : q->Fields()[i]->AsCurrency();
+    return totaux;
+}
+
+bool CopieAuxTotauxDuDossier(TKWEDataBase& Dossier, TKWEDataBase& EnLigne, const std::set<QString>& Comptes)
+{
+    const QString dossier = QStringLiteral("SELECT BAL_DEB_N, BAL_CRE_N, BAL_DEB_NP1, BAL_CRE_NP1 FROM BALANCE WHERE CPT_CODE = :CPT");
+    const QString copie = QStringLiteral("SELECT bal_deb_n, bal_cre_n, bal_deb_np1, bal_cre_np1 FROM balance WHERE cpt_code = :CPT");
+    for (const QString& c : Comptes)
+        if (TotauxCompte(Dossier, dossier, c) != TotauxCompte(EnLigne, copie, c)) {
+            KWELog::Signaler(QStringLiteral("Copie en ligne : la balance du compte %1 a changé pendant son envoi, elle reste due").arg(c));
+            return false;
+        }
+    return true;
+}
+
 void EnvoyerBalancesDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
 {
     // The owed balances read and cleared in one transaction of the dossier, around the copy's:
@@ -689,6 +715,12 @@ void EnvoyerBalancesDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
         transaction.Valider();
     }
     SolderBalancesDuesEnLigne(Dossier, dues);
+    // On a server the clearing also takes a mark that another workstation's entry added for the
+    // same account after the read above: the clearing waits for that entry's commit, whose totals
+    // the copy may not have. The marks are cleared only when, that entry committed, the copy holds
+    // the dossier's totals and no movements wait for a worker; else they stay owed.
+    if (!TDataModuleBDDCompta::LignesMouvementsDus(Dossier).empty() || !CopieAuxTotauxDuDossier(Dossier, EnLigne, dues))
+        return;
     transactionDossier.Valider();
 }
 
