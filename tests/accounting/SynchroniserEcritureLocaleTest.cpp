@@ -825,6 +825,10 @@ TEST_F(SynchroEcritureLocale, RunsEnThreadPendantLaSaisieSuivanteTotauxExacts)
         autre += 1000;
     }
     Synchroniser(false, 0);
+    // The synchronous run takes only what the builder still holds: the last run in its thread may
+    // not even have taken its turn when it commits. The runs are waited for as a window does
+    // before it frees the builder, and their end handlers (a failure's box) run, before reading.
+    G->AttendreSynchronisations();
     QCoreApplication::processEvents();
     EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(total("607000", "BAL_DEB_N"), debit607 + somme + autre);
