@@ -1124,19 +1124,6 @@ bool EstOperateurAvantLike(const TSqlTokens& t, qsizetype i)
     return t.IsWord(i, u"DIV") || t.IsWord(i, u"MOD");
 }
 
-// The "(" that the ")" at i closes, or -1.
-qsizetype OuvranteDe(const TSqlTokens& t, qsizetype i)
-{
-    int profondeur = 0;
-    for (qsizetype k = i; k >= 0; --k) {
-        if (t.IsSymbol(k, u")"))
-            ++profondeur;
-        else if (t.IsSymbol(k, u"(") && --profondeur == 0)
-            return k;
-    }
-    return -1;
-}
-
 // The first token of the value (a literal, a name and its qualifiers, a call, a group) that
 // ends at token i, or -1.
 qsizetype ValeurAvant(const TSqlTokens& t, qsizetype i)
@@ -1156,7 +1143,7 @@ qsizetype ValeurAvant(const TSqlTokens& t, qsizetype i)
     case TSqlTokenKind::Symbol:
         if (!t.IsSymbol(i, u")"))
             return -1;
-        debut = OuvranteDe(t, i);
+        debut = t.OpeningParenthesis(i);
         if (debut < 0)
             return -1;
         // A call: its name stands right before its "(".

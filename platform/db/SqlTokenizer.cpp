@@ -185,6 +185,18 @@ qsizetype TSqlTokens::ClosingParenthesis(qsizetype i) const
     return -1;
 }
 
+qsizetype TSqlTokens::OpeningParenthesis(qsizetype i) const
+{
+    int depth = 0;
+    for (qsizetype k = i; k >= 0; --k) {
+        if (IsSymbol(k, u")"))
+            ++depth;
+        else if (IsSymbol(k, u"(") && --depth == 0)
+            return k;
+    }
+    return -1;
+}
+
 QString TSqlTokens::Slice(qsizetype from, qsizetype to) const
 {
     if (from >= to)

@@ -52,6 +52,8 @@ public:
     qsizetype Previous(qsizetype i) const;
     // The ")" that closes the "(" at token i (texts and names skipped); -1 when the text ends first.
     qsizetype ClosingParenthesis(qsizetype i) const;
+    // The "(" that the ")" at token i closes; -1 when the text starts first.
+    qsizetype OpeningParenthesis(qsizetype i) const;
     // The text of tokens [from, to), as written.
     QString Slice(qsizetype from, qsizetype to) const;
 

@@ -64,19 +64,6 @@ QString NomJet(const QString& nom)
     return u'[' + nom + u']';
 }
 
-// The "(" matching the ")" at token i, or -1.
-qsizetype ParentheseOuvrante(const TSqlTokens& t, qsizetype i)
-{
-    int profondeur = 0;
-    for (qsizetype k = i; k >= 0; --k) {
-        if (t.IsSymbol(k, u")"))
-            ++profondeur;
-        else if (t.IsSymbol(k, u"(") && --profondeur == 0)
-            return k;
-    }
-    return -1;
-}
-
 // Last token of the statement before a final ";" (and the blanks around it).
 qsizetype FinInstruction(const TSqlTokens& t)
 {
@@ -540,7 +527,7 @@ qsizetype PrimaireAvant(const TSqlTokens& t, qsizetype i)
 {
     qsizetype debut = -1;
     if (t.IsSymbol(i, u")")) {
-        debut = ParentheseOuvrante(t, i);
+        debut = t.OpeningParenthesis(i);
         if (debut < 0)
             return -1;
         const qsizetype p = t.Previous(debut);

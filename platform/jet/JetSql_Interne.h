@@ -16,7 +16,6 @@ bool EstNom(const TSqlTokens& t, qsizetype i);
 // The name of a name token without its brackets or back-quotes.
 QString NomSimple(const TSqlTokens& t, qsizetype i);
 QString NomJet(const QString& nom);
-qsizetype ParentheseOuvrante(const TSqlTokens& t, qsizetype i);
 // Last token of the statement before a final ";".
 qsizetype FinInstruction(const TSqlTokens& t);
 // The first word mot among tokens [de, a), outside parentheses unless profondeurZero is false; -1.
