@@ -239,6 +239,68 @@ bool TKWEMoteurMySQL::ExecuterInstructionLiee(TInstructionPlan& Instruction, con
     return true;
 }
 
+bool TKWEMoteurMySQL::LireLie(TKWEDataSet& DataSet, const QString& Texte, const std::vector<TValeurInseree>& Valeurs,
+                              bool CreerChampsPersistants)
+{
+    if (RequeteDejaAdaptee || BlocSynchronisationActif() || KWELog::EstActive())
+        return false;
+    // The rewriting depends on the escaping of literals, an engine's setting.
+    const QString cle = QLatin1Char(GestionCaractereEchappement ? '1' : '0') + Texte;
+    auto connu = FLecturesLiees.find(cle);
+    if (connu == FLecturesLiees.end()) {
+        // Rewritten as ExecuterSQL rewrites a reading statement; each marker must come out as
+        // itself in its rank, or the statement goes as its literal text.
+        QByteArray serveur;
+        if (KWEBdd::ExtraireOrdre(Texte) == QLatin1String("SELECT")) {
+            QString texte = Texte;
+            AdapterRequeteAction(texte);
+            const QStringList noms = TParams::NomsParametres(texte);
+            bool enOrdre = size_t(noms.size()) == Valeurs.size();
+            for (qsizetype i = 0; enOrdre && i < noms.size(); ++i)
+                enOrdre = noms[i] == QStringLiteral("KWE_V%1").arg(i + 1);
+            if (enOrdre)
+                serveur = TParams::SubstituerParametres(texte, [](const QString&) { return QStringLiteral("?"); }).toUtf8();
+        }
+        constexpr size_t KLecturesRetenues = 64;
+        if (FLecturesLiees.size() >= KLecturesRetenues)
+            FLecturesLiees.clear();
+        connu = FLecturesLiees.emplace(cle, std::pair(serveur, Valeurs.size())).first;
+    }
+    if (connu->second.first.isEmpty() || Valeurs.size() != connu->second.second)
+        return false;
+    const QByteArray serveur = connu->second.first;
+    const size_t n = Valeurs.size();
+    std::vector<MYSQL_BIND> liens(n);
+    std::vector<TValeurLiee> valeurs(n);
+    for (size_t i = 0; i < n; ++i)
+        LierValeur(liens[i], valeurs[i], Valeurs[i]);
+    {
+        auto verrou = PrendreSection();
+        TMySQLConnexion& c = Connexion();
+        // A text the server refuses to prepare goes as its literal text from now on; a failure
+        // of the connection is raised as the literal statement would raise it.
+        try {
+            c.Instruction(serveur);
+        } catch (const EMySQL& e) {
+            if (!c.Connecte() || e.Code() == 0 || e.Code() >= 2000)
+                throw;
+            FLecturesLiees[cle].first.clear();
+            return false;
+        }
+        FResultatLie = c.LireInstruction(serveur, liens.data(), n);
+    }
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurMySQL.LireLie"), Texte);
+    SynchroEffectuee = false;
+    try {
+        AlimenterDataSetSansEvenements(DataSet, CreerChampsPersistants);
+    } catch (...) {
+        FResultatLie.reset();
+        throw;
+    }
+    FResultatLie.reset();
+    return true;
+}
+
 int64_t TKWEMoteurMySQL::ExecuterLiee(const QByteArray& TexteServeur, const std::vector<TValeurInseree>& Valeurs, int64_t* DernierId)
 {
     const size_t n = Valeurs.size();
