@@ -266,7 +266,15 @@ private:
     }
     // INSERT INTO table (columns[, key]) VALUES (...), ... for N rows, the values of row i named
     // :Vi_COLUMN.
-    QString TexteInsertion(const QStringList& Colonnes, const QString& ChampCle, int N) const
+    const QString& TexteInsertion(const QStringList& Colonnes, const QString& ChampCle, int N)
+    {
+        // The same few texts for every entry of a send: written once each.
+        QString& texte = FTextesInsertion[{Colonnes.join(QLatin1Char(',')) + QLatin1Char(';') + ChampCle, N}];
+        if (texte.isEmpty())
+            texte = EcrireTexteInsertion(Colonnes, ChampCle, N);
+        return texte;
+    }
+    QString EcrireTexteInsertion(const QStringList& Colonnes, const QString& ChampCle, int N) const
     {
         QStringList noms = Colonnes;
         if (!ChampCle.isEmpty())
@@ -308,6 +316,7 @@ private:
     QString FTable;
     QStringList FColonnes;
     int FLignesParInsertion = 1;
+    std::map<std::pair<QString, int>, QString> FTextesInsertion;
 };
 
 // What a send writes on the copy, read once for all the entries it sends: the columns of each
