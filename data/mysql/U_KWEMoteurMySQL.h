@@ -191,6 +191,8 @@ public:
 private:
     [[noreturn]] void Echec();
     [[noreturn]] void EchecInstruction(st_mysql_stmt* S);
+    // The prepared statement of that text run with the values bound (under the caller's lock).
+    st_mysql_stmt* LancerInstruction(const QByteArray& Texte, st_mysql_bind* Liens, size_t NbLiens);
     // Raises the failure Msg of number Code: ETransactionInterrompue when it ends the open
     // transaction (noted, the server's text logged), else EMySQL; a lost connection is closed.
     [[noreturn]] void Lever(const QString& Msg, unsigned Code);
@@ -366,6 +368,9 @@ private:
     // Sends the statements at the front of the list: the literal texts in one batch, or one
     // prepared statement.
     void EnvoyerBloc();
+    // Prepares a statement of the server's dialect on the connection (under the caller's lock);
+    // false when the server refuses it, the failure of a link raised.
+    bool PreparerSurConnexion(const QByteArray& TexteServeur);
     // Runs a prepared statement of the server's dialect with its values bound.
     int64_t ExecuterLiee(const QByteArray& TexteServeur, const std::vector<TValeurInseree>& Valeurs, int64_t* DernierId = nullptr);
     // The counter value of the last statement ExecuterInstructionLiee ran at once (TKWEDAL::DernierIdLie).

@@ -138,6 +138,19 @@ void LierValeur(MYSQL_BIND& b, TValeurLiee& v, const TValeurInseree& x)
     LierOctets(b, v);
 }
 
+// The values of a statement bound, each with the storage its bind points to.
+struct TLiens {
+    explicit TLiens(const std::vector<TValeurInseree>& Valeurs) : Liens(Valeurs.size()), Stockage(Valeurs.size())
+    {
+        for (size_t i = 0; i < Valeurs.size(); ++i)
+            LierValeur(Liens[i], Stockage[i], Valeurs[i]);
+    }
+    TLiens(const TLiens&) = delete;
+    TLiens& operator=(const TLiens&) = delete;
+    std::vector<MYSQL_BIND> Liens;
+    std::vector<TValeurLiee> Stockage;
+};
+
 // A repeated statement: its text in the server's dialect with "?" markers, prepared on each
 // connection by the connection itself.
 class TInstructionMySQL : public TInstructionPlan {
@@ -213,15 +226,9 @@ bool TKWEMoteurMySQL::ExecuterInstructionLiee(TInstructionPlan& Instruction, con
         return false;
     {
         // Prepared before it runs or is collected: a statement the server refuses to prepare
-        // goes as its literal text from now on. A failure of the connection is raised as the
-        // literal statement would raise it: a lost transaction is never continued elsewhere.
+        // goes as its literal text from now on.
         auto verrou = PrendreSection();
-        TMySQLConnexion& c = Connexion();
-        try {
-            c.Instruction(instruction->Texte);
-        } catch (const EMySQL& e) {
-            if (!c.Connecte() || e.Code() == 0 || e.Code() >= 2000)
-                throw;
+        if (!PreparerSurConnexion(instruction->Texte)) {
             instruction->Refusee = true;
             return false;
         }
@@ -269,25 +276,15 @@ bool TKWEMoteurMySQL::LireLie(TKWEDataSet& DataSet, const QString& Texte, const 
     if (connu->second.first.isEmpty() || Valeurs.size() != connu->second.second)
         return false;
     const QByteArray serveur = connu->second.first;
-    const size_t n = Valeurs.size();
-    std::vector<MYSQL_BIND> liens(n);
-    std::vector<TValeurLiee> valeurs(n);
-    for (size_t i = 0; i < n; ++i)
-        LierValeur(liens[i], valeurs[i], Valeurs[i]);
+    TLiens liens(Valeurs);
     {
+        // A text the server refuses to prepare goes as its literal text from now on.
         auto verrou = PrendreSection();
-        TMySQLConnexion& c = Connexion();
-        // A text the server refuses to prepare goes as its literal text from now on; a failure
-        // of the connection is raised as the literal statement would raise it.
-        try {
-            c.Instruction(serveur);
-        } catch (const EMySQL& e) {
-            if (!c.Connecte() || e.Code() == 0 || e.Code() >= 2000)
-                throw;
+        if (!PreparerSurConnexion(serveur)) {
             FLecturesLiees[cle].first.clear();
             return false;
         }
-        FResultatLie = c.LireInstruction(serveur, liens.data(), n);
+        FResultatLie = Connexion().LireInstruction(serveur, liens.Liens.data(), liens.Liens.size());
     }
     KWELog::Ecrire(QStringLiteral("TKWEMoteurMySQL.LireLie"), Texte);
     SynchroEffectuee = false;
@@ -301,15 +298,26 @@ bool TKWEMoteurMySQL::LireLie(TKWEDataSet& DataSet, const QString& Texte, const 
     return true;
 }
 
+bool TKWEMoteurMySQL::PreparerSurConnexion(const QByteArray& TexteServeur)
+{
+    // A failure of the connection is raised as the literal statement would raise it: a lost
+    // transaction is never continued elsewhere.
+    TMySQLConnexion& c = Connexion();
+    try {
+        c.Instruction(TexteServeur);
+    } catch (const EMySQL& e) {
+        if (!c.Connecte() || e.Code() == 0 || e.Code() >= 2000)
+            throw;
+        return false;
+    }
+    return true;
+}
+
 int64_t TKWEMoteurMySQL::ExecuterLiee(const QByteArray& TexteServeur, const std::vector<TValeurInseree>& Valeurs, int64_t* DernierId)
 {
-    const size_t n = Valeurs.size();
-    std::vector<MYSQL_BIND> liens(n);
-    std::vector<TValeurLiee> valeurs(n);
-    for (size_t i = 0; i < n; ++i)
-        LierValeur(liens[i], valeurs[i], Valeurs[i]);
+    TLiens liens(Valeurs);
     auto verrou = PrendreSection();
-    return Connexion().ExecuterInstruction(TexteServeur, liens.data(), n, DernierId);
+    return Connexion().ExecuterInstruction(TexteServeur, liens.Liens.data(), liens.Liens.size(), DernierId);
 }
 
 // ---- Parameterised statements ----

@@ -371,9 +371,8 @@ MYSQL_STMT* TMySQLConnexion::Instruction(const QByteArray& Texte)
     return s;
 }
 
-int64_t TMySQLConnexion::ExecuterInstruction(const QByteArray& Texte, MYSQL_BIND* Liens, size_t NbLiens, int64_t* DernierId)
+MYSQL_STMT* TMySQLConnexion::LancerInstruction(const QByteArray& Texte, MYSQL_BIND* Liens, size_t NbLiens)
 {
-    std::lock_guard<std::recursive_mutex> l(FSection);
     RefuserSiInterrompue();
     MYSQL_STMT* s = Instruction(Texte);
     if (mysql_stmt_param_count(s) != NbLiens)
@@ -382,6 +381,13 @@ int64_t TMySQLConnexion::ExecuterInstruction(const QByteArray& Texte, MYSQL_BIND
         EchecInstruction(s);
     if (mysql_stmt_execute(s) != 0)
         EchecInstruction(s);
+    return s;
+}
+
+int64_t TMySQLConnexion::ExecuterInstruction(const QByteArray& Texte, MYSQL_BIND* Liens, size_t NbLiens, int64_t* DernierId)
+{
+    std::lock_guard<std::recursive_mutex> l(FSection);
+    MYSQL_STMT* s = LancerInstruction(Texte, Liens, NbLiens);
     const int64_t lignes = int64_t(mysql_stmt_affected_rows(s));
     if (DernierId)
         *DernierId = int64_t(mysql_stmt_insert_id(s));
@@ -396,14 +402,7 @@ int64_t TMySQLConnexion::ExecuterInstruction(const QByteArray& Texte, MYSQL_BIND
 std::unique_ptr<TResultatMySQL> TMySQLConnexion::LireInstruction(const QByteArray& Texte, MYSQL_BIND* Liens, size_t NbLiens)
 {
     std::lock_guard<std::recursive_mutex> l(FSection);
-    RefuserSiInterrompue();
-    MYSQL_STMT* s = Instruction(Texte);
-    if (mysql_stmt_param_count(s) != NbLiens)
-        throw EMySQL(QStringLiteral("La requête préparée attend %1 valeurs, %2 données !").arg(mysql_stmt_param_count(s)).arg(NbLiens));
-    if (NbLiens > 0 && mysql_stmt_bind_param(s, Liens) != 0)
-        EchecInstruction(s);
-    if (mysql_stmt_execute(s) != 0)
-        EchecInstruction(s);
+    MYSQL_STMT* s = LancerInstruction(Texte, Liens, NbLiens);
     // The longest value of each column is noted, for the buffers the rows are read through.
     const my_bool longueurs = 1;
     mysql_stmt_attr_set(s, STMT_ATTR_UPDATE_MAX_LENGTH, &longueurs);
