@@ -14,6 +14,7 @@
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "platform/db/Field.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 #include <array>
 #include <exception>
@@ -38,6 +39,78 @@ std::unique_ptr<TKWEQuery> Lire(TKWEDataBase& Base, const QString& Sql, int Code
     q->Open();
     return q;
 }
+
+// The reads a send makes of one base for every entry, each text opened again with the entry's
+// values: a query per text, kept with its fields from one entry to the next, its statement
+// prepared once where the engine prepares reads.
+class TLecturesEnvoi {
+public:
+    explicit TLecturesEnvoi(TKWEDataBase& Base) : FBase(Base) {}
+
+    // The query of that text, closed, its parameters to set before Ouvrir.
+    TKWEQuery& Requete(const QString& Sql)
+    {
+        std::unique_ptr<TKWEQuery>& q = FRequetes[Sql];
+        if (!q) {
+            q = KWEBdd::CreerRequete(&FBase, Sql, false);
+            q->LectureLiee = true;
+        } else if (q->Active()) {
+            q->Close();
+        }
+        return *q;
+    }
+
+    // Closes the queries opened (their fields kept): nothing of an entry stays open past it. A
+    // failure is logged.
+    void Fermer() noexcept
+    {
+        for (auto& [texte, q] : FRequetes) {
+            try {
+                if (q->Active())
+                    q->Close();
+            } catch (const std::exception& e) {
+                KWELog::Signaler(QStringLiteral("Copie en ligne : lecture non fermée : ") + QString::fromUtf8(e.what()));
+            }
+        }
+    }
+
+    // Between two entries (no query of the last one in use): a few texts per send, one per
+    // number of lines or codes; beyond, they all go.
+    void Elaguer()
+    {
+        constexpr std::size_t KRequetesRetenues = 64;
+        if (FRequetes.size() > KRequetesRetenues)
+            FRequetes.clear();
+    }
+
+    // Opens the query on its first row; its fields stay for the next opening.
+    static TKWEQuery& Ouvrir(TKWEQuery& Q)
+    {
+        Q.Open();
+        Q.ChampsPersistantsExiste = true;
+        return Q;
+    }
+
+    TKWEQuery& Lire(const QString& Sql, int Code)
+    {
+        TKWEQuery& q = Requete(Sql);
+        q.ParamByName(QStringLiteral("CODE")).SetAsInteger(Code);
+        return Ouvrir(q);
+    }
+
+    // The text's "IN (...)" list of N values named Prefixe0, Prefixe1...
+    static QString Marques(const QString& Prefixe, std::size_t N)
+    {
+        QStringList marques;
+        for (std::size_t i = 0; i < N; ++i)
+            marques << QStringLiteral(":%1%2").arg(Prefixe).arg(i);
+        return marques.join(QStringLiteral(", "));
+    }
+
+private:
+    TKWEDataBase& FBase;
+    std::map<QString, std::unique_ptr<TKWEQuery>> FRequetes;
+};
 
 // One table of the copy written from rows of the dossier: the columns both have under the same
 // name are copied, but the keys (Exclues), which the copy gives or takes from Fixes. Its
@@ -193,7 +266,15 @@ private:
     }
     // INSERT INTO table (columns[, key]) VALUES (...), ... for N rows, the values of row i named
     // :Vi_COLUMN.
-    QString TexteInsertion(const QStringList& Colonnes, const QString& ChampCle, int N) const
+    const QString& TexteInsertion(const QStringList& Colonnes, const QString& ChampCle, int N)
+    {
+        // The same few texts for every entry of a send: written once each.
+        QString& texte = FTextesInsertion[{Colonnes.join(QLatin1Char(',')) + QLatin1Char(';') + ChampCle, N}];
+        if (texte.isEmpty())
+            texte = EcrireTexteInsertion(Colonnes, ChampCle, N);
+        return texte;
+    }
+    QString EcrireTexteInsertion(const QStringList& Colonnes, const QString& ChampCle, int N) const
     {
         QStringList noms = Colonnes;
         if (!ChampCle.isEmpty())
@@ -235,6 +316,7 @@ private:
     QString FTable;
     QStringList FColonnes;
     int FLignesParInsertion = 1;
+    std::map<std::pair<QString, int>, QString> FTextesInsertion;
 };
 
 // What a send writes on the copy, read once for all the entries it sends: the columns of each
@@ -242,6 +324,7 @@ private:
 struct TCopieEnLigne {
     explicit TCopieEnLigne(TKWEDataBase& EnLigne)
         : Instructions(EnLigne),
+          Lectures(EnLigne),
           Ecritures(EnLigne, Instructions, QStringLiteral("ECRITURE"),
                     {QStringLiteral("ECR_CODE"), QStringLiteral("ECR_CODE_MDB"), QStringLiteral("ECR_CODE_TEMP"),
                      QStringLiteral("ECR_THREADID")}),
@@ -271,6 +354,7 @@ struct TCopieEnLigne {
                                                            QStringList{QStringLiteral("ANA_CODE"), QStringLiteral("LE_CODE")});
     }
     TInstructionsPreparees Instructions;
+    TLecturesEnvoi Lectures;
     TRecopieEnLigne Ecritures, Lignes, Comptes;
     std::unique_ptr<TRecopieEnLigne> Echeances, Analytique;
     // Whether the dossier's accounts carry their last lettering code: unknown until read once.
@@ -290,20 +374,15 @@ std::vector<int> CodesLus(TKWEQuery& Q, const QString& Colonne)
     return codes;
 }
 
-// The accounts of Codes, read from Base in one statement (their codes bound).
-std::unique_ptr<TKWEQuery> LireComptes(TKWEDataBase& Base, const QString& Colonnes, const std::set<QString>& Codes)
+// The accounts of Codes, read from a base in one statement (their codes bound).
+TKWEQuery& LireComptes(TLecturesEnvoi& Base, const QString& Colonnes, const std::set<QString>& Codes)
 {
-    QStringList marques;
-    for (std::size_t i = 0; i < Codes.size(); ++i)
-        marques << QStringLiteral(":CPT%1").arg(i);
-    auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("SELECT %1 FROM COMPTE WHERE CPT_CODE IN (%2)")
-                                             .arg(Colonnes, marques.join(QStringLiteral(", "))),
-                                  false);
+    TKWEQuery& q = Base.Requete(QStringLiteral("SELECT %1 FROM COMPTE WHERE CPT_CODE IN (%2)")
+                                    .arg(Colonnes, TLecturesEnvoi::Marques(QStringLiteral("CPT"), Codes.size())));
     int i = 0;
     for (const QString& c : Codes)
-        q->ParamByName(QStringLiteral("CPT%1").arg(i++)).SetAsString(c);
-    q->Open();
-    return q;
+        q.ParamByName(QStringLiteral("CPT%1").arg(i++)).SetAsString(c);
+    return TLecturesEnvoi::Ouvrir(q);
 }
 
 // What the copy holds of an entry before it is sent: its code of the entry, of each line and of
@@ -315,38 +394,41 @@ struct TDejaEnLigne {
     std::set<QString> Comptes;
 };
 
-TDejaEnLigne LireDejaEnLigne(TKWEDataBase& EnLigne, bool AvecEcheances, int EcrCode, const std::vector<int>& Lignes,
+TDejaEnLigne LireDejaEnLigne(TLecturesEnvoi& EnLigne, bool AvecEcheances, int EcrCode, const std::vector<int>& Lignes,
                              const std::vector<int>& Echeances, const std::set<QString>& Comptes)
 {
-    auto liste = [](const std::vector<int>& Codes) {
-        QStringList l;
-        for (const int c : Codes)
-            l << QString::number(c);
-        return l.join(QStringLiteral(", "));
-    };
-    // Each part's rows under its kind; an account's code in a column of its own.
+    // Each part's rows under its kind; an account's code in a column of its own. One text for
+    // each number of lines, due dates and accounts, the codes bound.
+    const bool echeances = AvecEcheances && !Echeances.empty();
     QStringList parties{QStringLiteral("SELECT 1 AS GENRE, ECR_CODE_MDB AS CLE, ECR_CODE AS CODE, \"\" AS COMPTE FROM ECRITURE "
-                                       "WHERE ECR_CODE_MDB = %1")
-                            .arg(EcrCode)};
+                                       "WHERE ECR_CODE_MDB = :CODE")};
     if (!Lignes.empty())
-        parties << QStringLiteral("SELECT 2, LE_CODE_MDB, LE_CODE, \"\" FROM LIGNE_ECRITURE WHERE LE_CODE_MDB IN (%1)").arg(liste(Lignes));
-    if (AvecEcheances && !Echeances.empty())
-        parties << QStringLiteral("SELECT 3, ECH_CODE_MDB, ECH_CODE, \"\" FROM ECHEANCE WHERE ECH_CODE_MDB IN (%1)").arg(liste(Echeances));
-    if (!Comptes.empty()) {
-        QStringList marques;
-        for (std::size_t i = 0; i < Comptes.size(); ++i)
-            marques << QStringLiteral(":CPT%1").arg(i);
-        parties << QStringLiteral("SELECT 4, 0, 0, CPT_CODE FROM COMPTE WHERE CPT_CODE IN (%1)").arg(marques.join(QStringLiteral(", ")));
-    }
-    auto q = KWEBdd::CreerRequete(&EnLigne, parties.join(QStringLiteral(" UNION ALL ")), false);
+        parties << QStringLiteral("SELECT 2, LE_CODE_MDB, LE_CODE, \"\" FROM LIGNE_ECRITURE WHERE LE_CODE_MDB IN (%1)")
+                       .arg(TLecturesEnvoi::Marques(QStringLiteral("LE"), Lignes.size()));
+    if (echeances)
+        parties << QStringLiteral("SELECT 3, ECH_CODE_MDB, ECH_CODE, \"\" FROM ECHEANCE WHERE ECH_CODE_MDB IN (%1)")
+                       .arg(TLecturesEnvoi::Marques(QStringLiteral("ECH"), Echeances.size()));
+    if (!Comptes.empty())
+        parties << QStringLiteral("SELECT 4, 0, 0, CPT_CODE FROM COMPTE WHERE CPT_CODE IN (%1)")
+                       .arg(TLecturesEnvoi::Marques(QStringLiteral("CPT"), Comptes.size()));
+    TKWEQuery& q = EnLigne.Requete(parties.join(QStringLiteral(" UNION ALL ")));
+    q.ParamByName(QStringLiteral("CODE")).SetAsInteger(EcrCode);
+    for (std::size_t i = 0; i < Lignes.size(); ++i)
+        q.ParamByName(QStringLiteral("LE%1").arg(i)).SetAsInteger(Lignes[i]);
+    for (std::size_t i = 0; echeances && i < Echeances.size(); ++i)
+        q.ParamByName(QStringLiteral("ECH%1").arg(i)).SetAsInteger(Echeances[i]);
     int i = 0;
     for (const QString& c : Comptes)
-        q->ParamByName(QStringLiteral("CPT%1").arg(i++)).SetAsString(c);
-    q->Open();
+        q.ParamByName(QStringLiteral("CPT%1").arg(i++)).SetAsString(c);
+    TLecturesEnvoi::Ouvrir(q);
     TDejaEnLigne d;
     bool ecriture = false;
-    for (; !q->Eof(); q->Next()) {
-        const int genre = q->Fields()[0]->AsInteger(), cle = q->Fields()[1]->AsInteger(), code = q->Fields()[2]->AsInteger();
+    TField* champGenre = q.Fields()[0];
+    TField* champCle = q.Fields()[1];
+    TField* champCode = q.Fields()[2];
+    TField* champCompte = q.Fields()[3];
+    for (; !q.Eof(); q.Next()) {
+        const int genre = champGenre->AsInteger(), cle = champCle->AsInteger(), code = champCode->AsInteger();
         if (genre == 1 && !ecriture) {
             // The first of the copy's entries of that local code, as a read of the entry alone gives it.
             d.Ecriture = code;
@@ -356,7 +438,7 @@ TDejaEnLigne LireDejaEnLigne(TKWEDataBase& EnLigne, bool AvecEcheances, int EcrC
         else if (genre == 3)
             d.Echeances[cle] = code;
         else if (genre == 4)
-            d.Comptes.insert(q->Fields()[3]->AsString().trimmed().toUpper());
+            d.Comptes.insert(champCompte->AsString().trimmed().toUpper());
     }
     return d;
 }
@@ -368,13 +450,13 @@ TDejaEnLigne LireDejaEnLigne(TKWEDataBase& EnLigne, bool AvecEcheances, int EcrC
 // the new rows of a table go in as few statements as the copy's engine takes them. Verrou ends each
 // read of the entry's rows (" FOR UPDATE" on a server: they stay as read until the caller's
 // transaction of the dossier ends).
-void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLigne& Copie, int EcrCode, const QString& Verrou)
+void EnvoyerEcritureDue(TLecturesEnvoi& dossier, TKWEDataBase& enLigne, TCopieEnLigne& Copie, int EcrCode, const QString& Verrou)
 {
     using TLigneAInserer = TRecopieEnLigne::TLigneAInserer;
-    auto entete = Lire(dossier, QStringLiteral("SELECT * FROM ECRITURE WHERE ECR_CODE = :CODE") + Verrou, EcrCode);
+    TKWEQuery* entete = &dossier.Lire(QStringLiteral("SELECT * FROM ECRITURE WHERE ECR_CODE = :CODE") + Verrou, EcrCode);
     if (entete->Eof())
         return;   // deleted since: its deletion has its own online side
-    auto ligne = Lire(dossier, QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE") + Verrou, EcrCode);
+    TKWEQuery* ligne = &dossier.Lire(QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE ECR_CODE = :CODE") + Verrou, EcrCode);
     const std::vector<int> codesLignes = CodesLus(*ligne, QStringLiteral("LE_CODE"));
     std::set<QString> comptes;
     TField* champCompte = ligne->FieldByName(QStringLiteral("CPT_CODE"));
@@ -383,22 +465,23 @@ void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLi
     ligne->First();
     // The rows of the entry's lines (those just read), the line of each given by its code in the
     // dossier.
-    QStringList listeLignes;
-    for (const int c : codesLignes)
-        listeLignes << QString::number(c);
-    const QString deLaLigne = QStringLiteral(" WHERE LE_CODE IN (%1)").arg(listeLignes.join(QStringLiteral(", ")));
-    std::unique_ptr<TKWEQuery> ech, ana;
+    const QString deLaLigne = QStringLiteral(" WHERE LE_CODE IN (%1)").arg(TLecturesEnvoi::Marques(QStringLiteral("L"), codesLignes.size()));
+    const auto lireDesLignes = [&](const QString& Table) -> TKWEQuery* {
+        TKWEQuery& q = dossier.Requete(QStringLiteral("SELECT * FROM ") + Table + deLaLigne + Verrou);
+        for (std::size_t i = 0; i < codesLignes.size(); ++i)
+            q.ParamByName(QStringLiteral("L%1").arg(i)).SetAsInteger(codesLignes[i]);
+        return &TLecturesEnvoi::Ouvrir(q);
+    };
+    TKWEQuery* ech = nullptr;
+    TKWEQuery* ana = nullptr;
     std::vector<int> codesEcheances;
     if (Copie.Echeances && !codesLignes.empty()) {
-        ech = KWEBdd::CreerRequete(&dossier, QStringLiteral("SELECT * FROM ECHEANCE") + deLaLigne + Verrou, false);
-        ech->Open();
+        ech = lireDesLignes(QStringLiteral("ECHEANCE"));
         codesEcheances = CodesLus(*ech, QStringLiteral("ECH_CODE"));
     }
-    if (Copie.Analytique && !codesLignes.empty()) {
-        ana = KWEBdd::CreerRequete(&dossier, QStringLiteral("SELECT * FROM ANALYTIQUE") + deLaLigne + Verrou, false);
-        ana->Open();
-    }
-    const TDejaEnLigne deja = LireDejaEnLigne(enLigne, Copie.Echeances != nullptr, EcrCode, codesLignes, codesEcheances, comptes);
+    if (Copie.Analytique && !codesLignes.empty())
+        ana = lireDesLignes(QStringLiteral("ANALYTIQUE"));
+    const TDejaEnLigne deja = LireDejaEnLigne(Copie.Lectures, Copie.Echeances != nullptr, EcrCode, codesLignes, codesEcheances, comptes);
     if (SurEtapeEcrituresDues)
         SurEtapeEcrituresDues(QStringLiteral("Lue"), EcrCode);
 
@@ -495,7 +578,7 @@ void EnvoyerEcritureDue(TKWEDataBase& dossier, TKWEDataBase& enLigne, TCopieEnLi
         return;
     // Read without a lock: a lettering locks its account before its lines, which the send
     // holds already.
-    auto compte = LireComptes(dossier, QStringLiteral("*"), comptes);
+    TKWEQuery* compte = &LireComptes(dossier, QStringLiteral("*"), comptes);
     Copie.LettrageDossier = compte->FindField(QStringLiteral("CPT_DER_LET")) != nullptr;
     for (; !compte->Eof(); compte->Next()) {
         const QString c = compte->FieldByName(QStringLiteral("CPT_CODE"))->AsString();
@@ -644,8 +727,11 @@ void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
         return;
     TCopieEnLigne copie(EnLigne);
     TInstructionsPreparees dossier(Dossier);
+    TLecturesEnvoi lectures(Dossier);
     const QString verrou = VerrouLecture(Dossier);
     for (const int code : dues) {
+        lectures.Elaguer();
+        copie.Lectures.Elaguer();
         // One entry at a time: what the copy committed is no longer owed. The dossier's rows of
         // the entry stay as read until the copy has committed them and the entry is cleared:
         // another workstation's writer (a lettering, a reversal, a line changed) waits for this
@@ -654,7 +740,14 @@ void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
         TTransactionBase transactionDossier(Dossier);
         {
             TTransactionBase transaction(EnLigne);
-            EnvoyerEcritureDue(Dossier, EnLigne, copie, code, verrou);
+            {
+                // The entry's reads closed before either transaction ends, whatever happens.
+                const auto fermer = qScopeGuard([&] {
+                    lectures.Fermer();
+                    copie.Lectures.Fermer();
+                });
+                EnvoyerEcritureDue(lectures, EnLigne, copie, code, verrou);
+            }
             transaction.Valider();
         }
         if (SurEtapeEcrituresDues)

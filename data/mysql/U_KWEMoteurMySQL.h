@@ -49,6 +49,10 @@ private:
 class TResultatMySQL {
 public:
     explicit TResultatMySQL(st_mysql_res* Resultat);
+    // The rows of a prepared statement just run and stored by the client library: read at once,
+    // each value as the client library writes it as text (the server's own text of it), and the
+    // statement's result freed, so that the statement may run again.
+    explicit TResultatMySQL(st_mysql_stmt* Instruction);
     ~TResultatMySQL();
     TResultatMySQL(const TResultatMySQL&) = delete;
     TResultatMySQL& operator=(const TResultatMySQL&) = delete;
@@ -73,6 +77,11 @@ private:
     char** FLigne = nullptr;
     unsigned long* FLongueurs = nullptr;
     int FNbColonnes = 0;
+    // A prepared statement's rows: each value (Null aside), row after row, and the row in hand.
+    bool FLiee = false;
+    const std::optional<QByteArray>& ValeurLiee(int i) const;
+    std::vector<std::optional<QByteArray>> FValeurs;
+    int64_t FRangee = -1;
     unsigned FOctetsParCaractere = 4;
 };
 
@@ -142,6 +151,9 @@ public:
     // connection is closed, its statements with it.
     // DernierId receives the counter value the statement generated (0: none).
     int64_t ExecuterInstruction(const QByteArray& Texte, st_mysql_bind* Liens, size_t NbLiens, int64_t* DernierId = nullptr);
+    // Runs the prepared statement of that text, a reading one, with the values bound: its rows,
+    // read whole. A failure raises as ExecuterInstruction's does.
+    std::unique_ptr<TResultatMySQL> LireInstruction(const QByteArray& Texte, st_mysql_bind* Liens, size_t NbLiens);
     // The statements prepared since this object was made, on all its connections.
     int NbPreparations() const { return FNbPreparations; }
     // The statements kept on the connection now.
@@ -179,6 +191,8 @@ public:
 private:
     [[noreturn]] void Echec();
     [[noreturn]] void EchecInstruction(st_mysql_stmt* S);
+    // The prepared statement of that text run with the values bound (under the caller's lock).
+    st_mysql_stmt* LancerInstruction(const QByteArray& Texte, st_mysql_bind* Liens, size_t NbLiens);
     // Raises the failure Msg of number Code: ETransactionInterrompue when it ends the open
     // transaction (noted, the server's text logged), else EMySQL; a lost connection is closed.
     [[noreturn]] void Lever(const QString& Msg, unsigned Code);
@@ -314,6 +328,12 @@ protected:
     // place with its values. A write mirrored by a synchronisation block goes as its literal text.
     std::unique_ptr<TInstructionPlan> PreparerLie(const QString& Texte, size_t NbValeurs, bool Adapter) override;
     int64_t DernierIdLie() const override { return FDernierIdLie; }
+    // The repeated reads (LireLie): the text rewritten as ExecuterSQL rewrites a reading one, once
+    // per text, its markers become "?"; prepared on the server at its first run on each
+    // connection, run with its values bound, its rows read whole. Not inside a synchronisation
+    // block nor for a text already adapted.
+    bool LireLie(TKWEDataSet& DataSet, const QString& Texte, const std::vector<TValeurInseree>& Valeurs,
+                 bool CreerChampsPersistants) override;
     bool ExecuterInstructionLiee(TInstructionPlan& Instruction, const std::vector<TValeurInseree>& Valeurs,
                                  bool Adapter) override;
     // From the server's description of the table's columns (read once per table, again after a
@@ -348,6 +368,9 @@ private:
     // Sends the statements at the front of the list: the literal texts in one batch, or one
     // prepared statement.
     void EnvoyerBloc();
+    // Prepares a statement of the server's dialect on the connection (under the caller's lock);
+    // false when the server refuses it, the failure of a link raised.
+    bool PreparerSurConnexion(const QByteArray& TexteServeur);
     // Runs a prepared statement of the server's dialect with its values bound.
     int64_t ExecuterLiee(const QByteArray& TexteServeur, const std::vector<TValeurInseree>& Valeurs, int64_t* DernierId = nullptr);
     // The counter value of the last statement ExecuterInstructionLiee ran at once (TKWEDAL::DernierIdLie).
@@ -356,6 +379,12 @@ private:
     int64_t ExecuterAction(const QString& Texte, int64_t* DernierId = nullptr);
     int64_t LireMaxAutoInc(const QString& Champ, const QString& Table);
     void RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& Requete, bool CreerChampsPersistants);
+    void RemplirDepuisResultat(TKWEDataSet& DataSet, TResultatMySQL& Resultat, bool CreerChampsPersistants);
+    // The rows of a repeated read, for the fill LireLie starts.
+    std::unique_ptr<TResultatMySQL> FResultatLie;
+    // The server's text of each repeated read's text (empty for a text that does not prepare),
+    // with its number of values.
+    std::map<QString, std::pair<QByteArray, size_t>> FLecturesLiees;
     void TransfererEnregistrements(TResultatMySQL& Resultat, TKWEDataSet& DataSet);
     void Echapper(QString& Requete);
     // Where the engine does not escape its literals, their backslashes still doubled.

@@ -162,6 +162,12 @@ void TKWEMoteurMySQL::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& 
     if (KWELog::EstActive())
         KWELog::Ecrire(QStringLiteral("TKWEMoteurMySQL.CreerMySQLAlimentation (tps ouverture)"),
                        TKWEDataSet::TexteDuree(chrono.elapsed()));
+    RemplirDepuisResultat(DataSet, *r, CreerChampsPersistants);
+}
+
+void TKWEMoteurMySQL::RemplirDepuisResultat(TKWEDataSet& DataSet, TResultatMySQL& Resultat, bool CreerChampsPersistants)
+{
+    TResultatMySQL* r = &Resultat;
     const int n = r->NbColonnes();
     if (n > 1024)
         throw TKWEDALException(QStringLiteral("Trop de champs dans le résultat (%1) !").arg(n));
@@ -193,6 +199,11 @@ void TKWEMoteurMySQL::RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& 
 void TKWEMoteurMySQL::AlimenterDataSet(TDataSet& DataSet, bool CreerChampsPersistants)
 {
     auto& ds = dynamic_cast<TKWEDataSet&>(DataSet);
+    if (FResultatLie) {
+        const std::unique_ptr<TResultatMySQL> r = std::move(FResultatLie);
+        RemplirDepuisResultat(ds, *r, CreerChampsPersistants);
+        return;
+    }
     QString requete = FRequeteSelect;
     if (!FRequeteSelectAdaptee) {
         AdapterRequete(requete);

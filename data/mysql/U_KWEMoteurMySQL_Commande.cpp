@@ -138,6 +138,19 @@ void LierValeur(MYSQL_BIND& b, TValeurLiee& v, const TValeurInseree& x)
     LierOctets(b, v);
 }
 
+// The values of a statement bound, each with the storage its bind points to.
+struct TLiens {
+    explicit TLiens(const std::vector<TValeurInseree>& Valeurs) : Liens(Valeurs.size()), Stockage(Valeurs.size())
+    {
+        for (size_t i = 0; i < Valeurs.size(); ++i)
+            LierValeur(Liens[i], Stockage[i], Valeurs[i]);
+    }
+    TLiens(const TLiens&) = delete;
+    TLiens& operator=(const TLiens&) = delete;
+    std::vector<MYSQL_BIND> Liens;
+    std::vector<TValeurLiee> Stockage;
+};
+
 // A repeated statement: its text in the server's dialect with "?" markers, prepared on each
 // connection by the connection itself.
 class TInstructionMySQL : public TInstructionPlan {
@@ -213,15 +226,9 @@ bool TKWEMoteurMySQL::ExecuterInstructionLiee(TInstructionPlan& Instruction, con
         return false;
     {
         // Prepared before it runs or is collected: a statement the server refuses to prepare
-        // goes as its literal text from now on. A failure of the connection is raised as the
-        // literal statement would raise it: a lost transaction is never continued elsewhere.
+        // goes as its literal text from now on.
         auto verrou = PrendreSection();
-        TMySQLConnexion& c = Connexion();
-        try {
-            c.Instruction(instruction->Texte);
-        } catch (const EMySQL& e) {
-            if (!c.Connecte() || e.Code() == 0 || e.Code() >= 2000)
-                throw;
+        if (!PreparerSurConnexion(instruction->Texte)) {
             instruction->Refusee = true;
             return false;
         }
@@ -239,15 +246,78 @@ bool TKWEMoteurMySQL::ExecuterInstructionLiee(TInstructionPlan& Instruction, con
     return true;
 }
 
+bool TKWEMoteurMySQL::LireLie(TKWEDataSet& DataSet, const QString& Texte, const std::vector<TValeurInseree>& Valeurs,
+                              bool CreerChampsPersistants)
+{
+    if (RequeteDejaAdaptee || BlocSynchronisationActif() || KWELog::EstActive())
+        return false;
+    // The rewriting depends on the escaping of literals, an engine's setting.
+    const QString cle = QLatin1Char(GestionCaractereEchappement ? '1' : '0') + Texte;
+    auto connu = FLecturesLiees.find(cle);
+    if (connu == FLecturesLiees.end()) {
+        // Rewritten as ExecuterSQL rewrites a reading statement; each marker must come out as
+        // itself in its rank, or the statement goes as its literal text.
+        QByteArray serveur;
+        if (KWEBdd::ExtraireOrdre(Texte) == QLatin1String("SELECT")) {
+            QString texte = Texte;
+            AdapterRequeteAction(texte);
+            const QStringList noms = TParams::NomsParametres(texte);
+            bool enOrdre = size_t(noms.size()) == Valeurs.size();
+            for (qsizetype i = 0; enOrdre && i < noms.size(); ++i)
+                enOrdre = noms[i] == QStringLiteral("KWE_V%1").arg(i + 1);
+            if (enOrdre)
+                serveur = TParams::SubstituerParametres(texte, [](const QString&) { return QStringLiteral("?"); }).toUtf8();
+        }
+        constexpr size_t KLecturesRetenues = 64;
+        if (FLecturesLiees.size() >= KLecturesRetenues)
+            FLecturesLiees.clear();
+        connu = FLecturesLiees.emplace(cle, std::pair(serveur, Valeurs.size())).first;
+    }
+    if (connu->second.first.isEmpty() || Valeurs.size() != connu->second.second)
+        return false;
+    const QByteArray serveur = connu->second.first;
+    TLiens liens(Valeurs);
+    {
+        // A text the server refuses to prepare goes as its literal text from now on.
+        auto verrou = PrendreSection();
+        if (!PreparerSurConnexion(serveur)) {
+            FLecturesLiees[cle].first.clear();
+            return false;
+        }
+        FResultatLie = Connexion().LireInstruction(serveur, liens.Liens.data(), liens.Liens.size());
+    }
+    KWELog::Ecrire(QStringLiteral("TKWEMoteurMySQL.LireLie"), Texte);
+    SynchroEffectuee = false;
+    try {
+        AlimenterDataSetSansEvenements(DataSet, CreerChampsPersistants);
+    } catch (...) {
+        FResultatLie.reset();
+        throw;
+    }
+    FResultatLie.reset();
+    return true;
+}
+
+bool TKWEMoteurMySQL::PreparerSurConnexion(const QByteArray& TexteServeur)
+{
+    // A failure of the connection is raised as the literal statement would raise it: a lost
+    // transaction is never continued elsewhere.
+    TMySQLConnexion& c = Connexion();
+    try {
+        c.Instruction(TexteServeur);
+    } catch (const EMySQL& e) {
+        if (!c.Connecte() || e.Code() == 0 || e.Code() >= 2000)
+            throw;
+        return false;
+    }
+    return true;
+}
+
 int64_t TKWEMoteurMySQL::ExecuterLiee(const QByteArray& TexteServeur, const std::vector<TValeurInseree>& Valeurs, int64_t* DernierId)
 {
-    const size_t n = Valeurs.size();
-    std::vector<MYSQL_BIND> liens(n);
-    std::vector<TValeurLiee> valeurs(n);
-    for (size_t i = 0; i < n; ++i)
-        LierValeur(liens[i], valeurs[i], Valeurs[i]);
+    TLiens liens(Valeurs);
     auto verrou = PrendreSection();
-    return Connexion().ExecuterInstruction(TexteServeur, liens.data(), n, DernierId);
+    return Connexion().ExecuterInstruction(TexteServeur, liens.Liens.data(), liens.Liens.size(), DernierId);
 }
 
 // ---- Parameterised statements ----

@@ -7,6 +7,7 @@
 #include <errmsg.h>
 #include <mysql.h>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 #include <utility>
 
@@ -23,8 +24,68 @@ TResultatMySQL::~TResultatMySQL()
         mysql_free_result(FResultat);
 }
 
+TResultatMySQL::TResultatMySQL(MYSQL_STMT* Instruction) : FLiee(true)
+{
+    // The columns' descriptions, with their longest value in this result.
+    FResultat = mysql_stmt_result_metadata(Instruction);
+    FNbColonnes = FResultat ? int(mysql_num_fields(FResultat)) : 0;
+    const auto n = std::size_t(FNbColonnes);
+    // Every value fetched as text: the client library writes numbers and dates as the server's
+    // text protocol does. A value longer than its buffer is fetched again whole.
+    std::vector<MYSQL_BIND> liens(n);
+    std::vector<QByteArray> tampons(n);
+    std::vector<unsigned long> longueurs(n, 0);
+    std::vector<my_bool> nuls(n, 0), erreurs(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const MYSQL_FIELD* f = mysql_fetch_field_direct(FResultat, unsigned(i));
+        tampons[i].resize(qsizetype(std::max<unsigned long>(f->max_length, 63) + 1));
+        liens[i].buffer_type = MYSQL_TYPE_STRING;
+        liens[i].buffer = tampons[i].data();
+        liens[i].buffer_length = static_cast<unsigned long>(tampons[i].size());
+        liens[i].length = &longueurs[i];
+        liens[i].is_null = &nuls[i];
+        liens[i].error = &erreurs[i];
+    }
+    const auto liberer = qScopeGuard([Instruction] { mysql_stmt_free_result(Instruction); });
+    if (n == 0)
+        return;
+    if (mysql_stmt_bind_result(Instruction, liens.data()) != 0)
+        throw EMySQL(QString::fromUtf8(mysql_stmt_error(Instruction)), mysql_stmt_errno(Instruction));
+    FValeurs.reserve(std::size_t(mysql_stmt_num_rows(Instruction)) * n);
+    for (;;) {
+        const int etat = mysql_stmt_fetch(Instruction);
+        if (etat == MYSQL_NO_DATA)
+            break;
+        if (etat != 0 && etat != MYSQL_DATA_TRUNCATED)
+            throw EMySQL(QString::fromUtf8(mysql_stmt_error(Instruction)), mysql_stmt_errno(Instruction));
+        for (std::size_t i = 0; i < n; ++i) {
+            if (nuls[i]) {
+                FValeurs.emplace_back();
+                continue;
+            }
+            if (longueurs[i] < liens[i].buffer_length) {
+                FValeurs.emplace_back(QByteArray(tampons[i].constData(), qsizetype(longueurs[i])));
+                continue;
+            }
+            QByteArray entier(qsizetype(longueurs[i]) + 1, Qt::Uninitialized);
+            unsigned long longueur = 0;
+            MYSQL_BIND lien{};
+            lien.buffer_type = MYSQL_TYPE_STRING;
+            lien.buffer = entier.data();
+            lien.buffer_length = static_cast<unsigned long>(entier.size());
+            lien.length = &longueur;
+            if (mysql_stmt_fetch_column(Instruction, &lien, unsigned(i), 0) != 0)
+                throw EMySQL(QString::fromUtf8(mysql_stmt_error(Instruction)), mysql_stmt_errno(Instruction));
+            entier.truncate(qsizetype(std::min<unsigned long>(longueur, static_cast<unsigned long>(entier.size()))));
+            FValeurs.emplace_back(std::move(entier));
+        }
+    }
+}
+
 int64_t TResultatMySQL::NbLignes() const
 {
+    if (FLiee)
+        return FNbColonnes ? int64_t(FValeurs.size()) / FNbColonnes : 0;
     return FResultat ? int64_t(mysql_num_rows(FResultat)) : 0;
 }
 
@@ -99,6 +160,8 @@ bool TResultatMySQL::ColonneRequise(int i) const
 
 bool TResultatMySQL::Suivant()
 {
+    if (FLiee)
+        return ++FRangee < NbLignes();
     if (!FResultat)
         return false;
     FLigne = mysql_fetch_row(FResultat);
@@ -106,13 +169,25 @@ bool TResultatMySQL::Suivant()
     return FLigne != nullptr;
 }
 
+const std::optional<QByteArray>& TResultatMySQL::ValeurLiee(int i) const
+{
+    static const std::optional<QByteArray> nulle;
+    if (FRangee < 0 || FRangee >= NbLignes())
+        return nulle;
+    return FValeurs[std::size_t(FRangee * FNbColonnes + i)];
+}
+
 bool TResultatMySQL::EstNull(int i) const
 {
+    if (FLiee)
+        return !ValeurLiee(i).has_value();
     return !FLigne || !FLigne[i];
 }
 
 QByteArray TResultatMySQL::Octets(int i) const
 {
+    if (FLiee)
+        return ValeurLiee(i).value_or(QByteArray());
     if (EstNull(i))
         return QByteArray();
     return QByteArray(FLigne[i], qsizetype(FLongueurs[i]));
@@ -120,6 +195,10 @@ QByteArray TResultatMySQL::Octets(int i) const
 
 QString TResultatMySQL::Texte(int i) const
 {
+    if (FLiee) {
+        const std::optional<QByteArray>& v = ValeurLiee(i);
+        return v ? QString::fromUtf8(*v) : QString();
+    }
     if (EstNull(i))
         return QString();
     return QString::fromUtf8(FLigne[i], qsizetype(FLongueurs[i]));
@@ -292,9 +371,8 @@ MYSQL_STMT* TMySQLConnexion::Instruction(const QByteArray& Texte)
     return s;
 }
 
-int64_t TMySQLConnexion::ExecuterInstruction(const QByteArray& Texte, MYSQL_BIND* Liens, size_t NbLiens, int64_t* DernierId)
+MYSQL_STMT* TMySQLConnexion::LancerInstruction(const QByteArray& Texte, MYSQL_BIND* Liens, size_t NbLiens)
 {
-    std::lock_guard<std::recursive_mutex> l(FSection);
     RefuserSiInterrompue();
     MYSQL_STMT* s = Instruction(Texte);
     if (mysql_stmt_param_count(s) != NbLiens)
@@ -303,6 +381,13 @@ int64_t TMySQLConnexion::ExecuterInstruction(const QByteArray& Texte, MYSQL_BIND
         EchecInstruction(s);
     if (mysql_stmt_execute(s) != 0)
         EchecInstruction(s);
+    return s;
+}
+
+int64_t TMySQLConnexion::ExecuterInstruction(const QByteArray& Texte, MYSQL_BIND* Liens, size_t NbLiens, int64_t* DernierId)
+{
+    std::lock_guard<std::recursive_mutex> l(FSection);
+    MYSQL_STMT* s = LancerInstruction(Texte, Liens, NbLiens);
     const int64_t lignes = int64_t(mysql_stmt_affected_rows(s));
     if (DernierId)
         *DernierId = int64_t(mysql_stmt_insert_id(s));
@@ -312,6 +397,18 @@ int64_t TMySQLConnexion::ExecuterInstruction(const QByteArray& Texte, MYSQL_BIND
         mysql_stmt_free_result(s);
     }
     return lignes;
+}
+
+std::unique_ptr<TResultatMySQL> TMySQLConnexion::LireInstruction(const QByteArray& Texte, MYSQL_BIND* Liens, size_t NbLiens)
+{
+    std::lock_guard<std::recursive_mutex> l(FSection);
+    MYSQL_STMT* s = LancerInstruction(Texte, Liens, NbLiens);
+    // The longest value of each column is noted, for the buffers the rows are read through.
+    const my_bool longueurs = 1;
+    mysql_stmt_attr_set(s, STMT_ATTR_UPDATE_MAX_LENGTH, &longueurs);
+    if (mysql_stmt_store_result(s) != 0)
+        EchecInstruction(s);
+    return std::make_unique<TResultatMySQL>(s);
 }
 
 MYSQL* TMySQLConnexion::Handle()

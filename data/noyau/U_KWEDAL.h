@@ -356,6 +356,17 @@ public:
     // such path, or the statement does not prepare or run: the caller then sends the literal
     // statement, which raises the engine's own error.
     bool ExecuterLie(const QString& Texte, const std::vector<TValeurInseree>& Valeurs, bool Adapter = true);
+    // Fills a dataset with the rows of a SELECT of the layer's dialect whose values take the place
+    // of its markers ":KWE_V1", ":KWE_V2"... (each once, in that order), bound as they are, as
+    // ExecuterSQL fills it from the statement's literal text (CreerChampsPersistants alike): the
+    // engine rewrites and prepares the text on its first run and keeps it. False when the engine
+    // has no such path or the text does not prepare: nothing was read, and the caller opens the
+    // literal statement, which raises the engine's own error.
+    virtual bool LireLie(TKWEDataSet& /*DataSet*/, const QString& /*Texte*/, const std::vector<TValeurInseree>& /*Valeurs*/,
+                         bool /*CreerChampsPersistants*/)
+    {
+        return false;
+    }
     // The bound value that the engine stores for the literal of a parameter in the layer's
     // dialect (numbers, TRUE and FALSE, texts, DATESERIAL for a date, plus TIMESERIAL for a
     // date-time); false when that literal is not a plain value (a time alone, bytes, a date-time

@@ -110,6 +110,7 @@ void TKWEQuery::SetSQL(const QStringList& Lignes)
         throw TKWEDALException(QStringLiteral("La clause \"FROM\" contient plusieurs tables !"));
     FSQL = Lignes;
     FTexteRequeteConnu = false;
+    FTexteMarqueConnu = false;
     SurChangementSQL();
 }
 
@@ -392,6 +393,37 @@ int TKWEQuery::ExecSQLInsert(bool RenvoyerAutoInc)
 
 // ---- Opening ----
 
+void TKWEQuery::LireSelection(TKWEDataBase& Base, bool CreerChampsPersistants)
+{
+    TKWEDAL& moteur = *Base.Moteur();
+    bool typees = true;
+    for (int i = 0; typees && i < FParams.Count(); ++i)
+        typees = FParams[i].DataType() != ftUnknown;
+    // A parameter without a type goes the literal way, which says so.
+    if (LectureLiee && typees && !KWELog::EstActive()) {
+        if (!FTexteMarqueConnu) {
+            FOrdreMarques.clear();
+            int rang = 0;
+            FTexteMarque = TParams::SubstituerParametres(ObtenirTexteRequete().trimmed(), [&](const QString& Nom) -> QString {
+                for (int i = 0; i < FParams.Count(); ++i)
+                    if (FParams[i].Name().compare(Nom, Qt::CaseInsensitive) == 0) {
+                        FOrdreMarques.push_back(i);
+                        return QStringLiteral(":KWE_V%1").arg(++rang);
+                    }
+                return QLatin1Char(':') + Nom;
+            });
+            FTexteMarqueConnu = true;
+        }
+        std::vector<TValeurInseree> valeurs(FOrdreMarques.size());
+        bool liees = true;
+        for (size_t k = 0; liees && k < FOrdreMarques.size(); ++k)
+            liees = moteur.ValeurLieeParametre(FParams[FOrdreMarques[k]], valeurs[k]);
+        if (liees && moteur.LireLie(*this, FTexteMarque, valeurs, CreerChampsPersistants))
+            return;
+    }
+    moteur.ExecuterSQL(*this, RequeteAvecParametres(), CreerChampsPersistants, true, Synchrone, ForcerEnvoi);
+}
+
 void TKWEQuery::AffecterParametresMaitre()
 {
     if (!FDataSource || !FDataSource->DataSet())
@@ -452,7 +484,7 @@ void TKWEQuery::DoBeforeOpen()
             if (!ChampsPersistantsExiste) {
                 if (FRequestLive)
                     FChampAutoInc = base->ObtenirChampAutoInc(NomTable(false));
-                base->Moteur()->ExecuterSQL(*this, RequeteAvecParametres(), true, true, Synchrone, ForcerEnvoi);
+                LireSelection(*base, true);
                 SauvAutoIncMax = AutoIncMax();
             } else if (FRequestLive && AjouterIndexInvisible)
                 base->AjouterChampsIndexInvisible(*this);
@@ -492,7 +524,7 @@ void TKWEQuery::ApresOuverture()
             try {
                 if (EstRequeteSelection(ObtenirTexteRequete())) {
                     if (ChampsPersistantsExiste)
-                        base->Moteur()->ExecuterSQL(*this, RequeteAvecParametres(), false, true, Synchrone, ForcerEnvoi);
+                        LireSelection(*base, false);
                     if (FRequestLive)
                         FChampsClePrimaire = !IndexFieldNames().isEmpty() ? IndexFieldNames()
                                                                           : base->ObtenirChampsClePrimaire(NomTable(false));

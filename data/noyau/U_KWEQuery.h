@@ -40,6 +40,11 @@ public:
     void SetRequestLive(bool Valeur);
     bool Synchrone = false;
     bool ForcerEnvoi = false;
+    // A SELECT opened again and again with other values: where the engine prepares reads (and no
+    // trace runs), its text is prepared once and each opening binds the parameters' values;
+    // elsewhere, or for a value without a plain bound form, it opens with the values written as
+    // literals. The rows and fields are the same either way.
+    bool LectureLiee = false;
     // The master source whose current record gives the parameters.
     TDataSource* DataSource() const { return FDataSource; }
     void SetDataSource(TDataSource* Source);
@@ -79,6 +84,8 @@ protected:
 
 private:
     void SurChangementSQL();
+    // Reads the rows of the SELECT through the engine (LectureLiee: bound where it can).
+    void LireSelection(TKWEDataBase& Base, bool CreerChampsPersistants);
     void TracerRequete(const QString& Operation);
     void AffecterParametresMaitre();
     void ApresOuverture();
@@ -91,6 +98,11 @@ private:
     // every run reads it several times).
     mutable QString FTexteRequete;
     mutable bool FTexteRequeteConnu = false;
+    // LectureLiee: the statement with each placeholder replaced by the marker of its rank, and
+    // the parameter of each marker; worked out at the first bound reading of the text.
+    QString FTexteMarque;
+    std::vector<int> FOrdreMarques;
+    bool FTexteMarqueConnu = false;
     TParams FParams;
     QString FText;
     mutable TStringList FListeTables;

@@ -1145,6 +1145,98 @@ TEST_F(PrepareesMySQL, RefuseeParLeServeurEnvoyeeEnTexte)
     EXPECT_EQ(Connexion().NbPreparations(), preparations + 1);
 }
 
+// A SELECT opened again and again with other values (LectureLiee): prepared once on the
+// connection, each opening binds its values; every kind of column reads back as the literal
+// statement reads it (the same fields, types and values, Nulls and texts longer than the read's
+// first buffer included), and a field kept from one opening to the next takes the new rows.
+TEST_F(PrepareesMySQL, LectureLieeCommeLaLectureLitterale)
+{
+    Brut("CREATE TABLE TOUS (ID INT NOT NULL PRIMARY KEY, GRAND BIGINT, PETIT SMALLINT UNSIGNED, MONTANT DECIMAL(19,4), "
+         "REEL DOUBLE, SIMPLE FLOAT, LIBELLE VARCHAR(60), LONGUE TEXT, JOUR DATE, MOMENT DATETIME, HEURE TIME, "
+         "ACTIF TINYINT(1), DRAPEAU BIT(1), OCTETS BLOB) ENGINE=InnoDB");
+    Brut(QStringLiteral("INSERT INTO TOUS VALUES (1, 9007199254740993, 65535, -12345.6789, 0.1, 0.1, 'O''Brien \\\\ été', "
+                        "'%1', '2024-02-29', '2024-03-05 10:11:12', '10:11:12', 1, b'1', x'00FF41'), "
+                        "(2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+                        "(3, -1, 0, 0.0001, 1e300, -3.25, '', '', '0000-00-00', '0000-00-00 00:00:00', '00:00:00', 0, b'0', '')")
+             .arg(QString(KTexteLong).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    const QString sql = QStringLiteral("SELECT * FROM TOUS WHERE ID >= :MIN AND (LIBELLE IS NULL OR LIBELLE <> :L) ORDER BY ID");
+    auto ouvrir = [&](TKWEQuery& q, int Min) {
+        if (q.Active())
+            q.Close();
+        q.ParamByName(QStringLiteral("MIN")).SetAsInteger(Min);
+        q.ParamByName(QStringLiteral("L")).SetAsString(QStringLiteral("x'\\"));
+        q.Open();
+        q.ChampsPersistantsExiste = true;
+    };
+    // Each row: field name, type, size and value (its text, and a float's exact value).
+    auto lignes = [](TKWEQuery& q) {
+        QStringList l;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList c;
+            for (int i = 0; i < q.FieldCount(); ++i) {
+                TField* f = q.Fields()[i];
+                c << QStringLiteral("%1:%2:%3=%4").arg(f->FieldName()).arg(int(f->DataType())).arg(f->Size())
+                         .arg(f->IsNull() ? QStringLiteral("<null>")
+                                          : f->DataType() == ftFloat ? QString::number(f->AsFloat(), 'g', 17) : f->AsString());
+            }
+            l << c.join(QLatin1Char('|'));
+        }
+        return l;
+    };
+    auto litterale = KWEBdd::CreerRequete(Base.get(), sql, false);
+    auto liee = KWEBdd::CreerRequete(Base.get(), sql, false);
+    liee->LectureLiee = true;
+    const int preparations = Connexion().NbPreparations();
+    for (const int min : {1, 2, 3, 4}) {
+        SCOPED_TRACE(min);
+        ouvrir(*litterale, min);
+        ouvrir(*liee, min);
+        EXPECT_EQ(liee->RecordCount(), 4 - min);
+        EXPECT_EQ(lignes(*liee), lignes(*litterale));
+    }
+    EXPECT_EQ(Connexion().NbPreparations(), preparations + 1) << "prepared once, bound at each opening";
+    ouvrir(*liee, 1);
+    ASSERT_EQ(liee->RecordCount(), 3);
+    EXPECT_EQ(liee->FieldByName(QStringLiteral("LONGUE"))->AsString(), KTexteLong);
+    EXPECT_EQ(liee->FieldByName(QStringLiteral("REEL"))->AsFloat(), 0.1);
+    EXPECT_EQ(liee->FieldByName(QStringLiteral("MONTANT"))->AsCurrency(), Currency::FromRaw(-123456789));
+    EXPECT_EQ(liee->FieldByName(QStringLiteral("MOMENT"))->AsDateTime(), EncodeDate(2024, 3, 5) + EncodeTime(10, 11, 12, 0));
+    EXPECT_EQ(liee->FieldByName(QStringLiteral("OCTETS"))->GetAsBytes(), QByteArray("\x00\xff" "A", 3));
+    // The value bound, not written into the text: a quote and a backslash find their row.
+    liee->Close();
+    liee->ParamByName(QStringLiteral("MIN")).SetAsInteger(0);
+    liee->ParamByName(QStringLiteral("L")).SetAsString(QStringLiteral("O'Brien \\ été"));
+    liee->Open();
+    EXPECT_EQ(liee->RecordCount(), 2) << "the row of that text left out";
+}
+
+// A repeated read without a bound path opens its literal text: a value without a plain bound form,
+// or a trace running, reads the same rows.
+TEST_F(PrepareesMySQL, LectureLieeSansFormeLieeLitterale)
+{
+    Brut("INSERT INTO VALEUR (ID, LIBELLE, JOUR) VALUES (1, 'un', '2024-03-05 10:11:12'), (2, 'deux', '2024-03-06')");
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT ID FROM VALEUR WHERE JOUR > :J ORDER BY ID"), false);
+    q->LectureLiee = true;
+    const int preparations = Connexion().NbPreparations();
+    // A date before 30/12/1899 has no plain bound form.
+    q->ParamByName(QStringLiteral("J")).SetAsDateTime(EncodeDate(1899, 1, 1) + EncodeTime(10, 0, 0, 0));
+    q->ParamByName(QStringLiteral("J")).SetDataType(ftDateTime);
+    q->Open();
+    EXPECT_EQ(q->RecordCount(), 2);
+    EXPECT_EQ(Connexion().NbPreparations(), preparations);
+    q->Close();
+    q->ParamByName(QStringLiteral("J")).SetAsDate(EncodeDate(2024, 3, 5));
+    q->Open();
+    EXPECT_EQ(q->RecordCount(), 2);
+    EXPECT_EQ(Connexion().NbPreparations(), preparations + 1);
+    q->Close();
+    q->ParamByName(QStringLiteral("J")).SetAsDateTime(EncodeDate(2024, 3, 5) + EncodeTime(12, 0, 0, 0));
+    q->ParamByName(QStringLiteral("J")).SetDataType(ftDateTime);
+    q->Open();
+    ASSERT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->Fields()[0]->AsInteger(), 2);
+}
+
 // ---- Mirror writes ----
 
 class MiroirMySQL : public BaseMySQL {
