@@ -552,13 +552,11 @@ void MesurerMontants(TKWEDataBase& Base, sqlite3* Brut, TMesuresMontants& m)
     m.LectureComplete.Garder(LireBrut(Brut, "SELECT * FROM MONTANT"));
     for (const TKWEModeChargement mode : {mcComplet, mcPartiel}) {
         const double tas = TasEnUsage();
-        if (getenv("DBG_TAS")) std::printf("DBG before malloc %.2f chunks %.2f\n", mallinfo2().uordblks/1048576.0 + mallinfo2().hblkhd/1048576.0, kwememtable::TReserveMorceaux::Processus().Pretes()/1048576.0);
         const double t0 = Maintenant();
         auto t = Ouvrir(Base, KMontants, mode);
         LireTout(*t);
         (mode == mcComplet ? m.CompleteEtLecture : m.PartielleEtLecture).Garder(Maintenant() - t0);
         (mode == mcComplet ? m.TasComplet : m.TasPartiel) = (TasEnUsage() - tas) / (1024.0 * 1024.0);
-        if (getenv("DBG_TAS")) std::printf("DBG mode %d malloc %.2f chunks %.2f\n", int(mode), mallinfo2().uordblks/1048576.0 + mallinfo2().hblkhd/1048576.0, kwememtable::TReserveMorceaux::Processus().Pretes()/1048576.0);
     }
 }
 

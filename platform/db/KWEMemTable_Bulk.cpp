@@ -186,24 +186,29 @@ TRecordPool::TBlock TRecordPool::NewBlock(size_t line, size_t before, size_t lea
     TBlock b;
     FBlocks.reserve(FBlocks.size() + 1);
     const size_t lignes = (least + line - 1) / line;   // lines the block holds at least
+    // The lines still to come, when known (at least a few, so that blocks never go one by one).
+    const size_t venir = coming > 0 ? std::max<size_t>(16, (coming + line - 1) / line) : SIZE_MAX;
     if (FSmall < TReserveMorceaux::KMorceau) {
         // Blocks double from a few records up to KBlockMax octets, so that a small table
         // stays small; they stay below the size the C library maps on its own.
         const size_t plafond = std::max<size_t>(16, KBlockMax / line);
-        b.Count = std::max(lignes, std::min(plafond, before * 2));
+        b.Count = std::max(lignes, std::min({plafond, before * 2, venir}));
         b.Memory = ::operator new(b.Count * line);
+        b.Octets = b.Count * line;
         FSmall += b.Count * line;
     } else if (const size_t morceau = TReserveMorceaux::Arrondi(std::max(16 * line, least));
-               coming > 0 && std::max(coming, KBlockMax) < morceau) {
+               venir < morceau / line) {
         // The rest is known and takes less than a chunk: a block of that size (at least of the
         // small blocks' largest size), so that the last block of a table holds no room for
         // nothing.
-        b.Count = std::max(lignes, (std::max(coming, KBlockMax) + line - 1) / line);
+        b.Count = std::max({lignes, venir, KBlockMax / line});
         b.Memory = ::operator new(b.Count * line);
+        b.Octets = b.Count * line;
     } else {
         // A chunk of huge pages holding at least 16 records: a closed table's chunks serve
         // the next tables instead of being faulted in anew.
         b.Chunk = morceau;
+        b.Octets = morceau;
         b.Count = b.Chunk / line;
         b.Memory = TReserveMorceaux::Processus().Prendre(b.Chunk);
         ++FChunks;
@@ -283,6 +288,15 @@ void TRecordPool::FreeRow(size_t block, TFieldValue* row)
     }
     b.Memory = nullptr;
     b.Count = 0;
+    b.Octets = 0;
+}
+
+size_t TRecordPool::Octets() const
+{
+    size_t octets = 0;
+    for (const TBlock& b : FBlocks)
+        octets += b.Octets;
+    return octets;
 }
 
 void TRecordPool::Release(TMemRecord* r)

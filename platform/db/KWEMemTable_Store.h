@@ -174,6 +174,8 @@ public:
     void Clear();
     // Blocks taken from the reserve.
     size_t Chunks() const { return FChunks; }
+    // Octets of the blocks held, chunks and small blocks.
+    size_t Octets() const;
 
 private:
     // One allocation: Count records, then their Count x Width values; the first Used of each
@@ -185,6 +187,7 @@ private:
         void* Memory = nullptr;
         size_t Count = 0, Used = 0, Width = 0;
         size_t Chunk = 0;   // a chunk of the reserve: its size in octets (0: from operator new)
+        size_t Octets = 0;  // its size
         bool RowsOnly = false;
         size_t Live = 0;
         size_t Tail = 0;
