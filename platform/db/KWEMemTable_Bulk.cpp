@@ -240,8 +240,9 @@ TFieldValue* TRecordPool::CarveRow(size_t stored)
 
 TFieldValue* TRecordPool::CarveCompleteRow(size_t width)
 {
-    if (FSeries.empty())
-        FSeries.resize(1);
+    // The series of the row's length too: a record released with it goes to its free list.
+    if (width >= FSeries.size())
+        FSeries.resize(width + 1);
     TSeries& serie = FSeries[0];
     const size_t octets = width * sizeof(TFieldValue);
     if (serie.Block == SIZE_MAX || FBlocks[serie.Block].Room() < octets) {
@@ -257,8 +258,13 @@ TFieldValue* TRecordPool::CarveCompleteRow(size_t width)
     return b.TailStart();
 }
 
-size_t TRecordPool::RowBlockOf(const TFieldValue* row) const
+size_t TRecordPool::RowBlockOf(const TRecordValues& v) const
 {
+    // A plain row of no value takes no room: its address is the end of its block of records,
+    // where a block of rows alone may begin.
+    if (!v.Packed() && v.Stored() == 0)
+        return SIZE_MAX;
+    const TFieldValue* row = v.Packed() ? v.FData - 1 : v.FData;
     auto i = FRowBlocks.upper_bound(static_cast<const void*>(row));
     if (i == FRowBlocks.begin())
         return SIZE_MAX;
@@ -314,6 +320,13 @@ void TRecordPool::Release(TMemRecord* r)
 
 void TRecordPool::Reshape(TMemRecord* r, size_t width)
 {
+    if (const TRecordValues& v = r->Values;
+        width == v.FSize && !v.Complete() && RowBlockOf(v) != SIZE_MAX) {
+        // A row among rows alone is freed, as when completed, instead of being kept for a record
+        // of its length that a table read in part never makes again.
+        Complete(r);
+        return;
+    }
     TMemRecord* autre = Carve(width, width, nullptr, nullptr);
     std::swap(r->Values, autre->Values);
     Release(autre);
@@ -325,7 +338,7 @@ void TRecordPool::Complete(TMemRecord* r)
         return;
     TRecordValues& v = r->Values;
     TFieldValue* ancienne = v.Packed() ? v.FData - 1 : v.FData;
-    if (const size_t bloc = RowBlockOf(ancienne); bloc != SIZE_MAX) {
+    if (const size_t bloc = RowBlockOf(v); bloc != SIZE_MAX) {
         // A row among rows alone: the complete row goes beside the records, and the former one
         // is freed, so that a table read in part and then whole holds what it holds read whole.
         const size_t width = v.FSize;

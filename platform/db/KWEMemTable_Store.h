@@ -167,7 +167,8 @@ public:
     const std::vector<int>& Packing() const { return FPacking; }
     // The record's values are cleared and its place kept for a later New.
     void Release(TMemRecord* r);
-    // Gives the record a complete row of `width` null values instead of its own.
+    // Gives the record a complete row of `width` values instead of its own, for new values to
+    // replace them all (TRecordValues::Take): null ones, or its own when it keeps its length.
     void Reshape(TMemRecord* r, size_t width);
     // Gives the record a complete row holding the same values (a packed row's in their columns).
     void Complete(TMemRecord* r);
@@ -220,8 +221,9 @@ private:
     // a table read in part and their complete rows share one series of blocks, as the records
     // of a table read whole do.
     TFieldValue* CarveCompleteRow(size_t width);
-    // The block of rows alone holding the row (SIZE_MAX: the row lies in a block of records).
-    size_t RowBlockOf(const TFieldValue* row) const;
+    // The block of rows alone holding the record's row (SIZE_MAX: the row lies in a block of
+    // records, or holds no value).
+    size_t RowBlockOf(const TRecordValues& v) const;
     // The row, of the block of rows alone `block`, is no longer used.
     void FreeRow(size_t block, TFieldValue* row);
     // The blocks of rows alone by their first octet.
