@@ -199,8 +199,8 @@ TRecordPool::TBlock TRecordPool::NewBlock(size_t line, size_t before, size_t lea
     } else if (const size_t morceau = TReserveMorceaux::Arrondi(std::max(16 * line, least));
                venir < morceau / line) {
         // The rest is known and takes less than a chunk: a block of that size (at least of the
-        // small blocks' largest size), so that the last block of a table holds no room for
-        // nothing.
+        // small blocks' largest size), so that the last block of a table read to its end holds
+        // no room that nothing will use.
         b.Count = std::max({lignes, venir, KBlockMax / line});
         b.Memory = ::operator new(b.Count * line);
         b.Octets = b.Count * line;

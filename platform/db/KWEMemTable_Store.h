@@ -130,10 +130,11 @@ static_assert(sizeof(TMemRecord) == 32);
 
 // Records and their rows are carved from blocks of growing size, so that storing a record
 // costs no allocation of its own; each length of row has its blocks, and a removed record's
-// place is given to the next one whose row has the same length. The first blocks are small, so
-// that a small table stays small; once the pool holds about a huge page, its further blocks are
-// chunks of the process-wide reserve (TReserveMorceaux). Everything is given back at once by
-// Clear, the chunks to the reserve, for the next tables.
+// place is given to the next one whose row has the same length. The rows of a table read in
+// part lie apart until completed; their complete rows then share the blocks of their records.
+// The first blocks are small, so that a small table stays small; once the pool holds about a
+// huge page, its further blocks are chunks of the process-wide reserve (TReserveMorceaux).
+// Everything is given back at once by Clear, the chunks to the reserve, for the next tables.
 class TRecordPool {
 public:
     TRecordPool() = default;
