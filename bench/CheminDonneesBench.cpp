@@ -572,9 +572,9 @@ void Montants(const QString& Dossier, int Tours)
         f.write(StructureBase(d));
     }
     const QStringList ddl = CreationJet(d.Tables[0]);
-    const auto afficher = [](const char* Moteur, const TMesuresMontants& m) {
+    const auto afficher = [Tours](const char* Moteur, const TMesuresMontants& m) {
         std::printf("%s, %s (%d lignes : clé, libellé de 40 caractères accentué, 2 montants), meilleur de %d tours\n",
-                    Moteur, KMontants, KLignes, KTours);
+                    Moteur, KMontants, KLignes, Tours);
         Ligne("mcComplet ouverture + lecture", m.CompleteEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 3);
         Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 3);
         std::printf("  mémoire tenue lue jusqu'au bout : mcPartiel %.1f Mio ; mcComplet %.1f Mio (visé : pas plus : %s)\n",
