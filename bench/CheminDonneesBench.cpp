@@ -552,13 +552,11 @@ void MesurerMontants(TKWEDataBase& Base, sqlite3* Brut, TMesuresMontants& m)
     m.LectureComplete.Garder(LireBrut(Brut, "SELECT * FROM MONTANT"));
     for (const TKWEModeChargement mode : {mcComplet, mcPartiel}) {
         const double tas = TasEnUsage();
-        if (getenv("DBG_TAS")) std::printf("DBG before malloc %.2f chunks %.2f\n", mallinfo2().uordblks/1048576.0 + mallinfo2().hblkhd/1048576.0, kwememtable::TReserveMorceaux::Processus().Pretes()/1048576.0);
         const double t0 = Maintenant();
         auto t = Ouvrir(Base, KMontants, mode);
         LireTout(*t);
         (mode == mcComplet ? m.CompleteEtLecture : m.PartielleEtLecture).Garder(Maintenant() - t0);
         (mode == mcComplet ? m.TasComplet : m.TasPartiel) = (TasEnUsage() - tas) / (1024.0 * 1024.0);
-        if (getenv("DBG_TAS")) std::printf("DBG mode %d malloc %.2f chunks %.2f\n", int(mode), mallinfo2().uordblks/1048576.0 + mallinfo2().hblkhd/1048576.0, kwememtable::TReserveMorceaux::Processus().Pretes()/1048576.0);
     }
 }
 
@@ -574,9 +572,9 @@ void Montants(const QString& Dossier, int Tours)
         f.write(StructureBase(d));
     }
     const QStringList ddl = CreationJet(d.Tables[0]);
-    const auto afficher = [](const char* Moteur, const TMesuresMontants& m) {
+    const auto afficher = [Tours](const char* Moteur, const TMesuresMontants& m) {
         std::printf("%s, %s (%d lignes : clé, libellé de 40 caractères accentué, 2 montants), meilleur de %d tours\n",
-                    Moteur, KMontants, KLignes, KTours);
+                    Moteur, KMontants, KLignes, Tours);
         Ligne("mcComplet ouverture + lecture", m.CompleteEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 3);
         Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 3);
         std::printf("  mémoire tenue lue jusqu'au bout : mcPartiel %.1f Mio ; mcComplet %.1f Mio (visé : pas plus : %s)\n",

@@ -148,7 +148,7 @@ TMemRecord* TRecordPool::Carve(size_t width, size_t stored, std::vector<TFieldVa
         r = Carve(width, 0, nullptr, nullptr);
         valeurs = CarveRow(stored);
     } else {
-        if (serie.Block == SIZE_MAX || FBlocks[serie.Block].Used == FBlocks[serie.Block].Count) {
+        if (serie.Block == SIZE_MAX || FBlocks[serie.Block].Room() < sizeof(TMemRecord)) {
             TBlock b = NewBlock(sizeof(TMemRecord) + stored * sizeof(TFieldValue),
                                 serie.Block == SIZE_MAX ? 4 : FBlocks[serie.Block].Count);
             b.Width = stored;
@@ -181,21 +181,34 @@ TMemRecord* TRecordPool::Carve(size_t width, size_t stored, std::vector<TFieldVa
     return r;
 }
 
-TRecordPool::TBlock TRecordPool::NewBlock(size_t line, size_t before)
+TRecordPool::TBlock TRecordPool::NewBlock(size_t line, size_t before, size_t least, size_t coming)
 {
     TBlock b;
     FBlocks.reserve(FBlocks.size() + 1);
+    const size_t lignes = (least + line - 1) / line;   // lines the block holds at least
+    // The lines still to come, when known (at least a few, so that blocks never go one by one).
+    const size_t venir = coming > 0 ? std::max<size_t>(16, (coming + line - 1) / line) : SIZE_MAX;
     if (FSmall < TReserveMorceaux::KMorceau) {
         // Blocks double from a few records up to KBlockMax octets, so that a small table
         // stays small; they stay below the size the C library maps on its own.
         const size_t plafond = std::max<size_t>(16, KBlockMax / line);
-        b.Count = std::min(plafond, before * 2);
+        b.Count = std::max(lignes, std::min({plafond, before * 2, venir}));
         b.Memory = ::operator new(b.Count * line);
+        b.Octets = b.Count * line;
         FSmall += b.Count * line;
+    } else if (const size_t morceau = TReserveMorceaux::Arrondi(std::max(16 * line, least));
+               venir < morceau / line) {
+        // The rest is known and takes less than a chunk: a block of that size (at least of the
+        // small blocks' largest size), so that the last block of a table read to its end holds
+        // no room that nothing will use.
+        b.Count = std::max({lignes, venir, KBlockMax / line});
+        b.Memory = ::operator new(b.Count * line);
+        b.Octets = b.Count * line;
     } else {
         // A chunk of huge pages holding at least 16 records: a closed table's chunks serve
         // the next tables instead of being faulted in anew.
-        b.Chunk = TReserveMorceaux::Arrondi(16 * line);
+        b.Chunk = morceau;
+        b.Octets = morceau;
         b.Count = b.Chunk / line;
         b.Memory = TReserveMorceaux::Processus().Prendre(b.Chunk);
         ++FChunks;
@@ -221,11 +234,37 @@ TFieldValue* TRecordPool::CarveRow(size_t stored)
     TFieldValue* ligne = b.Values() + b.Used * stored;
     ++b.Used;
     ++b.Live;
+    ++FRowsApart;
     return ligne;
 }
 
-size_t TRecordPool::RowBlockOf(const TFieldValue* row) const
+TFieldValue* TRecordPool::CarveCompleteRow(size_t width)
 {
+    // The series of the row's length too: a record released with it goes to its free list.
+    if (width >= FSeries.size())
+        FSeries.resize(width + 1);
+    TSeries& serie = FSeries[0];
+    const size_t octets = width * sizeof(TFieldValue);
+    if (serie.Block == SIZE_MAX || FBlocks[serie.Block].Room() < octets) {
+        // The rows of the records still to complete are what may come: a table read to its end
+        // ends on a block that holds what it needs.
+        TBlock b = NewBlock(sizeof(TMemRecord), serie.Block == SIZE_MAX ? 4 : FBlocks[serie.Block].Count, octets,
+                            FRowsApart * octets);
+        FBlocks.push_back(b);
+        serie.Block = FBlocks.size() - 1;
+    }
+    TBlock& b = FBlocks[serie.Block];
+    b.Tail += width;
+    return b.TailStart();
+}
+
+size_t TRecordPool::RowBlockOf(const TRecordValues& v) const
+{
+    // A plain row of no value takes no room: its address is the end of its block of records,
+    // where a block of rows alone may begin.
+    if (!v.Packed() && v.Stored() == 0)
+        return SIZE_MAX;
+    const TFieldValue* row = v.Packed() ? v.FData - 1 : v.FData;
     auto i = FRowBlocks.upper_bound(static_cast<const void*>(row));
     if (i == FRowBlocks.begin())
         return SIZE_MAX;
@@ -239,6 +278,7 @@ void TRecordPool::FreeRow(size_t block, TFieldValue* row)
     TBlock& b = FBlocks[block];
     for (size_t i = 0; i < b.Width; ++i)
         row[i] = TFieldValue();
+    --FRowsApart;
     if (--b.Live > 0)
         return;
     std::destroy_n(b.Values(), b.Used * b.Width);
@@ -254,6 +294,15 @@ void TRecordPool::FreeRow(size_t block, TFieldValue* row)
     }
     b.Memory = nullptr;
     b.Count = 0;
+    b.Octets = 0;
+}
+
+size_t TRecordPool::Octets() const
+{
+    size_t octets = 0;
+    for (const TBlock& b : FBlocks)
+        octets += b.Octets;
+    return octets;
 }
 
 void TRecordPool::Release(TMemRecord* r)
@@ -271,6 +320,13 @@ void TRecordPool::Release(TMemRecord* r)
 
 void TRecordPool::Reshape(TMemRecord* r, size_t width)
 {
+    if (const TRecordValues& v = r->Values;
+        width == v.FSize && !v.Complete() && RowBlockOf(v) != SIZE_MAX) {
+        // A row among rows alone is freed, as when completed, instead of being kept for a record
+        // of its length that a table read in part never makes again.
+        Complete(r);
+        return;
+    }
     TMemRecord* autre = Carve(width, width, nullptr, nullptr);
     std::swap(r->Values, autre->Values);
     Release(autre);
@@ -282,11 +338,11 @@ void TRecordPool::Complete(TMemRecord* r)
         return;
     TRecordValues& v = r->Values;
     TFieldValue* ancienne = v.Packed() ? v.FData - 1 : v.FData;
-    if (const size_t bloc = RowBlockOf(ancienne); bloc != SIZE_MAX) {
-        // A row among rows alone: the complete row goes among them too, and the former one is
-        // freed, so that a table read in part and then whole holds what it holds read whole.
+    if (const size_t bloc = RowBlockOf(v); bloc != SIZE_MAX) {
+        // A row among rows alone: the complete row goes beside the records, and the former one
+        // is freed, so that a table read in part and then whole holds what it holds read whole.
         const size_t width = v.FSize;
-        TFieldValue* ligne = CarveRow(width);
+        TFieldValue* ligne = CarveCompleteRow(width);
         std::uninitialized_value_construct_n(ligne, width);
         if (v.Packed()) {
             const TProjection& p = v.Projection();
@@ -324,6 +380,7 @@ void TRecordPool::Clear()
         // Rows may have moved between records (Reshape, Complete), never between blocks'
         // constructed parts.
         std::destroy_n(b.Values(), b.Used * b.Width);
+        std::destroy_n(b.TailStart(), b.Tail);
         if (!b.RowsOnly)
             std::destroy_n(b.Records(), b.Used);
         if (b.Chunk)
@@ -339,6 +396,7 @@ void TRecordPool::Clear()
     FMisfits = 0;
     FSmall = 0;
     FChunks = 0;
+    FRowsApart = 0;
 }
 
 // ---- Keys ----

@@ -130,10 +130,11 @@ static_assert(sizeof(TMemRecord) == 32);
 
 // Records and their rows are carved from blocks of growing size, so that storing a record
 // costs no allocation of its own; each length of row has its blocks, and a removed record's
-// place is given to the next one whose row has the same length. The first blocks are small, so
-// that a small table stays small; once the pool holds about a huge page, its further blocks are
-// chunks of the process-wide reserve (TReserveMorceaux). Everything is given back at once by
-// Clear, the chunks to the reserve, for the next tables.
+// place is given to the next one whose row has the same length. The rows of a table read in
+// part lie apart until completed; their complete rows then share the blocks of their records.
+// The first blocks are small, so that a small table stays small; once the pool holds about a
+// huge page, its further blocks are chunks of the process-wide reserve (TReserveMorceaux).
+// Everything is given back at once by Clear, the chunks to the reserve, for the next tables.
 class TRecordPool {
 public:
     TRecordPool() = default;
@@ -167,30 +168,40 @@ public:
     const std::vector<int>& Packing() const { return FPacking; }
     // The record's values are cleared and its place kept for a later New.
     void Release(TMemRecord* r);
-    // Gives the record a complete row of `width` null values instead of its own.
+    // Gives the record a complete row of `width` values instead of its own, for new values to
+    // replace them all (TRecordValues::Take): null ones, or its own when it keeps its length.
     void Reshape(TMemRecord* r, size_t width);
     // Gives the record a complete row holding the same values (a packed row's in their columns).
     void Complete(TMemRecord* r);
     void Clear();
     // Blocks taken from the reserve.
     size_t Chunks() const { return FChunks; }
+    // Octets of the blocks held, chunks and small blocks.
+    size_t Octets() const;
 
 private:
     // One allocation: Count records, then their Count x Width values; the first Used of each
-    // are constructed. A block of rows alone (RowsOnly: the rows of packed or short records and
-    // those that complete them) holds no record: Live counts its rows in use, and once none is,
-    // the block is given back.
+    // are constructed. A block of rows alone (RowsOnly: the rows of packed or short records)
+    // holds no record: Live counts its rows in use, and once none is, the block is given back.
+    // A block of records without values (Width 0: records whose rows lie apart) also holds, from
+    // its end backwards, the complete rows those records are given: Tail values, constructed.
     struct TBlock {
         void* Memory = nullptr;
         size_t Count = 0, Used = 0, Width = 0;
         size_t Chunk = 0;   // a chunk of the reserve: its size in octets (0: from operator new)
+        size_t Octets = 0;  // its size
         bool RowsOnly = false;
         size_t Live = 0;
+        size_t Tail = 0;
         TMemRecord* Records() const { return static_cast<TMemRecord*>(Memory); }
         TFieldValue* Values() const
         {
             return RowsOnly ? static_cast<TFieldValue*>(Memory) : reinterpret_cast<TFieldValue*>(Records() + Count);
         }
+        // The first value of the rows at the end (a block of records without values).
+        TFieldValue* TailStart() const { return Values() - Tail; }
+        // Octets left between the records and the rows at the end.
+        size_t Room() const { return (Count - Used) * sizeof(TMemRecord) - Tail * sizeof(TFieldValue); }
     };
     // The blocks of rows of one length: the one being carved (an index in FBlocks), the one of
     // rows alone being carved, and the released records whose rows have that length.
@@ -199,13 +210,21 @@ private:
         size_t Rows = SIZE_MAX;
         std::vector<TMemRecord*> Free;
     };
-    // A new block of `count` records or rows (as the last block of its series held `before`) of
-    // `line` octets each: small blocks first, then chunks of the reserve.
-    TBlock NewBlock(size_t line, size_t before);
+    // A new block of records or rows of `line` octets each (as the last block of its series held
+    // `before`), of at least `least` octets: small blocks first, then chunks of the reserve, or,
+    // when what is still to come (`coming` octets, 0: not known) is less than a chunk, a block
+    // of that size alone.
+    TBlock NewBlock(size_t line, size_t before, size_t least = 0, size_t coming = 0);
     // Room for a row of `stored` values in a block of rows alone, not constructed.
     TFieldValue* CarveRow(size_t stored);
-    // The block of rows alone holding the row (SIZE_MAX: the row lies in a block of records).
-    size_t RowBlockOf(const TFieldValue* row) const;
+    // Room for the complete row of `width` values of a record whose row lay apart, not
+    // constructed: at the end of the block its records are carved from, so that the records of
+    // a table read in part and their complete rows share one series of blocks, as the records
+    // of a table read whole do.
+    TFieldValue* CarveCompleteRow(size_t width);
+    // The block of rows alone holding the record's row (SIZE_MAX: the row lies in a block of
+    // records, or holds no value).
+    size_t RowBlockOf(const TRecordValues& v) const;
     // The row, of the block of rows alone `block`, is no longer used.
     void FreeRow(size_t block, TFieldValue* row);
     // The blocks of rows alone by their first octet.
@@ -227,6 +246,7 @@ private:
     std::vector<TBlock> FBlocks;
     size_t FSmall = 0;    // octets of the small blocks
     size_t FChunks = 0;
+    size_t FRowsApart = 0;   // rows in use in the blocks of rows alone: records still to complete
     std::vector<TSeries> FSeries;   // by length of row
 };
 

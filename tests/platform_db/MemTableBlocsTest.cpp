@@ -288,3 +288,159 @@ INSTANTIATE_TEST_SUITE_P(
     kwetest::NomDuCas());
 
 }   // namespace
+
+// A table read in part (its records holding the key alone, or packed columns) and then read to
+// its end, in order, backwards or every other record first, or stored again record by record,
+// holds its values as read whole, and no more memory than read whole: its records and the
+// complete rows they are given share one series of blocks, and the rows that held only some
+// values are all given back.
+namespace {
+
+// Completed in order, backwards, every other record first, or stored again whole in order.
+enum class TOrdreCompletion { EnOrdre, ARebours, UnSurDeux, RangeesDeNouveau };
+
+struct CasLectureAuBout {
+    const char* Nom;
+    int Lignes;
+    size_t Largeur;
+    bool Tassees;   // the loaded columns packed (the first and the third), else the key alone
+    TOrdreCompletion Ordre;
+};
+KWE_CAS_NOMME(CasLectureAuBout, Nom)
+
+class LectureAuBoutBlocs : public ::testing::TestWithParam<CasLectureAuBout> {};
+
+TFieldValue ValeurAuBout(int ligne, size_t colonne)
+{
+    switch (colonne % 3) {
+    case 0: return int64_t(ligne) + 1;
+    case 1: return QStringLiteral("Écriture n° %1").arg(ligne, 6, 10, QLatin1Char('0')).leftJustified(40, QLatin1Char('.'));
+    default: return int64_t(ligne % 7919) * 2500;
+    }
+}
+
+TEST_P(LectureAuBoutBlocs, TientCeQueTientLaLectureComplete)
+{
+    const CasLectureAuBout& c = GetParam();
+    kwememtable::TRecordPool complet;
+    for (int i = 0; i < c.Lignes; ++i) {
+        std::vector<TFieldValue> v(c.Largeur);
+        for (size_t k = 0; k < c.Largeur; ++k)
+            v[k] = ValeurAuBout(i, k);
+        complet.New(c.Largeur, &v);
+    }
+
+    kwememtable::TRecordPool partiel;
+    const std::vector<int> chargees = c.Tassees ? std::vector<int>{0, 2} : std::vector<int>{0};
+    if (c.Tassees)
+        partiel.SetPacking(chargees);
+    std::vector<kwememtable::TMemRecord*> enregs;
+    for (int i = 0; i < c.Lignes; ++i) {
+        std::vector<TFieldValue> v(c.Tassees ? c.Largeur : 1);
+        for (int k : chargees)
+            v[size_t(k)] = ValeurAuBout(i, size_t(k));
+        enregs.push_back(c.Tassees ? partiel.New(c.Largeur, &v, true) : partiel.NewShort(c.Largeur, v));
+        ASSERT_FALSE(enregs.back()->Values.Complete());
+    }
+    std::vector<int> ordre;
+    for (int i = 0; i < c.Lignes; ++i)
+        ordre.push_back(c.Ordre == TOrdreCompletion::ARebours ? c.Lignes - 1 - i : i);
+    if (c.Ordre == TOrdreCompletion::UnSurDeux)
+        std::stable_partition(ordre.begin(), ordre.end(), [](int i) { return i % 2 == 0; });
+    for (int i : ordre) {
+        kwememtable::TMemRecord* r = enregs[size_t(i)];
+        if (c.Ordre == TOrdreCompletion::RangeesDeNouveau) {
+            std::vector<TFieldValue> v(c.Largeur);
+            for (size_t k = 0; k < c.Largeur; ++k)
+                v[k] = ValeurAuBout(i, k);
+            partiel.Reshape(r, c.Largeur);
+            r->Values.Take(v);
+            continue;
+        }
+        partiel.Complete(r);
+        ASSERT_TRUE(r->Values.Complete());
+        for (size_t k = 0; k < c.Largeur; ++k)
+            if (std::find(chargees.begin(), chargees.end(), int(k)) == chargees.end())
+                r->Values[k] = ValeurAuBout(i, k);
+    }
+    int ecarts = 0;
+    for (int i = 0; i < c.Lignes; ++i)
+        for (size_t k = 0; k < c.Largeur; ++k)
+            if (enregs[size_t(i)]->Values.data()[k] != ValeurAuBout(i, k) && ++ecarts < 5)
+                ADD_FAILURE() << "ligne " << i << ", colonne " << k;
+    EXPECT_EQ(ecarts, 0);
+    EXPECT_LE(partiel.Octets(), complet.Octets());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, LectureAuBoutBlocs,
+    ::testing::Values(CasLectureAuBout{"CentMilleCleSeuleEnOrdre", 100000, 4, false, TOrdreCompletion::EnOrdre},
+                      CasLectureAuBout{"CentMilleTasseesARebours", 100000, 4, true, TOrdreCompletion::ARebours},
+                      CasLectureAuBout{"TrenteMilleLargesTasseesEnOrdre", 30000, 12, true, TOrdreCompletion::EnOrdre},
+                      CasLectureAuBout{"TrenteMilleLargesUnSurDeux", 30000, 12, false, TOrdreCompletion::UnSurDeux},
+                      CasLectureAuBout{"TrenteMilleRangeesDeNouveau", 30000, 4, true, TOrdreCompletion::RangeesDeNouveau},
+                      // Read whole, the first record past the small blocks takes a chunk.
+                      CasLectureAuBout{"PremierMorceau", 13297, 4, false, TOrdreCompletion::UnSurDeux},
+                      // Read whole, the small blocks hold the records without a place left.
+                      CasLectureAuBout{"PetitsBlocsPleins", 504, 4, false, TOrdreCompletion::EnOrdre},
+                      CasLectureAuBout{"UneLigne", 1, 4, true, TOrdreCompletion::EnOrdre}),
+    kwetest::NomDuCas());
+
+}   // namespace
+
+namespace {
+
+// A record read in part whose row holds no value (every column loaded null) has no room of its
+// own: its row's address is the end of its block of records, and a block of rows alone may
+// begin there (two chunks of the reserve side by side). Completed, it takes a row of its own and
+// leaves the row of the record next door as it was.
+TEST_F(PoolBlocsReserve, LigneSansValeurCompleteeLaisseLaLigneVoisine)
+{
+    constexpr size_t KLargeur = 31;
+    constexpr size_t KChargees = 30;   // short rows of 30 values: their blocks fill faster
+    TReserveMorceaux& reserve = TReserveMorceaux::Processus();
+    // Two chunks side by side in the reserve; the higher one is handed out first.
+    char* bas = static_cast<char*>(reserve.Prendre(2 * KMorceauBlocs));
+    reserve.Rendre(bas, KMorceauBlocs);
+    reserve.Rendre(bas + KMorceauBlocs, KMorceauBlocs);
+    const auto dans = [](const void* p, const char* debut) {
+        return static_cast<const char*>(p) >= debut && static_cast<const char*>(p) < debut + KMorceauBlocs;
+    };
+
+    kwememtable::TRecordPool pool;
+    const auto valeur = [](int ligne, size_t k) { return TFieldValue(int64_t(ligne) * 100 + int64_t(k)); };
+    std::vector<kwememtable::TMemRecord*> courts;
+    kwememtable::TMemRecord* vide = nullptr;
+    // Short records until the records themselves need a chunk: the rows' chunk (the higher one)
+    // is taken first, then the records' one (the lower one).
+    for (int i = 0; !vide && i < 20000; ++i) {
+        std::vector<TFieldValue> v(KChargees);
+        for (size_t k = 0; k < KChargees; ++k)
+            v[k] = valeur(i, k);
+        courts.push_back(pool.NewShort(KLargeur, v));
+        if (dans(courts.back(), bas)) {
+            std::vector<TFieldValue> nulles(KLargeur);
+            vide = pool.New(KLargeur, &nulles, true);
+        }
+    }
+    ASSERT_NE(vide, nullptr);
+    ASSERT_TRUE(dans(vide, bas));
+    ASSERT_EQ(vide->Values.Stored(), 0u);
+    const auto premiere = std::find_if(courts.begin(), courts.end(),
+                                       [&](const kwememtable::TMemRecord* r) { return dans(&r->Values[0], bas + KMorceauBlocs); });
+    ASSERT_NE(premiere, courts.end()) << "aucune ligne courte dans le morceau du haut";
+    ASSERT_EQ(static_cast<const void*>(&(*premiere)->Values[0]), static_cast<const void*>(bas + KMorceauBlocs));
+
+    pool.Complete(vide);
+    ASSERT_TRUE(vide->Values.Complete());
+    for (size_t k = 0; k < KLargeur; ++k)
+        EXPECT_EQ(vide->Values.data()[k].index(), 0u) << k;
+    int ecarts = 0;
+    for (size_t i = 0; i < courts.size(); ++i)
+        for (size_t k = 0; k < KChargees; ++k)
+            if (courts[i]->Values[k] != valeur(int(i), k) && ++ecarts < 5)
+                ADD_FAILURE() << "ligne " << i << ", colonne " << k;
+    EXPECT_EQ(ecarts, 0);
+}
+
+}   // namespace
