@@ -9,13 +9,16 @@
 # line tables (a sanitizer's report still names their functions), without the undefined-behaviour
 # checks (those of every member access and pointer step alone made up a quarter of such a unit's
 # compile time at -O0), and without AddressSanitizer's guard zones around their own stack variables
-# and globals (a sixth of what remained); their reads and writes of the heap are still checked.
+# and globals (a sixth of what remained); their reads and writes of the heap are still checked, each
+# by a call into the sanitizer's runtime rather than inline code (an eighth of such a unit's compile
+# time; these units do little of a run's work).
 # The libraries, where the code under test lies, keep every check and their line tables; a null
 # pointer followed in a test still stops it, as AddressSanitizer's fault.
 function(kwe_unites_allegees cible)
   if(KWE_SANITIZE)
     target_compile_options(${cible} PRIVATE -g0 -fno-sanitize=undefined,float-cast-overflow
-                                            "SHELL:-mllvm -asan-stack=0" "SHELL:-mllvm -asan-globals=0")
+                                            "SHELL:-mllvm -asan-stack=0" "SHELL:-mllvm -asan-globals=0"
+                                            "SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
   endif()
 endfunction()
 

@@ -94,12 +94,14 @@ if [ ${#plantes[@]} -gt 0 ] || [ ${#echoues[@]} -gt 0 ] || [ $rc -ne 0 ]; then
   echo "=== Cas en échec, repassés un par un ==="
   for nom in "${plantes[@]}" "${echoues[@]}"; do
     [ -z "$nom" ] && continue
-    env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_FILTER "$binaire" --gtest_filter="$nom" "$@" >"$journal" 2>&1
+    # Alone, a sanitizer's report names the whole stacks where a block was allocated and freed.
+    env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_FILTER \
+      ASAN_OPTIONS="${KWE_ASAN_OPTIONS_CAS_SEUL:-${ASAN_OPTIONS:-}}" "$binaire" --gtest_filter="$nom" "$@" >"$journal" 2>&1
     if [ $? -eq 0 ]; then
       echo "ÉCHEC  $nom  (réussit seul : dépend des cas passés avant lui)"
     else
       echo "ÉCHEC  $nom  (échoue aussi seul)"
-      sed -n '/^\[ RUN/,/^\[  FAILED/p' "$journal" | head -60
+      sed -n '/^\[ RUN/,/^\[  FAILED/p' "$journal" | head -150
     fi
   done
   [ ${#plantes[@]} -eq 0 ] && [ ${#echoues[@]} -eq 0 ] && echo "(aucun cas nommé : le processus a échoué hors des cas, code $rc)"
