@@ -94,9 +94,10 @@ if [ ${#plantes[@]} -gt 0 ] || [ ${#echoues[@]} -gt 0 ] || [ $rc -ne 0 ]; then
   echo "=== Cas en échec, repassés un par un ==="
   for nom in "${plantes[@]}" "${echoues[@]}"; do
     [ -z "$nom" ] && continue
-    # Alone, a sanitizer's report names the whole stacks where a block was allocated and freed.
+    # Alone, a sanitizer's report names the whole stacks where a block was allocated and freed: the
+    # entry's own options (leak detection...) with those added, which the later ones override.
     env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_FILTER \
-      ASAN_OPTIONS="${KWE_ASAN_OPTIONS_CAS_SEUL:-${ASAN_OPTIONS:-}}" "$binaire" --gtest_filter="$nom" "$@" >"$journal" 2>&1
+      ASAN_OPTIONS="${ASAN_OPTIONS:-}${KWE_ASAN_CAS_SEUL:+${ASAN_OPTIONS:+:}$KWE_ASAN_CAS_SEUL}" "$binaire" --gtest_filter="$nom" "$@" >"$journal" 2>&1
     if [ $? -eq 0 ]; then
       echo "ÉCHEC  $nom  (réussit seul : dépend des cas passés avant lui)"
     else
