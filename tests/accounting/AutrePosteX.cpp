@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -108,13 +109,18 @@ void TGuetAttente::Reprendre()
 {
     FSuspendu = false;
     FDernier = FHorloge.elapsed();
+    FOutilsDernier = kwetest::TempsOutilsDuTestMs();
 }
 
 void TGuetAttente::Battre()
 {
+    // The program's own pause: the time the test's tools (xdotool, import) held the thread since
+    // the last tick left out.
     const qint64 maintenant = FHorloge.elapsed();
-    const qint64 ecart = FSuspendu || FDernier < 0 ? 0 : maintenant - FDernier;
+    const qint64 outils = kwetest::TempsOutilsDuTestMs();
+    const qint64 ecart = FSuspendu || FDernier < 0 ? 0 : std::max<qint64>(0, maintenant - FDernier - (outils - FOutilsDernier));
     FDernier = maintenant;
+    FOutilsDernier = outils;
     TFormAttente* ouverte = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = qobject_cast<TFormAttente*>(w); f && f->isVisible())
