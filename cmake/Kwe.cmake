@@ -124,13 +124,14 @@ endfunction()
 # COUT_X, the X test's own, by default a shard's): a fresh build folder has no timings of earlier
 # runs, and CTest starts the costliest shards first only when it knows them, instead of leaving a
 # long one for the end of the run with the other cores idle.
-# Each CTest entry's time-out (TIMEOUT, unless given) follows from that time: thirty times the
-# entry's time on an idle machine, and 50 minutes at least. Under a load of five times the cores a
+# Each CTest entry's time-out (TIMEOUT, unless given) follows from that time: twenty-five times
+# the entry's time on an idle machine, and an hour at least. Under a load of five times the cores a
 # test program runs nine to twelve times slower than alone (measured on eight cores at a load
 # averaging 38, up to 50: the accounting shards, three minutes alone, took 27 to 29 minutes; a
-# client service shard ran past 25 minutes), so the time-outs hold twice such a load; they only
-# stop a shard that hangs. The entry's runner gets its time-out (KWE_DELAI_ENTREE) and stops the
-# program a little before it, naming the case that was running (scripts/executer-tests.sh).
+# client service shard ran past 25 minutes), so the time-outs hold twice such a load, and stay
+# within CI's 90 minutes; they only stop a shard that hangs. The entry's runner gets its time-out
+# (KWE_DELAI_ENTREE) and stops the program a little before it, naming the case that was running
+# (scripts/executer-tests.sh).
 # Every test program notes the tables and columns of the bases its fixtures build in a folder of the
 # run (KWE_RELEVE_DESCRIPTIONS), which the check "descriptions_bases" (tests/CMakeLists.txt) reads
 # once they have all run.
@@ -141,9 +142,9 @@ endfunction()
 
 # The time-out of a CTest entry that runs Cout seconds on an idle machine (see kwe_tests).
 function(kwe_delai_test variable cout)
-  math(EXPR _d "${cout} * 30")
-  if(_d LESS 3000)
-    set(_d 3000)
+  math(EXPR _d "${cout} * 25")
+  if(_d LESS 3600)
+    set(_d 3600)
   endif()
   set(${variable} ${_d} PARENT_SCOPE)
 endfunction()
