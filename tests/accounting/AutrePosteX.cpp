@@ -90,7 +90,11 @@ bool TAutrePoste::Terminer()
     if (FTermine)
         return true;
     Liberer();
-    if (!FProcessus.waitForFinished(60000))
+    if (FProcessus.error() == QProcess::FailedToStart)
+        return false;
+    // Ended already (its end seen by an event loop that ran meanwhile, e.g. behind a waiting
+    // window), waitForFinished would say false at once.
+    if (FProcessus.state() != QProcess::NotRunning && !FProcessus.waitForFinished(60000))
         return false;
     FTermine = true;
     const bool ok = FProcessus.exitStatus() == QProcess::NormalExit && FProcessus.exitCode() == 0;
