@@ -124,11 +124,14 @@ endfunction()
 # COUT_X, the X test's own, by default a shard's): a fresh build folder has no timings of earlier
 # runs, and CTest starts the costliest shards first only when it knows them, instead of leaving a
 # long one for the end of the run with the other cores idle.
-# Each CTest entry's time-out (TIMEOUT, unless given) follows from that time: fifteen times the
-# entry's time on an idle machine, and 25 minutes at least. Under a load of five times the cores a
+# Each CTest entry's time-out (TIMEOUT, unless given) follows from that time: twenty-five times
+# the entry's time on an idle machine, and an hour at least. Under a load of five times the cores a
 # test program runs nine to twelve times slower than alone (measured on eight cores at a load
-# averaging 38, up to 50: the accounting shards, three minutes alone, took 27 to 29 minutes), so
-# the time-outs hold such a load; they only stop a shard that hangs.
+# averaging 38, up to 50: the accounting shards, three minutes alone, took 27 to 29 minutes; a
+# client service shard ran past 25 minutes), so the time-outs hold twice such a load, and stay
+# within CI's 90 minutes; they only stop a shard that hangs. The entry's runner gets its time-out
+# (KWE_DELAI_ENTREE) and stops the program a little before it, naming the case that was running
+# (scripts/executer-tests.sh).
 # Every test program notes the tables and columns of the bases its fixtures build in a folder of the
 # run (KWE_RELEVE_DESCRIPTIONS), which the check "descriptions_bases" (tests/CMakeLists.txt) reads
 # once they have all run.
@@ -139,9 +142,9 @@ endfunction()
 
 # The time-out of a CTest entry that runs Cout seconds on an idle machine (see kwe_tests).
 function(kwe_delai_test variable cout)
-  math(EXPR _d "${cout} * 15")
-  if(_d LESS 1500)
-    set(_d 1500)
+  math(EXPR _d "${cout} * 25")
+  if(_d LESS 3600)
+    set(_d 3600)
   endif()
   set(${variable} ${_d} PARENT_SCOPE)
 endfunction()
@@ -211,15 +214,13 @@ function(kwe_tests name)
     set(_env_autres "KWE_SUITES_X=exclues")
     add_test(NAME ${name}_X COMMAND ${_runner} $<TARGET_FILE:${name}>)
     set_tests_properties(${name}_X PROPERTIES TIMEOUT ${_delai_x} COST ${K_COUT_X} RESOURCE_LOCK kwe_serveur_x
-      ENVIRONMENT "KWE_SUITES_X=seules")
+      ENVIRONMENT "KWE_SUITES_X=seules;KWE_DELAI_ENTREE=${_delai_x}")
     kwe_releve_descriptions(${name}_X)
   endif()
   if(K_SHARDS EQUAL 1)
     add_test(NAME ${name} COMMAND ${_runner} $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${_delai} COST ${_cout} RESOURCE_GROUPS processeurs:1)
-    if(_env_autres)
-      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env_autres}")
-    endif()
+    set(_env ${_env_autres} KWE_DELAI_ENTREE=${_delai})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${_delai} COST ${_cout} RESOURCE_GROUPS processeurs:1 ENVIRONMENT "${_env}")
     kwe_releve_descriptions(${name})
     set(${name}_TESTS ${name} ${_test_x} PARENT_SCOPE)
   else()
@@ -229,7 +230,7 @@ function(kwe_tests name)
       math(EXPR _n "${_i} + 1")
       set(_t ${name}_${_n}of${K_SHARDS})
       add_test(NAME ${_t} COMMAND ${_runner} $<TARGET_FILE:${name}>)
-      set(_env GTEST_TOTAL_SHARDS=${K_SHARDS} GTEST_SHARD_INDEX=${_i} ${_env_autres})
+      set(_env GTEST_TOTAL_SHARDS=${K_SHARDS} GTEST_SHARD_INDEX=${_i} ${_env_autres} KWE_DELAI_ENTREE=${_delai})
       set_tests_properties(${_t} PROPERTIES TIMEOUT ${_delai} COST ${_cout} ENVIRONMENT "${_env}" RESOURCE_GROUPS processeurs:1)
       kwe_releve_descriptions(${_t})
       list(APPEND _tests ${_t})

@@ -6,10 +6,55 @@
 # brings the process down is named, and the cases after it run in a new process without it.
 # The filter and the order come from the environment: GTEST_FILTER, GTEST_SHUFFLE,
 # GTEST_RANDOM_SEED. Exits 0 only when every case passed in the batch.
+# The cases' output is shown as they run. KWE_DELAI_ENTREE (seconds, the CTest entry's time-out,
+# set by kwe_tests) arms a watchdog: at nine tenths of it, a program still running is stopped and
+# the case it was running is named, before CTest would stop the entry without a word of it.
 set -uo pipefail
 binaire="$1"; shift
 journal="$(mktemp)"
-trap 'rm -f "$journal"' EXIT
+depasse="$(mktemp -u)"
+trap 'rm -f "$journal" "$depasse"' EXIT
+delai_entree="${KWE_DELAI_ENTREE:-0}"
+[[ "$delai_entree" =~ ^[0-9]+$ ]] || delai_entree=0
+limite=$((delai_entree * 9 / 10))
+
+# The case that started in the journal and has not ended.
+cas_en_cours() {
+  local dernier
+  dernier=$(sed -n 's/^\[ RUN      \] \(.*\)$/\1/p' "$journal" | tail -1)
+  if [ -n "$dernier" ] && ! grep -qE "^\[ +(OK|FAILED|SKIPPED) +\] ${dernier//./\\.}[ ,]" "$journal"; then
+    printf '%s' "$dernier"
+  fi
+}
+
+# Runs the program with the given arguments, its output into the journal and shown as it comes;
+# sets rc. Past the watchdog's limit the program is stopped (by its own process id) and
+# $depasse is made.
+lancer() {
+  "$binaire" "$@" >"$journal" 2>&1 &
+  local pid=$! suivi veille=""
+  tail -n +1 -s 0.5 -f --pid="$pid" "$journal" &
+  suivi=$!
+  if ((limite > 0)); then
+    (
+      while kill -0 "$pid" 2>/dev/null; do
+        if ((SECONDS >= limite)); then
+          : >"$depasse"
+          kill -TERM "$pid" 2>/dev/null
+          for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || exit 0; sleep 0.5; done
+          kill -KILL "$pid" 2>/dev/null
+          exit 0
+        fi
+        sleep 1
+      done
+    ) &
+    veille=$!
+  fi
+  wait "$pid"
+  rc=$?
+  wait "$suivi"
+  [ -z "$veille" ] || wait "$veille"
+}
 
 # The user's filter "positive[-negative]" with the given cases added to its negative part.
 filtre_sans() {
@@ -63,18 +108,23 @@ echoues=()
 plantes=()
 exclus=""
 for essai in 1 2 3 4 5 6 7 8 9 10; do
-  "$binaire" --gtest_filter="$(filtre_sans "$exclus")" "$@" >"$journal" 2>&1
-  rc=$?
-  cat "$journal"
+  lancer --gtest_filter="$(filtre_sans "$exclus")" "$@"
   # The cases that ran to their end, passed or failed (not skipped).
   cas_x_faits=$((cas_x_faits + $(grep -cE '^\[ +(OK|FAILED) +\] .* \([0-9]+ ms\)$' "$journal")))
-  [ $rc -eq 0 ] && break
+  [ $rc -eq 0 ] && [ ! -e "$depasse" ] && break
   statut=1
   # Failed cases, from the per-case end lines ("[  FAILED  ] Suite.Cas (12 ms)" or
   # "[  FAILED  ] Inst/Suite.Cas/ligne, where GetParam() = ...").
   while read -r nom; do
     [[ " ${echoues[*]} " == *" $nom "* ]] || echoues+=("$nom")
   done < <(sed -n 's/^\[  FAILED  \] \([^ ,]*\)[ ,].*/\1/p' "$journal" | grep -v '^[0-9]*$')
+  if [ -e "$depasse" ]; then
+    en_cours=$(cas_en_cours)
+    echo
+    echo "*** Délai de l'entrée presque atteint (${SECONDS} s sur ${delai_entree} s) : le programme est arrêté pendant le cas ${en_cours:-(aucun cas en cours : hors des cas)}."
+    statut=1
+    break
+  fi
   # A case started and never ended brought the process down: run the rest without it.
   dernier=$(sed -n 's/^\[ RUN      \] \(.*\)$/\1/p' "$journal" | tail -1)
   if [ -n "$dernier" ] && ! grep -qE "^\[ +(OK|FAILED|SKIPPED) +\] ${dernier//./\\.}[ ,]" "$journal" \
@@ -89,7 +139,12 @@ for essai in 1 2 3 4 5 6 7 8 9 10; do
   break
 done
 
-if [ ${#plantes[@]} -gt 0 ] || [ ${#echoues[@]} -gt 0 ] || [ $rc -ne 0 ]; then
+if [ -e "$depasse" ]; then
+  # No time is left to run the failed cases again: they are only named.
+  for nom in "${plantes[@]}" "${echoues[@]}"; do
+    [ -n "$nom" ] && echo "ÉCHEC  $nom  (non repassé seul : délai de l'entrée)"
+  done
+elif [ ${#plantes[@]} -gt 0 ] || [ ${#echoues[@]} -gt 0 ] || [ $rc -ne 0 ]; then
   echo
   echo "=== Cas en échec, repassés un par un ==="
   for nom in "${plantes[@]}" "${echoues[@]}"; do

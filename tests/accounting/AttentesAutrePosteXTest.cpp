@@ -9,8 +9,8 @@
 // was typed and a message says what was waited for (after which the other workstation is let go,
 // and where the window saves again, that save stores).
 // The other workstation holds the file from before the action until 1.5 s after the waiting
-// window is seen (it would hold 45 s at most), or until the give-up: the wait shows the same thing
-// over 1.5 s as over 45, and five such cases cost seconds, not minutes. Screenshots of each
+// window is seen, or until the give-up (a guard of minutes apart): the wait shows the same thing
+// over 1.5 s as over minutes, and five such cases cost seconds, not minutes. Screenshots of each
 // waiting window and each message go to the test's output folder.
 #include "BancGenererEcritureLocale.h"
 #include "BancSaisieAnaLocale.h"

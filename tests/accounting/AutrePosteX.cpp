@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -89,7 +90,11 @@ bool TAutrePoste::Terminer()
     if (FTermine)
         return true;
     Liberer();
-    if (!FProcessus.waitForFinished(60000))
+    if (FProcessus.error() == QProcess::FailedToStart)
+        return false;
+    // Ended already (its end seen by an event loop that ran meanwhile, e.g. behind a waiting
+    // window), waitForFinished would say false at once.
+    if (FProcessus.state() != QProcess::NotRunning && !FProcessus.waitForFinished(60000))
         return false;
     FTermine = true;
     const bool ok = FProcessus.exitStatus() == QProcess::NormalExit && FProcessus.exitCode() == 0;
@@ -108,13 +113,18 @@ void TGuetAttente::Reprendre()
 {
     FSuspendu = false;
     FDernier = FHorloge.elapsed();
+    FOutilsDernier = kwetest::TempsOutilsDuTestMs();
 }
 
 void TGuetAttente::Battre()
 {
+    // The program's own pause: the time the test's tools (xdotool, import) held the thread since
+    // the last tick left out.
     const qint64 maintenant = FHorloge.elapsed();
-    const qint64 ecart = FSuspendu || FDernier < 0 ? 0 : maintenant - FDernier;
+    const qint64 outils = kwetest::TempsOutilsDuTestMs();
+    const qint64 ecart = FSuspendu || FDernier < 0 ? 0 : std::max<qint64>(0, maintenant - FDernier - (outils - FOutilsDernier));
     FDernier = maintenant;
+    FOutilsDernier = outils;
     TFormAttente* ouverte = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = qobject_cast<TFormAttente*>(w); f && f->isVisible())

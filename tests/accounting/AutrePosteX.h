@@ -16,10 +16,11 @@
 
 namespace kwecomptax {
 
-// The other workstation: holds the file from Pret() until Liberer() (or TenueMaxMs at most).
+// The other workstation: holds the file from Pret() until Liberer() (or TenueMaxMs at most, a
+// guard far beyond what a loaded machine takes to reach the test's let-go).
 class TAutrePoste {
 public:
-    TAutrePoste(const QString& Fichier, const QString& Dossier, int TenueMaxMs = 45000);
+    TAutrePoste(const QString& Fichier, const QString& Dossier, int TenueMaxMs = 600000);
     ~TAutrePoste();
     TAutrePoste(const TAutrePoste&) = delete;
     TAutrePoste& operator=(const TAutrePoste&) = delete;
@@ -40,7 +41,8 @@ private:
 // it is seen on the screen, with the gap between the ticks that ended there (the main thread busy
 // from the wait's start to its window), then, once its wait runs, its caption and message and
 // whether the message fits the label, and the longest gap between the ticks until the window has
-// gone again (the spans the test blocks the thread itself, screenshots and xdotool, left out).
+// gone again (the spans the test blocks the thread itself, screenshots and xdotool, left out:
+// the measure is the program's own, whatever the machine's load does to the test's tools).
 class TGuetAttente {
 public:
     TGuetAttente();
@@ -58,6 +60,7 @@ private:
     QTimer FMinuterie;
     QElapsedTimer FHorloge;
     qint64 FDernier = -1;
+    qint64 FOutilsDernier = 0;
     bool FSuspendu = false;
 };
 

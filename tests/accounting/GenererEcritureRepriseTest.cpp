@@ -3,7 +3,9 @@
 // lock longer than a taker waits (shortened to one second). The builder writes the entry again
 // whole, under the codes it had, and runs the interrupted step again, without a word to the
 // caller; held throughout its tries, the caller gets the interruption in words, nothing of the
-// entry is stored, and the next entry goes through.
+// entry is stored, and the next entry goes through. The other connection lets go on the builder's
+// own signs, whatever the machine's speed: once the builder has noted in its log that it writes
+// the entry again, or once the caller has its answer.
 #include "BancGenererEcriture.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
@@ -19,6 +21,7 @@
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -40,18 +43,21 @@ struct TCasReprise {
     std::string Nom;
     TPoint Point;
     bool Travailleur;  // balance movements through the builder's worker
-    int TenuMs;        // how long the other connection holds the lock from the point on
-    bool Enregistree;  // the entry stored without a word to the caller
+    bool Enregistree;  // the lock let go after the builder's first try: the entry stored without a word
+                       // to the caller; else held until the caller has its answer
 };
 KWE_CAS_NOMME(TCasReprise, Nom)
 
-// Another workstation's connection holding the semaphore's lock of the schema for Duree.
+// Another workstation's connection holding the semaphore's lock of the schema until the test lets
+// it go (Relacher, or its end), or, given a log, until that log says the builder writes its entry
+// again. Ten minutes at most: a builder that never gives up then meets a free lock and fails the
+// case, instead of holding the run.
 class TTenantVerrou {
 public:
-    TTenantVerrou(const kwetest::TServeurMariaDB& Serveur, const QString& Schema, int DureeMs)
+    TTenantVerrou(const kwetest::TServeurMariaDB& Serveur, const QString& Schema, const QString& JournalGuette = QString())
     {
         std::atomic<bool> pris{false};
-        FFil = std::thread([&, Serveur, Schema, DureeMs] {
+        FFil = std::thread([&, Serveur, Schema, JournalGuette] {
             TMySQLConnexion c;
             c.Hote = Serveur.Hote;
             c.Port = Serveur.Port;
@@ -62,18 +68,33 @@ public:
             const auto r = c.Lire(QStringLiteral("SELECT GET_LOCK(%1, 5)").arg(nom));
             FPris = r->Suivant() && r->Texte(0) == QLatin1String("1");
             pris = true;
-            QThread::msleep(ulong(DureeMs));
+            const auto relacher = [&] {
+                if (FRelacher)
+                    return true;
+                QFile f(JournalGuette);
+                return !JournalGuette.isEmpty() && f.open(QIODevice::ReadOnly)
+                       && QString::fromLocal8Bit(f.readAll()).contains(QStringLiteral("de nouveau en entier"));
+            };
+            QElapsedTimer tenu;
+            tenu.start();
+            while (!relacher() && tenu.elapsed() < 600000)
+                QThread::msleep(10);
             c.Executer(QStringLiteral("DO RELEASE_LOCK(%1)").arg(nom));
         });
         while (!pris)
             QThread::msleep(1);
     }
-    ~TTenantVerrou() { FFil.join(); }
+    ~TTenantVerrou()
+    {
+        FRelacher = true;
+        FFil.join();
+    }
     bool Pris() const { return FPris; }
     TTenantVerrou(const TTenantVerrou&) = delete;
     TTenantVerrou& operator=(const TTenantVerrou&) = delete;
 
 private:
+    std::atomic<bool> FRelacher{false};
     std::thread FFil;
     bool FPris = false;
 };
@@ -156,7 +177,7 @@ TEST_P(RepriseEcriture, EcritureEcriteDeNouveauEnEntierOuRefuseeEnMots)
     const int ecriture = g->Ecriture().ECR_CODE;
     std::optional<TTenantVerrou> tenant;
     if (c.Point == TPoint::LigneCompteInactif) {
-        tenant.emplace(serveur, schema, c.TenuMs);
+        tenant.emplace(serveur, schema, c.Enregistree ? KWELog::ObtenirNomFichierErreurEnCours() : QString());
         ASSERT_TRUE(tenant->Pris());
     }
     QString refus;
@@ -167,7 +188,7 @@ TEST_P(RepriseEcriture, EcritureEcriteDeNouveauEnEntierOuRefuseeEnMots)
         g->_AjouterEcheance(1, EncodeDate(2022, 7, 31), Currency(120));
         const int premiere = g->Lignes(0).LE_CODE, seconde = g->Lignes(1).LE_CODE;
         if (c.Point == TPoint::Validation) {
-            tenant.emplace(serveur, schema, c.TenuMs);
+            tenant.emplace(serveur, schema, c.Enregistree ? KWELog::ObtenirNomFichierErreurEnCours() : QString());
             ASSERT_TRUE(tenant->Pris());
         }
         ASSERT_EQ(g->Valider(false), eeOk);
@@ -215,16 +236,16 @@ TEST_P(RepriseEcriture, EcritureEcriteDeNouveauEnEntierOuRefuseeEnMots)
     EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
 }
 
-// One second of wait per try, four tries a moment apart: held 1.5 s the entry goes through at
-// its second try, held 6 s it is refused.
+// One second of wait per try, four tries a moment apart: let go once the first try has failed,
+// the entry goes through at a later one; held until the caller has its answer, it is refused.
 INSTANTIATE_TEST_SUITE_P(
     Reprise, RepriseEcriture,
-    ::testing::Values(TCasReprise{"ValidationVerrouRendu", TPoint::Validation, false, 1500, true},
-                      TCasReprise{"ValidationVerrouGarde", TPoint::Validation, false, 6000, false},
-                      TCasReprise{"ValidationTravailleurVerrouRendu", TPoint::Validation, true, 1500, true},
-                      TCasReprise{"ValidationTravailleurVerrouGarde", TPoint::Validation, true, 6000, false},
-                      TCasReprise{"LigneCompteInactifTravailleurVerrouRendu", TPoint::LigneCompteInactif, true, 1500, true},
-                      TCasReprise{"LigneCompteInactifTravailleurVerrouGarde", TPoint::LigneCompteInactif, true, 6000, false}),
+    ::testing::Values(TCasReprise{"ValidationVerrouRendu", TPoint::Validation, false, true},
+                      TCasReprise{"ValidationVerrouGarde", TPoint::Validation, false, false},
+                      TCasReprise{"ValidationTravailleurVerrouRendu", TPoint::Validation, true, true},
+                      TCasReprise{"ValidationTravailleurVerrouGarde", TPoint::Validation, true, false},
+                      TCasReprise{"LigneCompteInactifTravailleurVerrouRendu", TPoint::LigneCompteInactif, true, true},
+                      TCasReprise{"LigneCompteInactifTravailleurVerrouGarde", TPoint::LigneCompteInactif, true, false}),
     kwetest::NomDuCas());
 
 }  // namespace

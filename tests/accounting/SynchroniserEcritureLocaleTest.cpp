@@ -1335,7 +1335,8 @@ class FinDeRunAttendue : public EcrivainsDuDossier, public ::testing::WithParamI
 // The main thread waits for this workstation's run in its thread while the run waits, for another
 // workstation or for an earlier run of this one: behind the waiting window, which says which;
 // given up with Escape, the run goes on (nothing of the builder changed); waited for again, it ends
-// once the file is free, the entry stored with its real code.
+// once the file is free, the entry stored with its real code. The holder keeps the file until the
+// test lets it go, after the give-up, however long the machine takes to get there.
 TEST_P(FinDeRunAttendue, DerriereLaFenetreOuAbandonnee)
 {
     const TCasFinDeRun& c = GetParam();
@@ -1346,7 +1347,7 @@ TEST_P(FinDeRunAttendue, DerriereLaFenetreOuAbandonnee)
         poste.emplace(FBanc.BaseDossier().Fichier(), FBanc.Racine());
         ASSERT_TRUE(poste->Pret());
     } else {
-        run.emplace(FBanc.BaseDossier().Fichier(), 3000);
+        run.emplace(FBanc.BaseDossier().Fichier(), 600000);
         ASSERT_TRUE(run->Pret());
     }
     G->Synchroniser(true, e);
@@ -1354,7 +1355,7 @@ TEST_P(FinDeRunAttendue, DerriereLaFenetreOuAbandonnee)
         // The run waiting for the other workstation (the text says so).
         QElapsedTimer t;
         t.start();
-        while (!AttenteAutrePosteEnCours() && t.elapsed() < 30000)
+        while (!AttenteAutrePosteEnCours() && t.elapsed() < kwetest::KDelaiGenereuxMs)
             QThread::msleep(5);
         ASSERT_TRUE(AttenteAutrePosteEnCours());
     }
@@ -1380,6 +1381,8 @@ TEST_P(FinDeRunAttendue, DerriereLaFenetreOuAbandonnee)
     EXPECT_EQ(G->ObtenirAvancementSynchro(e).Etat, ttesEnCours);
     if (poste)
         poste->Liberer();
+    if (run)
+        run->Relacher();
     EXPECT_GT(G->ObtenirEcrCodeDistant(e), 0);
     if (poste)
         EXPECT_TRUE(poste->Terminer());

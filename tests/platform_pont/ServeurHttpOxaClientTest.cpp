@@ -127,6 +127,45 @@ QByteArray LireHttpTest(int Fd, int DelaiMs, bool* Ferme = nullptr, qsizetype Ju
     }
 }
 
+// How long a read waits for what the server must send: only a guard against a server that never
+// answers, never reached on a loaded machine.
+constexpr int KGardeReponseHttpMs = 60000;
+
+// Nombre whole responses (status line, headers, and the body their Content-Length announces), or
+// what came before the server closed or stayed silent KGardeReponseHttpMs.
+QByteArray LireReponsesHttpTest(int Fd, int Nombre)
+{
+    QByteArray recu;
+    const auto entieres = [&] {
+        int n = 0;
+        qsizetype debut = 0;
+        for (;;) {
+            const qsizetype fin = recu.indexOf("\r\n\r\n", debut);
+            if (fin < 0)
+                return n;
+            qint64 longueur = 0;
+            for (const QByteArray& ligne : recu.mid(debut, fin - debut).split('\n'))
+                if (ligne.toLower().startsWith("content-length:"))
+                    longueur = ligne.mid(15).trimmed().toLongLong();
+            if (recu.size() < fin + 4 + longueur)
+                return n;
+            ++n;
+            debut = fin + 4 + longueur;
+        }
+    };
+    while (entieres() < Nombre) {
+        pollfd p{Fd, POLLIN, 0};
+        if (poll(&p, 1, KGardeReponseHttpMs) <= 0)
+            break;
+        char tampon[4096];
+        const ssize_t n = recv(Fd, tampon, sizeof tampon, 0);
+        if (n <= 0)
+            break;
+        recu.append(tampon, n);
+    }
+    return recu;
+}
+
 QByteArray RequeteHttpTest(const QByteArray& Chemin, const QByteArray& Corps, const QString& Jeton, const QByteArray& Plus = {})
 {
     QByteArray r = "POST " + Chemin + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
@@ -228,23 +267,24 @@ TEST_F(ServeurHttpOxaClientTest, LeJetonServiDeuxFoisSurUneConnexionEtEnEnchaina
     ASSERT_GE(fd, 0);
     // One request, then two sent at once; a third waits for "100 Continue" before its body.
     ASSERT_TRUE(EnvoyerHttpTest(fd, RequeteHttpTest("/appel", KCheckVersionHttpTest, KJetonHttpTest)));
-    QByteArray reponse = LireHttpTest(fd, 300);
+    // Each answer read whole, however long the machine takes to give it.
+    QByteArray reponse = LireReponsesHttpTest(fd, 1);
     EXPECT_EQ(reponse.count("HTTP/1.1 200 OK"), 1) << reponse.toStdString();
     ASSERT_TRUE(EnvoyerHttpTest(fd, RequeteHttpTest("/appel", KCheckVersionHttpTest, KJetonHttpTest)
                                         + RequeteHttpTest("/controle", R"({"commande":"objets"})", KJetonHttpTest)));
-    reponse = LireHttpTest(fd, 300);
+    reponse = LireReponsesHttpTest(fd, 2);
     EXPECT_EQ(reponse.count("HTTP/1.1 200 OK"), 2) << reponse.toStdString();
     EXPECT_TRUE(reponse.contains(R"("ok":true)"));
     QByteArray attente = RequeteHttpTest("/appel", KCheckVersionHttpTest, KJetonHttpTest, "Expect: 100-continue\r\n");
     attente.chop(KCheckVersionHttpTest.size());
     ASSERT_TRUE(EnvoyerHttpTest(fd, attente));
-    EXPECT_EQ(LireHttpTest(fd, 2000, nullptr, 25), QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
+    EXPECT_EQ(LireHttpTest(fd, KGardeReponseHttpMs, nullptr, 25), QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
     ASSERT_TRUE(EnvoyerHttpTest(fd, KCheckVersionHttpTest));
-    EXPECT_TRUE(LireHttpTest(fd, 300).startsWith("HTTP/1.1 200 OK"));
+    EXPECT_TRUE(LireReponsesHttpTest(fd, 1).startsWith("HTTP/1.1 200 OK"));
     // The token is asked again for every request of the connection.
     ASSERT_TRUE(EnvoyerHttpTest(fd, RequeteHttpTest("/appel", KCheckVersionHttpTest, QString())));
     bool ferme = false;
-    EXPECT_TRUE(LireHttpTest(fd, 2000, &ferme).startsWith("HTTP/1.1 401 "));
+    EXPECT_TRUE(LireHttpTest(fd, KGardeReponseHttpMs, &ferme).startsWith("HTTP/1.1 401 "));
     EXPECT_TRUE(ferme);
     close(fd);
 }
