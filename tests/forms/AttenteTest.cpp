@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
@@ -368,4 +369,110 @@ TEST(AttenteDerriereFenetreImbriquee, LaFenetreDuTraitementMontreLAttente)
     EXPECT_FALSE(barrePendant);
     EXPECT_EQ(apres, QStringLiteral("Génération des écritures..."));
     EXPECT_TRUE(barreApres);
+}
+
+// ---- A close that reaches the window before its processing has started ----
+
+namespace {
+
+// Posts a close to each waiting window the moment it is shown: the close reaches it before its
+// processing starts, as a close box clicked as soon as the window manager draws it does.
+class TFermetureDesLAffichage : public QObject {
+public:
+    TFermetureDesLAffichage() { qApp->installEventFilter(this); }
+    ~TFermetureDesLAffichage() override { qApp->removeEventFilter(this); }
+    int Fermetures = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<TFormAttente*>(o)) {
+            ++Fermetures;
+            QCoreApplication::postEvent(o, new QCloseEvent);
+        }
+        return false;
+    }
+};
+
+struct CasFermeturePrecoce {
+    const char* Nom;
+    bool SansAbandon;
+};
+KWE_CAS_NOMME(CasFermeturePrecoce, Nom)
+
+class AttenteFermeeAvantSonTraitement : public ::testing::TestWithParam<CasFermeturePrecoce> {};
+
+}   // namespace
+
+// The close comes first, then Escape: a wait the person may give up is given up in words at its
+// first look, nothing having been taken; one that must end goes on in its window, on the screen at
+// every try, until what it waits for comes. Never a wait without its window.
+TEST_P(AttenteFermeeAvantSonTraitement, AbandonneeOuPoursuivieDansSaFenetre)
+{
+    const CasFermeturePrecoce& c = GetParam();
+    std::optional<TAttenteSansAbandon> sansAbandon;
+    if (c.SansAbandon)
+        sansAbandon.emplace();
+    TFermetureDesLAffichage fermeture;
+    int essais = 0, sansFenetre = 0, essaisApresEchap = 0;
+    bool echap = false;
+    QElapsedTimer t;
+    t.start();
+    std::optional<QString> abandon;
+    try {
+        AttendreDerriereFenetreAttente(AttenteDe(QStringLiteral("Attente d'un autre poste...")), [&] {
+            ++essais;
+            auto* f = qobject_cast<TFormAttente*>(QApplication::activeModalWidget());
+            // The first tries come before the window is shown (a short wait shows none).
+            if (fermeture.Fermetures > 0 && (!f || !f->isVisible()))
+                ++sansFenetre;
+            if (f && f->isVisible() && f->TraitementEnCours() && !echap) {
+                echap = true;
+                QTest::keyClick(f, Qt::Key_Escape);
+            }
+            if (echap)
+                ++essaisApresEchap;
+            return essaisApresEchap >= 5 || t.elapsed() > kwetest::KDelaiGenereuxMs;
+        });
+    } catch (const EAttenteAbandonnee& e) {
+        abandon = e.Message();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fermeture.Fermetures, 1);
+    EXPECT_EQ(sansFenetre, 0);
+    EXPECT_EQ(FenetresAttenteVisibles(), 0);
+    EXPECT_LT(t.elapsed(), kwetest::KDelaiGenereuxMs);
+    if (c.SansAbandon) {
+        EXPECT_FALSE(abandon.has_value());
+        EXPECT_TRUE(echap);
+        EXPECT_EQ(essaisApresEchap, 5);
+    } else {
+        EXPECT_EQ(abandon, QStringLiteral("Attente du dossier abandonnée."));
+        // Given up at the first look, before any Escape was needed.
+        EXPECT_LE(essaisApresEchap, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fermetures, AttenteFermeeAvantSonTraitement,
+                         ::testing::Values(CasFermeturePrecoce{"Abandonnable", false}, CasFermeturePrecoce{"SansAbandon", true}),
+                         kwetest::NomDuCas());
+
+// A processing whose window is closed before it starts still runs, once, in its window; the
+// caller is not told it ran when it did not.
+TEST(Attente, FermeeAvantSonTraitementLeTraitementSeFaitDansSaFenetre)
+{
+    TFermetureDesLAffichage fermeture;
+    TAttente attente;
+    int appels = 0;
+    bool visible = false;
+    attente.SurTraitement = [&](QObject*) {
+        ++appels;
+        visible = attente.Fenetre() && attente.Fenetre()->isVisible();
+    };
+    attente.Executer();
+    EXPECT_EQ(fermeture.Fermetures, 1);
+    EXPECT_EQ(appels, 1);
+    EXPECT_TRUE(visible);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FenetresAttenteVisibles(), 0);
 }
