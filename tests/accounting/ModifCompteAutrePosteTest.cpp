@@ -80,6 +80,13 @@ QString LibelleStocke(BancModifCompte& B, const char* Numero)
     return B.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"%1\"").arg(QString::fromLatin1(Numero)));
 }
 
+// The account stored once, under its new number with its new label.
+void VerifierStockeSousLeNouveauNumero(BancModifCompte& B)
+{
+    EXPECT_EQ(LibelleStocke(B, "601100"), QStringLiteral("Achats divers"));
+    EXPECT_EQ(LibelleStocke(B, "601000"), QStringLiteral("<aucune ligne>"));
+}
+
 }   // namespace
 
 // Another workstation that tries the file between the row's two writes waits for the end of the
@@ -109,8 +116,7 @@ TEST(ModifCompteAutrePoste, PasDAutrePosteEntreLesDeuxEcrituresDuCompte)
     // The other workstation had the file once the save was done.
     EXPECT_TRUE(poste->Pret());
     EXPECT_TRUE(poste->Terminer());
-    EXPECT_EQ(LibelleStocke(b, "601100"), QStringLiteral("Achats divers"));
-    EXPECT_EQ(LibelleStocke(b, "601000"), QStringLiteral("<aucune ligne>"));
+    VerifierStockeSousLeNouveauNumero(b);
 }
 
 // Another workstation holds the file when the person saves and the wait is given up: nothing is
@@ -148,8 +154,7 @@ TEST(ModifCompteAutrePoste, AttenteAbandonneeRienNEstEnregistreEtLaBoiteLeDit)
     EXPECT_EQ(numeroGarde, QStringLiteral("601100"));
     EXPECT_EQ(ensuite, 1) << r.Messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(r.Messages.size(), 1) << r.Messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(LibelleStocke(b, "601100"), QStringLiteral("Achats divers"));
-    EXPECT_EQ(LibelleStocke(b, "601000"), QStringLiteral("<aucune ligne>"));
+    VerifierStockeSousLeNouveauNumero(b);
 }
 
 // The second write refused (the number is another account's) after the first went out: nothing
@@ -179,8 +184,7 @@ TEST(ModifCompteAutrePoste, SecondeEcritureRefuseeRienNEstEnregistrePuisTout)
     EXPECT_EQ(r.Messages.first(), QStringLiteral("Le compte indiqué existe déjà !"));
     EXPECT_EQ(libelleStocke, QStringLiteral("Achats"));
     EXPECT_EQ(ensuite, 1) << r.Messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(LibelleStocke(b, "601100"), QStringLiteral("Achats divers"));
-    EXPECT_EQ(LibelleStocke(b, "601000"), QStringLiteral("<aucune ligne>"));
+    VerifierStockeSousLeNouveauNumero(b);
     EXPECT_EQ(LibelleStocke(b, "706000"), QStringLiteral("Prestations"));
 }
 
@@ -221,6 +225,5 @@ TEST(ModifCompteAutrePoste, AttenteAbandonneeApresLEnregistrementLeDitEnregistre
                                                              "été relus")))
         << r.Messages.first().toStdString();
     EXPECT_FALSE(r.Messages.first().contains(QStringLiteral("Rien n'a été enregistré"))) << r.Messages.first().toStdString();
-    EXPECT_EQ(LibelleStocke(b, "601100"), QStringLiteral("Achats divers"));
-    EXPECT_EQ(LibelleStocke(b, "601000"), QStringLiteral("<aucune ligne>"));
+    VerifierStockeSousLeNouveauNumero(b);
 }
