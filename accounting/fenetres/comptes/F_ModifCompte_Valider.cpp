@@ -1,5 +1,6 @@
 // The checks of the account form in their fixed order, and the save of the account with its
-// follow-up writes. The follow-up writes run only for an account row that was written.
+// follow-up writes: the row and what follows it in the dossier in one block (all or nothing), then
+// what reads them again and the online copy once the block is committed.
 #include "accounting/fenetres/comptes/F_ModifCompte.h"
 #include "accounting/ecritures/U_TourEcritureDossier.h"
 #include "core/U_EGestion.h"
