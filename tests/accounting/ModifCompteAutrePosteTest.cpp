@@ -227,3 +227,23 @@ TEST(ModifCompteAutrePoste, AttenteAbandonneeApresLEnregistrementLeDitEnregistre
     EXPECT_FALSE(r.Messages.first().contains(QStringLiteral("Rien n'a été enregistré"))) << r.Messages.first().toStdString();
     VerifierStockeSousLeNouveauNumero(b);
 }
+
+// Another workstation changes the account while the window is open on it: the save inside its
+// block still finds that the row is no longer the one read, says so, and writes nothing over the
+// other workstation's change.
+TEST(ModifCompteAutrePoste, CompteChangeAilleursDepuisLOuvertureRienNEstEcrase)
+{
+    BancModifCompte b;
+    TAttentesDossierCompte attentes;
+    kwetest::RepondeurBoites r;
+    int resultat = -1;
+    b.Executer(QStringLiteral("601000"), false, [&](TFormModifCompte& f) {
+        ChangerLibelleEtNumero(f, QStringLiteral("601000"));
+        b.Sql(QStringLiteral("UPDATE COMPTE SET CPT_LIB = \"Autre poste\" WHERE CPT_CODE = \"601000\""));
+        resultat = f.Valider();
+    });
+    EXPECT_NE(resultat, 1);
+    ASSERT_EQ(r.Messages.size(), 1) << r.Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(r.Messages.first().contains(QStringLiteral("modifié/supprimé"))) << r.Messages.first().toStdString();
+    EXPECT_EQ(LibelleStocke(b, "601000"), QStringLiteral("Autre poste"));
+}

@@ -250,6 +250,9 @@ void TFormModifCompte::Enregistrer(int& Resultat)
         base->DebutBlocTransactionnel(true);
         bloc = true;
         if (t.State() == dsEdit) {
+            // The row was read when the window opened: another workstation may have changed it
+            // since (Post does not check it inside a block).
+            t.VerifierInchangeDepuisEdition();
             t.Post();
             sortie = true;
         }
