@@ -137,7 +137,9 @@ void TFormAttente::AutoriserAbandon(bool Autoriser)
 
 void TFormAttente::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape && FTraitementEnCours) {
+    // Before its processing has started as while it runs: a key pressed as the window shows is
+    // not lost.
+    if (e->key() == Qt::Key_Escape && (FTraitementEnCours || !FTraite)) {
         if (FAbandonAutorise)
             FAbandonDemande = true;
         e->accept();
@@ -148,8 +150,12 @@ void TFormAttente::keyPressEvent(QKeyEvent* e)
 
 void TFormAttente::closeEvent(QCloseEvent* e)
 {
-    // The window goes once its processing has ended (it then closes itself).
-    if (FTraitementEnCours) {
+    // The window goes once its processing has ended (it then closes itself). A close that comes
+    // before the processing has started (the window manager shows the close box before the window
+    // is exposed) does not take the window away from a processing still owed: that processing
+    // starts as planned, in the window, and a wait the person may give up takes the close as its
+    // give-up at its first look.
+    if (FTraitementEnCours || !FTraite) {
         if (FAbandonAutorise)
             FAbandonDemande = true;
         e->ignore();
@@ -401,14 +407,18 @@ void AttendreDerriereFenetreAttente(const TAttenteDerriereFenetre& Attente, cons
             erreur = std::current_exception();
         }
     };
-    attente.Executer();
-    if (erreur)
-        std::rethrow_exception(erreur);
-    // A window that closed before its processing ran (a platform that never shows it): the wait
-    // goes on without it, the events with it.
-    if (!fait)
-        while (!Essayer()) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            std::this_thread::sleep_for(KPause);
-        }
+    // The wait never goes on without its window: should the window go before its processing ran
+    // (hidden by other means than a close), a wait the person may give up is given up, nothing
+    // having been taken; one that must end is shown again.
+    for (;;) {
+        attente.Executer();
+        if (erreur)
+            std::rethrow_exception(erreur);
+        if (fait)
+            return;
+        if (abandonnable)
+            Abandonner(Attente);
+        if (Essayer())
+            return;
+    }
 }

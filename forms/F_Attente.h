@@ -32,9 +32,10 @@ public:
 
     bool TraitementEnCours() const { return FTraitementEnCours; }
     bool Erreur() const { return FErreur; }
-    // While a wait that the person may give up runs in the window: Escape, or closing the window
-    // (its close box, Alt+F4), asks for it to be given up (AbandonDemande), and the window stays
-    // until the wait has ended. Otherwise neither does anything while the processing runs.
+    // While a wait that the person may give up runs in the window, or before it has started:
+    // Escape, or closing the window (its close box, Alt+F4), asks for it to be given up
+    // (AbandonDemande), and the window stays until the wait has ended. Otherwise neither does
+    // anything: a processing not yet started starts all the same, in the window.
     void AutoriserAbandon(bool Autoriser);
     bool AbandonAutorise() const { return FAbandonAutorise; }
     bool AbandonDemande() const { return FAbandonDemande; }

@@ -85,6 +85,8 @@ TGenererEcritureLocale::~TGenererEcritureLocale()
     const TAttenteSansAbandon sansAbandon;
     for (auto& [code, s] : DictionnaireSynchroEnCours) {
         try {
+            // What a failing run gives back now goes nowhere: the run says so with its failure.
+            s->GenerateurLibere();
             AttendreSiEnCours(*s);
         } catch (const std::exception& e) {
             KWELog::Ecrire(QStringLiteral("TGenererEcritureLocale.Destroy"), QString::fromUtf8(e.what()));

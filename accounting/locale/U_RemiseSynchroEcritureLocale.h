@@ -59,6 +59,9 @@ public:
     virtual int ObtenirLeCodeDistant(int LeCode) = 0;
     // Waits for the worker thread of an asynchronous run.
     virtual void AttendreFin() = 0;
+    // Told by the builder as it is freed, before it waits for the run: what a failing run gives
+    // back can no longer be sent, and the run then says so with its failure.
+    virtual void GenerateurLibere() {}
 };
 
 using TFabriqueSynchroniserEcritureLocale =

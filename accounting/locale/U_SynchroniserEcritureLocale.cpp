@@ -249,6 +249,11 @@ void TSynchroniserEcritureLocale::Executer()
                 if (erreur.isEmpty())
                     erreur = QStringLiteral(" ");
             }
+            // Kept on the run: whoever ends it shows it, should the end handler find no
+            // synchroniser (read on the main thread once the thread is joined, or after the
+            // hand-over below).
+            FErreurRun = erreur;
+            FAbandonRun = abandon;
             // What the main thread bound and the run did not use goes with the run's thread.
             FBaseSynchroPreparee.reset();
             FBaseSelvoPreparee.reset();
@@ -267,6 +272,7 @@ void TSynchroniserEcritureLocale::Executer()
                 if (s)
                     s->SurFinThreadSynchro(erreur, abandon);
                 else if (!erreur.isEmpty())
+                    // Shown already by whoever ended the run and freed its synchroniser.
                     KWELog::Signaler(QStringLiteral("Erreur thread : ") + erreur);
             };
             if (app) {
@@ -290,17 +296,32 @@ void TSynchroniserEcritureLocale::Executer()
 
 void TSynchroniserEcritureLocale::SurFinThreadSynchro(const QString& Erreur, bool AttenteAbandonnee)
 {
-    if (!Erreur.isEmpty()) {
-        const QString technique = QStringLiteral("Erreur thread (%1) : %2").arg(FThreadIdEnCours.load()).arg(Erreur.trimmed());
-        // A wait given up is said in its own words; the thread's number is for the log.
-        if (AttenteAbandonnee)
-            KWELog::Signaler(technique);
-        KweMessageDlg::Afficher(AttenteAbandonnee ? Erreur.trimmed() : technique, AttenteAbandonnee ? mtWarning : mtError,
-                                TMsgDlgButtons{mbOK});
-    }
+    // What the thread handed over is what it kept on the run.
+    Q_UNUSED(Erreur);
+    Q_UNUSED(AttenteAbandonnee);
+    MontrerErreurRun();
     if (FThreadSynchro.joinable())
         FThreadSynchro.join();
     TerminerSurThreadPrincipal();
+}
+
+void TSynchroniserEcritureLocale::MontrerErreurRun()
+{
+    if (FErreurRun.isEmpty() || FErreurRunMontree)
+        return;
+    FErreurRunMontree = true;
+    const QString technique = QStringLiteral("Erreur thread (%1) : %2").arg(FThreadIdEnCours.load()).arg(FErreurRun.trimmed());
+    // A wait given up is said in its own words; the thread's number is for the log.
+    if (FAbandonRun)
+        KWELog::Signaler(technique);
+    QString message = FAbandonRun ? FErreurRun.trimmed() : technique;
+    // A failed run gives its entries back: to a builder being freed, they are lost.
+    const bool perdues = FGenerateurLibere && FEchec.load();
+    if (perdues)
+        message += QStringLiteral("\r\n\r\nLa saisie qui gardait ces écritures est fermée : elles n'ont pas été enregistrées dans le "
+                                  "dossier et sont perdues. Saisissez-les à nouveau.");
+    KweMessageDlg::Afficher(message, FAbandonRun && !perdues ? mtWarning : mtError,
+                            TMsgDlgButtons{mbOK});
 }
 
 void TSynchroniserEcritureLocale::JoindreThread()
@@ -353,6 +374,9 @@ void TSynchroniserEcritureLocale::TerminerSurThreadPrincipal()
         }
     }
     FixerEtat(ttesTermine);
+    // A run in its thread ended here rather than by its end handler (a new synchroniser for the
+    // same entry, the builder freed): its failure is shown now.
+    MontrerErreurRun();
 }
 
 TAvancementSynchro TSynchroniserEcritureLocale::ObtenirAvancementSynchro()

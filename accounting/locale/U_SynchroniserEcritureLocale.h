@@ -44,6 +44,7 @@ public:
     int ObtenirEcrCodeDistant(int Code) override;
     int ObtenirLeCodeDistant(int LeCode) override;
     void AttendreFin() override;
+    void GenerateurLibere() override { FGenerateurLibere = true; }
 
     // The markers of temporary codes in the prepared statements of the online copy.
     static QString MotifCodeEcritureTemp() { return QStringLiteral(";°£;(.*?);°£;"); }
@@ -194,6 +195,21 @@ private:
     // Erreur: the run's failure in words; AttenteAbandonnee: a wait of the run given up (its
     // message is shown as it is, the thread's number going to the log only).
     void SurFinThreadSynchro(const QString& Erreur, bool AttenteAbandonnee = false);
+    // The failure of a run in its thread, kept on the run by the thread before it ends, and shown
+    // once: by the end handler, or by whoever ends the run first (a new synchroniser for the same
+    // entry, the builder freed), so that it reaches the person even when the handler finds no
+    // synchroniser left. With the builder freed, the box also says that the entries given back
+    // are not stored.
+    void MontrerErreurRun();
+public:
+    // Whether the run's thread has ended (for the tests: a run ended before the main thread
+    // handles its end).
+    bool ThreadFini() const { return FThreadFini.load(); }
+private:
+    QString FErreurRun;
+    bool FAbandonRun = false;
+    bool FErreurRunMontree = false;
+    bool FGenerateurLibere = false;
 
     // The entry and history-entry steps share this body (Histo: the HE_ columns).
     void EcrireEntetes(TKWEMemTable* Copie, bool Histo);

@@ -128,6 +128,10 @@ public:
 
 class TKWETable : public TKWEDataSet {
 public:
+    // Raises the "modifié/supprimé" error when the row being edited is no longer the one read at
+    // Edit (another workstation changed or deleted it since). Post checks it itself outside a
+    // block; a caller that posts a row read before its block checks it once the block is open.
+    void VerifierInchangeDepuisEdition();
     TKWETable();
     ~TKWETable() override;
 

@@ -354,6 +354,12 @@ void TKWETable::DoAfterEdit()
 
 // ---- Post ----
 
+void TKWETable::VerifierInchangeDepuisEdition()
+{
+    if (State() == dsEdit && FVerifierAuPost && !EnAlimentation)
+        VerifierEnregistrementInchange();
+}
+
 void TKWETable::VerifierEnregistrementInchange()
 {
     // The row read at Edit (the stored values of the record, which the edit has not touched yet)

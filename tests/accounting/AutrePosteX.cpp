@@ -22,7 +22,9 @@ KWE_PROCESSUS_ENFANT(AutrePosteTenantLeDossier)
     if (sqlite3_open(qEnvironmentVariable("KWE_AUTRE_POSTE_FICHIER").toUtf8().constData(), &b) != SQLITE_OK)
         return 2;
     sqlite3_busy_timeout(b, 10000);
-    if (sqlite3_exec(b, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    // Exclusive: the readers wait as well.
+    const char* debut = qEnvironmentVariableIntValue("KWE_AUTRE_POSTE_EXCLUSIF") ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
+    if (sqlite3_exec(b, debut, nullptr, nullptr, nullptr) != SQLITE_OK)
         return 3;
     QFile pret(qEnvironmentVariable("KWE_AUTRE_POSTE_PRET"));
     if (!pret.open(QIODevice::WriteOnly))
@@ -40,7 +42,7 @@ KWE_PROCESSUS_ENFANT(AutrePosteTenantLeDossier)
 
 namespace kwecomptax {
 
-TAutrePoste::TAutrePoste(const QString& Fichier, const QString& Dossier, int TenueMaxMs)
+TAutrePoste::TAutrePoste(const QString& Fichier, const QString& Dossier, int TenueMaxMs, bool Exclusif)
     : FPret(QDir(Dossier).filePath(QStringLiteral("autre-poste.pret"))), FFin(QDir(Dossier).filePath(QStringLiteral("autre-poste.fin")))
 {
     QFile::remove(FPret);
@@ -51,6 +53,7 @@ TAutrePoste::TAutrePoste(const QString& Fichier, const QString& Dossier, int Ten
     env.insert(QStringLiteral("KWE_AUTRE_POSTE_PRET"), FPret);
     env.insert(QStringLiteral("KWE_AUTRE_POSTE_FIN"), FFin);
     env.insert(QStringLiteral("KWE_AUTRE_POSTE_MS"), QString::number(TenueMaxMs));
+    env.insert(QStringLiteral("KWE_AUTRE_POSTE_EXCLUSIF"), Exclusif ? QStringLiteral("1") : QStringLiteral("0"));
     // The other workstation shows nothing.
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     FProcessus.setProcessEnvironment(env);
@@ -67,13 +70,13 @@ TAutrePoste::~TAutrePoste()
     }
 }
 
-bool TAutrePoste::Pret()
+bool TAutrePoste::Pret(int DelaiMs)
 {
     if (!FProcessus.waitForStarted(10000))
         return false;
     QElapsedTimer t;
     t.start();
-    while (!QFile::exists(FPret) && t.elapsed() < 60000 && FProcessus.state() == QProcess::Running)
+    while (!QFile::exists(FPret) && t.elapsed() < DelaiMs && FProcessus.state() == QProcess::Running)
         QThread::msleep(5);
     return QFile::exists(FPret);
 }

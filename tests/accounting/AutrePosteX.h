@@ -17,15 +17,16 @@
 namespace kwecomptax {
 
 // The other workstation: holds the file from Pret() until Liberer() (or TenueMaxMs at most, a
-// guard far beyond what a loaded machine takes to reach the test's let-go).
+// guard far beyond what a loaded machine takes to reach the test's let-go); Exclusif: its readers
+// wait as well.
 class TAutrePoste {
 public:
-    TAutrePoste(const QString& Fichier, const QString& Dossier, int TenueMaxMs = 600000);
+    TAutrePoste(const QString& Fichier, const QString& Dossier, int TenueMaxMs = 600000, bool Exclusif = false);
     ~TAutrePoste();
     TAutrePoste(const TAutrePoste&) = delete;
     TAutrePoste& operator=(const TAutrePoste&) = delete;
-    // Whether it holds the file (60 s at most to get there).
-    bool Pret();
+    // Whether it holds the file (DelaiMs at most to get there).
+    bool Pret(int DelaiMs = 60000);
     // Lets the file go, at once.
     void Liberer();
     // Lets it go and waits for its end; true when it held and committed without a fault.

@@ -512,6 +512,63 @@ TEST_F(SynchroEcritureLocale, EchecEnThreadNeLaisseRienEtRendLEcritureAuGenerate
     EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(r[0])), 2);
 }
 
+// A run in its thread that fails and ends before the main thread handles its end, its
+// synchroniser then freed: by a new synchroniser for the same entry, which takes the entry back
+// and stores it, or by the builder freed, whose entry is then lost. Either way the failure is
+// shown once, in a box, and an entry lost is said to be lost.
+struct TCasRunFreeAvantSaFin {
+    const char* Nom;
+    bool GenerateurLibere;   // else a new synchroniser for the same entry
+};
+KWE_CAS_NOMME(TCasRunFreeAvantSaFin, Nom)
+
+class RunEnEchecFreeAvantSaFin : public SynchroEcritureLocale, public ::testing::WithParamInterface<TCasRunFreeAvantSaFin> {};
+
+TEST_P(RunEnEchecFreeAvantSaFin, LEchecEstMontreEtLEcritureEnvoyeeOuSaPerteDite)
+{
+    const TCasRunFreeAvantSaFin& c = GetParam();
+    const int e = Ecriture(QStringLiteral("REFUSEE"), 9);
+    RefuserLignes(true);
+    G->Synchroniser(true, e);
+    ASSERT_EQ(Synchros.size(), 1u);
+    // The thread ends; the main thread handles no event meanwhile.
+    QElapsedTimer t;
+    t.start();
+    while (!Synchros[0]->ThreadFini() && t.elapsed() < kwetest::KDelaiGenereuxMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(Synchros[0]->ThreadFini());
+    const uint32_t run = Synchros[0]->ThreadIdEnCours();
+    RefuserLignes(false);
+    if (c.GenerateurLibere)
+        G.reset();
+    else
+        Synchroniser(true, e);
+    // The end handler of the failed run comes now, and finds no synchroniser.
+    QCoreApplication::processEvents();
+    if (!c.GenerateurLibere)
+        AttendreTermine(e);
+    const QString boites = Boites.Messages.join(QLatin1Char('|'));
+    ASSERT_EQ(Boites.Messages.size(), 1) << boites.toStdString();
+    EXPECT_TRUE(Boites.Messages[0].startsWith(QStringLiteral("Erreur thread (%1) : ").arg(run))) << boites.toStdString();
+    EXPECT_TRUE(Boites.Messages[0].contains(QStringLiteral("ligne refusée par la base"))) << boites.toStdString();
+    EXPECT_EQ(Boites.Messages[0].contains(QStringLiteral("elles n'ont pas été enregistrées dans le dossier et sont perdues")),
+              c.GenerateurLibere)
+        << boites.toStdString();
+    const QStringList stockee = Rangees(QStringLiteral("SELECT ECR_CODE FROM ECRITURE WHERE ECR_REF = \"REFUSEE\""));
+    if (c.GenerateurLibere) {
+        EXPECT_TRUE(stockee.isEmpty());
+    } else {
+        // Taken back by the new run, and stored whole.
+        ASSERT_EQ(stockee.size(), 1);
+        EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(stockee[0])), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Liberations, RunEnEchecFreeAvantSaFin,
+                         ::testing::Values(TCasRunFreeAvantSaFin{"NouveauSynchroniseur", false},
+                                           TCasRunFreeAvantSaFin{"GenerateurLibere", true}),
+                         kwetest::NomDuCas());
+
 // The run's base bound as the program binds it: D_COMPTA of the dossier's folder, with the
 // structure file of the firm's base folder.
 TEST_F(SynchroEcritureLocale, BaseDuRunLieeDepuisLeDossierEnCours)

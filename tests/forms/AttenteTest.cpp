@@ -1,8 +1,10 @@
 // The waiting window: runs its processing modally, shows the failures, guards re-entry; the main
-// thread's wait behind it, which the person gives up with Escape or by closing it.
+// thread's wait behind it, which the person gives up with Escape or by closing it, even a close
+// that comes before the wait has started (in process, and under a real X server).
 #include "forms/F_Attente.h"
 #include "core/U_KWEException.h"
 #include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include "platform/db/DB.h"
@@ -10,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
@@ -369,3 +372,190 @@ TEST(AttenteDerriereFenetreImbriquee, LaFenetreDuTraitementMontreLAttente)
     EXPECT_EQ(apres, QStringLiteral("Génération des écritures..."));
     EXPECT_TRUE(barreApres);
 }
+
+// ---- A close that reaches the window before its processing has started ----
+
+namespace {
+
+// Posts a close to each waiting window the moment it is shown: the close reaches it before its
+// processing starts, as a close box clicked as soon as the window manager draws it does.
+class TFermetureDesLAffichage : public QObject {
+public:
+    TFermetureDesLAffichage() { qApp->installEventFilter(this); }
+    ~TFermetureDesLAffichage() override { qApp->removeEventFilter(this); }
+    int Fermetures = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<TFormAttente*>(o)) {
+            ++Fermetures;
+            QCoreApplication::postEvent(o, new QCloseEvent);
+        }
+        return false;
+    }
+};
+
+struct CasFermeturePrecoce {
+    const char* Nom;
+    bool SansAbandon;
+};
+KWE_CAS_NOMME(CasFermeturePrecoce, Nom)
+
+class AttenteFermeeAvantSonTraitement : public ::testing::TestWithParam<CasFermeturePrecoce> {};
+
+}   // namespace
+
+// The close comes first, then Escape: a wait the person may give up is given up in words at its
+// first look, nothing having been taken; one that must end goes on in its window, on the screen at
+// every try, until what it waits for comes. Never a wait without its window.
+TEST_P(AttenteFermeeAvantSonTraitement, AbandonneeOuPoursuivieDansSaFenetre)
+{
+    const CasFermeturePrecoce& c = GetParam();
+    std::optional<TAttenteSansAbandon> sansAbandon;
+    if (c.SansAbandon)
+        sansAbandon.emplace();
+    TFermetureDesLAffichage fermeture;
+    int essais = 0, sansFenetre = 0, essaisApresEchap = 0;
+    bool echap = false;
+    QElapsedTimer t;
+    t.start();
+    std::optional<QString> abandon;
+    try {
+        AttendreDerriereFenetreAttente(AttenteDe(QStringLiteral("Attente d'un autre poste...")), [&] {
+            ++essais;
+            auto* f = qobject_cast<TFormAttente*>(QApplication::activeModalWidget());
+            // The first tries come before the window is shown (a short wait shows none).
+            if (fermeture.Fermetures > 0 && (!f || !f->isVisible()))
+                ++sansFenetre;
+            if (f && f->isVisible() && f->TraitementEnCours() && !echap) {
+                echap = true;
+                QTest::keyClick(f, Qt::Key_Escape);
+            }
+            if (echap)
+                ++essaisApresEchap;
+            return essaisApresEchap >= 5 || t.elapsed() > kwetest::KDelaiGenereuxMs;
+        });
+    } catch (const EAttenteAbandonnee& e) {
+        abandon = e.Message();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fermeture.Fermetures, 1);
+    EXPECT_EQ(sansFenetre, 0);
+    EXPECT_EQ(FenetresAttenteVisibles(), 0);
+    EXPECT_LT(t.elapsed(), kwetest::KDelaiGenereuxMs);
+    if (c.SansAbandon) {
+        EXPECT_FALSE(abandon.has_value());
+        EXPECT_TRUE(echap);
+        EXPECT_EQ(essaisApresEchap, 5);
+    } else {
+        EXPECT_EQ(abandon, QStringLiteral("Attente du dossier abandonnée."));
+        // Given up at the first look, before any Escape was needed.
+        EXPECT_LE(essaisApresEchap, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fermetures, AttenteFermeeAvantSonTraitement,
+                         ::testing::Values(CasFermeturePrecoce{"Abandonnable", false}, CasFermeturePrecoce{"SansAbandon", true}),
+                         kwetest::NomDuCas());
+
+// A processing whose window is closed before it starts still runs, once, in its window; the
+// caller is not told it ran when it did not.
+TEST(Attente, FermeeAvantSonTraitementLeTraitementSeFaitDansSaFenetre)
+{
+    TFermetureDesLAffichage fermeture;
+    TAttente attente;
+    int appels = 0;
+    bool visible = false;
+    attente.SurTraitement = [&](QObject*) {
+        ++appels;
+        visible = attente.Fenetre() && attente.Fenetre()->isVisible();
+    };
+    attente.Executer();
+    EXPECT_EQ(fermeture.Fermetures, 1);
+    EXPECT_EQ(appels, 1);
+    EXPECT_TRUE(visible);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FenetresAttenteVisibles(), 0);
+}
+
+// ---- The same under X ----
+
+namespace {
+
+// Whether the X server shows a window of that exact title.
+bool VisibleSurLEcran(const QString& Titre)
+{
+    return kwetest::XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                             QStringLiteral("^%1$").arg(Titre)})
+           == 0;
+}
+
+struct CasFermeeX {
+    const char* Nom;
+    bool SansAbandon;
+};
+KWE_CAS_NOMME(CasFermeeX, Nom)
+
+class AttenteFermeeAvantSonTraitementX : public ::testing::TestWithParam<CasFermeeX> {};
+
+}   // namespace
+
+// Under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g. Xvfb and openbox), the
+// close queued from the show, then Escape pressed through the X server: a wait the person may give
+// up is given up in words; one that must end goes on with its window on the screen (as the X
+// server sees it), Escape doing nothing. Never a wait without its window.
+TEST_P(AttenteFermeeAvantSonTraitementX, AbandonneeEnMotsOuPoursuivieALEcran)
+{
+    if (!kwetest::ServeurXDisponible())
+        GTEST_SKIP() << "needs a real X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    const CasFermeeX& c = GetParam();
+    std::optional<TAttenteSansAbandon> sansAbandon;
+    if (c.SansAbandon)
+        sansAbandon.emplace();
+    TFermetureDesLAffichage fermeture;
+    int sansFenetre = 0, vuesALEcran = 0, essaisApresEchap = 0;
+    bool echap = false;
+    QElapsedTimer t, apresEchap;
+    t.start();
+    std::optional<QString> abandon;
+    try {
+        AttendreDerriereFenetreAttente(AttenteDe(QStringLiteral("Attente d'un autre poste...")), [&] {
+            auto* f = qobject_cast<TFormAttente*>(QApplication::activeModalWidget());
+            if (fermeture.Fermetures > 0 && (!f || !f->isVisible()))
+                ++sansFenetre;
+            if (f && f->isVisible() && f->TraitementEnCours()) {
+                if (vuesALEcran == 0 && VisibleSurLEcran(f->windowTitle()))
+                    ++vuesALEcran;
+                // Escape once the X server's keyboard focus is on the window.
+                if (!echap && f->isActiveWindow() && kwetest::TScenarioX::FocusClavierSur(*f)) {
+                    echap = true;
+                    EXPECT_EQ(kwetest::XDoTool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+                    apresEchap.start();
+                }
+            }
+            if (echap)
+                ++essaisApresEchap;
+            // The Escape has had time to arrive.
+            return (echap && essaisApresEchap >= 5 && apresEchap.elapsed() > 1000) || t.elapsed() > kwetest::KDelaiGenereuxMs;
+        });
+    } catch (const EAttenteAbandonnee& e) {
+        abandon = e.Message();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fermeture.Fermetures, 1);
+    EXPECT_EQ(sansFenetre, 0);
+    EXPECT_LT(t.elapsed(), kwetest::KDelaiGenereuxMs);
+    EXPECT_EQ(vuesALEcran, 1);
+    if (c.SansAbandon) {
+        EXPECT_TRUE(echap);
+        EXPECT_FALSE(abandon.has_value());
+    } else {
+        // Given up at its first look: the close was its give-up.
+        EXPECT_EQ(abandon, QStringLiteral("Attente du dossier abandonnée."));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fermetures, AttenteFermeeAvantSonTraitementX,
+                         ::testing::Values(CasFermeeX{"Abandonnable", false}, CasFermeeX{"SansAbandon", true}),
+                         kwetest::NomDuCas());

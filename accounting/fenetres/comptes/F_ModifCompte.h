@@ -106,6 +106,10 @@ void SynchroniserCompteWeb(bool Creation, const QString& Numero, const QString& 
 // then, when the online copy is connected, in one transaction of the copy (a failure there is a
 // warning and the local deletion stands). Raises on a failure of the dossier base.
 void SupprimerAnalytiqueCompte(const QString& Numero);
+// Its two halves: the dossier's (inside a block of the caller's when one is active), then the
+// online copy's.
+void SupprimerAnalytiqueCompteDossier(const QString& Numero);
+void SupprimerAnalytiqueCompteWeb(const QString& Numero);
 
 // What the tabs filled later (quantities, free fields, post) hand to the save, and what the save
 // then writes for them.
@@ -133,6 +137,10 @@ public:
 
     // Modal result: 1 saved, 0 stay, 2 failure (closed as cancelled).
     int Valider();
+    // The moments of a save where the tests put another workstation on the dossier: inside the
+    // save's block, between the row's two writes; once the block is committed.
+    enum class TEtapeEnregistrement { EntreLesEcritures, Valide };
+    static inline std::function<void(TEtapeEnregistrement)> CrochetEnregistrement;
     // The checks and the save, without a window (macro playback): each box is the logged one,
     // answered by the script. Same answers as Valider.
     int ValiderSansFenetre();
@@ -282,7 +290,11 @@ protected:
 private:
     int ControlerRadicalAssimile(bool Interactif);
     void Enregistrer(int& Resultat);
-    void SuiteEnregistrement(bool LigneEcrite, bool Creation, bool NumeroChange);
+    // What follows the row in the dossier, inside the save's block.
+    void SuiteEnregistrementDossier(bool Creation);
+    // What follows once the block is committed (the tables read again, the online copy); raises
+    // with what could not be done.
+    void SuiteEnregistrementApresValidation(bool Creation, bool NumeroChange, bool Change);
     void AffecterSiDifferent(const QString& Champ, const QString& Valeur);
     void ModeEdition();
     bool Montrer(QWidget* Onglet, bool Visible);

@@ -11,6 +11,7 @@
 #include "common/U_UtilsGestionGeneral.h"
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
@@ -51,20 +52,38 @@ QString MessageExceptionAna(const std::exception& e)
 // (the Jet stand-in, SQLite, MariaDB) runs alike; the number is bound.
 void SupprimerAnalytiqueCompte(const QString& Numero)
 {
+    SupprimerAnalytiqueCompteDossier(Numero);
+    SupprimerAnalytiqueCompteWeb(Numero);
+}
+
+void SupprimerAnalytiqueCompteDossier(const QString& Numero)
+{
     TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
-    base->DebutBlocTransactionnel(true);
-    try {
+    const auto supprimer = [&] {
         auto q = KWEBdd::CreerRequete(base,
                                       QStringLiteral("DELETE * FROM ANALYTIQUE WHERE LE_CODE IN (SELECT LE_CODE FROM LIGNE_ECRITURE "
                                                      "WHERE CPT_CODE = :CPT_CODE)"),
                                       false);
         q->ParamByName(QStringLiteral("CPT_CODE")).SetAsString(Numero);
         q->ExecSQL();
+    };
+    // Inside the caller's block, its part of it.
+    if (base->Moteur() && base->Moteur()->BlocTransactionnelActif()) {
+        supprimer();
+        return;
+    }
+    base->DebutBlocTransactionnel(true);
+    try {
+        supprimer();
     } catch (...) {
         base->FinBlocTransactionnel();
         throw;
     }
     base->FinBlocTransactionnel();
+}
+
+void SupprimerAnalytiqueCompteWeb(const QString& Numero)
+{
     if (!DossierPublieWeb(true))
         return;
     try {

@@ -1,8 +1,10 @@
 // The checks of the account form in their fixed order, and the save of the account with its
-// follow-up writes. The follow-up writes run only for an account row that was written.
+// follow-up writes: the row and what follows it in the dossier in one block (all or nothing), then
+// what reads them again and the online copy once the block is committed.
 #include "accounting/fenetres/comptes/F_ModifCompte.h"
 #include "accounting/ecritures/U_TourEcritureDossier.h"
 #include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
 
 #include <optional>
 
@@ -18,6 +20,7 @@
 #include "common/U_UtilsGestion_Comptes.h"
 #include "common/U_UtilsGestion_Parametres.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
@@ -183,15 +186,53 @@ void TFormModifCompte::AffecterSiDifferent(const QString& Champ, const QString& 
     }
 }
 
+namespace {
+
+// What a save put in the row before its block: written again in full when the block is undone
+// after the row went out (the table then believes it stored), so that the next save stores it.
+struct TSaisieCompte {
+    TDataSetState Etat = dsBrowse;
+    std::vector<std::pair<QString, Variant>> Valeurs;
+
+    explicit TSaisieCompte(TKWETable& T) : Etat(T.State())
+    {
+        // What the controls hold goes into the row first, as a write would take it.
+        if (Etat == dsEdit || Etat == dsInsert)
+            T.UpdateRecord();
+        for (int i = 0; i < T.FieldCount(); ++i)
+            if (TField* f = T.Fields()[i]; f->FieldKind() == fkData)
+                Valeurs.emplace_back(f->FieldName(), f->AsVariant());
+    }
+
+    void Retablir(TKWETable& T) const
+    {
+        if (T.State() == dsEdit || T.State() == dsInsert)
+            T.Cancel();
+        if (Etat == dsInsert) {
+            // The row the table added is in no file.
+            T.Refresh();
+            T.Append();
+        } else
+            T.Edit();
+        for (const auto& [nom, valeur] : Valeurs)
+            if (TField* f = T.FindField(nom); f && !f->ReadOnly())
+                f->SetAsVariant(valeur);
+    }
+};
+
+}   // namespace
+
 void TFormModifCompte::Enregistrer(int& Resultat)
 {
     TKWETable& t = *FTableCOMPTE;
     const bool modification = t.State() != dsInsert;
     const QString numero = EditCompte->text();
-    // The account and what follows it are written in the writers' turn of the dossier: a
-    // synchronisation that holds the file is waited for behind the waiting window, and so is
-    // another workstation's writer when the row is written. A wait given up (by the person or at
-    // its bound, the reason shown) writes nothing, and the window stays open with what was typed.
+    const bool renumerote = modification && numero != EnregDetailOrigineCompte.CptCodeNum;
+    // The account and what follows it in the dossier are written in one block, in the writers'
+    // turn of the dossier: a synchronisation or another workstation's writer that holds the file
+    // is waited for behind the waiting window before anything is written. A wait given up (by the
+    // person or at its bound, the reason shown), or any failure inside the block, leaves nothing
+    // stored, and the window stays open with what was typed.
     const QString objet = QStringLiteral("Enregistrement du compte \"%1\"").arg(numero);
     const TTourEcritureBase::TObjet objetEcriture(objet);
     std::optional<TTourEcritureDossier> tour;
@@ -202,10 +243,21 @@ void TFormModifCompte::Enregistrer(int& Resultat)
         Resultat = 0;
         return;
     }
-    bool creation = false, change = false, ecrit = false;
+    TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    const TSaisieCompte saisie(t);
+    bool creation = false, change = false, sortie = false, bloc = false;
     try {
-        if (t.State() == dsEdit)
+        base->DebutBlocTransactionnel(true);
+        bloc = true;
+        if (t.State() == dsEdit) {
+            // The row was read when the window opened: another workstation may have changed it
+            // since (Post does not check it inside a block).
+            t.VerifierInchangeDepuisEdition();
             t.Post();
+            sortie = true;
+        }
+        if (CrochetEnregistrement)
+            CrochetEnregistrement(TEtapeEnregistrement::EntreLesEcritures);
         AffecterSiDifferent(QStringLiteral("CPT_CODE"), numero);
         AffecterSiDifferent(QStringLiteral("CPT_CATEG"), QString(EditCompte->Categorie()));
         const auto masquee = [&](int Colonne) {
@@ -219,9 +271,10 @@ void TFormModifCompte::Enregistrer(int& Resultat)
             t.FieldByName(QStringLiteral("CPT_HT_AUTO"))->SetAsBoolean(CptHtAuto);
         }
         creation = t.State() == dsInsert;
-        if (t.State() == dsEdit || t.State() == dsInsert)
+        if (t.State() == dsEdit || t.State() == dsInsert) {
             t.Post();
-        ecrit = true;
+            sortie = true;
+        }
         if (modification) {
             const auto texte = [&](const char* Champ) {
                 TField* f = t.FindField(QString::fromLatin1(Champ));
@@ -242,75 +295,76 @@ void TFormModifCompte::Enregistrer(int& Resultat)
                      || texte("CPT_POSTE_LIB") != o.CptPosteLib || booleen("CPT_CH_LIBRE1") != o.CptChampLibre1
                      || booleen("CPT_CH_LIBRE2") != o.CptChampLibre2;
         }
-        const bool renumerote = modification && numero != EnregDetailOrigineCompte.CptCodeNum;
-        if (renumerote || change || creation)
-            KWEBdd::RafraichirTables({DataModuleBDDCompta()->TableCOMPTE()});
-        if (DossierPublieWeb(true))
-            SynchroniserCompteWeb(!modification, numero, EnregDetailOrigineCompte.CptCodeNum, change);
-    } catch (const EAttenteAbandonnee& e) {
-        // The row not written, the window stays with what was typed.
-        KweMessageDlg::Afficher(e.Message(), mtWarning, {mbOK});
-        Resultat = ecrit ? 2 : 0;
+        SuiteEnregistrementDossier(!modification);
+        bloc = false;
+        base->FinBlocTransactionnel();
     } catch (const std::exception& e) {
+        if (bloc) {
+            try {
+                base->AnnulerBlocTransactionnel();
+            } catch (const std::exception& a) {
+                KWELog::Signaler(QStringLiteral("Enregistrement du compte : annulation impossible (%1)").arg(QString::fromUtf8(a.what())));
+            }
+        }
+        // Nothing stored: the row is given back to the window as it was typed.
+        if (sortie) {
+            try {
+                saisie.Retablir(t);
+            } catch (const std::exception& r) {
+                KWELog::Signaler(QStringLiteral("Enregistrement du compte : saisie non rétablie (%1)").arg(QString::fromUtf8(r.what())));
+            }
+        }
+        if (const auto* abandon = dynamic_cast<const EAttenteAbandonnee*>(&e)) {
+            KweMessageDlg::Afficher(abandon->Message(), mtWarning, {mbOK});
+            Resultat = 0;
+            return;
+        }
         const auto* k = dynamic_cast<const Exception*>(&e);
         const QString message = k ? k->Message() : QString::fromUtf8(e.what());
         if (t.FieldByName(QStringLiteral("CPT_LIB"))->AsString().trimmed().isEmpty()) {
             KweMessageDlg::Afficher(QStringLiteral("Le compte doit avoir un intitulé !"), mtWarning, {mbOK});
             Resultat = 0;
-        } else if (!ecrit && KWEBdd::ExisteValeur(QStringLiteral("DB_D_COMPTA"), QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"), numero)) {
+        } else if ((!modification || renumerote)
+                   && KWEBdd::ExisteValeur(QStringLiteral("DB_D_COMPTA"), QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"), numero)) {
             KweMessageDlg::Afficher(QStringLiteral("Le compte indiqué existe déjà !"), mtWarning, {mbOK});
             Resultat = 0;
         } else {
             KweMessageDlg::Afficher(message, mtError, {mbOK});
             Resultat = 2;
         }
+        return;
     }
+    // The account is stored: what follows and fails says so (a wait there is a read's).
+    const TTourEcritureBase::TObjet objetSuite(QStringLiteral("Lecture du compte \"%1\"").arg(numero));
+    if (CrochetEnregistrement)
+        CrochetEnregistrement(TEtapeEnregistrement::Valide);
     try {
-        SuiteEnregistrement(ecrit, !modification, modification && numero != EnregDetailOrigineCompte.CptCodeNum);
+        SuiteEnregistrementApresValidation(creation, renumerote, change);
     } catch (const Exception& e) {
-        KweMessageDlg::Afficher(e.Message(), mtError, {mbOK});
+        KweMessageDlg::Afficher(e.Message(), mtWarning, {mbOK});
         Resultat = 2;
     }
 }
 
-void TFormModifCompte::SuiteEnregistrement(bool LigneEcrite, bool Creation, bool NumeroChange)
+void TFormModifCompte::SuiteEnregistrementDossier(bool Creation)
 {
-    // Nothing follows for an account whose row was not written.
-    if (!LigneEcrite)
-        return;
     const QString numero = EditCompte->text();
     TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
     const QString categorie = QString(EditCompte->Categorie());
+    const bool AnalytiqueRetire = ClasseCompteAvecAnalytique(numero) && AnalytiqueActive && !CheckBoxGestionAnalytique->isChecked()
+                                  && EnregDetailOrigineCompte.CptAna == QStringLiteral("O");
     if (!Creation && QString(CategorieCompte(CompteOrigine)) != categorie
         && KWEBdd::ExisteValeur(base, QStringLiteral("BALANCE"), QStringLiteral("CPT_CODE"), numero))
         ExecuterDossierCompte(QStringLiteral("UPDATE BALANCE SET CPT_CATEG = :AUTRE WHERE CPT_CODE = :CPT_CODE"), numero, categorie);
     if (categorie == QStringLiteral("G") && FSuivi.ModificationUnite) {
-        base->DebutBlocTransactionnel(true);
-        try {
-            ExecuterDossierCompte(QStringLiteral("DELETE * FROM UNITE_COMPTE WHERE CPT_CODE = :CPT_CODE"), numero);
-            if (FSuivi.QuantiteOui)
-                for (const auto& [unites, rang] : {std::pair{&FSuivi.Unites1, 1}, std::pair{&FSuivi.Unites2, 2}})
-                    for (const QString& u : *unites)
-                        ExecuterDossierCompte(QStringLiteral("INSERT INTO UNITE_COMPTE VALUES (:CPT_CODE, :AUTRE, %1)").arg(rang),
-                                              numero, u);
-        } catch (...) {
-            base->FinBlocTransactionnel();
-            throw;
-        }
-        base->FinBlocTransactionnel();
-    }
-    if (NumeroChange) {
-        // A closed table reads the new number when it is opened.
-        std::vector<TKWETable*> ouvertes;
-        for (TKWETable* t : {DataModuleBDDCompta()->TableLIGNE_ECRITURE(), DataModuleBDDCompta()->TableARCHIVAGE(),
-                             DataModuleBDDCompta()->TableARCHIVAGE_NOTES()})
-            if (t && t->Active())
-                ouvertes.push_back(t);
-        KWEBdd::RafraichirTables(ouvertes);
+        ExecuterDossierCompte(QStringLiteral("DELETE * FROM UNITE_COMPTE WHERE CPT_CODE = :CPT_CODE"), numero);
+        if (FSuivi.QuantiteOui)
+            for (const auto& [unites, rang] : {std::pair{&FSuivi.Unites1, 1}, std::pair{&FSuivi.Unites2, 2}})
+                for (const QString& u : *unites)
+                    ExecuterDossierCompte(QStringLiteral("INSERT INTO UNITE_COMPTE VALUES (:CPT_CODE, :AUTRE, %1)").arg(rang), numero, u);
     }
     // An account taken out of analytic management loses the analytic rows of its lines.
-    if (ClasseCompteAvecAnalytique(numero) && AnalytiqueActive && !CheckBoxGestionAnalytique->isChecked()
-        && EnregDetailOrigineCompte.CptAna == QStringLiteral("O")) {
+    if (AnalytiqueRetire) {
         TAttente attente(this);
         attente.setObjectName(QStringLiteral("AttenteSupAna"));
         attente.SetTitre(QStringLiteral("Patientez"));
@@ -318,7 +372,7 @@ void TFormModifCompte::SuiteEnregistrement(bool LigneEcrite, bool Creation, bool
         std::exception_ptr erreur;
         attente.SurTraitement = [&](QObject*) {
             try {
-                SupprimerAnalytiqueCompte(numero);
+                SupprimerAnalytiqueCompteDossier(numero);
             } catch (...) {
                 erreur = std::current_exception();
             }
@@ -328,24 +382,17 @@ void TFormModifCompte::SuiteEnregistrement(bool LigneEcrite, bool Creation, bool
             std::rethrow_exception(erreur);
     }
     if (FSuivi.SupprimerChampsLibres) {
-        base->DebutBlocTransactionnel(true);
-        try {
-            for (const auto& [coche, n] : {std::pair{FSuivi.ChampLibre1, 1}, std::pair{FSuivi.ChampLibre2, 2}})
-                if (!coche) {
-                    ExecuterDossierCompte(QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_CHAMP_LIBRE%1 = \"\" WHERE LE_CHAMP_LIBRE%1 "
-                                                         "<> \"\" AND CPT_CODE = :CPT_CODE")
-                                              .arg(n),
-                                          numero);
-                    ExecuterDossierCompte(QStringLiteral("UPDATE HISTO_LIGNE_ECRITURE SET HLE_CHAMP_LIBRE%1 = \"\" WHERE "
-                                                         "HLE_CHAMP_LIBRE%1 <> \"\" AND CPT_CODE = :CPT_CODE")
-                                              .arg(n),
-                                          numero);
-                }
-        } catch (...) {
-            base->FinBlocTransactionnel();
-            throw;
-        }
-        base->FinBlocTransactionnel();
+        for (const auto& [coche, n] : {std::pair{FSuivi.ChampLibre1, 1}, std::pair{FSuivi.ChampLibre2, 2}})
+            if (!coche) {
+                ExecuterDossierCompte(QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_CHAMP_LIBRE%1 = \"\" WHERE LE_CHAMP_LIBRE%1 "
+                                                     "<> \"\" AND CPT_CODE = :CPT_CODE")
+                                          .arg(n),
+                                      numero);
+                ExecuterDossierCompte(QStringLiteral("UPDATE HISTO_LIGNE_ECRITURE SET HLE_CHAMP_LIBRE%1 = \"\" WHERE "
+                                                     "HLE_CHAMP_LIBRE%1 <> \"\" AND CPT_CODE = :CPT_CODE")
+                                          .arg(n),
+                                      numero);
+            }
     }
     // The post note.
     ValiderNotePoste();
@@ -354,5 +401,39 @@ void TFormModifCompte::SuiteEnregistrement(bool LigneEcrite, bool Creation, bool
         if (pci->FieldByName(QStringLiteral("CPT_CODE"))->AsString() != numero)
             pci->FieldByName(QStringLiteral("CPT_CODE"))->SetAsString(numero);
         FrameParamCompteImmo->Valider();
+    }
+}
+
+void TFormModifCompte::SuiteEnregistrementApresValidation(bool Creation, bool NumeroChange, bool Change)
+{
+    const QString numero = EditCompte->text();
+    // Each step says what it could not do, the account itself being stored.
+    const auto etape = [&numero](const QString& NonFait, const std::function<void()>& Faire) {
+        try {
+            Faire();
+        } catch (const std::exception& e) {
+            const auto* k = dynamic_cast<const Exception*>(&e);
+            throw Exception(QStringLiteral("Le compte \"%1\" est enregistré, mais %2 :\r\n%3")
+                                .arg(numero, NonFait, k ? k->Message() : QString::fromUtf8(e.what())));
+        }
+    };
+    if (NumeroChange || Change || Creation)
+        etape(QStringLiteral("les comptes affichés n'ont pas été relus"), [] { KWEBdd::RafraichirTables({DataModuleBDDCompta()->TableCOMPTE()}); });
+    if (NumeroChange)
+        etape(QStringLiteral("les écritures affichées n'ont pas été relues sous le nouveau numéro"), [] {
+            // A closed table reads the new number when it is opened.
+            std::vector<TKWETable*> ouvertes;
+            for (TKWETable* t : {DataModuleBDDCompta()->TableLIGNE_ECRITURE(), DataModuleBDDCompta()->TableARCHIVAGE(),
+                                 DataModuleBDDCompta()->TableARCHIVAGE_NOTES()})
+                if (t && t->Active())
+                    ouvertes.push_back(t);
+            KWEBdd::RafraichirTables(ouvertes);
+        });
+    if (DossierPublieWeb(true)) {
+        etape(QStringLiteral("la copie en ligne du compte n'a pas été mise à jour"),
+              [&] { SynchroniserCompteWeb(Creation, numero, EnregDetailOrigineCompte.CptCodeNum, Change); });
+        if (ClasseCompteAvecAnalytique(numero) && AnalytiqueActive && !CheckBoxGestionAnalytique->isChecked()
+            && EnregDetailOrigineCompte.CptAna == QStringLiteral("O"))
+            etape(QStringLiteral("l'analytique du compte n'a pas été supprimée de la copie en ligne"), [&] { SupprimerAnalytiqueCompteWeb(numero); });
     }
 }
