@@ -14,7 +14,8 @@
 // Real workstations bring their own processors: each workstation process runs on a core of its
 // own (taskset), the server's threads on cores of their own, none of them shared with another:
 // KWE_BANC_COEURS_SERVEUR (default "0,1") and KWE_BANC_COEURS_POSTES (default "2,3,4,5", one core
-// per workstation, in order) name them; KWE_BANC_COEURS_POSTES=non runs everything unpinned.
+// per workstation, in order) name them; KWE_BANC_COEURS_POSTES=non, or a core the process may not
+// use, runs everything unpinned. The server's threads get their former cores back at the end.
 // Prints the figures (medians and ranges of the rounds) and the process CPU time the
 // workstations used per entry; nothing fails on a time.
 // Usage: PostesConcurrentsBench [entries per workstation (default 40)] [rounds (default 5)]
@@ -44,6 +45,7 @@
 #include <memory>
 #include <mysql.h>
 #include <optional>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <vector>
@@ -262,6 +264,19 @@ struct TCoeurs {
             return c;
         c.Serveur = qEnvironmentVariable("KWE_BANC_COEURS_SERVEUR", QStringLiteral("0,1"));
         c.Postes = postes.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        // Only cores this process may use (a machine of two cores has no core 5).
+        cpu_set_t permis;
+        CPU_ZERO(&permis);
+        if (sched_getaffinity(0, sizeof permis, &permis) != 0)
+            return TCoeurs{};
+        for (const QString& coeur : c.Serveur.split(QLatin1Char(','), Qt::SkipEmptyParts) + c.Postes) {
+            bool ok = false;
+            const int n = coeur.trimmed().toInt(&ok);
+            if (!ok || n < 0 || n >= CPU_SETSIZE || !CPU_ISSET(n, &permis)) {
+                std::printf("core %s not available: nothing pinned\n", qPrintable(coeur));
+                return TCoeurs{};
+            }
+        }
         return c;
     }
     bool Epingles() const { return !Postes.isEmpty(); }
@@ -280,8 +295,9 @@ bool Taskset(const QStringList& Arguments)
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// Every thread of the server process (its pid file, as the server names it) onto Coeurs.
-void EpinglerServeur(const kwetest::TServeurMariaDB& Serveur, const QString& Coeurs)
+// Every thread of the server process (its pid file, as the server names it) onto Coeurs; gives
+// back the process id and the cores it had.
+std::pair<qint64, QString> EpinglerServeur(const kwetest::TServeurMariaDB& Serveur, const QString& Coeurs)
 {
     MYSQL* db = mysql_init(nullptr);
     if (!mysql_real_connect(db, Serveur.Hote.toUtf8().constData(), Serveur.Utilisateur.toUtf8().constData(),
@@ -297,8 +313,17 @@ void EpinglerServeur(const kwetest::TServeurMariaDB& Serveur, const QString& Coe
     mysql_close(db);
     QFile f(fichier);
     const qint64 pid = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
-    if (pid <= 0 || !Taskset({QStringLiteral("-a"), QStringLiteral("-c"), QStringLiteral("-p"), Coeurs, QString::number(pid)}))
+    cpu_set_t avant;
+    CPU_ZERO(&avant);
+    if (pid <= 0 || sched_getaffinity(pid_t(pid), sizeof avant, &avant) != 0)
+        throw std::runtime_error("the server's process was not found");
+    QStringList anciens;
+    for (int n = 0; n < CPU_SETSIZE; ++n)
+        if (CPU_ISSET(n, &avant))
+            anciens << QString::number(n);
+    if (!Taskset({QStringLiteral("-a"), QStringLiteral("-c"), QStringLiteral("-p"), Coeurs, QString::number(pid)}))
         throw std::runtime_error("the server's threads could not be pinned to cores " + Coeurs.toStdString());
+    return {pid, anciens.join(QLatin1Char(','))};
 }
 
 struct TTour {
@@ -468,8 +493,18 @@ int main(int argc, char** argv)
             std::sscanf(f.readAll().constData(), "%lf %lf %lf", &charge[0], &charge[1], &charge[2]);
         constexpr int KPostesMax = 4;
         const TCoeurs coeurs = TCoeurs::Lire();
+        // The server's former cores given back whatever happens.
+        struct TRendre {
+            std::pair<qint64, QString> Serveur{0, QString()};
+            ~TRendre()
+            {
+                if (Serveur.first > 0)
+                    Taskset({QStringLiteral("-a"), QStringLiteral("-c"), QStringLiteral("-p"), Serveur.second,
+                             QString::number(Serveur.first)});
+            }
+        } rendre;
         if (coeurs.Epingles())
-            EpinglerServeur(*serveur, coeurs.Serveur);
+            rendre.Serveur = EpinglerServeur(*serveur, coeurs.Serveur);
         std::printf("Workstations posting at once on one dossier on MariaDB: %d entries of 3 lines each, %d rounds "
                     "(median, range); %s; load average %.2f %.2f %.2f\n",
                     ecritures, tours,
