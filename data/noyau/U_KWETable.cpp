@@ -1202,6 +1202,8 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
     }
     const auto valeursEnPlace = [&](TKWEReferenceParLigne::TLigneBrute& l, TBookmark Enreg) {
         TFieldValue* ligne = CompletedStoredRow(Enreg);
+        if (!ligne)
+            return false;
         for (size_t k = 0; k < FColonnesCompletees.size(); ++k)
             if (!valeurBrute(l, k, ligne[FColonnesCompletees[k].Colonne])) {
                 for (size_t j = 0; j <= k; ++j)
