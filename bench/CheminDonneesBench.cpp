@@ -8,7 +8,8 @@
 // batches of 50 keys on one prepared statement; and the key column, then the rows of a reader
 // walking on, by ranges of the key that double from 50 to 800 rows, as the engines fetch them for
 // dense integer keys), and the same grouped SUM. Three rounds in one process: prints each figure's
-// best round beside the best bound, and their ratio. Then a table of a key, a 40-character accented
+// best round beside the best bound, and their ratio; for the partial read, also the median and the
+// worst of the ratios of each round's figure to the same round's SELECT. Then a table of a key, a 40-character accented
 // label and two amounts read to the end in part and in full beside its plain SELECT, with the memory
 // each open holds. Process CPU time; never fails on a time.
 #include "core/U_KWEDemarrage.h"
@@ -66,7 +67,39 @@ constexpr double KNonMesure = 1e300;
 // Best of the rounds.
 struct TMeilleur {
     double Ms = KNonMesure;
-    void Garder(double v) { Ms = std::min(Ms, v); }
+    double Dernier = KNonMesure;   // the last round's
+    void Garder(double v)
+    {
+        Ms = std::min(Ms, v);
+        Dernier = v;
+    }
+};
+
+// A figure and its bound measured in the same round, round after round: the ratio's median and
+// worst over the rounds (a loaded machine slows a round's figure and bound alike).
+struct TRapports {
+    std::vector<double> Valeurs;
+    void Garder(double Ms, double Borne)
+    {
+        if (Ms < KNonMesure && Borne > 0 && Borne < KNonMesure)
+            Valeurs.push_back(Ms / Borne);
+    }
+    double Mediane() const
+    {
+        std::vector<double> v = Valeurs;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    double Pire() const { return Valeurs.empty() ? 0 : *std::max_element(Valeurs.begin(), Valeurs.end()); }
+    // "médiane x2.91, pire x3.05 sur 10 tours (visé x3 : oui)"
+    void Imprimer(const char* Nom, double Vise) const
+    {
+        if (Valeurs.empty())
+            return;
+        std::printf("  %-34s médiane x%.2f, pire x%.2f sur %zu tours (visé x%.0f : %s)\n", Nom, Mediane(), Pire(),
+                    Valeurs.size(), Vise, Mediane() <= Vise && Pire() <= Vise ? "oui" : "non");
+    }
 };
 
 struct TBornes {
@@ -284,7 +317,10 @@ void LireTout(TDataSet& t)
 // The operations measured, all of them or the one named (to profile it).
 void Mesurer(TKWEDataBase& Base, TMesures& m, const QString& Seule)
 {
-    const auto faire = [&Seule](const char* Nom) { return Seule.isEmpty() || Seule == QLatin1String(Nom); };
+    const auto faire = [&Seule](const char* Nom) {
+        return Seule.isEmpty() || Seule == QLatin1String(Nom)
+               || (Seule == QLatin1String("partielle-bornee") && QLatin1String(Nom) == QLatin1String("partielle"));
+    };
     if (faire("remplissage")) {
         KWEBdd::CreerRequete(&Base, QStringLiteral("DELETE FROM V"), false)->ExecSQL();
         auto v = Ouvrir(Base, "V", mcComplet);
@@ -331,6 +367,17 @@ void Mesurer(TKWEDataBase& Base, TMesures& m, const QString& Seule)
     }
 }
 
+// One round: the bounds (all of them, or the plain SELECT alone beside the partial read), then
+// the operations.
+void Tour(sqlite3* Brut, TKWEDataBase& Base, TBornes& b, TMesures& m, const QString& Seule)
+{
+    if (Seule.isEmpty())
+        Bornes(Brut, b);
+    else if (Seule == QLatin1String("partielle-bornee"))
+        b.LectureComplete.Garder(LireBrut(Brut, "SELECT * FROM T"));
+    Mesurer(Base, m, Seule);
+}
+
 // A figure beside its bound; with an aim (Vise > 0), whether the ratio meets it.
 void Ligne(const char* Nom, double Ms, const char* NomBorne, double Borne, double Vise)
 {
@@ -347,13 +394,14 @@ void Ligne(const char* Nom, double Ms, const char* NomBorne, double Borne, doubl
     std::printf("\n");
 }
 
-void Afficher(const char* Moteur, const TMesures& m, const TBornes& b)
+void Afficher(const char* Moteur, int Tours, const TMesures& m, const TBornes& b, const TRapports& Partielle)
 {
     std::printf("%s, %d lignes x 10 colonnes, meilleur de %d tours (ms CPU du processus ; borne sqlite3 ; rapport)\n",
-                Moteur, KLignes, KTours);
+                Moteur, KLignes, Tours);
     Ligne("remplissage Append/Post en bloc", m.Remplissage.Ms, "insertions préparées", b.Insertion.Ms, 3);
     Ligne("mcComplet ouverture + lecture", m.CompleteEtLecture.Ms, "SELECT de tout", b.LectureComplete.Ms, 3);
     Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", b.LectureComplete.Ms, 3);
+    Partielle.Imprimer("  tour par tour", 3);
     Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "clé puis lots de 50", b.LectureParLots.Ms, 3);
     Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "clé puis plages 50 à 800", b.LectureParPlages.Ms, 3);
     Ligne("requête SUM groupée", m.Somme.Ms, "même requête", b.Somme.Ms, 3);
@@ -526,6 +574,7 @@ double TasEnUsage()
 
 struct TMesuresMontants {
     TMeilleur LectureComplete, CompleteEtLecture, PartielleEtLecture;
+    TRapports RapportsComplets, RapportsPartiels;   // round by round, beside the round's SELECT
     double TasComplet = 0, TasPartiel = 0;   // MiB held by the table read to the end (the last round's)
 };
 
@@ -558,6 +607,8 @@ void MesurerMontants(TKWEDataBase& Base, sqlite3* Brut, TMesuresMontants& m)
         (mode == mcComplet ? m.CompleteEtLecture : m.PartielleEtLecture).Garder(Maintenant() - t0);
         (mode == mcComplet ? m.TasComplet : m.TasPartiel) = (TasEnUsage() - tas) / (1024.0 * 1024.0);
     }
+    m.RapportsComplets.Garder(m.CompleteEtLecture.Dernier, m.LectureComplete.Dernier);
+    m.RapportsPartiels.Garder(m.PartielleEtLecture.Dernier, m.LectureComplete.Dernier);
 }
 
 void Montants(const QString& Dossier, int Tours)
@@ -576,7 +627,9 @@ void Montants(const QString& Dossier, int Tours)
         std::printf("%s, %s (%d lignes : clé, libellé de 40 caractères accentué, 2 montants), meilleur de %d tours\n",
                     Moteur, KMontants, KLignes, Tours);
         Ligne("mcComplet ouverture + lecture", m.CompleteEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 3);
+        m.RapportsComplets.Imprimer("  tour par tour", 3);
         Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 3);
+        m.RapportsPartiels.Imprimer("  tour par tour", 3);
         std::printf("  mémoire tenue lue jusqu'au bout : mcPartiel %.1f Mio ; mcComplet %.1f Mio (visé : pas plus : %s)\n",
                     m.TasPartiel, m.TasComplet, m.TasPartiel <= m.TasComplet ? "oui" : "non");
     };
@@ -618,10 +671,11 @@ void Montants(const QString& Dossier, int Tours)
 }   // namespace
 
 // CheminDonneesBench [remplissage|complete|partielle|somme|complete-seule|partielle-seule|large|
-// large-partielle-seule|montants] [tours]: with an operation named, only that one runs (an open
-// alone for complete-seule, partielle-seule and large-partielle-seule), ten rounds or the number
-// given, without the bounds (to profile it); "montants" runs the table of labels and amounts alone,
-// with its bound.
+// large-partielle-seule|partielle-bornee|montants] [tours]: with an operation named, only that one
+// runs (an open alone for complete-seule, partielle-seule and large-partielle-seule), ten rounds or
+// the number given, without the bounds (to profile it); "partielle-bornee" runs the partial read
+// beside the plain SELECT, and "montants" the table of labels and amounts alone with its bound,
+// each printing the ratio's median and worst over the rounds.
 int main(int argc, char** argv)
 {
     InitialiserTasProcessus();
@@ -631,7 +685,7 @@ int main(int argc, char** argv)
     TKWEEtatDAL::Instance().Demarrer();
     QTemporaryDir dossier;
     if (seule == QLatin1String("montants")) {
-        Montants(dossier.path(), argc > 2 ? tours : KTours);
+        Montants(dossier.path(), tours);
         TKWEEtatDAL::Instance().Arreter();
         return 0;
     }
@@ -658,13 +712,13 @@ int main(int argc, char** argv)
         sqlite3_open(fichier.toUtf8().constData(), &brut);
         TBornes bornes;
         TMesures mesures;
+        TRapports partielle;
         for (int tour = 0; tour < tours; ++tour) {
-            if (seule.isEmpty())
-                Bornes(brut, bornes);
-            Mesurer(*base, mesures, seule);
+            Tour(brut, *base, bornes, mesures, seule);
+            partielle.Garder(mesures.PartielleEtLecture.Dernier, bornes.LectureComplete.Dernier);
         }
         sqlite3_close(brut);
-        Afficher("Moteur SQLite", mesures, bornes);
+        Afficher("Moteur SQLite", tours, mesures, bornes, partielle);
     }
     // Jet stand-in: the raw bound runs on the stand-in's own connection to the file.
     {
@@ -680,12 +734,12 @@ int main(int argc, char** argv)
         }
         TBornes bornes;
         TMesures mesures;
+        TRapports partielle;
         for (int tour = 0; tour < tours; ++tour) {
-            if (seule.isEmpty())
-                Bornes(jet->Connexion(), bornes);
-            Mesurer(*base, mesures, seule);
+            Tour(jet->Connexion(), *base, bornes, mesures, seule);
+            partielle.Garder(mesures.PartielleEtLecture.Dernier, bornes.LectureComplete.Dernier);
         }
-        Afficher("Moteur Jet", mesures, bornes);
+        Afficher("Moteur Jet", tours, mesures, bornes, partielle);
     }
     if (seule.isEmpty() || seule == QLatin1String("large") || seule == QLatin1String("large-partielle-seule"))
         Large(dossier.path(), seule.isEmpty() || seule == QLatin1String("large") ? KTours : tours,

@@ -13,7 +13,8 @@
 // library (each statement prepared once and run with its values bound, as the builder's online
 // statements go), one transaction of the copy per entry. The server's counters (statements,
 // prepared runs, commits) are printed per entry for both.
-// Prints the figures; never fails on a time.
+// Prints the figures (elapsed time, and the process CPU time of every thread, the worker's
+// included); never fails on a time.
 // Usage: GenererEcritureBench [entries (default 50)] [lines per entry (default 10)] [lignes|travailleur]
 // (the last one measures one way of applying the balance only, for a profile)
 #include "MariaDBBrut.h"
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mysql.h>
 #include <optional>
 #include <stdexcept>
@@ -44,6 +46,14 @@ namespace {
 
 using THorloge = std::chrono::steady_clock;
 double Secondes(THorloge::time_point Debut) { return std::chrono::duration<double>(THorloge::now() - Debut).count(); }
+
+// The process CPU time so far (every thread), in seconds.
+double Processeur()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 // 50 entries by default, so that the sanitized build runs both cases in well under a minute; the
 // full measure is "GenererEcritureBench 10000".
@@ -63,6 +73,7 @@ double Generateur(bool Travailleur)
     g.SetBalanceThreadSecondaire(Travailleur);
     const quint64 validations = TJetBase::NbValidations();
     const auto debut = THorloge::now();
+    const double processeur = Processeur();
     for (int i = 0; i < NbEcritures; ++i) {
         if (g.InitEcriture(2022, uint8_t(3 + i % 10), QLatin1Char('E'), QStringLiteral("OD"), false, QString(),
                            QString(), TEcrStatut::tesDefaut, 0, 0)
@@ -84,10 +95,10 @@ double Generateur(bool Travailleur)
     if (g.ThreadBalanceCpt())
         g.ThreadBalanceCpt()->AttendreFin();
     const double s = Secondes(debut);
-    std::printf("  generator, balance %s: %d entries of %d lines: %.3f s (%d refusals), %.1f durable commits per "
-                "entry\n",
+    std::printf("  generator, balance %s: %d entries of %d lines: %.3f s (%d refusals), CPU %.3f s, %.1f durable "
+                "commits per entry\n",
                 Travailleur ? "through the worker" : "with the lines", NbEcritures, NbLignesParEcriture, s, refus,
-                double(TJetBase::NbValidations() - validations) / std::max(1, NbEcritures));
+                Processeur() - processeur, double(TJetBase::NbValidations() - validations) / std::max(1, NbEcritures));
     return s;
 }
 
@@ -152,6 +163,7 @@ double Brut(const QString& Fichier, TMySQLBrut* EnLigne = nullptr)
 {
     kwebench::TSqlite s(Fichier);
     const auto debut = THorloge::now();
+    const double processeur = Processeur();
     sqlite3_stmt* ecr = s.Preparer("INSERT INTO ECRITURE (ECR_ANNEE, ECR_MOIS, ECR_MON, JNL_CODE, ECR_EXT) VALUES "
                                    "(?, ?, 'E', 'OD', 0)");
     sqlite3_stmt* lgn = s.Preparer("INSERT INTO LIGNE_ECRITURE (ECR_CODE, LE_JOUR, LE_PIECE, LE_LIB, CPT_CODE, "
@@ -224,6 +236,7 @@ double Brut(const QString& Fichier, TMySQLBrut* EnLigne = nullptr)
     for (sqlite3_stmt* st : {ecr, lgn, bal})
         sqlite3_finalize(st);
     const double r = Secondes(debut);
+    std::printf("  lower bound's CPU %.3f s\n", Processeur() - processeur);
     std::printf(EnLigne ? "  lower bound, the same rows and balance updates raw through sqlite3 and the same online rows "
                           "and balance updates raw through the MariaDB client (statements prepared once, values bound), one "
                           "transaction of each per entry: %.3f s\n"

@@ -1,5 +1,5 @@
 // Benchmark of workstations posting at the same time on one dossier whose base is a schema of the
-// MariaDB server: one, two and three real processes each post the same number of entries (40 by
+// MariaDB server: one to four real processes each post the same number of entries (40 by
 // default) of three lines on one account pair (607000 and 445660 debited, 401100 credited)
 // through the direct builder, the balance movements applied with the lines, then through the
 // builder's balance worker (its lots applied before the workstation's time stops). For each, on a
@@ -10,8 +10,14 @@
 // Beside them, the lower bound measured in the same run: the same processes sending the same work
 // raw through the MariaDB client, each entry one transaction (the balance semaphore's lock, its
 // row read, inserted and deleted, the header, the three lines, the three balance updates, the
-// commit), one, two and three at a time.
-// Prints the figures (medians and ranges of the rounds); nothing fails on a time.
+// commit), one to four at a time.
+// Real workstations bring their own processors: each workstation process runs on a core of its
+// own (taskset), the server's threads on cores of their own, none of them shared with another:
+// KWE_BANC_COEURS_SERVEUR (default "0,1") and KWE_BANC_COEURS_POSTES (default "2,3,4,5", one core
+// per workstation, in order) name them; KWE_BANC_COEURS_POSTES=non, or a core the process may not
+// use, runs everything unpinned. The server's threads get their former cores back at the end.
+// Prints the figures (medians and ranges of the rounds) and the process CPU time the
+// workstations used per entry; nothing fails on a time.
 // Usage: PostesConcurrentsBench [entries per workstation (default 40)] [rounds (default 5)]
 #include "MariaDBBrut.h"
 #include "accounting/donnees/D_BDDCompta.h"
@@ -39,7 +45,9 @@
 #include <memory>
 #include <mysql.h>
 #include <optional>
+#include <sched.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -105,6 +113,14 @@ bool Saisir(TGenererEcriture& G, int Montant)
 // Posts KWE_BANC_ECRITURES entries through the direct builder (its worker with
 // KWE_BANC_TRAVAILLEUR=1) once the start file is there; prints "fin <ms since 1970> refus <n>".
 // An entry refused is posted again (each refusal counted).
+// The process CPU time used so far, in milliseconds (every thread, the worker's too).
+double TempsProcesseurMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
 int Poste(const kwetest::TServeurMariaDB& Serveur)
 {
     TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr());
@@ -120,6 +136,7 @@ int Poste(const kwetest::TServeurMariaDB& Serveur)
     std::printf("pret\n");
     std::fflush(stdout);
     AttendreDepart(qEnvironmentVariable("KWE_BANC_DEPART"));
+    const double processeur = TempsProcesseurMs();
     int refus = 0;
     for (int i = 0; i < ecritures; ++i) {
         for (int essai = 1;; ++essai) {
@@ -145,7 +162,7 @@ int Poste(const kwetest::TServeurMariaDB& Serveur)
     }
     if (g->ThreadBalanceCpt())
         g->ThreadBalanceCpt()->AttendreFin();
-    std::printf("fin %lld refus %d\n", static_cast<long long>(Maintenant()), refus);
+    std::printf("fin %lld refus %d cpu %.1f\n", static_cast<long long>(Maintenant()), refus, TempsProcesseurMs() - processeur);
     std::fflush(stdout);
     g.reset();
     return 0;
@@ -185,6 +202,7 @@ int PosteBrut(const kwetest::TServeurMariaDB& Serveur)
     std::printf("pret\n");
     std::fflush(stdout);
     AttendreDepart(qEnvironmentVariable("KWE_BANC_DEPART"));
+    const double processeur = TempsProcesseurMs();
     for (int i = 0; i < ecritures; ++i) {
         const double m = premier + i, tva = double((premier + i) / 5);
         executer(QStringLiteral("START TRANSACTION"));
@@ -205,7 +223,7 @@ int PosteBrut(const kwetest::TServeurMariaDB& Serveur)
         executer(QStringLiteral("COMMIT"));
         executer(QStringLiteral("DO RELEASE_LOCK(%1)").arg(verrou));
     }
-    std::printf("fin %lld refus 0\n", static_cast<long long>(Maintenant()));
+    std::printf("fin %lld refus 0 cpu %.1f\n", static_cast<long long>(Maintenant()), TempsProcesseurMs() - processeur);
     std::fflush(stdout);
     mysql_close(db);
     return 0;
@@ -234,8 +252,83 @@ struct TCompteurs {
     }
 };
 
+// The cores of the run: the server's and one per workstation (empty: unpinned).
+struct TCoeurs {
+    QString Serveur;
+    QStringList Postes;
+    static TCoeurs Lire()
+    {
+        TCoeurs c;
+        const QString postes = qEnvironmentVariable("KWE_BANC_COEURS_POSTES", QStringLiteral("2,3,4,5"));
+        if (postes == QLatin1String("non"))
+            return c;
+        c.Serveur = qEnvironmentVariable("KWE_BANC_COEURS_SERVEUR", QStringLiteral("0,1"));
+        c.Postes = postes.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        // Only cores this process may use (a machine of two cores has no core 5).
+        cpu_set_t permis;
+        CPU_ZERO(&permis);
+        if (sched_getaffinity(0, sizeof permis, &permis) != 0)
+            return TCoeurs{};
+        for (const QString& coeur : c.Serveur.split(QLatin1Char(','), Qt::SkipEmptyParts) + c.Postes) {
+            bool ok = false;
+            const int n = coeur.trimmed().toInt(&ok);
+            if (!ok || n < 0 || n >= CPU_SETSIZE || !CPU_ISSET(n, &permis)) {
+                std::printf("core %s not available: nothing pinned\n", qPrintable(coeur));
+                return TCoeurs{};
+            }
+        }
+        return c;
+    }
+    bool Epingles() const { return !Postes.isEmpty(); }
+};
+
+// Runs taskset with Arguments (ten seconds at most); false when it failed.
+bool Taskset(const QStringList& Arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("taskset"), Arguments);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return false;
+    }
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Every thread of the server process (its pid file, as the server names it) onto Coeurs; gives
+// back the process id and the cores it had.
+std::pair<qint64, QString> EpinglerServeur(const kwetest::TServeurMariaDB& Serveur, const QString& Coeurs)
+{
+    MYSQL* db = mysql_init(nullptr);
+    if (!mysql_real_connect(db, Serveur.Hote.toUtf8().constData(), Serveur.Utilisateur.toUtf8().constData(),
+                            Serveur.MotDePasse.toUtf8().constData(), nullptr, unsigned(Serveur.Port), nullptr, 0))
+        throw std::runtime_error(mysql_error(db));
+    QString fichier;
+    if (mysql_query(db, "SELECT @@pid_file") == 0) {
+        MYSQL_RES* r = mysql_store_result(db);
+        if (MYSQL_ROW l = mysql_fetch_row(r); l && l[0])
+            fichier = QString::fromUtf8(l[0]);
+        mysql_free_result(r);
+    }
+    mysql_close(db);
+    QFile f(fichier);
+    const qint64 pid = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+    cpu_set_t avant;
+    CPU_ZERO(&avant);
+    if (pid <= 0 || sched_getaffinity(pid_t(pid), sizeof avant, &avant) != 0)
+        throw std::runtime_error("the server's process was not found");
+    QStringList anciens;
+    for (int n = 0; n < CPU_SETSIZE; ++n)
+        if (CPU_ISSET(n, &avant))
+            anciens << QString::number(n);
+    if (!Taskset({QStringLiteral("-a"), QStringLiteral("-c"), QStringLiteral("-p"), Coeurs, QString::number(pid)}))
+        throw std::runtime_error("the server's threads could not be pinned to cores " + Coeurs.toStdString());
+    return {pid, anciens.join(QLatin1Char(','))};
+}
+
 struct TTour {
     double EcrituresParSeconde = 0;
+    double ProcesseurParEcriture = 0;   // the workstations' CPU ms per entry
     int Refus = 0;
     double Interblocages = 0, AttentesVerrou = 0;
     bool BalanceEgale = true;
@@ -258,7 +351,8 @@ bool BalanceEgaleAuxLignes()
 }
 
 // One round: Postes processes of Role on a dossier of their own.
-TTour Tour(const kwetest::TServeurMariaDB& Serveur, const char* Role, int Postes, bool Travailleur, int Ecritures)
+TTour Tour(const kwetest::TServeurMariaDB& Serveur, const TCoeurs& Coeurs, const char* Role, int Postes, bool Travailleur,
+           int Ecritures)
 {
     TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr(), kwebases::TMoteurBase::MariaDB,
                      Serveur);
@@ -290,7 +384,11 @@ TTour Tour(const kwetest::TServeurMariaDB& Serveur, const char* Role, int Postes
         env.insert(QStringLiteral("KWE_BANC_PREMIER"), QString::number(1000 * (i + 1)));
         env.insert(QStringLiteral("KWE_BANC_TRAVAILLEUR"), Travailleur ? QStringLiteral("1") : QStringLiteral("0"));
         p->setProcessEnvironment(env);
-        p->start(QCoreApplication::applicationFilePath(), {});
+        if (Coeurs.Epingles())
+            p->start(QStringLiteral("taskset"), {QStringLiteral("-c"), Coeurs.Postes[i % Coeurs.Postes.size()],
+                                                 QCoreApplication::applicationFilePath()});
+        else
+            p->start(QCoreApplication::applicationFilePath(), {});
         postes.push_back(std::move(p));
     }
     // All ready, then all go at once.
@@ -309,10 +407,11 @@ TTour Tour(const kwetest::TServeurMariaDB& Serveur, const char* Role, int Postes
         if (!p->waitForFinished(600000))
             p->kill();
         const QList<QByteArray> mots = p->readAllStandardOutput().trimmed().split(' ');
-        if (p->exitCode() != 0 || mots.size() < 4 || mots[0] != "fin")
+        if (p->exitCode() != 0 || mots.size() < 6 || mots[0] != "fin")
             throw std::runtime_error("a workstation failed: " + p->readAllStandardError().toStdString());
         fin = std::max(fin, mots[1].toLongLong());
         t.Refus += mots[3].toInt();
+        t.ProcesseurParEcriture += mots[5].toDouble() / (double(Postes) * Ecritures);
     }
     const TCompteurs apres = TCompteurs::Lire(Serveur);
     t.EcrituresParSeconde = double(Postes * Ecritures) / (double(std::max<qint64>(1, fin - debut)) / 1000.0);
@@ -332,18 +431,21 @@ double Mediane(std::vector<double> V)
 // deadlocks and lock waits summed.
 struct TMesure {
     std::vector<double> Debits;
+    std::vector<double> Processeur;   // the workstations' CPU ms per entry, by round
     int Refus = 0;
     double Interblocages = 0, AttentesVerrou = 0;
     bool BalanceEgale = true;
     double Mediane() const { return ::Mediane(Debits); }
 };
 
-TMesure Mesurer(const kwetest::TServeurMariaDB& Serveur, const char* Role, int Postes, bool Travailleur, int Ecritures, int Tours)
+TMesure Mesurer(const kwetest::TServeurMariaDB& Serveur, const TCoeurs& Coeurs, const char* Role, int Postes, bool Travailleur,
+                int Ecritures, int Tours)
 {
     TMesure m;
     for (int i = 0; i < Tours; ++i) {
-        const TTour t = Tour(Serveur, Role, Postes, Travailleur, Ecritures);
+        const TTour t = Tour(Serveur, Coeurs, Role, Postes, Travailleur, Ecritures);
         m.Debits.push_back(t.EcrituresParSeconde);
+        m.Processeur.push_back(t.ProcesseurParEcriture);
         m.Refus += t.Refus;
         m.Interblocages += t.Interblocages;
         m.AttentesVerrou += t.AttentesVerrou;
@@ -360,6 +462,7 @@ void Imprimer(const char* Quoi, int Postes, const TMesure& M, const TMesure& Seu
                 Seul.Mediane());
     if (Borne)
         std::printf(", bound %.1f entries/s (%.2f of it)", Borne->Mediane(), Borne->Mediane() > 0 ? M.Mediane() / Borne->Mediane() : 0.0);
+    std::printf(", CPU %.2f ms/entry", ::Mediane(M.Processeur));
     std::printf(", %d refused, server deadlocks %.0f, row lock waits %.0f, balance %s\n", M.Refus, M.Interblocages,
                 M.AttentesVerrou, M.BalanceEgale ? "= lines" : "DIFFERS FROM THE LINES");
 }
@@ -388,20 +491,38 @@ int main(int argc, char** argv)
         double charge[3] = {0, 0, 0};
         if (QFile f(QStringLiteral("/proc/loadavg")); f.open(QIODevice::ReadOnly))
             std::sscanf(f.readAll().constData(), "%lf %lf %lf", &charge[0], &charge[1], &charge[2]);
+        constexpr int KPostesMax = 4;
+        const TCoeurs coeurs = TCoeurs::Lire();
+        // The server's former cores given back whatever happens.
+        struct TRendre {
+            std::pair<qint64, QString> Serveur{0, QString()};
+            ~TRendre()
+            {
+                if (Serveur.first > 0)
+                    Taskset({QStringLiteral("-a"), QStringLiteral("-c"), QStringLiteral("-p"), Serveur.second,
+                             QString::number(Serveur.first)});
+            }
+        } rendre;
+        if (coeurs.Epingles())
+            rendre.Serveur = EpinglerServeur(*serveur, coeurs.Serveur);
         std::printf("Workstations posting at once on one dossier on MariaDB: %d entries of 3 lines each, %d rounds "
-                    "(median, range); load average %.2f %.2f %.2f\n",
-                    ecritures, tours, charge[0], charge[1], charge[2]);
-        TMesure bornes[3];
-        for (int n = 1; n <= 3; ++n) {
-            bornes[n - 1] = Mesurer(*serveur, "brut", n, false, ecritures, tours);
+                    "(median, range); %s; load average %.2f %.2f %.2f\n",
+                    ecritures, tours,
+                    coeurs.Epingles() ? qPrintable(QStringLiteral("server on cores %1, workstations on cores %2")
+                                                       .arg(coeurs.Serveur, coeurs.Postes.join(QLatin1Char(' '))))
+                                      : "no core pinned",
+                    charge[0], charge[1], charge[2]);
+        TMesure bornes[KPostesMax];
+        for (int n = 1; n <= KPostesMax; ++n) {
+            bornes[n - 1] = Mesurer(*serveur, coeurs, "brut", n, false, ecritures, tours);
             Imprimer("bound (raw client statements)", n, bornes[n - 1], bornes[0], nullptr);
         }
         for (const bool travailleur : {false, true}) {
             const char* quoi = travailleur ? "builder, balance through the worker" : "builder, balance with the lines";
-            const TMesure seul = Mesurer(*serveur, "poste", 1, travailleur, ecritures, tours);
+            const TMesure seul = Mesurer(*serveur, coeurs, "poste", 1, travailleur, ecritures, tours);
             Imprimer(quoi, 1, seul, seul, &bornes[0]);
-            for (int n = 2; n <= 3; ++n)
-                Imprimer(quoi, n, Mesurer(*serveur, "poste", n, travailleur, ecritures, tours), seul, &bornes[n - 1]);
+            for (int n = 2; n <= KPostesMax; ++n)
+                Imprimer(quoi, n, Mesurer(*serveur, coeurs, "poste", n, travailleur, ecritures, tours), seul, &bornes[n - 1]);
         }
         if (QFile f(QStringLiteral("/proc/loadavg")); f.open(QIODevice::ReadOnly))
             std::sscanf(f.readAll().constData(), "%lf %lf %lf", &charge[0], &charge[1], &charge[2]);

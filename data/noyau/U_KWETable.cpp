@@ -158,24 +158,24 @@ bool TexteUtf8Repris(const char* Texte, int Octets, TFieldType TypeSource, int T
 // A stored value of a reference column of the same type (see TypeReprisTelQuel) taken over as
 // the conversion of its value would give it: false when it is not held in the form the
 // conversion gives back (it then goes through the conversion, with its checks).
-bool ValeurRepriseTelleQuelle(TFieldType Type, const TFieldValue& Source, TFieldValue& Valeur)
+bool ValeurTenueTelleQuelle(TFieldType Type, const TFieldValue& Source)
 {
-    if (IsNullValue(Source)) {
-        Valeur = TFieldValue();
+    if (IsNullValue(Source))
         return true;
-    }
-    if (const double* d = std::get_if<double>(&Source)) {
-        if (Type != ftFloat && Type != ftDateTime)
-            return false;
-        Valeur = *d;
-        return true;
-    }
+    if (std::holds_alternative<double>(Source))
+        return Type == ftFloat || Type == ftDateTime;
     const int64_t* i = std::get_if<int64_t>(&Source);
     if (!i || Type == ftFloat || Type == ftDateTime)
         return false;
-    if (Type == ftBoolean ? *i != 0 && *i != 1 : !EntierTenuParType(Type, *i))
+    return Type == ftBoolean ? *i == 0 || *i == 1 : EntierTenuParType(Type, *i);
+}
+
+// The same, the value copied into Valeur.
+bool ValeurRepriseTelleQuelle(TFieldType Type, const TFieldValue& Source, TFieldValue& Valeur)
+{
+    if (!ValeurTenueTelleQuelle(Type, Source))
         return false;
-    Valeur = *i;
+    Valeur = Source;
     return true;
 }
 }   // namespace
@@ -1146,44 +1146,70 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
                 return false;
         return true;
     };
-    // The values of the row's completed columns into colonnes, from the engine's row: false when
-    // one of them is not taken over as it is.
+    // The value of the row's k-th completed column into v (null before), from the engine's row:
+    // false when it is not taken over as it is.
+    const auto valeurBrute = [&](TKWEReferenceParLigne::TLigneBrute& l, size_t k, TFieldValue& v) {
+        const TColonneCompletee& c = FColonnesCompletees[k];
+        bool ok = false;
+        if (c.Genre == TColonneCompletee::gcCopie) {
+            ok = l.Valeur(c.Reference, &v) && ValeurTenueTelleQuelle(sources[k]->DataType(), v);
+        } else if (c.Genre == TColonneCompletee::gcTexte) {
+            const char* texte = nullptr;
+            int octets = 0;
+            ok = l.Utf8(c.Reference, texte, octets)
+                 && TexteUtf8Repris(texte, octets, sources[k]->DataType(), sources[k]->Size(), c.Rogner, c.Taille, v);
+            if (!ok) {
+                TFieldValue stockee;
+                ok = l.Valeur(c.Reference, &stockee) && TexteRepris(stockee, c.Rogner, c.Taille, v);
+            }
+        } else if (c.Genre == TColonneCompletee::gcConversion && TypeNonTexte(sources[k]->DataType())) {
+            // The engine's value of a field that is not a text: its stored value as a variant.
+            // A value the field refuses goes through the reference's fields, which fail first
+            // on a value of another column that they refuse.
+            TFieldValue stockee;
+            if (l.Valeur(c.Reference, &stockee)) {
+                try {
+                    v = Fields()[c.Champ]->ConvertVariant(IsNullValue(stockee) ? Variant::Null()
+                                                                               : sources[k]->StoredValueAsVariant(stockee));
+                    ok = true;
+                } catch (const std::exception&) {
+                }
+            }
+        }
+        return ok;
+    };
+    // The values of the row's completed columns into colonnes: false when one of them is not
+    // taken over as it is.
     const auto valeursBrutes = [&](TKWEReferenceParLigne::TLigneBrute& l) {
         colonnes.clear();
         for (size_t k = 0; k < FColonnesCompletees.size(); ++k) {
-            const TColonneCompletee& c = FColonnesCompletees[k];
             TFieldValue v;
-            bool ok = false;
-            if (c.Genre == TColonneCompletee::gcCopie) {
-                TFieldValue stockee;
-                ok = l.Valeur(c.Reference, &stockee) && ValeurRepriseTelleQuelle(sources[k]->DataType(), stockee, v);
-            } else if (c.Genre == TColonneCompletee::gcTexte) {
-                const char* texte = nullptr;
-                int octets = 0;
-                ok = l.Utf8(c.Reference, texte, octets)
-                     && TexteUtf8Repris(texte, octets, sources[k]->DataType(), sources[k]->Size(), c.Rogner, c.Taille, v);
-                if (!ok) {
-                    TFieldValue stockee;
-                    ok = l.Valeur(c.Reference, &stockee) && TexteRepris(stockee, c.Rogner, c.Taille, v);
-                }
-            } else if (c.Genre == TColonneCompletee::gcConversion && TypeNonTexte(sources[k]->DataType())) {
-                // The engine's value of a field that is not a text: its stored value as a variant.
-                // A value the field refuses goes through the reference's fields, which fail first
-                // on a value of another column that they refuse.
-                TFieldValue stockee;
-                if (l.Valeur(c.Reference, &stockee)) {
-                    try {
-                        v = Fields()[c.Champ]->ConvertVariant(IsNullValue(stockee) ? Variant::Null()
-                                                                                   : sources[k]->StoredValueAsVariant(stockee));
-                        ok = true;
-                    } catch (const std::exception&) {
-                    }
-                }
-            }
-            if (!ok)
+            if (!valeurBrute(l, k, v))
                 return false;
-            colonnes.emplace_back(c.Colonne, std::move(v));
+            colonnes.emplace_back(FColonnesCompletees[k].Colonne, std::move(v));
         }
+        return true;
+    };
+    // Columns that no index, range, link or filter reads: each value is converted once, straight
+    // into its column of the record's row, made complete first. A value not taken over as it
+    // is leaves the columns null again, for the row to go through the reference's fields.
+    bool enPlace = false;
+    if (directe) {
+        std::vector<int> ecrites;
+        for (const TColonneCompletee& c : FColonnesCompletees)
+            ecrites.push_back(c.Colonne);
+        enPlace = StoredValuesInPlace(ecrites);
+    }
+    const auto valeursEnPlace = [&](TKWEReferenceParLigne::TLigneBrute& l, TBookmark Enreg) {
+        TFieldValue* ligne = CompletedStoredRow(Enreg);
+        if (!ligne)
+            return false;
+        for (size_t k = 0; k < FColonnesCompletees.size(); ++k)
+            if (!valeurBrute(l, k, ligne[FColonnesCompletees[k].Colonne])) {
+                for (size_t j = 0; j <= k; ++j)
+                    ligne[FColonnesCompletees[j].Colonne] = TFieldValue();
+                return false;
+            }
         return true;
     };
     const auto completer = [&] {
@@ -1246,8 +1272,9 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
             throw TKWEDALException(QStringLiteral("Données incorrectes renvoyées par le moteur  !"));
         }
         const TBookmark enreg = liste[trouvee].Enreg;
-        if (l && valeursBrutes(*l)) {
-            SetStoredValues(enreg, colonnes);
+        if (l && (enPlace ? valeursEnPlace(*l, enreg) : valeursBrutes(*l))) {
+            if (!enPlace)
+                SetStoredValues(enreg, colonnes);
             SetRecordTag(enreg, 1);
             liste[trouvee].Completee = true;
             suivante = trouvee + 1;

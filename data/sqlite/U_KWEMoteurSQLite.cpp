@@ -14,10 +14,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <sqlite3.h>
 
@@ -225,9 +227,21 @@ bool LireDate(const TCellule& c, TDateTime& Resultat)
         Resultat = c.Reel();
         return true;
     }
-    // The parts are read in place (views of the text), without a copy each.
-    const QString texte = c.Texte();
-    const QStringView t = QStringView(texte).trimmed();
+    // The parts are read in place (views of the text), without a copy each; a short text in
+    // ASCII, as the base writes its dates, is widened on the stack instead of being decoded.
+    const char* octets = c.OctetsTexte();
+    const int n0 = octets ? c.NbOctets() : 0;
+    char16_t court[32];
+    QString texte;
+    QStringView t;
+    if (octets && n0 <= int(std::size(court))
+        && std::all_of(octets, octets + n0, [](char x) { return static_cast<unsigned char>(x) < 0x80; })) {
+        std::copy(octets, octets + n0, court);
+        t = QStringView(court, n0).trimmed();
+    } else {
+        texte = octets ? QString::fromUtf8(octets, n0) : QString();
+        t = QStringView(texte).trimmed();
+    }
     int a = 0, m = 0, j = 0, h = 0, n = 0, sec = 0;
     TDateTime date = 0, heure = 0;
     if (t.size() >= 10 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-')) {

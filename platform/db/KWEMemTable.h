@@ -142,6 +142,13 @@ public:
     // reads are written in place; otherwise the record is stored again as SetStoredValue does.
     // Meant for loaders that complete records read in part.
     void SetStoredValues(TBookmark b, std::vector<std::pair<int, TFieldValue>>& columns);
+    // Whether SetStoredValues writes these columns in place (none of them read by a maintained
+    // index, the range, the master link, or a filter), as long as those stay as they are.
+    bool StoredValuesInPlace(const std::vector<int>& columns) const;
+    // The values of a record, its row made complete first: a loader that completes records
+    // read in part, on columns that StoredValuesInPlace accepts, converts each value straight
+    // into its column there. Good until the record is stored again.
+    TFieldValue* CompletedStoredRow(TBookmark b);
     // Removes a stored record (no event, no check), as a delete of it would.
     void RemoveStoredRecord(TBookmark b);
     // Guards the in-memory data for a thread that works on it (Lock nests within one thread).
@@ -236,6 +243,8 @@ private:
     void RebuildView();
     void ApplyMasterRange();
     void ReorderAfterIndexChange();
+    // Whether a column of a record is read by no maintained index nor the master link.
+    bool StoredColumnInPlace(int column) const;
     std::vector<TFieldValue> KeyFromVariants(const std::vector<Variant>& values) const;
     // Position of the first visible record whose key is not below the probe (count of parts).
     int LowerBound(const std::vector<TFieldValue>& key) const;

@@ -5,6 +5,39 @@
 
 using namespace kwememtable;
 
+bool TKWEMemTable::StoredColumnInPlace(int column) const
+{
+    const TStore& s = *FStore;
+    // The indexes AllIndexes gives (maintained ones), looked at in place.
+    const auto indexe = [column](const TMemIndex* ix) {
+        return ix && std::any_of(ix->Parts.begin(), ix->Parts.end(), [column](const TKeyPart& p) { return p.Column == column; });
+    };
+    if (indexe(s.RowOrder.get()) || indexe(s.Sort.get()))
+        return false;
+    if (FEnableIndexes)
+        for (const auto& ix : s.Named)
+            if (ix->Built && indexe(ix.get()))
+                return false;
+    return std::find(s.MasterColumns.begin(), s.MasterColumns.end(), column) == s.MasterColumns.end();
+}
+
+bool TKWEMemTable::StoredValuesInPlace(const std::vector<int>& columns) const
+{
+    if (FilterActive() || FRangeActive || BulkLoading())
+        return false;
+    return std::all_of(columns.begin(), columns.end(), [this](int c) { return StoredColumnInPlace(c); });
+}
+
+TFieldValue* TKWEMemTable::CompletedStoredRow(TBookmark b)
+{
+    TStore& s = *FStore;
+    TMemRecord* r = s.Rec(b);
+    if (!r)
+        DatabaseError(QStringLiteral("Enregistrement non trouvé"));
+    s.Pool.Complete(r);
+    return r->Values.Stored() == 0 ? nullptr : &r->Values[0];
+}
+
 void TKWEMemTable::SetStoredValues(TBookmark b, std::vector<std::pair<int, TFieldValue>>& columns)
 {
     TStore& s = *FStore;
@@ -14,23 +47,10 @@ void TKWEMemTable::SetStoredValues(TBookmark b, std::vector<std::pair<int, TFiel
     // A column that decides where the record sits or whether it is visible goes through the
     // full store, which moves the record in every tree and view.
     bool enPlace = !FilterActive() && !FRangeActive && !BulkLoading();
-    if (enPlace) {
-        // The indexes AllIndexes gives (maintained ones), looked at in place.
-        const auto indexe = [](const TMemIndex* ix, int colonne) {
-            return ix && std::any_of(ix->Parts.begin(), ix->Parts.end(), [colonne](const TKeyPart& p) { return p.Column == colonne; });
-        };
-        for (const auto& [colonne, valeur] : columns) {
-            bool lue = indexe(s.RowOrder.get(), colonne) || indexe(s.Sort.get(), colonne);
-            if (FEnableIndexes)
-                for (const auto& ix : s.Named)
-                    lue = lue || (ix->Built && indexe(ix.get(), colonne));
-            for (int m : s.MasterColumns)
-                lue = lue || m == colonne;
-            if (lue)
-                enPlace = false;
-            if (colonne < 0 || size_t(colonne) >= r->Values.size())
-                DatabaseError(QStringLiteral("Enregistrement non trouvé"));
-        }
+    for (const auto& [colonne, valeur] : columns) {
+        if (colonne < 0 || size_t(colonne) >= r->Values.size())
+            DatabaseError(QStringLiteral("Enregistrement non trouvé"));
+        enPlace = enPlace && StoredColumnInPlace(colonne);
     }
     if (enPlace) {
         s.Pool.Complete(r);

@@ -401,4 +401,33 @@ INSTANTIATE_TEST_SUITE_P(Moteurs, ValeurEtrangere,
                                            CasEtranger{"SQLiteTexteDansUnMontant", Moteur::SQLite, "VAL_MONT", true, true}),
                          [](const ::testing::TestParamInfo<CasEtranger>& i) { return i.param.Nom; });
 
+// A number written as a text into a whole number's column, which the raw row does not take over
+// but the field's conversion accepts: in the first batch and in a later one the row reads whole,
+// its other columns as written (those the completion took over before it included).
+class TexteNumerique : public ::testing::TestWithParam<CasMoteur> {};
+
+TEST_P(TexteNumerique, LigneEntiereDansLePremierLotEtDansUnAutre)
+{
+    Base b(GetParam().M);
+    const int ids[] = {2, 250};
+    for (const int id : ids)
+        b.EcrireBrut("VAL_QTE", id, [](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, "12", -1, SQLITE_STATIC); });
+    auto t = Base::Table(*b.Principale, mcPartiel);
+    int lues = 0;
+    for (t->First(); !t->Eof(); t->Next()) {
+        const int id = t->FieldByName(QStringLiteral("VAL_ID"))->AsInteger();
+        CasValeurs c = CasDe(id);
+        if (id == ids[0] || id == ids[1]) {
+            c.Qte = 12;
+            ++lues;
+        }
+        Verifier(*t, c, true, QStringLiteral("ligne %1").arg(id));
+    }
+    EXPECT_EQ(lues, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moteurs, TexteNumerique,
+                         ::testing::Values(CasMoteur{"Jet", Moteur::Jet, true}, CasMoteur{"SQLite", Moteur::SQLite, true}),
+                         [](const ::testing::TestParamInfo<CasMoteur>& i) { return i.param.Nom; });
+
 }   // namespace kwetablelignebrute
