@@ -6,7 +6,9 @@
 #include "platform/jet/JetBase.h"
 
 #include <mysql.h>
+#include <chrono>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -189,8 +191,34 @@ void TTransactionBase::TerminerMySQL(bool Valider)
             throw ETransactionInterrompue(*interruption);
         return;
     }
+    // A link already gone would be made anew by the COMMIT, on a session that holds nothing:
+    // the transaction went with the old one, nothing of it committed.
+    if (Valider && !FConnexion->Connecte()) {
+        AbandonnerRequetes();
+        FVerrou = {};
+        throw ETransactionInterrompue(ETransactionInterrompue::TCause::LiaisonPerdue);
+    }
     try {
+        if (Valider && AvantCommitServeur)
+            AvantCommitServeur(*FConnexion);
         FConnexion->Executer(Valider ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    } catch (const EMySQL& e) {
+        if (Valider && TMySQLConnexion::ServeurInjoignable(e.Code())) {
+            // The server ended the transaction with the link, after or before committing it.
+            AbandonnerRequetes();
+            FVerrou = {};
+            const QString serveur = FConnexion->NomServeur();
+            KWELog::Signaler(QStringLiteral("Liaison perdue pendant la validation d'une transaction sur le serveur de données "
+                                            "\"%1\", issue inconnue (%2)")
+                                 .arg(serveur, e.Message()));
+            throw EValidationIncertaine(serveur);
+        }
+        if (Valider) {
+            AbandonnerRequetes();
+            SansExceptionTransaction("TTransactionBase.Valider", [this] { FConnexion->Executer(QStringLiteral("ROLLBACK")); });
+        }
+        FVerrou = {};
+        throw;
     } catch (...) {
         if (Valider) {
             AbandonnerRequetes();
@@ -231,4 +259,31 @@ void TTransactionBase::Annuler() noexcept
         break;
     }
     FVerrou = {};
+}
+
+std::optional<bool> TTransactionBase::EstEnregistree(TKWEDataBase& Base, const QString& Requete, const QStringList& Valeurs)
+{
+    auto* mysql = dynamic_cast<TKWEMoteurMySQL*>(Base.Moteur());
+    if (!mysql)
+        return std::nullopt;
+    const std::shared_ptr<TMySQLConnexion> c = mysql->MySQLDataBase();
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(AttenteServeurSecondes, 0));
+    for (int essai = 1;; ++essai) {
+        try {
+            QString texte = Requete;
+            for (const QString& v : Valeurs)
+                texte = texte.arg(c->Litteral(v));
+            const std::unique_ptr<TResultatMySQL> r = c->Lire(texte);
+            return r->Suivant() && !r->EstNull(0) && r->Texte(0).toLongLong() > 0;
+        } catch (const std::exception& e) {
+            if (essai == 1)
+                KWELog::Signaler(QStringLiteral("Serveur de données \"%1\" injoignable après une validation interrompue : %2")
+                                     .arg(c->Schema, QString::fromUtf8(e.what())));
+            // Made anew at the next try.
+            c->Deconnecter();
+        }
+        if (std::chrono::steady_clock::now() >= fin)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50 * essai, 500)));
+    }
 }

@@ -4,6 +4,11 @@
 // whole, under the codes it had, and runs the interrupted step again, without a word to the
 // caller; held throughout its tries, the caller gets the interruption in words, nothing of the
 // entry is stored, and the next entry goes through.
+// Then a COMMIT whose reply is lost: the session killed from a second connection just before the
+// COMMIT (nothing committed), or the COMMIT run and the link cut before its reply reaches the
+// builder (committed). The builder looks up the entry's header once the server answers again and
+// reports it validated, written again whole or not; with the server out of reach the caller is
+// told in words and the cancel that follows takes nothing of the entry back.
 #include "BancGenererEcriture.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
@@ -14,6 +19,8 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_TransactionBase.h"
+#include "core/U_EGestion.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
 #include "tests/fixtures/ServeurMariaDB.h"
@@ -24,7 +31,9 @@
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <mysql.h>
 #include <optional>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -78,7 +87,8 @@ private:
     bool FPris = false;
 };
 
-class RepriseEcriture : public ::testing::TestWithParam<TCasReprise> {
+// The dossier on the server, its builders and what the checks read; TCas: the row of the table.
+template <class TCas> class TBancReprise : public ::testing::TestWithParam<TCas> {
 protected:
     void SetUp() override
     {
@@ -139,6 +149,7 @@ protected:
     QTemporaryDir FLog;
     std::optional<TBancCompta> FBanc;
 };
+using RepriseEcriture = TBancReprise<TCasReprise>;
 
 TEST_P(RepriseEcriture, EcritureEcriteDeNouveauEnEntierOuRefuseeEnMots)
 {
@@ -225,6 +236,130 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasReprise{"ValidationTravailleurVerrouGarde", TPoint::Validation, true, 6000, false},
                       TCasReprise{"LigneCompteInactifTravailleurVerrouRendu", TPoint::LigneCompteInactif, true, 1500, true},
                       TCasReprise{"LigneCompteInactifTravailleurVerrouGarde", TPoint::LigneCompteInactif, true, 6000, false}),
+    kwetest::NomDuCas());
+
+// ---- A COMMIT whose reply is lost ----
+
+enum class TCoupure {
+    SessionTueeAvantCommit,   // KILL from a second connection just before: nothing committed
+    CommitPuisLiaisonCoupee,  // the COMMIT runs, then the link is cut before its reply
+};
+
+struct TCasCommitPerdu {
+    std::string Nom;
+    TCoupure Coupure;
+    bool Travailleur;
+    bool Injoignable;  // the server out of reach afterwards, for longer than the builder waits
+};
+KWE_CAS_NOMME(TCasCommitPerdu, Nom)
+
+using CommitPerdu = TBancReprise<TCasCommitPerdu>;
+
+TEST_P(CommitPerdu, IssueEtablieAvantQueRienNeSoitDit)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const TCasCommitPerdu& c = GetParam();
+    Ouvrir(serveur);
+    const int attenteServeur = std::exchange(TTransactionBase::AttenteServeurSecondes, 1);
+    auto g = Nouveau(c.Travailleur);
+    ASSERT_EQ(g->_InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), 0), eeOk);
+    const int ecriture = g->Ecriture().ECR_CODE;
+    ASSERT_EQ(Ligne(*g, "607000", 120, 0), eeOk);
+    ASSERT_EQ(Ligne(*g, "401100", 0, 120), eeOk);
+    const int premiere = g->Lignes(0).LE_CODE, seconde = g->Lignes(1).LE_CODE;
+    // The first COMMIT of the builder's connection only.
+    TMySQLConnexion* coupee = nullptr;
+    int portCoupee = 0;
+    TTransactionBase::AvantCommitServeur = [&](TMySQLConnexion& Connexion) {
+        if (coupee)
+            return;
+        coupee = &Connexion;
+        portCoupee = Connexion.Port;
+        MYSQL* m = Connexion.Handle();
+        if (c.Coupure == TCoupure::SessionTueeAvantCommit) {
+            TMySQLConnexion autre;
+            autre.Hote = serveur.Hote;
+            autre.Port = serveur.Port;
+            autre.Utilisateur = serveur.Utilisateur;
+            autre.MotDePasse = serveur.MotDePasse;
+            autre.Executer(QStringLiteral("KILL %1").arg(mysql_thread_id(m)));
+        } else {
+            // Committed on the server; the link then cut both ways, so that nothing of the
+            // builder's COMMIT comes back.
+            ASSERT_EQ(mysql_real_query(m, "COMMIT", 6), 0) << mysql_error(m);
+            ::shutdown(mysql_get_socket(m), SHUT_RDWR);
+        }
+        // A port nobody listens on: the link cannot be made again.
+        if (c.Injoignable)
+            Connexion.Port = 1;
+    };
+    QString refus;
+    TErreurEcriture r = eeOk;
+    try {
+        r = g->Valider(false);
+    } catch (const EGestion& e) {
+        refus = e.Message();
+    }
+    TTransactionBase::AvantCommitServeur = nullptr;
+    TTransactionBase::AttenteServeurSecondes = attenteServeur;
+    ASSERT_NE(coupee, nullptr);
+    coupee->Port = portCoupee;
+    // The caller's cancel after whatever happened.
+    if (!refus.isEmpty())
+        g->Annuler();
+    if (g->ThreadBalanceCpt())
+        g->ThreadBalanceCpt()->AttendreFin();
+    const bool enregistree = c.Coupure == TCoupure::CommitPuisLiaisonCoupee || !c.Injoignable;
+    if (c.Injoignable) {
+        // Our words, naming the server; not the client library's.
+        EXPECT_TRUE(refus.contains(QStringLiteral("n'a pas pu être joint")) && refus.contains(FBanc->BaseDossier().Schema()))
+            << refus.toStdString();
+        EXPECT_FALSE(refus.contains(QStringLiteral("Lost connection"))) << refus.toStdString();
+    } else {
+        EXPECT_EQ(refus, QString());
+        EXPECT_EQ(r, eeOk);
+        EXPECT_EQ(g->Ecriture().ECR_CODE, ecriture);
+        EXPECT_TRUE(Journal().contains(c.Coupure == TCoupure::SessionTueeAvantCommit
+                                           ? QStringLiteral("de nouveau en entier")
+                                           : QStringLiteral("sa validation ayant")))
+            << Journal().toStdString();
+    }
+    // Stored once and whole, under the codes the builder gave, or not at all.
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), enregistree ? QStringLiteral("1") : QStringLiteral("0"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1 AND LE_CODE IN (%2, %3)")
+                         .arg(ecriture)
+                         .arg(premiere)
+                         .arg(seconde)),
+              enregistree ? QStringLiteral("2") : QStringLiteral("0"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), enregistree ? QStringLiteral("2") : QStringLiteral("0"));
+    const QString m = KWEValSQL::Monnaie(Currency(enregistree ? 120 : 0)), zero = KWEValSQL::Monnaie(Currency());
+    if (enregistree)
+        EXPECT_EQ(BalanceEtLignes(), (QStringList{QStringLiteral("607000 %1/%2 %1/%2").arg(m, zero),
+                                                  QStringLiteral("401100 %2/%1 %2/%1").arg(m, zero)}));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+    // A stored entry taken back later goes whole, in one transaction, its movements with it.
+    if (enregistree && refus.isEmpty()) {
+        g->Annuler();
+        if (g->ThreadBalanceCpt())
+            g->ThreadBalanceCpt()->AttendreFin();
+        EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QStringLiteral("0"));
+        EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QStringLiteral("0"));
+        EXPECT_EQ(BalanceEtLignes(), (QStringList{QStringLiteral("607000 %1/%1 %1/%1").arg(zero),
+                                                  QStringLiteral("401100 %1/%1 %1/%1").arg(zero)}));
+        EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+        EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reprise, CommitPerdu,
+    ::testing::Values(TCasCommitPerdu{"SessionTueeAvantCommit", TCoupure::SessionTueeAvantCommit, false, false},
+                      TCasCommitPerdu{"SessionTueeAvantCommitTravailleur", TCoupure::SessionTueeAvantCommit, true, false},
+                      TCasCommitPerdu{"CommitPuisLiaisonCoupee", TCoupure::CommitPuisLiaisonCoupee, false, false},
+                      TCasCommitPerdu{"CommitPuisLiaisonCoupeeTravailleur", TCoupure::CommitPuisLiaisonCoupee, true, false},
+                      TCasCommitPerdu{"CommitPuisServeurInjoignable", TCoupure::CommitPuisLiaisonCoupee, false, true},
+                      TCasCommitPerdu{"SessionTueeAvantCommitServeurInjoignable", TCoupure::SessionTueeAvantCommit, true, true}),
     kwetest::NomDuCas());
 
 }  // namespace
