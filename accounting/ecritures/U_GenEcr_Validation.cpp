@@ -348,6 +348,7 @@ void TGenererEcriture::AnnulerDansTransaction()
 {
     auto verrou = VerrouDonnees();
     if (FEcriture.ECR_CODE > 0 && !ExportIN()) {
+        VerrouillerEnteteEcriture(FEcriture.ECR_CODE);
         // The lines, their movements taken back.
         while (!ListeLigneEcr.empty())
             SupprimerEnregLigne(int(ListeLigneEcr.size()) - 1);

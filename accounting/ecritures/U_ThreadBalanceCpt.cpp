@@ -251,13 +251,19 @@ public:
         }
         return applique;
     }
-    // PAR_RECALCULER_BALANCE "O" through the worker's connection (false when it has none).
+    // PAR_RECALCULER_BALANCE "O" through the worker's connection: false when it has none or the
+    // mark could not be written (logged).
     bool MarquerBalanceARecalculer()
     {
         if (!FBase)
             return false;
-        TDataModuleBDDCompta::MarquerBalanceARecalculer(*FBase);
-        return true;
+        try {
+            KWEBdd::ExecuterSQL(FBase.get(), QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\""));
+            return true;
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("La balance n'a pas pu être marquée à recalculer : %1").arg(QString::fromUtf8(e.what())));
+            return false;
+        }
     }
 
 private:
@@ -478,9 +484,9 @@ void TThreadBalanceCpt::Execute()
     // Since when the first lot of the queue has been waiting to be applied, and its tries.
     std::optional<std::chrono::steady_clock::time_point> debutReport;
     int reprises = 0;
-    // The dossiers whose owed movements were given up: their row of owed movements is never taken
-    // away by this worker again, so that once the process has ended the next opening rebuilds the
-    // balance, even when the mark for a rebuild could not be written.
+    // The dossiers whose owed movements were given up without the mark for a rebuild written
+    // (the server out of reach): their row of owed movements is never taken away by this worker
+    // again, so that once the process has ended the next opening rebuilds the balance.
     std::set<QString> rangeesGardees;
     for (;;) {
         // The movements queued by now go in one lot when they can (the default application only),
@@ -548,9 +554,17 @@ void TThreadBalanceCpt::Execute()
                                               : QStringLiteral("TThreadBalanceCpt : mouvement du compte %1 non appliqué : %2")
                                                     .arg(m.CptCode, Raison));
         };
+        // Whether the mark is written (else asked of the main thread, perhaps in vain).
         auto marquer = [&] {
-            if (!connexion.MarquerBalanceARecalculer())
-                MarquerBalanceARecalculer();
+            if (connexion.MarquerBalanceARecalculer())
+                return true;
+            MarquerBalanceARecalculer();
+            return false;
+        };
+        // Movements owed under the row given up: unless the dossier is marked, the row stays.
+        auto abandonner = [&] {
+            if (!marquer() && marque != thread_balance::TMarqueLot::Aucune)
+                rangeesGardees.insert(lot.front().FichierDossier);
         };
         auto echec = [&](const TMouvement& m, const QString& Raison) {
             journaliser(m, Raison);
@@ -598,8 +612,7 @@ void TThreadBalanceCpt::Execute()
                 // Perhaps applied, perhaps not: given up, the row kept and the dossier marked.
                 for (const TMouvement& m : lot)
                     journaliser(m, QString::fromUtf8(e.what()));
-                rangeesGardees.insert(lot.front().FichierDossier);
-                marquer();
+                abandonner();
                 applique = true;
             } catch (const EMySQL& e) {
                 // A server that cannot be reached now (stopped, restarting, the link cut between
@@ -626,9 +639,7 @@ void TThreadBalanceCpt::Execute()
                 } else {
                     for (const TMouvement& m : lot)
                         journaliser(m, *transitoire);
-                    if (marque != thread_balance::TMarqueLot::Aucune)
-                        rangeesGardees.insert(lot.front().FichierDossier);
-                    marquer();
+                    abandonner();
                     applique = true;
                 }
             }

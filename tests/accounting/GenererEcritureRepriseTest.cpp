@@ -8,7 +8,10 @@
 // COMMIT (nothing committed), or the COMMIT run and the link cut before its reply reaches the
 // builder (committed). The builder looks up the entry's header once the server answers again and
 // reports it validated, written again whole or not; with the server out of reach the caller is
-// told in words and the cancel that follows takes nothing of the entry back.
+// told in words and the cancel that follows takes nothing of the entry back. A stored entry
+// cancelled goes whole, its movements with it.
+// Last, the balance worker's lot through the same faults, and its session killed between two lots:
+// its movements applied once, no rebuild asked for.
 #include "BancGenererEcriture.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
@@ -95,10 +98,9 @@ protected:
         FAttente = std::exchange(TSemaphore::AttenteVerrouServeurSecondes, 1);
     }
     void TearDown() override { TSemaphore::AttenteVerrouServeurSecondes = FAttente; }
-    void Ouvrir(const kwetest::TServeurMariaDB& Serveur)
+    void Ouvrir(const kwetest::TServeurMariaDB& Serveur, const TDescriptionBase& Dossier = DescriptionDossierGenEcr())
     {
-        FBanc.emplace(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr(), kwebases::TMoteurBase::MariaDB,
-                      Serveur);
+        FBanc.emplace(DescriptionComptaCabinetEcrituresLocales(), Dossier, kwebases::TMoteurBase::MariaDB, Serveur);
         OuvrirDossierGenEcr(*FBanc);
         // The accounts in use already: the entry meets the lock only where the case says.
         TBancCompta::Executer(FBanc->BaseDossier(), QStringLiteral("UPDATE COMPTE SET CPT_ACT = \"O\""));
@@ -361,5 +363,143 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasCommitPerdu{"CommitPuisServeurInjoignable", TCoupure::CommitPuisLiaisonCoupee, false, true},
                       TCasCommitPerdu{"SessionTueeAvantCommitServeurInjoignable", TCoupure::SessionTueeAvantCommit, true, true}),
     kwetest::NomDuCas());
+
+// ---- The balance worker's lot through the same faults ----
+
+enum class TCoupureLot {
+    CommitPuisLiaisonCoupee,  // the lot committed, its reply lost: applied once, not again
+    SessionTueeAvantCommit,   // the lot not committed: kept and applied at its next try
+    LiaisonCoupeeEntreLots,   // the worker's session killed after a lot: the next one goes through
+};
+
+struct TCasLot {
+    std::string Nom;
+    TCoupureLot Coupure;
+};
+KWE_CAS_NOMME(TCasLot, Nom)
+
+using LotPerdu = TBancReprise<TCasLot>;
+
+TEST_P(LotPerdu, MouvementsAppliquesUneFoisSansReconstruction)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const TCasLot& c = GetParam();
+    Ouvrir(serveur);
+    auto g = Nouveau(true);
+    auto ecrire = [&](int Montant) {
+        ASSERT_EQ(g->_InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), 0), eeOk);
+        ASSERT_EQ(Ligne(*g, "607000", Montant, 0), eeOk);
+        ASSERT_EQ(Ligne(*g, "401100", 0, Montant), eeOk);
+        ASSERT_EQ(g->Valider(false), eeOk);
+        g->ThreadBalanceCpt()->AttendreFin();
+    };
+    // The worker's first COMMIT: its session noted, and cut as the case says.
+    const std::thread::id principal = std::this_thread::get_id();
+    std::atomic<unsigned long> sessionTravailleur{0};
+    TTransactionBase::AvantCommitServeur = [&](TMySQLConnexion& Connexion) {
+        if (std::this_thread::get_id() == principal || sessionTravailleur != 0)
+            return;
+        MYSQL* m = Connexion.Handle();
+        sessionTravailleur = mysql_thread_id(m);
+        if (c.Coupure == TCoupureLot::SessionTueeAvantCommit) {
+            TMySQLConnexion autre;
+            autre.Hote = serveur.Hote;
+            autre.Port = serveur.Port;
+            autre.Utilisateur = serveur.Utilisateur;
+            autre.MotDePasse = serveur.MotDePasse;
+            autre.Executer(QStringLiteral("KILL %1").arg(mysql_thread_id(m)));
+        } else if (c.Coupure == TCoupureLot::CommitPuisLiaisonCoupee) {
+            if (mysql_real_query(m, "COMMIT", 6) == 0)
+                ::shutdown(mysql_get_socket(m), SHUT_RDWR);
+        }
+    };
+    ecrire(120);
+    int total = 120;
+    if (c.Coupure == TCoupureLot::LiaisonCoupeeEntreLots) {
+        ASSERT_NE(sessionTravailleur.load(), 0u);
+        TMySQLConnexion autre;
+        autre.Hote = serveur.Hote;
+        autre.Port = serveur.Port;
+        autre.Utilisateur = serveur.Utilisateur;
+        autre.MotDePasse = serveur.MotDePasse;
+        autre.Executer(QStringLiteral("KILL %1").arg(sessionTravailleur.load()));
+        ecrire(7);
+        total += 7;
+    }
+    TTransactionBase::AvantCommitServeur = nullptr;
+    EXPECT_NE(sessionTravailleur.load(), 0u);
+    const QString m = KWEValSQL::Monnaie(Currency(total)), zero = KWEValSQL::Monnaie(Currency());
+    EXPECT_EQ(BalanceEtLignes(), (QStringList{QStringLiteral("607000 %1/%2 %1/%2").arg(m, zero),
+                                              QStringLiteral("401100 %2/%1 %2/%1").arg(m, zero)}))
+        << Journal().toStdString();
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N")) << Journal().toStdString();
+    if (c.Coupure == TCoupureLot::CommitPuisLiaisonCoupee)
+        EXPECT_TRUE(Journal().contains(QStringLiteral("sa validation ayant"))) << Journal().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Reprise, LotPerdu,
+                         ::testing::Values(TCasLot{"CommitPuisLiaisonCoupee", TCoupureLot::CommitPuisLiaisonCoupee},
+                                           TCasLot{"SessionTueeAvantCommit", TCoupureLot::SessionTueeAvantCommit},
+                                           TCasLot{"LiaisonCoupeeEntreLots", TCoupureLot::LiaisonCoupeeEntreLots}),
+                         kwetest::NomDuCas());
+
+// ---- The deletion of a stored entry takes its header, then its lines ----
+
+class OrdreSuppression : public TBancReprise<int> {};
+
+// Another workstation's owed send holds the entry's header (read for update) and then reads its
+// lines for update, while this one deletes the entry (a cancel of the stored entry, or its
+// deletion): both go through, one after the other, and no deadlock ends either.
+TEST_P(OrdreSuppression, EnteteAvantLignesSansInterblocage)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Ouvrir(serveur, DescriptionDossierGenEcrSuppression());
+    auto g = Nouveau(false);
+    ASSERT_EQ(g->_InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), 0), eeOk);
+    ASSERT_EQ(Ligne(*g, "607000", 50, 0), eeOk);
+    ASSERT_EQ(Ligne(*g, "401100", 0, 50), eeOk);
+    ASSERT_EQ(g->Valider(false), eeOk);
+    const int ecriture = g->Ecriture().ECR_CODE;
+    std::atomic<bool> entetePris{false};
+    QString echecEnvoi;
+    std::thread envoi([&] {
+        try {
+            TMySQLConnexion c;
+            c.Hote = serveur.Hote;
+            c.Port = serveur.Port;
+            c.Utilisateur = serveur.Utilisateur;
+            c.MotDePasse = serveur.MotDePasse;
+            c.Schema = FBanc->BaseDossier().Schema();
+            c.Executer(QStringLiteral("START TRANSACTION"));
+            c.Lire(QStringLiteral("SELECT * FROM ECRITURE WHERE ECR_CODE = %1 FOR UPDATE").arg(ecriture));
+            entetePris = true;
+            // The deleter has begun meanwhile.
+            QThread::msleep(600);
+            c.Lire(QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE ECR_CODE = %1 FOR UPDATE").arg(ecriture));
+            c.Executer(QStringLiteral("COMMIT"));
+        } catch (const std::exception& e) {
+            echecEnvoi = QString::fromUtf8(e.what());
+        }
+    });
+    while (!entetePris && echecEnvoi.isEmpty())
+        QThread::msleep(1);
+    TErreurEcriture r = eeOk;
+    if (GetParam() == 0)
+        g->Annuler();
+    else
+        r = TGenererEcriture::SupprimerOuExtournerEcriture(ecriture, true, false, nullptr, true, false, false, false);
+    envoi.join();
+    EXPECT_EQ(echecEnvoi, QString());
+    EXPECT_EQ(r, eeOk) << Journal().toStdString();
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QStringLiteral("0"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QStringLiteral("0"));
+    const QString zero = KWEValSQL::Monnaie(Currency());
+    EXPECT_EQ(BalanceEtLignes(), (QStringList{QStringLiteral("607000 %1/%1 %1/%1").arg(zero),
+                                              QStringLiteral("401100 %1/%1 %1/%1").arg(zero)}));
+}
+
+// 0: the builder's cancel of its stored entry; 1: the deletion of the entry by its code.
+INSTANTIATE_TEST_SUITE_P(Reprise, OrdreSuppression, ::testing::Values(0, 1));
 
 }  // namespace
