@@ -27,8 +27,11 @@
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
 #include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/ServeurMariaDBPrive.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -272,6 +275,10 @@ TEST_P(CommitPerdu, IssueEtablieAvantQueRienNeSoitDit)
     // The first COMMIT of the builder's connection only.
     TMySQLConnexion* coupee = nullptr;
     int portCoupee = 0;
+    const auto sansCrochet = qScopeGuard([attenteServeur] {
+        TTransactionBase::AvantCommitServeur = nullptr;
+        TTransactionBase::AttenteServeurSecondes = attenteServeur;
+    });
     TTransactionBase::AvantCommitServeur = [&](TMySQLConnexion& Connexion) {
         if (coupee)
             return;
@@ -396,6 +403,7 @@ TEST_P(LotPerdu, MouvementsAppliquesUneFoisSansReconstruction)
     // The worker's first COMMIT: its session noted, and cut as the case says.
     const std::thread::id principal = std::this_thread::get_id();
     std::atomic<unsigned long> sessionTravailleur{0};
+    const auto sansCrochet = qScopeGuard([] { TTransactionBase::AvantCommitServeur = nullptr; });
     TTransactionBase::AvantCommitServeur = [&](TMySQLConnexion& Connexion) {
         if (std::this_thread::get_id() == principal || sessionTravailleur != 0)
             return;
@@ -501,5 +509,75 @@ TEST_P(OrdreSuppression, EnteteAvantLignesSansInterblocage)
 
 // 0: the builder's cancel of its stored entry; 1: the deletion of the entry by its code.
 INSTANTIATE_TEST_SUITE_P(Reprise, OrdreSuppression, ::testing::Values(0, 1));
+
+// ---- The server stopped and started again under the worker ----
+
+// A private server killed (SIGKILL) while the worker's lot is inside its transaction, started
+// again a moment later: the lot, whose COMMIT could not be answered, is looked for once the server
+// answers, then applied whole; the next entry's lot goes through. The balance equals the lines
+// with nothing left to rebuild.
+class ServeurRedemarre : public TBancReprise<int> {};
+
+TEST_P(ServeurRedemarre, LeLotDuTravailleurEstAppliqueUneFoisApresLeRedemarrage)
+{
+    KWE_EXIGER_MARIADB(serveurDuRun);
+    (void)serveurDuRun;
+    kwetest::TServeurMariaDBPrive prive(QStringList{});
+    QString erreur;
+    ASSERT_TRUE(prive.Demarrer(erreur)) << erreur.toStdString();
+    Ouvrir(prive.Serveur());
+    auto g = Nouveau(true);
+    // The worker's first lot held inside its transaction until the server is killed.
+    std::atomic<int> etat{0};  // 1: the lot waits; 2: the server killed, the lot goes on
+    const auto sansCrochet = qScopeGuard([&etat] {
+        etat = 2;
+        TThreadBalanceCpt::SurEtape = nullptr;
+    });
+    TThreadBalanceCpt::SurEtape = [&](const QString& Nom) {
+        int attendu = 0;
+        if (Nom != QLatin1String("Lot") || !etat.compare_exchange_strong(attendu, 1))
+            return;
+        while (etat != 2)
+            QThread::msleep(5);
+    };
+    auto ecrire = [&](int Montant) {
+        ASSERT_EQ(g->_InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), 0), eeOk);
+        ASSERT_EQ(Ligne(*g, "607000", Montant, 0), eeOk);
+        ASSERT_EQ(Ligne(*g, "401100", 0, Montant), eeOk);
+        ASSERT_EQ(g->Valider(false), eeOk);
+    };
+    ecrire(120);
+    QElapsedTimer attente;
+    attente.start();
+    while (etat != 1 && attente.elapsed() < 20000)
+        QThread::msleep(5);
+    ASSERT_EQ(etat.load(), 1);
+    prive.Tuer();
+    etat = 2;
+    QThread::msleep(300);
+    ASSERT_TRUE(prive.Redemarrer(erreur)) << erreur.toStdString();
+    g->ThreadBalanceCpt()->AttendreFin();
+    TThreadBalanceCpt::SurEtape = nullptr;
+    // The module's link, cut with the server, is made again at its first use.
+    try {
+        KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), QStringLiteral("SELECT COUNT(*) FROM PARAMETRE"));
+    } catch (const std::exception&) {
+    }
+    ecrire(7);
+    g->ThreadBalanceCpt()->AttendreFin();
+    const QString m = KWEValSQL::Monnaie(Currency(127)), zero = KWEValSQL::Monnaie(Currency());
+    EXPECT_EQ(BalanceEtLignes(), (QStringList{QStringLiteral("607000 %1/%2 %1/%2").arg(m, zero),
+                                                   QStringLiteral("401100 %2/%1 %2/%1").arg(m, zero)}))
+        << Journal().toStdString();
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"))
+        << Journal().toStdString();
+    // The lot was kept and tried again, never given up.
+    EXPECT_TRUE(Journal().contains(QStringLiteral("mouvements gard"))) << Journal().toStdString();
+    EXPECT_FALSE(Journal().contains(QStringLiteral("non appliqu"))) << Journal().toStdString();
+    g.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Reprise, ServeurRedemarre, ::testing::Values(0));
 
 }  // namespace
