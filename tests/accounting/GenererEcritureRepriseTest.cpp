@@ -129,6 +129,30 @@ protected:
                                QString(), QString(), QString(), false, Currency(), QString(), QString());
     }
     QString Valeur(const QString& Sql) { return TBancCompta::Valeur(FBanc->BaseDossier(), Sql).trimmed(); }
+    // An entry of two lines of Montant, validated.
+    static void Ecrire(TGenererEcriture& G, int Montant)
+    {
+        ASSERT_EQ(G._InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), 0), eeOk);
+        ASSERT_EQ(Ligne(G, "607000", Montant, 0), eeOk);
+        ASSERT_EQ(Ligne(G, "401100", 0, Montant), eeOk);
+        ASSERT_EQ(G.Valider(false), eeOk);
+    }
+    // A connection of another workstation to the server (to the schema given).
+    static void Lier(TMySQLConnexion& C, const kwetest::TServeurMariaDB& Serveur, const QString& Schema = {})
+    {
+        C.Hote = Serveur.Hote;
+        C.Port = Serveur.Port;
+        C.Utilisateur = Serveur.Utilisateur;
+        C.MotDePasse = Serveur.MotDePasse;
+        C.Schema = Schema;
+    }
+    // The server's session Session killed from another connection.
+    static void TuerSession(const kwetest::TServeurMariaDB& Serveur, unsigned long Session)
+    {
+        TMySQLConnexion autre;
+        Lier(autre, Serveur);
+        autre.Executer(QStringLiteral("KILL %1").arg(Session));
+    }
     // Per account: its N totals and the sums of its lines, "compte debit/credit debit/credit".
     static QStringList BalanceEtLignes()
     {
@@ -286,12 +310,7 @@ TEST_P(CommitPerdu, IssueEtablieAvantQueRienNeSoitDit)
         portCoupee = Connexion.Port;
         MYSQL* m = Connexion.Handle();
         if (c.Coupure == TCoupure::SessionTueeAvantCommit) {
-            TMySQLConnexion autre;
-            autre.Hote = serveur.Hote;
-            autre.Port = serveur.Port;
-            autre.Utilisateur = serveur.Utilisateur;
-            autre.MotDePasse = serveur.MotDePasse;
-            autre.Executer(QStringLiteral("KILL %1").arg(mysql_thread_id(m)));
+            TuerSession(serveur, mysql_thread_id(m));
         } else {
             // Committed on the server; the link then cut both ways, so that nothing of the
             // builder's COMMIT comes back.
@@ -393,13 +412,6 @@ TEST_P(LotPerdu, MouvementsAppliquesUneFoisSansReconstruction)
     const TCasLot& c = GetParam();
     Ouvrir(serveur);
     auto g = Nouveau(true);
-    auto ecrire = [&](int Montant) {
-        ASSERT_EQ(g->_InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), 0), eeOk);
-        ASSERT_EQ(Ligne(*g, "607000", Montant, 0), eeOk);
-        ASSERT_EQ(Ligne(*g, "401100", 0, Montant), eeOk);
-        ASSERT_EQ(g->Valider(false), eeOk);
-        g->ThreadBalanceCpt()->AttendreFin();
-    };
     // The worker's first COMMIT: its session noted, and cut as the case says.
     const std::thread::id principal = std::this_thread::get_id();
     std::atomic<unsigned long> sessionTravailleur{0};
@@ -410,28 +422,20 @@ TEST_P(LotPerdu, MouvementsAppliquesUneFoisSansReconstruction)
         MYSQL* m = Connexion.Handle();
         sessionTravailleur = mysql_thread_id(m);
         if (c.Coupure == TCoupureLot::SessionTueeAvantCommit) {
-            TMySQLConnexion autre;
-            autre.Hote = serveur.Hote;
-            autre.Port = serveur.Port;
-            autre.Utilisateur = serveur.Utilisateur;
-            autre.MotDePasse = serveur.MotDePasse;
-            autre.Executer(QStringLiteral("KILL %1").arg(mysql_thread_id(m)));
+            TuerSession(serveur, mysql_thread_id(m));
         } else if (c.Coupure == TCoupureLot::CommitPuisLiaisonCoupee) {
             if (mysql_real_query(m, "COMMIT", 6) == 0)
                 ::shutdown(mysql_get_socket(m), SHUT_RDWR);
         }
     };
-    ecrire(120);
+    Ecrire(*g, 120);
+    g->ThreadBalanceCpt()->AttendreFin();
     int total = 120;
     if (c.Coupure == TCoupureLot::LiaisonCoupeeEntreLots) {
         ASSERT_NE(sessionTravailleur.load(), 0u);
-        TMySQLConnexion autre;
-        autre.Hote = serveur.Hote;
-        autre.Port = serveur.Port;
-        autre.Utilisateur = serveur.Utilisateur;
-        autre.MotDePasse = serveur.MotDePasse;
-        autre.Executer(QStringLiteral("KILL %1").arg(sessionTravailleur.load()));
-        ecrire(7);
+        TuerSession(serveur, sessionTravailleur.load());
+        Ecrire(*g, 7);
+        g->ThreadBalanceCpt()->AttendreFin();
         total += 7;
     }
     TTransactionBase::AvantCommitServeur = nullptr;
@@ -464,21 +468,14 @@ TEST_P(OrdreSuppression, EnteteAvantLignesSansInterblocage)
     KWE_EXIGER_MARIADB(serveur);
     Ouvrir(serveur, DescriptionDossierGenEcrSuppression());
     auto g = Nouveau(false);
-    ASSERT_EQ(g->_InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), 0), eeOk);
-    ASSERT_EQ(Ligne(*g, "607000", 50, 0), eeOk);
-    ASSERT_EQ(Ligne(*g, "401100", 0, 50), eeOk);
-    ASSERT_EQ(g->Valider(false), eeOk);
+    Ecrire(*g, 50);
     const int ecriture = g->Ecriture().ECR_CODE;
     std::atomic<bool> entetePris{false};
     QString echecEnvoi;
     std::thread envoi([&] {
         try {
             TMySQLConnexion c;
-            c.Hote = serveur.Hote;
-            c.Port = serveur.Port;
-            c.Utilisateur = serveur.Utilisateur;
-            c.MotDePasse = serveur.MotDePasse;
-            c.Schema = FBanc->BaseDossier().Schema();
+            Lier(c, serveur, FBanc->BaseDossier().Schema());
             c.Executer(QStringLiteral("START TRANSACTION"));
             c.Lire(QStringLiteral("SELECT * FROM ECRITURE WHERE ECR_CODE = %1 FOR UPDATE").arg(ecriture));
             entetePris = true;
@@ -540,13 +537,7 @@ TEST_P(ServeurRedemarre, LeLotDuTravailleurEstAppliqueUneFoisApresLeRedemarrage)
         while (etat != 2)
             QThread::msleep(5);
     };
-    auto ecrire = [&](int Montant) {
-        ASSERT_EQ(g->_InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), 0), eeOk);
-        ASSERT_EQ(Ligne(*g, "607000", Montant, 0), eeOk);
-        ASSERT_EQ(Ligne(*g, "401100", 0, Montant), eeOk);
-        ASSERT_EQ(g->Valider(false), eeOk);
-    };
-    ecrire(120);
+    Ecrire(*g, 120);
     QElapsedTimer attente;
     attente.start();
     while (etat != 1 && attente.elapsed() < 20000)
@@ -563,7 +554,7 @@ TEST_P(ServeurRedemarre, LeLotDuTravailleurEstAppliqueUneFoisApresLeRedemarrage)
         KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), QStringLiteral("SELECT COUNT(*) FROM PARAMETRE"));
     } catch (const std::exception&) {
     }
-    ecrire(7);
+    Ecrire(*g, 7);
     g->ThreadBalanceCpt()->AttendreFin();
     const QString m = KWEValSQL::Monnaie(Currency(127)), zero = KWEValSQL::Monnaie(Currency());
     EXPECT_EQ(BalanceEtLignes(), (QStringList{QStringLiteral("607000 %1/%2 %1/%2").arg(m, zero),
