@@ -270,17 +270,32 @@ std::optional<bool> TTransactionBase::EstEnregistree(TKWEDataBase& Base, const Q
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(AttenteServeurSecondes, 0));
     for (int essai = 1;; ++essai) {
         try {
-            QString texte = Requete;
-            for (const QString& v : Valeurs)
-                texte = texte.arg(c->Litteral(v));
+            // %1, %2... replaced in one pass: a value's own text is never read as a mark.
+            QString texte;
+            for (qsizetype i = 0; i < Requete.size(); ++i) {
+                const int n = Requete[i] == QLatin1Char('%') && i + 1 < Requete.size() ? Requete[i + 1].digitValue() : -1;
+                if (n >= 1 && n <= Valeurs.size()) {
+                    texte += c->Litteral(Valeurs[n - 1]);
+                    ++i;
+                } else {
+                    texte += Requete[i];
+                }
+            }
             const std::unique_ptr<TResultatMySQL> r = c->Lire(texte);
             return r->Suivant() && !r->EstNull(0) && r->Texte(0).toLongLong() > 0;
-        } catch (const std::exception& e) {
+        } catch (const EMySQL& e) {
             if (essai == 1)
-                KWELog::Signaler(QStringLiteral("Serveur de données \"%1\" injoignable après une validation interrompue : %2")
-                                     .arg(c->Schema, QString::fromUtf8(e.what())));
+                KWELog::Signaler(QStringLiteral("Serveur de données \"%1\" après une validation interrompue : %2")
+                                     .arg(c->NomServeur(), e.Message()));
+            // Only a server out of reach is waited for; any other refusal leaves the outcome unknown.
+            if (!TMySQLConnexion::ServeurInjoignable(e.Code()))
+                return std::nullopt;
             // Made anew at the next try.
             c->Deconnecter();
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("Serveur de données \"%1\" après une validation interrompue : %2")
+                                 .arg(c->NomServeur(), QString::fromUtf8(e.what())));
+            return std::nullopt;
         }
         if (std::chrono::steady_clock::now() >= fin)
             return std::nullopt;
