@@ -109,6 +109,15 @@ bool LigneDuePresente(TKWEDataBase& Base, const QString& Ligne)
     return !q->Eof();
 }
 
+// The time the row holds (0 when it has none).
+qint64 TempsLigneDue(TKWEDataBase& Base, const QString& Ligne)
+{
+    auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("SELECT SE_VAL FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"), false);
+    q->ParamByName(QStringLiteral("SE_CODE")).SetAsString(Ligne);
+    q->Open();
+    return q->Eof() ? 0 : q->Fields()[0]->AsString().trimmed().toLongLong();
+}
+
 // The worker's own connection to the dossier base, made and closed on the worker's thread, and
 // the statements it prepared.
 class TConnexionTravailleur {
@@ -184,9 +193,9 @@ public:
                 if (Marque == TMarqueLot::Lever) {
                     ExecuterLigneDue(*FBase, FLigneDue, QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"));
                 } else if (Marque == TMarqueLot::Verifier) {
-                    // The row stays: the lot leaves its own mark on it, a time this worker never
-                    // wrote before, by which a lost COMMIT reply is settled.
-                    jeton = std::max(QDateTime::currentSecsSinceEpoch(), FDernierJeton + 1);
+                    // The row stays: the lot leaves its own mark on it, a time neither this worker
+                    // nor an entry wrote on it before, by which a lost COMMIT reply is settled.
+                    jeton = std::max({QDateTime::currentSecsSinceEpoch(), FDernierJeton + 1, TempsLigneDue(*FBase, FLigneDue) + 1});
                     ExecuterLigneDue(*FBase, FLigneDue, QStringLiteral("UPDATE SEMAPHORE SET SE_VAL = :SE_VAL WHERE SE_CODE = :SE_CODE"),
                                      jeton);
                 }

@@ -129,12 +129,14 @@ protected:
                                QString(), QString(), QString(), false, Currency(), QString(), QString());
     }
     QString Valeur(const QString& Sql) { return TBancCompta::Valeur(FBanc->BaseDossier(), Sql).trimmed(); }
-    // An entry of two lines of Montant, validated.
-    static void Ecrire(TGenererEcriture& G, int Montant)
+    // An entry of Paires pairs of lines of Montant, validated.
+    static void Ecrire(TGenererEcriture& G, int Montant, int Paires = 1)
     {
         ASSERT_EQ(G._InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), 0), eeOk);
-        ASSERT_EQ(Ligne(G, "607000", Montant, 0), eeOk);
-        ASSERT_EQ(Ligne(G, "401100", 0, Montant), eeOk);
+        for (int i = 0; i < Paires; ++i) {
+            ASSERT_EQ(Ligne(G, "607000", Montant, 0), eeOk);
+            ASSERT_EQ(Ligne(G, "401100", 0, Montant), eeOk);
+        }
         ASSERT_EQ(G.Valider(false), eeOk);
     }
     // A connection of another workstation to the server (to the schema given).
@@ -401,6 +403,9 @@ enum class TCoupureLot {
 struct TCasLot {
     std::string Nom;
     TCoupureLot Coupure;
+    // Pairs of lines of the first entry: past a lot's size its movements go in two lots, the
+    // first leaving the row of owed movements to the second (its COMMIT settled by its mark).
+    int Paires = 1;
 };
 KWE_CAS_NOMME(TCasLot, Nom)
 
@@ -428,9 +433,9 @@ TEST_P(LotPerdu, MouvementsAppliquesUneFoisSansReconstruction)
                 ::shutdown(mysql_get_socket(m), SHUT_RDWR);
         }
     };
-    Ecrire(*g, 120);
+    Ecrire(*g, 120, c.Paires);
     g->ThreadBalanceCpt()->AttendreFin();
-    int total = 120;
+    int total = 120 * c.Paires;
     if (c.Coupure == TCoupureLot::LiaisonCoupeeEntreLots) {
         ASSERT_NE(sessionTravailleur.load(), 0u);
         TuerSession(serveur, sessionTravailleur.load());
@@ -446,14 +451,18 @@ TEST_P(LotPerdu, MouvementsAppliquesUneFoisSansReconstruction)
         << Journal().toStdString();
     EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
     EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N")) << Journal().toStdString();
+    // The lot found stored: a full lot under the row it leaves, or the last one with the row.
     if (c.Coupure == TCoupureLot::CommitPuisLiaisonCoupee)
-        EXPECT_TRUE(Journal().contains(QStringLiteral("sa validation ayant"))) << Journal().toStdString();
+        EXPECT_TRUE(Journal().contains(QStringLiteral("lot de %1 mouvements enregistr").arg(c.Paires > 1 ? 256 : 2)))
+            << Journal().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Reprise, LotPerdu,
                          ::testing::Values(TCasLot{"CommitPuisLiaisonCoupee", TCoupureLot::CommitPuisLiaisonCoupee},
                                            TCasLot{"SessionTueeAvantCommit", TCoupureLot::SessionTueeAvantCommit},
-                                           TCasLot{"LiaisonCoupeeEntreLots", TCoupureLot::LiaisonCoupeeEntreLots}),
+                                           TCasLot{"LiaisonCoupeeEntreLots", TCoupureLot::LiaisonCoupeeEntreLots},
+                                           TCasLot{"LotPleinCommitPuisLiaisonCoupee", TCoupureLot::CommitPuisLiaisonCoupee, 130},
+                                           TCasLot{"LotPleinSessionTueeAvantCommit", TCoupureLot::SessionTueeAvantCommit, 130}),
                          kwetest::NomDuCas());
 
 // ---- The deletion of a stored entry takes its header, then its lines ----
