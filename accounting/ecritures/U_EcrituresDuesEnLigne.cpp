@@ -736,7 +736,10 @@ void EnvoyerEcrituresDues(TKWEDataBase& Dossier, TKWEDataBase& EnLigne)
         // the entry stay as read until the copy has committed them and the entry is cleared:
         // another workstation's writer (a lettering, a reversal, a line changed) waits for this
         // transaction and writes both sides after it, so that the copy never keeps an older row
-        // while nothing is owed any more.
+        // while nothing is owed any more. A COMMIT of either side whose reply is lost
+        // (EValidationIncertaine) leaves the entry owed at worst: sent again, it is rebuilt on the
+        // copy from the dossier's rows (what the copy holds of it found by its codes and written
+        // over), never added twice.
         TTransactionBase transactionDossier(Dossier);
         {
             TTransactionBase transaction(EnLigne);

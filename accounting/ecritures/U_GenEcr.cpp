@@ -22,6 +22,7 @@
 #include "data/noyau/U_KWERequeteRepetee.h"
 #include "data/noyau/U_KWETable.h"
 #include "data/noyau/U_TourEcritureBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "environments/U_DroitsFonction.h"
 #include "platform/db/Field.h"
 
@@ -179,6 +180,37 @@ void TGenererEcriture::ValiderTransactionEcriture()
         TerminerEcritureEnLigne();
         TThreadBalanceCpt::Etape(QStringLiteral("Ecriture"));
         t->Valider();
+    } catch (const EValidationIncertaine& e) {
+        // The COMMIT's reply was lost: its header, looked up by its code, says whether the entry
+        // is stored before anyone is told.
+        const std::optional<bool> enregistree = TTransactionBase::EstEnregistree(
+            *DataModuleBDDCompta()->DatabaseD_COMPTA(),
+            QString::asprintf("SELECT COUNT(*) FROM ECRITURE WHERE ECR_CODE = %d", FEcriture.ECR_CODE));
+        if (enregistree.value_or(false)) {
+            KWELog::Signaler(QStringLiteral("TGenererEcriture : écriture %1 enregistrée, la réponse du serveur à sa validation "
+                                            "ayant été perdue")
+                                 .arg(FEcriture.ECR_CODE));
+        } else {
+            FMouvementsDifferes.clear();
+            AnnulerEcritureEnLigne();
+            if (travailleur)
+                travailleur->FinEcriture({});
+            OublierEcritureAnnulee();
+            // Not stored: written again whole, as after a deadlock.
+            if (enregistree)
+                throw ETransactionInterrompue(ETransactionInterrompue::TCause::LiaisonPerdue);
+            // Unknown: the builder no longer holds the entry, so that no cancel takes back rows
+            // that may be stored.
+            KWELog::Signaler(QStringLiteral("TGenererEcriture : écriture %1 d'issue inconnue, le serveur restant injoignable")
+                                 .arg(FEcriture.ECR_CODE));
+            ListeLigneEcr.clear();
+            FEcriture = TEcriture{};
+            throw EGestion(QStringLiteral("La liaison avec le serveur de données \"%1\" a été perdue pendant la validation "
+                                          "de l'écriture, et le serveur n'a pas pu être joint ensuite pour savoir si elle "
+                                          "a été enregistrée. Vérifiez que le serveur est en marche, puis cherchez "
+                                          "l'écriture dans le journal avant de la saisir de nouveau.")
+                               .arg(e.Serveur()));
+        }
     } catch (...) {
         // Rolled back: nothing to hand over, and the module's tables forget the entry's rows.
         FMouvementsDifferes.clear();

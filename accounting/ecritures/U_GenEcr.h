@@ -200,6 +200,12 @@ private:
     void MarquerMouvementsDus(TThreadBalanceCpt& Travailleur, const QString& FichierDossier);
     // The worker, made on first use.
     TThreadBalanceCpt* ThreadBalanceCptCree();
+public:
+    // In a transaction deleting a stored entry, before anything else of it: on a server the
+    // entry's header locked, so that the deletion takes the header and then the lines, as the owed
+    // send to the online copy does (the two never wait on each other in opposite orders).
+    static void VerrouillerEnteteEcriture(int EcrCode);
+private:
     // ---- The entry written again whole (U_GenEcr_Reprise.cpp) ----
     // Runs Etape, a step that writes the open entry (a line stored, the validation's writes and
     // commit). When the server ends the entry's transaction meanwhile (a deadlock, a lock wait timed

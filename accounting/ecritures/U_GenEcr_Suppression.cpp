@@ -179,6 +179,7 @@ std::vector<TMouvementEnLigne> SupprimerLignesLocales(int EcrCode, bool Delettre
 {
     TDataModuleBDDCompta* dm = DataModuleBDDCompta();
     TKWEDataBase& base = *dm->DatabaseD_COMPTA();
+    TGenererEcriture::VerrouillerEnteteEcriture(EcrCode);
     // Whether the online copy follows, and the lines read.
     const bool ignorerSynchro = IgnorerSynchroSuppression(EcrCode);
     const std::vector<TLigneLue> lignes = LireLignes(EcrCode);
@@ -351,6 +352,16 @@ bool Confirmer(const QString& Question)
 
 }  // namespace genecr_suppression
 
+void TGenererEcriture::VerrouillerEnteteEcriture(int EcrCode)
+{
+    TKWEDataBase& base = *DataModuleBDDCompta()->DatabaseD_COMPTA();
+    if (!base.Moteur() || base.Moteur()->NomMoteur() != QLatin1String("MySQL"))
+        return;
+    auto q = KWEBdd::CreerRequete(&base, QString::asprintf("SELECT ECR_CODE FROM ECRITURE WHERE ECR_CODE = %d FOR UPDATE", EcrCode),
+                                  false);
+    q->Open();
+}
+
 TErreurEcriture TGenererEcriture::SupprimerOuExtournerEcriture(int EcrCode, bool Forcer, bool Interactif,
                                                               const TSurProgression& SurProgression, bool MajBalance,
                                                               bool ProposerExtourne, bool ReinitialiserORI,
@@ -382,6 +393,7 @@ TErreurEcriture TGenererEcriture::SupprimerOuExtournerEcriture(int EcrCode, bool
     if (sansLigne) {
         {
             TTransactionBase transaction(*DataModuleBDDCompta()->DatabaseD_COMPTA());
+            VerrouillerEnteteEcriture(EcrCode);
             SupprimerEnteteLocale(EcrCode, reference);
             transaction.Valider();
         }

@@ -331,7 +331,16 @@ void TGenererEcriture::Annuler()
         FEcriture = TEcriture{};
         return;
     }
-    AnnulerDansTransaction();
+    // A stored entry is taken back in one transaction of its own: its lines, their movements and
+    // its header go together or not at all.
+    if (!FTransactionEcriture && FEcriture.ECR_CODE > 0 && !ExportIN())
+        OuvrirTransactionEcriture();
+    try {
+        AnnulerDansTransaction();
+    } catch (...) {
+        AnnulerTransactionEcriture();
+        throw;
+    }
     ValiderTransactionEcriture();
 }
 
@@ -339,6 +348,7 @@ void TGenererEcriture::AnnulerDansTransaction()
 {
     auto verrou = VerrouDonnees();
     if (FEcriture.ECR_CODE > 0 && !ExportIN()) {
+        VerrouillerEnteteEcriture(FEcriture.ECR_CODE);
         // The lines, their movements taken back.
         while (!ListeLigneEcr.empty())
             SupprimerEnregLigne(int(ListeLigneEcr.size()) - 1);

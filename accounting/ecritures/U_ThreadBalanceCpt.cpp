@@ -3,6 +3,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWETable.h"
 
 #include "common/U_Semaphore.h"
@@ -28,6 +29,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -36,6 +38,12 @@ namespace thread_balance {
 
 // The online step failed once the dossier's transaction was committed.
 struct EEchecCopieEnLigne : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A lot whose COMMIT reply was lost, the server out of reach since: whether it is stored is not
+// known. Its movements are given up and the dossier marked for a rebuild.
+struct EIssueLotInconnue : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
@@ -99,6 +107,15 @@ bool LigneDuePresente(TKWEDataBase& Base, const QString& Ligne)
     q->ParamByName(QStringLiteral("SE_CODE")).SetAsString(Ligne);
     q->Open();
     return !q->Eof();
+}
+
+// The time the row holds (0 when it has none).
+qint64 TempsLigneDue(TKWEDataBase& Base, const QString& Ligne)
+{
+    auto q = KWEBdd::CreerRequete(&Base, QStringLiteral("SELECT SE_VAL FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"), false);
+    q->ParamByName(QStringLiteral("SE_CODE")).SetAsString(Ligne);
+    q->Open();
+    return q->Eof() ? 0 : q->Fields()[0]->AsString().trimmed().toLongLong();
 }
 
 // The worker's own connection to the dossier base, made and closed on the worker's thread, and
@@ -165,6 +182,7 @@ public:
         std::set<QString> comptesEnLigne;
         bool applique = true;
         // The lot's statements, the semaphore held.
+        qint64 jeton = 0;
         auto travail = [&] {
             comptesEnLigne.clear();
             applique = true;
@@ -172,8 +190,15 @@ public:
                 applique = false;
             } else {
                 TDataModuleBDDCompta::AjouterMouvementsBalance(*FBase, contexte, mouvements, FRequetes, &comptesEnLigne);
-                if (Marque == TMarqueLot::Lever)
+                if (Marque == TMarqueLot::Lever) {
                     ExecuterLigneDue(*FBase, FLigneDue, QStringLiteral("DELETE * FROM SEMAPHORE WHERE SE_CODE = :SE_CODE"));
+                } else if (Marque == TMarqueLot::Verifier) {
+                    // The row stays: the lot leaves its own mark on it, a time neither this worker
+                    // nor an entry wrote on it before, by which a lost COMMIT reply is settled.
+                    jeton = std::max({QDateTime::currentSecsSinceEpoch(), FDernierJeton + 1, TempsLigneDue(*FBase, FLigneDue) + 1});
+                    ExecuterLigneDue(*FBase, FLigneDue, QStringLiteral("UPDATE SEMAPHORE SET SE_VAL = :SE_VAL WHERE SE_CODE = :SE_CODE"),
+                                     jeton);
+                }
             }
             TThreadBalanceCpt::Etape(QStringLiteral("Lot"));
         };
@@ -182,17 +207,46 @@ public:
         // committed row is seen. On a server the take waits its turn among the others'; held by
         // a committed row (a rebuild), or by a live holder of a dossier file, the transaction goes
         // and the lot is tried again later, whole.
-        EnTransaction(*FBase, [&] {
-            const TPriseSemaphore prise = Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), collaborateur, 0, 1, nom);
-            // Refused for another cause than a holder (a base that cannot be written): no later try
-            // would do better.
-            if (!prise.Pris && !prise.Erreur.isEmpty())
-                throw std::runtime_error(("le sémaphore de la balance ne peut pas être pris : " + prise.Erreur).toStdString());
-            if (!prise.Pris)
-                throw ESemaphoreIndisponible("le sémaphore de la balance est tenu par un autre poste");
-            TGarde garde{collaborateur, nom};
-            travail();
-        });
+        try {
+            EnTransaction(*FBase, [&] {
+                const TPriseSemaphore prise = Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), collaborateur, 0, 1, nom);
+                // Refused for another cause than a holder (a base that cannot be written): no later
+                // try would do better.
+                if (!prise.Pris && !prise.Erreur.isEmpty())
+                    throw std::runtime_error(("le sémaphore de la balance ne peut pas être pris : " + prise.Erreur).toStdString());
+                if (!prise.Pris)
+                    throw ESemaphoreIndisponible("le sémaphore de la balance est tenu par un autre poste");
+                TGarde garde{collaborateur, nom};
+                travail();
+            });
+        } catch (const EValidationIncertaine&) {
+            // A lot that found its row gone wrote nothing: whatever the outcome, nothing to apply.
+            if (applique) {
+                // A lot under no row leaves nothing to look for.
+                if (Marque == TMarqueLot::Aucune)
+                    throw EIssueLotInconnue("la liaison avec le serveur a été perdue pendant la validation du lot");
+                // Gone with the lot (the last movement owed), or bearing the lot's mark. No entry
+                // marks the row meanwhile: none begins while the lot is under way.
+                const std::optional<bool> enregistre =
+                    Marque == TMarqueLot::Lever
+                        ? TTransactionBase::EstEnregistree(
+                              *FBase, QStringLiteral("SELECT COUNT(*) = 0 FROM SEMAPHORE WHERE SE_CODE = %1"), {FLigneDue})
+                        : TTransactionBase::EstEnregistree(
+                              *FBase, QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE WHERE SE_CODE = %1 AND SE_VAL = %2"),
+                              {FLigneDue, QString::number(jeton)});
+                if (!enregistre)
+                    throw EIssueLotInconnue("la liaison avec le serveur a été perdue pendant la validation du lot, et le "
+                                            "serveur est resté injoignable");
+                // Not committed: kept and tried again whole.
+                if (!*enregistre)
+                    throw ETransactionInterrompue(ETransactionInterrompue::TCause::LiaisonPerdue);
+                KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : lot de %1 mouvements enregistré, la réponse du serveur à "
+                                                "sa validation ayant été perdue")
+                                     .arg(Lot.size()));
+            }
+        }
+        if (jeton)
+            FDernierJeton = jeton;
         if (ApresDossier)
             ApresDossier(applique);
         if (comptesEnLigne.empty())
@@ -206,13 +260,19 @@ public:
         }
         return applique;
     }
-    // PAR_RECALCULER_BALANCE "O" through the worker's connection (false when it has none).
+    // PAR_RECALCULER_BALANCE "O" through the worker's connection: false when it has none or the
+    // mark could not be written (logged).
     bool MarquerBalanceARecalculer()
     {
         if (!FBase)
             return false;
-        TDataModuleBDDCompta::MarquerBalanceARecalculer(*FBase);
-        return true;
+        try {
+            KWEBdd::ExecuterSQL(FBase.get(), QStringLiteral("UPDATE PARAMETRE SET PAR_RECALCULER_BALANCE = \"O\""));
+            return true;
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("La balance n'a pas pu être marquée à recalculer : %1").arg(QString::fromUtf8(e.what())));
+            return false;
+        }
     }
 
 private:
@@ -241,6 +301,7 @@ private:
     }
 
     const QString FLigneDue;
+    qint64 FDernierJeton = 0;
     std::unique_ptr<TKWEDataBase> FBase;
     QString FFichier;
     TRequetesBalance FRequetes;
@@ -432,6 +493,10 @@ void TThreadBalanceCpt::Execute()
     // Since when the first lot of the queue has been waiting to be applied, and its tries.
     std::optional<std::chrono::steady_clock::time_point> debutReport;
     int reprises = 0;
+    // The dossiers whose owed movements were given up without the mark for a rebuild written
+    // (the server out of reach): their row of owed movements is never taken away by this worker
+    // again, so that once the process has ended the next opening rebuilds the balance.
+    std::set<QString> rangeesGardees;
     for (;;) {
         // The movements queued by now go in one lot when they can (the default application only),
         // once no entry is open (the worker that ends does not wait for an entry left open).
@@ -459,7 +524,9 @@ void TThreadBalanceCpt::Execute()
                      && thread_balance::MemeLot(lot.front(), FFile.front()));
             const QString& fichier = lot.front().FichierDossier;
             if (!FAppliquer && lot.front().Du)
-                marque = std::any_of(FFile.begin(), FFile.end(), [&](const TMouvement& m) { return m.Du && m.FichierDossier == fichier; })
+                marque = rangeesGardees.count(fichier)
+                                 || std::any_of(FFile.begin(), FFile.end(),
+                                                [&](const TMouvement& m) { return m.Du && m.FichierDossier == fichier; })
                              ? thread_balance::TMarqueLot::Verifier
                              : thread_balance::TMarqueLot::Lever;
             FEnCours = true;
@@ -496,9 +563,17 @@ void TThreadBalanceCpt::Execute()
                                               : QStringLiteral("TThreadBalanceCpt : mouvement du compte %1 non appliqué : %2")
                                                     .arg(m.CptCode, Raison));
         };
+        // Whether the mark is written (else asked of the main thread, perhaps in vain).
         auto marquer = [&] {
-            if (!connexion.MarquerBalanceARecalculer())
-                MarquerBalanceARecalculer();
+            if (connexion.MarquerBalanceARecalculer())
+                return true;
+            MarquerBalanceARecalculer();
+            return false;
+        };
+        // Movements owed under the row given up: unless the dossier is marked, the row stays.
+        auto abandonner = [&] {
+            if (!marquer() && marque != thread_balance::TMarqueLot::Aucune)
+                rangeesGardees.insert(lot.front().FichierDossier);
         };
         auto echec = [&](const TMouvement& m, const QString& Raison) {
             journaliser(m, Raison);
@@ -542,6 +617,19 @@ void TThreadBalanceCpt::Execute()
             } catch (const thread_balance::ESemaphoreIndisponible& e) {
                 transitoire = QString::fromUtf8(e.what());
                 semaphoreTenu = true;
+            } catch (const thread_balance::EIssueLotInconnue& e) {
+                // Perhaps applied, perhaps not: given up, the row kept and the dossier marked.
+                for (const TMouvement& m : lot)
+                    journaliser(m, QString::fromUtf8(e.what()));
+                abandonner();
+                applique = true;
+            } catch (const EMySQL& e) {
+                // A server that cannot be reached now (stopped, restarting, the link cut between
+                // two lots): the lot left nothing and is kept, not given up.
+                if (TMySQLConnexion::ServeurInjoignable(e.Code()))
+                    transitoire = e.Message();
+                else
+                    refus = e.Message();
             } catch (const std::exception& e) {
                 refus = QString::fromUtf8(e.what());
             } catch (...) {
@@ -560,7 +648,7 @@ void TThreadBalanceCpt::Execute()
                 } else {
                     for (const TMouvement& m : lot)
                         journaliser(m, *transitoire);
-                    marquer();
+                    abandonner();
                     applique = true;
                 }
             }

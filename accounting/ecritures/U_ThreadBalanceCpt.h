@@ -22,11 +22,17 @@
 // commit, through a connection of the worker's own to the copy, whatever its engine (a MySQL
 // server or the remote data service), bound from the settings the builder read on its thread.
 // Movements are queued under a mutex and a condition variable (no wake-up can be lost). A lot that
-// cannot be applied now (its transaction ended by the server, or the balance semaphore held by a
-// rebuild or by a holder of the dossier file) is kept first in the queue and tried again whole a
-// moment later, the builder's entries going on meanwhile, until it is applied (a rebuild that took
-// the row of owed movements counted them: they are then dropped); only past AttenteLotMaximale are
-// its movements given up, logged, the dossier marked for a balance rebuild. A lot whose dossier
+// cannot be applied now (its transaction ended by the server, the server out of reach or the link
+// cut, or the balance semaphore held by a rebuild or by a holder of the dossier file) is kept first
+// in the queue and tried again whole a moment later, the builder's entries going on meanwhile,
+// until it is applied (a rebuild that took the row of owed movements counted them: they are then
+// dropped); only past AttenteLotMaximale are its movements given up, logged, the dossier marked
+// for a balance rebuild; when the mark cannot be written, the row is kept for the rest of the
+// worker's life, so that the row of an ended process has the balance rebuilt. A lot whose COMMIT
+// reply is lost is looked for before anything else: its row gone with it (the last movement
+// owed), or bearing the time the lot wrote on it (a time this worker never wrote before); found,
+// it is not applied again; not found, it is tried again whole; the server staying out of reach,
+// it is given up as above. A lot whose dossier
 // transaction fails otherwise is applied again movement by movement: a movement that fails is
 // logged, the next ones still apply, and the dossier is marked. Destroying the worker lets the
 // queued movements finish, then joins it.

@@ -182,6 +182,11 @@ public:
     int NbInstructions() const { return int(FInstructions.size()); }
     // Whether an error number of the client library says the connection is gone.
     static bool ConnexionPerdue(unsigned Code);
+    // Whether an error number says the server cannot be reached now (no link can be made, the
+    // link was lost, the server is stopping or ended the session): a later try may succeed.
+    static bool ServeurInjoignable(unsigned Code);
+    // The server as a person reads it in a message: "schema sur hote:port".
+    QString NomServeur() const;
     static constexpr size_t KMaxInstructions = 64;
 
     // ---- The data layer's transaction on this connection (TTransactionBase) ----

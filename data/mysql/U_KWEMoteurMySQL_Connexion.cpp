@@ -217,6 +217,13 @@ bool TMySQLConnexion::ConnexionPerdue(unsigned Code)
     return Code == CR_SERVER_GONE_ERROR || Code == CR_SERVER_LOST || Code == CR_SERVER_LOST_EXTENDED;
 }
 
+bool TMySQLConnexion::ServeurInjoignable(unsigned Code)
+{
+    // 1053: the server is shutting down; 1927: the session was killed; 4031: ended for being idle.
+    return ConnexionPerdue(Code) || Code == CR_CONNECTION_ERROR || Code == CR_CONN_HOST_ERROR || Code == 1053
+           || Code == 1927 || Code == 4031;
+}
+
 namespace {
 
 // The server's numbers of the failures that end a transaction.
@@ -227,7 +234,7 @@ constexpr unsigned KAttenteVerrouExpiree = 1205;
 
 bool TMySQLConnexion::InterromptTransaction(unsigned Code)
 {
-    return Code == KInterblocage || Code == KAttenteVerrouExpiree || ConnexionPerdue(Code);
+    return Code == KInterblocage || Code == KAttenteVerrouExpiree || ServeurInjoignable(Code);
 }
 
 void TMySQLConnexion::NoterTransaction(bool Ouverte)
@@ -254,7 +261,7 @@ void TMySQLConnexion::Lever(const QString& Msg, unsigned Code)
                              .arg(Schema)
                              .arg(Code)
                              .arg(Msg));
-        if (ConnexionPerdue(Code)) {
+        if (ServeurInjoignable(Code)) {
             Deconnecter();
         } else if (FMySQL && Code == KAttenteVerrouExpiree) {
             // The server rolled back the statement only: the rest goes now, and its locks with it.
@@ -267,10 +274,23 @@ void TMySQLConnexion::Lever(const QString& Msg, unsigned Code)
         }
         throw ETransactionInterrompue(cause);
     }
-    // A lost connection is made again on the next use, and its statements prepared again.
-    if (ConnexionPerdue(Code))
+    // A lost connection is made again on the next use, and its statements prepared again. Said in
+    // our words, the library's text after them and in the log.
+    if (ServeurInjoignable(Code)) {
         Deconnecter();
+        KWELog::Signaler(QStringLiteral("Liaison perdue avec le serveur de données \"%1\" (%2) : %3").arg(NomServeur()).arg(Code).arg(Msg));
+        throw EMySQL(QStringLiteral("La liaison avec le serveur de données \"%1\" a été perdue : vérifiez que le serveur est "
+                                    "en marche et joignable depuis ce poste, puis recommencez l'opération. (%2)")
+                         .arg(NomServeur(), Msg),
+                     Code);
+    }
     throw EMySQL(Msg, Code);
+}
+
+QString TMySQLConnexion::NomServeur() const
+{
+    const QString adresse = QStringLiteral("%1:%2").arg(Hote).arg(Port > 0 ? Port : 3306);
+    return Schema.isEmpty() ? adresse : Schema + QStringLiteral(" sur ") + adresse;
 }
 
 void TMySQLConnexion::Echec()
@@ -305,6 +325,14 @@ void TMySQLConnexion::Connecter()
         const QString msg = QString::fromUtf8(mysql_error(m));
         const unsigned code = mysql_errno(m);
         mysql_close(m);
+        // A server that does not answer, said in our words; the library's text follows.
+        if (ServeurInjoignable(code)) {
+            KWELog::Signaler(QStringLiteral("Serveur de données \"%1\" injoignable (%2) : %3").arg(NomServeur()).arg(code).arg(msg));
+            throw EMySQL(QStringLiteral("Le serveur de données \"%1\" ne répond pas : vérifiez qu'il est en marche et joignable "
+                                        "depuis ce poste, puis recommencez. (%2)")
+                             .arg(NomServeur(), msg),
+                         code);
+        }
         throw EMySQL(msg, code);
     }
     try {

@@ -144,6 +144,17 @@ QString ETransactionInterrompue::Texte(TCause Cause)
                           "n'en a été enregistré. Recommencez-la.");
 }
 
+EValidationIncertaine::EValidationIncertaine(const QString& Serveur) : Exception(Texte(Serveur)), FServeur(Serveur) {}
+
+QString EValidationIncertaine::Texte(const QString& Serveur)
+{
+    return QStringLiteral("La liaison avec le serveur de données \"%1\" a été perdue pendant l'enregistrement, et le "
+                          "serveur n'a pas pu être joint ensuite pour savoir si l'opération a été enregistrée. Vérifiez "
+                          "que le serveur est en marche et joignable, puis contrôlez dans le dossier ce qui a été "
+                          "enregistré avant de recommencer l'opération.")
+        .arg(Serveur);
+}
+
 int TimeOutEnMs(TTimeOut Valeur)
 {
     switch (Valeur) {

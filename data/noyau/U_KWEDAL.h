@@ -54,6 +54,22 @@ private:
     TCause FCause;
 };
 
+// A COMMIT whose reply was lost with the link (the link cut while it ran, or before it was
+// sent): the server ended the transaction, committed or rolled back, and nothing here says which.
+// The writer finds out from a row the transaction wrote (TTransactionBase::EstEnregistree) before
+// anyone is told; raised to a person only by a writer that cannot, its message says so in words
+// and names the server, whose own text goes to the error log.
+class EValidationIncertaine : public Exception {
+public:
+    explicit EValidationIncertaine(const QString& Serveur);
+    QString ClassName() const override { return QStringLiteral("EValidationIncertaine"); }
+    const QString& Serveur() const { return FServeur; }
+    static QString Texte(const QString& Serveur);
+
+private:
+    QString FServeur;
+};
+
 // Time-out classes: 10, 30, 60 and 90 seconds.
 enum TTimeOut { tmCourt, tmNormal, tmLong, tmTresLong };
 int TimeOutEnMs(TTimeOut Valeur);

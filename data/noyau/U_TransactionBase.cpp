@@ -6,7 +6,9 @@
 #include "platform/jet/JetBase.h"
 
 #include <mysql.h>
+#include <chrono>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -189,8 +191,34 @@ void TTransactionBase::TerminerMySQL(bool Valider)
             throw ETransactionInterrompue(*interruption);
         return;
     }
+    // A link already gone would be made anew by the COMMIT, on a session that holds nothing:
+    // the transaction went with the old one, nothing of it committed.
+    if (Valider && !FConnexion->Connecte()) {
+        AbandonnerRequetes();
+        FVerrou = {};
+        throw ETransactionInterrompue(ETransactionInterrompue::TCause::LiaisonPerdue);
+    }
     try {
+        if (Valider && AvantCommitServeur)
+            AvantCommitServeur(*FConnexion);
         FConnexion->Executer(Valider ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    } catch (const EMySQL& e) {
+        if (Valider && TMySQLConnexion::ServeurInjoignable(e.Code())) {
+            // The server ended the transaction with the link, after or before committing it.
+            AbandonnerRequetes();
+            FVerrou = {};
+            const QString serveur = FConnexion->NomServeur();
+            KWELog::Signaler(QStringLiteral("Liaison perdue pendant la validation d'une transaction sur le serveur de données "
+                                            "\"%1\", issue inconnue (%2)")
+                                 .arg(serveur, e.Message()));
+            throw EValidationIncertaine(serveur);
+        }
+        if (Valider) {
+            AbandonnerRequetes();
+            SansExceptionTransaction("TTransactionBase.Valider", [this] { FConnexion->Executer(QStringLiteral("ROLLBACK")); });
+        }
+        FVerrou = {};
+        throw;
     } catch (...) {
         if (Valider) {
             AbandonnerRequetes();
@@ -231,4 +259,46 @@ void TTransactionBase::Annuler() noexcept
         break;
     }
     FVerrou = {};
+}
+
+std::optional<bool> TTransactionBase::EstEnregistree(TKWEDataBase& Base, const QString& Requete, const QStringList& Valeurs)
+{
+    auto* mysql = dynamic_cast<TKWEMoteurMySQL*>(Base.Moteur());
+    if (!mysql)
+        return std::nullopt;
+    const std::shared_ptr<TMySQLConnexion> c = mysql->MySQLDataBase();
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(AttenteServeurSecondes, 0));
+    for (int essai = 1;; ++essai) {
+        try {
+            // %1, %2... replaced in one pass: a value's own text is never read as a mark.
+            QString texte;
+            for (qsizetype i = 0; i < Requete.size(); ++i) {
+                const int n = Requete[i] == QLatin1Char('%') && i + 1 < Requete.size() ? Requete[i + 1].digitValue() : -1;
+                if (n >= 1 && n <= Valeurs.size()) {
+                    texte += c->Litteral(Valeurs[n - 1]);
+                    ++i;
+                } else {
+                    texte += Requete[i];
+                }
+            }
+            const std::unique_ptr<TResultatMySQL> r = c->Lire(texte);
+            return r->Suivant() && !r->EstNull(0) && r->Texte(0).toLongLong() > 0;
+        } catch (const EMySQL& e) {
+            if (essai == 1)
+                KWELog::Signaler(QStringLiteral("Serveur de données \"%1\" après une validation interrompue : %2")
+                                     .arg(c->NomServeur(), e.Message()));
+            // Only a server out of reach is waited for; any other refusal leaves the outcome unknown.
+            if (!TMySQLConnexion::ServeurInjoignable(e.Code()))
+                return std::nullopt;
+            // Made anew at the next try.
+            c->Deconnecter();
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("Serveur de données \"%1\" après une validation interrompue : %2")
+                                 .arg(c->NomServeur(), QString::fromUtf8(e.what())));
+            return std::nullopt;
+        }
+        if (std::chrono::steady_clock::now() >= fin)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50 * essai, 500)));
+    }
 }

@@ -24,9 +24,16 @@
 // refuses every later statement with ETransactionInterrompue (its message in words) until the
 // owner rolls back, so nothing of the unit of work is ever sent alone afterwards; the unit of work
 // is then given up whole, and retried whole or reported, never continued statement by statement.
+// A COMMIT whose reply is lost with the link raises EValidationIncertaine: the transaction may
+// have committed. Its writer settles it before telling anyone (EstEnregistree on a row the
+// transaction wrote): reported done, written again whole, or refused in words.
 #pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class TJetBase;
 class TKWEDataBase;
@@ -52,7 +59,8 @@ public:
     TTransactionBase& operator=(const TTransactionBase&) = delete;
 
     // Commits; a failing commit raises after rolling back (ETransactionInterrompue, nothing sent,
-    // when the server had ended the transaction).
+    // when the server had ended the transaction; EValidationIncertaine when the link was lost
+    // during the COMMIT or before its reply, the outcome unknown).
     void Valider();
     // Rolls back (never raises).
     void Annuler() noexcept;
@@ -61,6 +69,17 @@ public:
     // Whether the server ended this object's transaction (ETransactionInterrompue was raised in it):
     // only Annuler is left to do.
     bool Interrompue() const;
+
+    // Whether what a transaction of Base whose COMMIT reply was lost wrote is stored: Requete
+    // reads a count of its rows (a row it wrote, looked up by its code, or a mark written in it);
+    // its %1, %2... stand for Valeurs, written as the server's quoted literals. The server is
+    // tried again, its link made anew, for up to AttenteServeurSecondes; none when it could not
+    // be reached in that time (the failures logged).
+    static std::optional<bool> EstEnregistree(TKWEDataBase& Base, const QString& Requete, const QStringList& Valeurs = {});
+    // How long a writer waits for a server that stopped answering before it gives up.
+    static inline int AttenteServeurSecondes = 30;
+    // Test hook: called on the connection just before its COMMIT is sent.
+    static inline std::function<void(TMySQLConnexion&)> AvantCommitServeur;
 
 private:
     enum class TGenre { Aucune, Bloc, MySQL, Jet };

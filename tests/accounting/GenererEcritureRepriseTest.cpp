@@ -6,6 +6,14 @@
 // entry is stored, and the next entry goes through. The other connection lets go on the builder's
 // own signs, whatever the machine's speed: once the builder has noted in its log that it writes
 // the entry again, or once the caller has its answer.
+// Then a COMMIT whose reply is lost: the session killed from a second connection just before the
+// COMMIT (nothing committed), or the COMMIT run and the link cut before its reply reaches the
+// builder (committed). The builder looks up the entry's header once the server answers again and
+// reports it validated, written again whole or not; with the server out of reach the caller is
+// told in words and the cancel that follows takes nothing of the entry back. A stored entry
+// cancelled goes whole, its movements with it.
+// Last, the balance worker's lot through the same faults, and its session killed between two lots:
+// its movements applied once, no rebuild asked for.
 #include "BancGenererEcriture.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
@@ -16,18 +24,24 @@
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_TransactionBase.h"
+#include "core/U_EGestion.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
 #include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/ServeurMariaDBPrive.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <mysql.h>
 #include <optional>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -99,17 +113,17 @@ private:
     bool FPris = false;
 };
 
-class RepriseEcriture : public ::testing::TestWithParam<TCasReprise> {
+// The dossier on the server, its builders and what the checks read; TCas: the row of the table.
+template <class TCas> class TBancReprise : public ::testing::TestWithParam<TCas> {
 protected:
     void SetUp() override
     {
         FAttente = std::exchange(TSemaphore::AttenteVerrouServeurSecondes, 1);
     }
     void TearDown() override { TSemaphore::AttenteVerrouServeurSecondes = FAttente; }
-    void Ouvrir(const kwetest::TServeurMariaDB& Serveur)
+    void Ouvrir(const kwetest::TServeurMariaDB& Serveur, const TDescriptionBase& Dossier = DescriptionDossierGenEcr())
     {
-        FBanc.emplace(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr(), kwebases::TMoteurBase::MariaDB,
-                      Serveur);
+        FBanc.emplace(DescriptionComptaCabinetEcrituresLocales(), Dossier, kwebases::TMoteurBase::MariaDB, Serveur);
         OuvrirDossierGenEcr(*FBanc);
         // The accounts in use already: the entry meets the lock only where the case says.
         TBancCompta::Executer(FBanc->BaseDossier(), QStringLiteral("UPDATE COMPTE SET CPT_ACT = \"O\""));
@@ -135,6 +149,32 @@ protected:
                                QString(), QString(), QString(), false, Currency(), QString(), QString());
     }
     QString Valeur(const QString& Sql) { return TBancCompta::Valeur(FBanc->BaseDossier(), Sql).trimmed(); }
+    // An entry of Paires pairs of lines of Montant, validated.
+    static void Ecrire(TGenererEcriture& G, int Montant, int Paires = 1)
+    {
+        ASSERT_EQ(G._InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), 0), eeOk);
+        for (int i = 0; i < Paires; ++i) {
+            ASSERT_EQ(Ligne(G, "607000", Montant, 0), eeOk);
+            ASSERT_EQ(Ligne(G, "401100", 0, Montant), eeOk);
+        }
+        ASSERT_EQ(G.Valider(false), eeOk);
+    }
+    // A connection of another workstation to the server (to the schema given).
+    static void Lier(TMySQLConnexion& C, const kwetest::TServeurMariaDB& Serveur, const QString& Schema = {})
+    {
+        C.Hote = Serveur.Hote;
+        C.Port = Serveur.Port;
+        C.Utilisateur = Serveur.Utilisateur;
+        C.MotDePasse = Serveur.MotDePasse;
+        C.Schema = Schema;
+    }
+    // The server's session Session killed from another connection.
+    static void TuerSession(const kwetest::TServeurMariaDB& Serveur, unsigned long Session)
+    {
+        TMySQLConnexion autre;
+        Lier(autre, Serveur);
+        autre.Executer(QStringLiteral("KILL %1").arg(Session));
+    }
     // Per account: its N totals and the sums of its lines, "compte debit/credit debit/credit".
     static QStringList BalanceEtLignes()
     {
@@ -160,6 +200,7 @@ protected:
     QTemporaryDir FLog;
     std::optional<TBancCompta> FBanc;
 };
+using RepriseEcriture = TBancReprise<TCasReprise>;
 
 TEST_P(RepriseEcriture, EcritureEcriteDeNouveauEnEntierOuRefuseeEnMots)
 {
@@ -247,5 +288,316 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasReprise{"LigneCompteInactifTravailleurVerrouRendu", TPoint::LigneCompteInactif, true, true},
                       TCasReprise{"LigneCompteInactifTravailleurVerrouGarde", TPoint::LigneCompteInactif, true, false}),
     kwetest::NomDuCas());
+
+// ---- A COMMIT whose reply is lost ----
+
+enum class TCoupure {
+    SessionTueeAvantCommit,   // KILL from a second connection just before: nothing committed
+    CommitPuisLiaisonCoupee,  // the COMMIT runs, then the link is cut before its reply
+};
+
+struct TCasCommitPerdu {
+    std::string Nom;
+    TCoupure Coupure;
+    bool Travailleur;
+    bool Injoignable;  // the server out of reach afterwards, for longer than the builder waits
+};
+KWE_CAS_NOMME(TCasCommitPerdu, Nom)
+
+using CommitPerdu = TBancReprise<TCasCommitPerdu>;
+
+TEST_P(CommitPerdu, IssueEtablieAvantQueRienNeSoitDit)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const TCasCommitPerdu& c = GetParam();
+    Ouvrir(serveur);
+    const int attenteServeur = std::exchange(TTransactionBase::AttenteServeurSecondes, 1);
+    auto g = Nouveau(c.Travailleur);
+    ASSERT_EQ(g->_InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), 0), eeOk);
+    const int ecriture = g->Ecriture().ECR_CODE;
+    ASSERT_EQ(Ligne(*g, "607000", 120, 0), eeOk);
+    ASSERT_EQ(Ligne(*g, "401100", 0, 120), eeOk);
+    const int premiere = g->Lignes(0).LE_CODE, seconde = g->Lignes(1).LE_CODE;
+    // The first COMMIT of the builder's connection only.
+    TMySQLConnexion* coupee = nullptr;
+    int portCoupee = 0;
+    const auto sansCrochet = qScopeGuard([attenteServeur] {
+        TTransactionBase::AvantCommitServeur = nullptr;
+        TTransactionBase::AttenteServeurSecondes = attenteServeur;
+    });
+    TTransactionBase::AvantCommitServeur = [&](TMySQLConnexion& Connexion) {
+        if (coupee)
+            return;
+        coupee = &Connexion;
+        portCoupee = Connexion.Port;
+        MYSQL* m = Connexion.Handle();
+        if (c.Coupure == TCoupure::SessionTueeAvantCommit) {
+            TuerSession(serveur, mysql_thread_id(m));
+        } else {
+            // Committed on the server; the link then cut both ways, so that nothing of the
+            // builder's COMMIT comes back.
+            ASSERT_EQ(mysql_real_query(m, "COMMIT", 6), 0) << mysql_error(m);
+            ::shutdown(mysql_get_socket(m), SHUT_RDWR);
+        }
+        // A port nobody listens on: the link cannot be made again.
+        if (c.Injoignable)
+            Connexion.Port = 1;
+    };
+    QString refus;
+    TErreurEcriture r = eeOk;
+    try {
+        r = g->Valider(false);
+    } catch (const EGestion& e) {
+        refus = e.Message();
+    }
+    TTransactionBase::AvantCommitServeur = nullptr;
+    TTransactionBase::AttenteServeurSecondes = attenteServeur;
+    ASSERT_NE(coupee, nullptr);
+    coupee->Port = portCoupee;
+    // The caller's cancel after whatever happened.
+    if (!refus.isEmpty())
+        g->Annuler();
+    if (g->ThreadBalanceCpt())
+        g->ThreadBalanceCpt()->AttendreFin();
+    const bool enregistree = c.Coupure == TCoupure::CommitPuisLiaisonCoupee || !c.Injoignable;
+    if (c.Injoignable) {
+        // Our words, naming the server; not the client library's.
+        EXPECT_TRUE(refus.contains(QStringLiteral("n'a pas pu être joint")) && refus.contains(FBanc->BaseDossier().Schema()))
+            << refus.toStdString();
+        EXPECT_FALSE(refus.contains(QStringLiteral("Lost connection"))) << refus.toStdString();
+    } else {
+        EXPECT_EQ(refus, QString());
+        EXPECT_EQ(r, eeOk);
+        EXPECT_EQ(g->Ecriture().ECR_CODE, ecriture);
+        EXPECT_TRUE(Journal().contains(c.Coupure == TCoupure::SessionTueeAvantCommit
+                                           ? QStringLiteral("de nouveau en entier")
+                                           : QStringLiteral("sa validation ayant")))
+            << Journal().toStdString();
+    }
+    // Stored once and whole, under the codes the builder gave, or not at all.
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), enregistree ? QStringLiteral("1") : QStringLiteral("0"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1 AND LE_CODE IN (%2, %3)")
+                         .arg(ecriture)
+                         .arg(premiere)
+                         .arg(seconde)),
+              enregistree ? QStringLiteral("2") : QStringLiteral("0"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), enregistree ? QStringLiteral("2") : QStringLiteral("0"));
+    const QString m = KWEValSQL::Monnaie(Currency(enregistree ? 120 : 0)), zero = KWEValSQL::Monnaie(Currency());
+    if (enregistree)
+        EXPECT_EQ(BalanceEtLignes(), (QStringList{QStringLiteral("607000 %1/%2 %1/%2").arg(m, zero),
+                                                  QStringLiteral("401100 %2/%1 %2/%1").arg(m, zero)}));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+    // A stored entry taken back later goes whole, in one transaction, its movements with it.
+    if (enregistree && refus.isEmpty()) {
+        g->Annuler();
+        if (g->ThreadBalanceCpt())
+            g->ThreadBalanceCpt()->AttendreFin();
+        EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QStringLiteral("0"));
+        EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QStringLiteral("0"));
+        EXPECT_EQ(BalanceEtLignes(), (QStringList{QStringLiteral("607000 %1/%1 %1/%1").arg(zero),
+                                                  QStringLiteral("401100 %1/%1 %1/%1").arg(zero)}));
+        EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+        EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reprise, CommitPerdu,
+    ::testing::Values(TCasCommitPerdu{"SessionTueeAvantCommit", TCoupure::SessionTueeAvantCommit, false, false},
+                      TCasCommitPerdu{"SessionTueeAvantCommitTravailleur", TCoupure::SessionTueeAvantCommit, true, false},
+                      TCasCommitPerdu{"CommitPuisLiaisonCoupee", TCoupure::CommitPuisLiaisonCoupee, false, false},
+                      TCasCommitPerdu{"CommitPuisLiaisonCoupeeTravailleur", TCoupure::CommitPuisLiaisonCoupee, true, false},
+                      TCasCommitPerdu{"CommitPuisServeurInjoignable", TCoupure::CommitPuisLiaisonCoupee, false, true},
+                      TCasCommitPerdu{"SessionTueeAvantCommitServeurInjoignable", TCoupure::SessionTueeAvantCommit, true, true}),
+    kwetest::NomDuCas());
+
+// ---- The balance worker's lot through the same faults ----
+
+enum class TCoupureLot {
+    CommitPuisLiaisonCoupee,  // the lot committed, its reply lost: applied once, not again
+    SessionTueeAvantCommit,   // the lot not committed: kept and applied at its next try
+    LiaisonCoupeeEntreLots,   // the worker's session killed after a lot: the next one goes through
+};
+
+struct TCasLot {
+    std::string Nom;
+    TCoupureLot Coupure;
+    // Pairs of lines of the first entry: past a lot's size its movements go in two lots, the
+    // first leaving the row of owed movements to the second (its COMMIT settled by its mark).
+    int Paires = 1;
+};
+KWE_CAS_NOMME(TCasLot, Nom)
+
+using LotPerdu = TBancReprise<TCasLot>;
+
+TEST_P(LotPerdu, MouvementsAppliquesUneFoisSansReconstruction)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const TCasLot& c = GetParam();
+    Ouvrir(serveur);
+    auto g = Nouveau(true);
+    // The worker's first COMMIT: its session noted, and cut as the case says.
+    const std::thread::id principal = std::this_thread::get_id();
+    std::atomic<unsigned long> sessionTravailleur{0};
+    const auto sansCrochet = qScopeGuard([] { TTransactionBase::AvantCommitServeur = nullptr; });
+    TTransactionBase::AvantCommitServeur = [&](TMySQLConnexion& Connexion) {
+        if (std::this_thread::get_id() == principal || sessionTravailleur != 0)
+            return;
+        MYSQL* m = Connexion.Handle();
+        sessionTravailleur = mysql_thread_id(m);
+        if (c.Coupure == TCoupureLot::SessionTueeAvantCommit) {
+            TuerSession(serveur, mysql_thread_id(m));
+        } else if (c.Coupure == TCoupureLot::CommitPuisLiaisonCoupee) {
+            if (mysql_real_query(m, "COMMIT", 6) == 0)
+                ::shutdown(mysql_get_socket(m), SHUT_RDWR);
+        }
+    };
+    Ecrire(*g, 120, c.Paires);
+    g->ThreadBalanceCpt()->AttendreFin();
+    int total = 120 * c.Paires;
+    if (c.Coupure == TCoupureLot::LiaisonCoupeeEntreLots) {
+        ASSERT_NE(sessionTravailleur.load(), 0u);
+        TuerSession(serveur, sessionTravailleur.load());
+        Ecrire(*g, 7);
+        g->ThreadBalanceCpt()->AttendreFin();
+        total += 7;
+    }
+    TTransactionBase::AvantCommitServeur = nullptr;
+    EXPECT_NE(sessionTravailleur.load(), 0u);
+    const QString m = KWEValSQL::Monnaie(Currency(total)), zero = KWEValSQL::Monnaie(Currency());
+    EXPECT_EQ(BalanceEtLignes(), (QStringList{QStringLiteral("607000 %1/%2 %1/%2").arg(m, zero),
+                                              QStringLiteral("401100 %2/%1 %2/%1").arg(m, zero)}))
+        << Journal().toStdString();
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N")) << Journal().toStdString();
+    // The lot found stored: a full lot under the row it leaves, or the last one with the row.
+    if (c.Coupure == TCoupureLot::CommitPuisLiaisonCoupee)
+        EXPECT_TRUE(Journal().contains(QStringLiteral("lot de %1 mouvements enregistr").arg(c.Paires > 1 ? 256 : 2)))
+            << Journal().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Reprise, LotPerdu,
+                         ::testing::Values(TCasLot{"CommitPuisLiaisonCoupee", TCoupureLot::CommitPuisLiaisonCoupee},
+                                           TCasLot{"SessionTueeAvantCommit", TCoupureLot::SessionTueeAvantCommit},
+                                           TCasLot{"LiaisonCoupeeEntreLots", TCoupureLot::LiaisonCoupeeEntreLots},
+                                           TCasLot{"LotPleinCommitPuisLiaisonCoupee", TCoupureLot::CommitPuisLiaisonCoupee, 130},
+                                           TCasLot{"LotPleinSessionTueeAvantCommit", TCoupureLot::SessionTueeAvantCommit, 130}),
+                         kwetest::NomDuCas());
+
+// ---- The deletion of a stored entry takes its header, then its lines ----
+
+class OrdreSuppression : public TBancReprise<int> {};
+
+// Another workstation's owed send holds the entry's header (read for update) and then reads its
+// lines for update, while this one deletes the entry (a cancel of the stored entry, or its
+// deletion): both go through, one after the other, and no deadlock ends either.
+TEST_P(OrdreSuppression, EnteteAvantLignesSansInterblocage)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    Ouvrir(serveur, DescriptionDossierGenEcrSuppression());
+    auto g = Nouveau(false);
+    Ecrire(*g, 50);
+    const int ecriture = g->Ecriture().ECR_CODE;
+    std::atomic<bool> entetePris{false};
+    QString echecEnvoi;
+    std::thread envoi([&] {
+        try {
+            TMySQLConnexion c;
+            Lier(c, serveur, FBanc->BaseDossier().Schema());
+            c.Executer(QStringLiteral("START TRANSACTION"));
+            c.Lire(QStringLiteral("SELECT * FROM ECRITURE WHERE ECR_CODE = %1 FOR UPDATE").arg(ecriture));
+            entetePris = true;
+            // The deleter has begun meanwhile.
+            QThread::msleep(600);
+            c.Lire(QStringLiteral("SELECT * FROM LIGNE_ECRITURE WHERE ECR_CODE = %1 FOR UPDATE").arg(ecriture));
+            c.Executer(QStringLiteral("COMMIT"));
+        } catch (const std::exception& e) {
+            echecEnvoi = QString::fromUtf8(e.what());
+        }
+    });
+    while (!entetePris && echecEnvoi.isEmpty())
+        QThread::msleep(1);
+    TErreurEcriture r = eeOk;
+    if (GetParam() == 0)
+        g->Annuler();
+    else
+        r = TGenererEcriture::SupprimerOuExtournerEcriture(ecriture, true, false, nullptr, true, false, false, false);
+    envoi.join();
+    EXPECT_EQ(echecEnvoi, QString());
+    EXPECT_EQ(r, eeOk) << Journal().toStdString();
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QStringLiteral("0"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QStringLiteral("0"));
+    const QString zero = KWEValSQL::Monnaie(Currency());
+    EXPECT_EQ(BalanceEtLignes(), (QStringList{QStringLiteral("607000 %1/%1 %1/%1").arg(zero),
+                                              QStringLiteral("401100 %1/%1 %1/%1").arg(zero)}));
+}
+
+// 0: the builder's cancel of its stored entry; 1: the deletion of the entry by its code.
+INSTANTIATE_TEST_SUITE_P(Reprise, OrdreSuppression, ::testing::Values(0, 1));
+
+// ---- The server stopped and started again under the worker ----
+
+// A private server killed (SIGKILL) while the worker's lot is inside its transaction, started
+// again a moment later: the lot, whose COMMIT could not be answered, is looked for once the server
+// answers, then applied whole; the next entry's lot goes through. The balance equals the lines
+// with nothing left to rebuild.
+class ServeurRedemarre : public TBancReprise<int> {};
+
+TEST_P(ServeurRedemarre, LeLotDuTravailleurEstAppliqueUneFoisApresLeRedemarrage)
+{
+    KWE_EXIGER_MARIADB(serveurDuRun);
+    (void)serveurDuRun;
+    kwetest::TServeurMariaDBPrive prive(QStringList{});
+    QString erreur;
+    ASSERT_TRUE(prive.Demarrer(erreur)) << erreur.toStdString();
+    Ouvrir(prive.Serveur());
+    auto g = Nouveau(true);
+    // The worker's first lot held inside its transaction until the server is killed.
+    std::atomic<int> etat{0};  // 1: the lot waits; 2: the server killed, the lot goes on
+    const auto sansCrochet = qScopeGuard([&etat] {
+        etat = 2;
+        TThreadBalanceCpt::SurEtape = nullptr;
+    });
+    TThreadBalanceCpt::SurEtape = [&](const QString& Nom) {
+        int attendu = 0;
+        if (Nom != QLatin1String("Lot") || !etat.compare_exchange_strong(attendu, 1))
+            return;
+        while (etat != 2)
+            QThread::msleep(5);
+    };
+    Ecrire(*g, 120);
+    QElapsedTimer attente;
+    attente.start();
+    while (etat != 1 && attente.elapsed() < 20000)
+        QThread::msleep(5);
+    ASSERT_EQ(etat.load(), 1);
+    prive.Tuer();
+    etat = 2;
+    QThread::msleep(300);
+    ASSERT_TRUE(prive.Redemarrer(erreur)) << erreur.toStdString();
+    g->ThreadBalanceCpt()->AttendreFin();
+    TThreadBalanceCpt::SurEtape = nullptr;
+    // The module's link, cut with the server, is made again at its first use.
+    try {
+        KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), QStringLiteral("SELECT COUNT(*) FROM PARAMETRE"));
+    } catch (const std::exception&) {
+    }
+    Ecrire(*g, 7);
+    g->ThreadBalanceCpt()->AttendreFin();
+    const QString m = KWEValSQL::Monnaie(Currency(127)), zero = KWEValSQL::Monnaie(Currency());
+    EXPECT_EQ(BalanceEtLignes(), (QStringList{QStringLiteral("607000 %1/%2 %1/%2").arg(m, zero),
+                                                   QStringLiteral("401100 %2/%1 %2/%1").arg(m, zero)}))
+        << Journal().toStdString();
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"))
+        << Journal().toStdString();
+    // The lot was kept and tried again, never given up.
+    EXPECT_TRUE(Journal().contains(QStringLiteral("mouvements gard"))) << Journal().toStdString();
+    EXPECT_FALSE(Journal().contains(QStringLiteral("non appliqu"))) << Journal().toStdString();
+    g.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Reprise, ServeurRedemarre, ::testing::Values(0));
 
 }  // namespace

@@ -18,6 +18,10 @@
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -1106,6 +1110,9 @@ TEST_F(PrepareesMySQL, ConnexionPerdueRepreparee)
         FAIL() << "a lost connection went unnoticed";
     } catch (const EMySQL& e) {
         EXPECT_TRUE(TMySQLConnexion::ConnexionPerdue(e.Code())) << e.Code();
+        // Said in our words, naming the server; the library's text only follows them.
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("La liaison avec le serveur de données \"%1 sur ").arg(Connexion().Schema)))
+            << e.Message().toStdString();
     }
     EXPECT_FALSE(Connexion().Connecte());
     EXPECT_EQ(Connexion().NbInstructions(), 0) << "the statements of the lost connection are closed";
@@ -1116,6 +1123,37 @@ TEST_F(PrepareesMySQL, ConnexionPerdueRepreparee)
     EXPECT_EQ(r.NbLiees(), 2);
     EXPECT_EQ(Lire(QStringLiteral("SELECT ID, LIBELLE FROM %1.VALEUR ORDER BY ID").arg(Schema)),
               (QStringList{"1|avant", "3|après"}));
+}
+
+// A server that does not answer (nothing listens on its port) is said in our words, naming it and
+// what to do, the library's text after them; a later try may succeed.
+TEST(ConnexionMySQLInjoignable, DiteEnMotsAvecLeTexteDeLaBibliothequeEntreParentheses)
+{
+    // A port the system just gave out, closed again.
+    const int prise = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(prise, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t taille = sizeof adresse;
+    ASSERT_EQ(::bind(prise, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse), 0);
+    ASSERT_EQ(::getsockname(prise, reinterpret_cast<sockaddr*>(&adresse), &taille), 0);
+    ::close(prise);
+    const int port = ntohs(adresse.sin_port);
+    TMySQLConnexion c;
+    c.Hote = QStringLiteral("127.0.0.1");
+    c.Port = port;
+    c.Utilisateur = QStringLiteral("personne");
+    try {
+        c.Connecter();
+        FAIL() << "connected to a port nobody listens on";
+    } catch (const EMySQL& e) {
+        EXPECT_TRUE(TMySQLConnexion::ServeurInjoignable(e.Code())) << e.Code();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Le serveur de données \"127.0.0.1:%1\" ne répond pas : vérifiez").arg(port)))
+            << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().endsWith(QLatin1Char(')'))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(c.Connecte());
 }
 
 // A statement the server does not prepare goes as its literal text, which raises the server's own
