@@ -625,7 +625,7 @@ QString RemplacerOperateur(QString s, QStringView symbole, int niveau, const QSt
 // The arithmetic SQLite computes otherwise than Jet becomes calls of the Jet functions: "/" (a
 // division of reals, where SQLite divides two integers as integers), "\\" and MOD (on operands
 // rounded half to even) and "^", which SQLite does not have. What the translation cannot carry
-// (an operand it does not find, an operator Jet does not have: "%", "||") refuses the statement,
+// (an operand it does not find, "%" which Jet does not have) refuses the statement,
 // naming the operator, rather than computing another value.
 QString TraduireArithmetique(QString s)
 {
@@ -635,7 +635,7 @@ QString TraduireArithmetique(QString s)
     s = RemplacerOperateur(s, u"MOD", 5, QStringLiteral("jet_mod"));
     const TSqlTokens t(s);
     for (qsizetype k = 0; k < t.Count(); ++k)
-        for (const char16_t* o : {u"/", u"\\", u"^", u"%", u"||", u"MOD"})
+        for (const char16_t* o : {u"/", u"\\", u"^", u"%", u"MOD"})
             if (t.IsSymbol(k, o) || (t[k].Kind == TSqlTokenKind::Word && t.IsWord(k, o)))
                 Refuser(QStringLiteral("opérateur \"%1\" sans ses deux opérandes ou inconnu de Jet")
                             .arg(t.TokenText(k).toString()),

@@ -102,7 +102,6 @@ const CasCalcul casCalcul[] = {
     {"DivisionEntiereHorsDUnLongRefusee", "UPDATE N SET L = 3000000000 \\ 2 WHERE K = 1",
      "Dépassement de capacité dans l'opération \"\\\"", "SELECT L FROM N", "<null>"},
     {"PourcentInconnuDeJet", "UPDATE N SET L = 5 % 2 WHERE K = 1", "opérateur \"%\"", "SELECT L FROM N", "<null>"},
-    {"BarresInconnuesDeJet", "UPDATE N SET X = 'a' || 'b' WHERE K = 1", "opérateur \"||\"", "SELECT X FROM N", "abcd"},
     // Whole-number columns round half to even and take what rounds into their range.
     {"ArrondiAuPairEnAjout", "INSERT INTO N (K, L, S, B) VALUES (3, 2.5, 1.5, 0.5)", nullptr,
      "SELECT L, S, B FROM N WHERE K = 3", "2,2,0"},
