@@ -287,7 +287,7 @@ QString ArrondiPairSql(const QString& x)
         .arg(x, t);
 }
 
-void SynchroniserValeursJet(sqlite3* base, const QString& table)
+void SupprimerValeursJet(sqlite3* base, const QString& table)
 {
     for (const QStringList& d : LireBrut(base, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = %1 "
                                                               "COLLATE NOCASE AND substr(name, 1, %2) = %3")
@@ -295,6 +295,11 @@ void SynchroniserValeursJet(sqlite3* base, const QString& table)
                                                    .arg(DebutDeclencheurValeur.size())
                                                    .arg(TexteBrut(DebutDeclencheurValeur))))
         ExecuterBrut(base, QStringLiteral("DROP TRIGGER %1").arg(NomBrut(d.at(0))));
+}
+
+void SynchroniserValeursJet(sqlite3* base, const QString& table)
+{
+    SupprimerValeursJet(base, table);
     QStringList colonnes, quand, valeurs;
     for (const QStringList& c : LireBrut(base, QStringLiteral("PRAGMA table_info(%1)").arg(NomBrut(table)))) {
         const QString type = c.at(2).trimmed().toUpper();
@@ -701,6 +706,9 @@ int TJetBase::Executer(const QString& Requete, const TJetParametres& Parametres)
     else
         ExecuterBrut(FBase, QStringLiteral("SAVEPOINT KWE_CLE"));
     try {
+        // A column a trigger names cannot be dropped: the triggers of the values are made again
+        // once the table has its new form.
+        SupprimerValeursJet(FBase, table);
         const int n = ExecuterInstruction(Requete, Parametres);
         SynchroniserCleNonNulle(table);
         ExecuterBrut(FBase, seule ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE KWE_CLE"));

@@ -150,6 +150,15 @@ TEST_F(BaseCalculJet, OuiNonRefuseLesAutresTextesEnNommantLaColonne)
     }
 }
 
+// The rounding follows the table's changes: a rounded column dropped, another added.
+TEST_F(BaseCalculJet, ArrondiApresChangementDeLaTable)
+{
+    FBase->Executer(QStringLiteral("ALTER TABLE N DROP COLUMN L"));
+    FBase->Executer(QStringLiteral("ALTER TABLE N ADD COLUMN Z BYTE"));
+    FBase->Executer(QStringLiteral("UPDATE N SET S = 2.5, Z = 1.5, C = 1 / 3 WHERE K = 1"));
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT S, Z, C FROM N")), QStringLiteral("2,2,0.3333"));
+}
+
 // A statement whose operator the translation cannot place is refused, never run with SQLite's
 // own "/".
 TEST(TraductionCalculJet, OperateursEnAppelsDeJet)
