@@ -6,6 +6,7 @@
 #include "platform/db/DB.h"
 #include "platform/jet/JetBase.h"
 #include "platform/jet/JetSql.h"
+#include "tests/platform_jet/LignesJet.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDir>
@@ -27,18 +28,7 @@ protected:
         FBase->Executer(QStringLiteral("INSERT INTO N (K, X, Y) VALUES (1, 'abcd', TRUE)"));
     }
 
-    QString Lignes(const QString& requete)
-    {
-        const TJetResultat r = FBase->Lire(requete);
-        QStringList lignes;
-        for (const QVariantList& l : r.Lignes) {
-            QStringList cols;
-            for (const QVariant& v : l)
-                cols << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-            lignes << cols.join(u',');
-        }
-        return lignes.join(u';');
-    }
+    QString Lignes(const QString& requete) { return kwetestjet::Lignes(*FBase, requete); }
 
     QTemporaryDir FDossier;
     QString FChemin;

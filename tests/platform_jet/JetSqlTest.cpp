@@ -3,6 +3,7 @@
 // dates, amounts, counters, unique indexes).
 #include "platform/jet/JetBase.h"
 #include "platform/jet/JetSql.h"
+#include "tests/platform_jet/LignesJet.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDateTime>
@@ -131,18 +132,7 @@ protected:
     }
 
     // The rows of a SELECT: columns joined by ",", rows by ";"; Null as "<null>".
-    QString Lignes(const QString& requete)
-    {
-        const TJetResultat r = FBase->Lire(requete);
-        QStringList lignes;
-        for (const QVariantList& l : r.Lignes) {
-            QStringList cols;
-            for (const QVariant& v : l)
-                cols << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-            lignes << cols.join(u',');
-        }
-        return lignes.join(u';');
-    }
+    QString Lignes(const QString& requete) { return kwetestjet::Lignes(*FBase, requete); }
 
     QTemporaryDir FDossier;
     QString FChemin;
