@@ -19,7 +19,9 @@
 // server's arithmetic refuses), fractions of numbers stored in integer columns and numbers beyond
 // 32 bits (which the stand-in stores and cannot give back, the server refuses), a quotient put
 // into a text (each engine writes its float with its own digits), a Null written to a Yes/No
-// column (the server's keeps it, the stand-in's stores No). Texts are
+// column or a row added without it (the server's column keeps Null, read back as No; the
+// stand-in's stores No: compared as read, never tested with IS NULL), a fraction written to a
+// Yes/No column (Yes on Jet unless 0, rounded first by the server's). Texts are
 // compared without the blanks that end them, which the data layer drops reading the server.
 // The server: KWE_MARIADB_HOST, _PORT, _USER, _PASSWORD of an account that may create schemas
 // and accounts (fuzz/run starts a private one for this target).
@@ -175,10 +177,12 @@ QStringList Lignes(TKWEDataBase* Base)
         QStringList l;
         for (int i = 0; i < q->FieldCount(); ++i) {
             TField* f = q->Fields()[i];
-            if (f->IsNull())
+            if (f->DataType() == ftBoolean)
+                // A Yes/No without a value (which the server's column keeps, where the stand-in
+                // stores No) reads as No, as the program shows it.
+                l << (!f->IsNull() && f->AsBoolean() ? QStringLiteral("Oui") : QStringLiteral("Non"));
+            else if (f->IsNull())
                 l << QStringLiteral("<null>");
-            else if (f->DataType() == ftBoolean)
-                l << (f->AsBoolean() ? QStringLiteral("Oui") : QStringLiteral("Non"));
             else if (f->DataType() == ftDate || f->DataType() == ftDateTime || f->DataType() == ftTime)
                 l << FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), f->AsDateTime());
             else if (f->DataType() == ftString || f->DataType() == ftWideString || f->DataType() == ftMemo
@@ -249,7 +253,7 @@ private:
         // Null: the server's column keeps one, the stand-in's stores No).
         case 2:
             return QStringLiteral("ECR_EXT = ")
-                   + (Choix(2) ? QStringLiteral("NZ(%1, 0)").arg(Nombre(1))
+                   + (Choix(2) ? QStringLiteral("NZ(%1, 0)").arg(Choix(2) ? ColonneNombre() : Entier())
                                : UnDe({"TRUE", "FALSE", "'Yes'", "'false'", "''", "'abc'", "'2024-01-03'", "'03/01/2024'", "'0x10'",
                                        "'12abc'", "'Inf'", "'NaN'", "'-1'"}));
         default: return UnDe({"ECR_DATE_SAI", "ECR_DATE_VAL"}) + QStringLiteral(" = ") + Date(0);
@@ -370,7 +374,7 @@ private:
                 .arg(ColonneTexte(), UnDe({"", "NOT "}), UnDe({"a*", "*c", "*b*", "A?c", "1*", "*Neil", "x y", "%2", "AC"}));
         case 2: return QStringLiteral("%1 %2 %3").arg(ColonneNombre(), UnDe({"<", "=", ">=", "<>"}), Nombre(p + 1));
         case 3: return QStringLiteral("%1 %2 %3").arg(ColonneDate(), UnDe({"<", "=", ">"}), Date(p + 1));
-        case 4: return QStringLiteral("%1 IS NULL").arg(UnDe({"ECR_LIB", "ECR_NOTE", "ECR_ANNEE", "ECR_DATE_SAI", "ECR_DATE_VAL", "ECR_EXT"}));
+        case 4: return QStringLiteral("%1 IS NULL").arg(UnDe({"ECR_LIB", "ECR_NOTE", "ECR_ANNEE", "ECR_DATE_SAI", "ECR_DATE_VAL"}));
         case 5: return QStringLiteral("%1 IS NOT NULL").arg(UnDe({"ECR_LIB", "ECR_NOTE", "ECR_ANNEE", "ECR_DATE_SAI"}));
         case 6: return QStringLiteral("ECR_CODE %1 %2").arg(UnDe({"=", "<", ">"}), UnDe({"1", "2", "3"}));
         case 7: return QStringLiteral("(%1 AND %2)").arg(Condition(p + 1), Condition(p + 1));
