@@ -565,6 +565,7 @@ const CasExpression kCasExpressions[] = {
      "SELECT ECR_CODE FROM ECRITURE WHERE ECR_LIB = 'moitie'", "1"},
     {"DivisionDansLAnneeDeDateSerial", "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(ECR_CODE / 4 + 2023.9, 2, 29) WHERE ECR_CODE = 1",
      "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "29/02/2024"},
+    {"DivisionParZeroRefusee", "UPDATE LETTRE SET LET_CODE = LET_CODE / (LET_CODE - 3) WHERE LET_CODE = 3", nullptr, nullptr},
     // MOD (on operands Jet rounds) and "%" (no operator of Jet) are refused on both engines.
     {"ModRefuse", "UPDATE LETTRE SET LET_CODE = 7 MOD 2 WHERE LET_CODE = 3", nullptr, nullptr},
     {"PourcentRefuse", "UPDATE LETTRE SET LET_CODE = 7 % 2 WHERE LET_CODE = 3", nullptr, nullptr},
