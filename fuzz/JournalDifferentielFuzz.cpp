@@ -2,7 +2,8 @@
 // operations journal: the input is read as choices of a small grammar of the Jet statements the
 // web writes (UPDATE, INSERT and DELETE on ECRITURE; texts, numbers and dates: columns, literals,
 // UCASE, LCASE, TRIM, LEFT, RIGHT, MID, LEN, ABS, NZ, IIF, DATESERIAL, DATEVALUE, TIMESERIAL,
-// #dates#, "&", "+", "-", "*", comparisons, LIKE, AND, OR, NOT, IS NULL), and each statement the
+// #dates#, "&", "+", "-", "*", "/", "\", MOD, comparisons, LIKE, AND, OR, NOT, IS NULL; the Yes/No
+// column ECR_EXT given numbers, Booleans and texts), and each statement the
 // journal's check takes is run as the integration runs it (ExecuterOperationSynchroSur) on a
 // dossier of the Jet stand-in and on a dossier schema of a MariaDB server, both made from the
 // delivered description of D_COMPTA and holding the same rows first.
@@ -13,10 +14,14 @@
 // operand of a condition, the server none it does not need: an operand out of range beside a
 // Null); the figures, with the first statements of the last kind, are printed at the end.
 // The grammar leaves out what the engines are known to read otherwise and the check lets through
-// (documented in fuzz/README.md): "/" (SQLite divides integers as integers), accented letters and
+// (documented in fuzz/README.md): accented letters and
 // "#" or "[...]" in LIKE patterns, texts compared with "<" or ">", the null date (which the
 // server's arithmetic refuses), fractions of numbers stored in integer columns and numbers beyond
-// 32 bits (which the stand-in stores and cannot give back, the server refuses). Texts are
+// 32 bits (which the stand-in stores and cannot give back, the server refuses), a quotient put
+// into a text (each engine writes its float with its own digits), a Null written to a Yes/No
+// column or a row added without it (the server's column keeps Null, read back as No; the
+// stand-in's stores No: compared as read, never tested with IS NULL), a fraction written to a
+// Yes/No column (Yes on Jet unless 0, rounded first by the server's). Texts are
 // compared without the blanks that end them, which the data layer drops reading the server.
 // The server: KWE_MARIADB_HOST, _PORT, _USER, _PASSWORD of an account that may create schemas
 // and accounts (fuzz/run starts a private one for this target).
@@ -154,11 +159,11 @@ void Reinitialiser(TKWEDataBase* Base)
 {
     KWEBdd::ExecuterSQL(Base, QStringLiteral("DELETE FROM ECRITURE"));
     for (const char* valeurs :
-         {"1, 'Abc', 'AC', '12', 'note web', 2024, 3, #01/31/2024#, #12/31/1999#",
-          "2, 'x y', 'VT', 'O''Neil', NULL, 49, 0, #02/29/2024#, NULL",
-          "3, NULL, 'AC', '0012', '', NULL, 13, NULL, #06/15/2023#"})
+         {"1, 'Abc', 'AC', '12', 'note web', 2024, 3, #01/31/2024#, #12/31/1999#, TRUE",
+          "2, 'x y', 'VT', 'O''Neil', NULL, 49, 0, #02/29/2024#, NULL, FALSE",
+          "3, NULL, 'AC', '0012', '', NULL, 13, NULL, #06/15/2023#, FALSE"})
         KWEBdd::ExecuterSQL(Base, QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_LIB, JNL_CODE, ECR_REF, ECR_NOTE, ECR_ANNEE, ECR_MOIS, "
-                                                 "ECR_DATE_SAI, ECR_DATE_VAL) VALUES (%1)")
+                                                 "ECR_DATE_SAI, ECR_DATE_VAL, ECR_EXT) VALUES (%1)")
                                       .arg(QString::fromLatin1(valeurs)));
 }
 
@@ -167,12 +172,16 @@ QStringList Lignes(TKWEDataBase* Base)
 {
     QStringList lignes;
     auto q = KWEBdd::CreerRequete(Base, QStringLiteral("SELECT ECR_CODE, ECR_LIB, JNL_CODE, ECR_REF, ECR_NOTE, ECR_ANNEE, ECR_MOIS, "
-                                                       "ECR_DATE_SAI, ECR_DATE_VAL FROM ECRITURE ORDER BY ECR_CODE"));
+                                                       "ECR_DATE_SAI, ECR_DATE_VAL, ECR_EXT FROM ECRITURE ORDER BY ECR_CODE"));
     for (; !q->Eof(); q->Next()) {
         QStringList l;
         for (int i = 0; i < q->FieldCount(); ++i) {
             TField* f = q->Fields()[i];
-            if (f->IsNull())
+            if (f->DataType() == ftBoolean)
+                // A Yes/No without a value (which the server's column keeps, where the stand-in
+                // stores No) reads as No, as the program shows it.
+                l << (!f->IsNull() && f->AsBoolean() ? QStringLiteral("Oui") : QStringLiteral("Non"));
+            else if (f->IsNull())
                 l << QStringLiteral("<null>");
             else if (f->DataType() == ftDate || f->DataType() == ftDateTime || f->DataType() == ftTime)
                 l << FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), f->AsDateTime());
@@ -237,9 +246,16 @@ private:
 
     QString Affectation()
     {
-        switch (Choix(3)) {
+        switch (Choix(4)) {
         case 0: return UnDe({"ECR_LIB", "JNL_CODE", "ECR_REF", "ECR_NOTE"}) + QStringLiteral(" = ") + Texte(0);
         case 1: return UnDe({"ECR_ANNEE", "ECR_MOIS"}) + QStringLiteral(" = ") + Nombre(0);
+        // The Yes/No column: numbers, Booleans, Jet's Yes/No texts and texts that are none (no
+        // Null: the server's column keeps one, the stand-in's stores No).
+        case 2:
+            return QStringLiteral("ECR_EXT = ")
+                   + (Choix(2) ? QStringLiteral("NZ(%1, 0)").arg(Choix(2) ? ColonneNombre() : Entier())
+                               : UnDe({"TRUE", "FALSE", "'Yes'", "'false'", "''", "'abc'", "'2024-01-03'", "'03/01/2024'", "'0x10'",
+                                       "'12abc'", "'Inf'", "'NaN'", "'-1'"}));
         default: return UnDe({"ECR_DATE_SAI", "ECR_DATE_VAL"}) + QStringLiteral(" = ") + Date(0);
         }
     }
@@ -264,7 +280,14 @@ private:
         case 6: return QStringLiteral("RIGHT(%1, %2)").arg(Texte(p + 1), UnDe({"0", "1", "3"}));
         case 7: return QStringLiteral("MID(%1, %2, %3)").arg(Texte(p + 1), UnDe({"1", "2", "4"}), UnDe({"0", "1", "3"}));
         case 8: return QStringLiteral("%1 & %2").arg(Texte(p + 1), Texte(p + 1));
-        case 9: return QStringLiteral("%1 & %2").arg(Texte(p + 1), Nombre(p + 1));
+        case 9: {
+            // No quotient in a text: each engine writes a float's digits its own way.
+            const bool sansQuotient = FSansQuotient;
+            FSansQuotient = true;
+            const QString t = QStringLiteral("%1 & %2").arg(Texte(p + 1), Nombre(p + 1));
+            FSansQuotient = sansQuotient;
+            return t;
+        }
         case 10: return QStringLiteral("NZ(%1, %2)").arg(ColonneTexte(), LitteralTexte());
         case 11: return QStringLiteral("IIF(%1, %2, %3)").arg(Condition(p + 1), Texte(p + 1), Texte(p + 1));
         case 12: return QStringLiteral("(%1 + %2)").arg(Texte(p + 1), Texte(p + 1));
@@ -276,9 +299,20 @@ private:
     {
         if (p >= 4)
             return Choix(2) ? ColonneNombre() : Entier();
-        switch (Choix(12)) {
+        switch (Choix(15)) {
         case 0: return ColonneNombre();
         case 1: return Entier();
+        // Quotients: of reals on both engines, rounded half to even into an integer column;
+        // "\" and MOD, which the check refuses.
+        case 12:
+            if (FSansQuotient)
+                return ColonneNombre();
+            return QStringLiteral("(%1 / %2)").arg(Nombre(p + 1), Choix(2) ? Nombre(p + 1) : UnDe({"2", "4", "-3", "0.5", "7"}));
+        case 13: return QStringLiteral("(%1 %2 %3)").arg(Nombre(p + 1), UnDe({"\\", "MOD"}), Nombre(p + 1));
+        case 14:
+            if (FSansQuotient)
+                return Entier();
+            return QStringLiteral("(%1 / %2 * %3)").arg(Nombre(p + 1), UnDe({"2", "3"}), UnDe({"2", "3"}));
         case 2: return QStringLiteral("LEN(%1)").arg(Texte(p + 1));
         case 3: return QStringLiteral("(%1 + %2)").arg(Nombre(p + 1), Nombre(p + 1));
         case 4: return QStringLiteral("(%1 - %2)").arg(Nombre(p + 1), Nombre(p + 1));
@@ -352,6 +386,7 @@ private:
     const uint8_t* FP;
     size_t FN;
     bool FSansColonnes = false;
+    bool FSansQuotient = false;
 };
 
 void Trouvaille(const QString& Quoi, const QString& Requete, const QStringList& Jet, const QStringList& MariaDB, const QStringList& Refus)

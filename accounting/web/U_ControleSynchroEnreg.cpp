@@ -450,10 +450,10 @@ bool TAnalyseSynchro::Fonctions(QString& Motif)
                 Motif = QStringLiteral("fonction %1 non traduite pour MySQL").arg(m);
                 return false;
             }
-            // The Jet stand-in runs Jet's functions, and its "&" and "+", under names of its own.
+            // The Jet stand-in runs Jet's functions, and its "&", "+" and "/", under names of its own.
             const bool jet = FLecture == TLectureSynchro::SQLite && m.startsWith(QLatin1String("JET_"));
             if (EstMotAvantParenthese(m) || EstFonctionPermise(jet ? m.mid(4) : m)
-                || (jet && (m == QLatin1String("JET_CAT") || m == QLatin1String("JET_PLUS")))
+                || (jet && (m == QLatin1String("JET_CAT") || m == QLatin1String("JET_PLUS") || m == QLatin1String("JET_DIV")))
                 || (FLecture == TLectureSynchro::MySQL && EstFonctionMySQLTraduite(m)))
                 continue;
             Motif = QStringLiteral("fonction \"%1\" non autorisée").arg(m);
@@ -696,6 +696,15 @@ bool TAnalyseSynchro::Analyser(QString& Motif)
         return false;
     for (qsizetype i = 0; i < Nb(); ++i) {
         const TSqlTokenKind g = Genre(i);
+        // "%" is no operator of Jet (SQLite and MySQL would take it as a remainder); MOD rounds
+        // its operands half to even on Jet, where a server takes their fractions: both refused,
+        // naming the operator, rather than computed otherwise on one engine. ("\" is no sign the
+        // journal admits.)
+        if (FLecture == TLectureSynchro::Jet && (EstSigne(i, u"%") || EstMot(i, u"MOD"))) {
+            Motif = QStringLiteral("opérateur \"%1\" non admis : les deux moteurs ne le calculent pas comme Jet")
+                        .arg(EstSigne(i, u"%") ? QStringLiteral("%") : QStringLiteral("MOD"));
+            return false;
+        }
         // INTERVAL is written by the translation for MySQL only: Jet knows no such word.
         if (g == TSqlTokenKind::Word && (EstMotInterdit(Mot(i)) || (FLecture != TLectureSynchro::MySQL && Mot(i) == u"INTERVAL"))) {
             Motif = QStringLiteral("mot \"%1\" non autorisé").arg(Mot(i));

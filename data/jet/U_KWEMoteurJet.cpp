@@ -446,6 +446,28 @@ void AjouterLignesJet(TKWEDataSet& DS, const QStringList& Colonnes, FSuivante&& 
     annulerLigneUnique();
 }
 
+// A text that a Yes/No column holds (a file written by hand or by an older version: the
+// column's check now refuses it) read as Jet reads it: Yes, True, On (-1) or No, False, Off and a
+// blank text (0), in any case; a number; the French words the fields write. False for another.
+bool LireOuiNonTexte(const QString& Texte, bool& Valeur)
+{
+    const QString t = Texte.trimmed().toUpper();
+    if (t.isEmpty() || t == u"NO" || t == u"FALSE" || t == u"OFF" || t == u"NON" || t == u"FAUX") {
+        Valeur = false;
+        return true;
+    }
+    if (t == u"YES" || t == u"TRUE" || t == u"ON" || t == u"OUI" || t == u"VRAI") {
+        Valeur = true;
+        return true;
+    }
+    bool ok = false;
+    const double x = t.toDouble(&ok);
+    if (!ok || !std::isfinite(x))
+        return false;
+    Valeur = x != 0;
+    return true;
+}
+
 // Column c of the reading's row into the field, as AffecterValeur writes the value that a whole
 // read keeps: the usual pairs of storage class and field type straight from the row, the others
 // through that value.
@@ -488,6 +510,20 @@ void AffecterCelluleJet(TField& F, const TJetLecture& L, int c)
         case ftWideString:
         case ftMemo:
         case ftWideMemo: F.SetAsString(L.Texte(c)); return;
+        case ftBoolean: {
+            // A text no Yes/No reads is read as No, as a Yes/No without a value is (the dataset
+            // keeps no Null there), and said in the log with the text: the row and the rest of
+            // the table stay readable, and the row is written back with No if changed.
+            bool oui = false;
+            if (LireOuiNonTexte(L.Texte(c), oui)) {
+                F.SetAsBoolean(oui);
+            } else {
+                KWELog::Signaler(QStringLiteral("Valeur illisible dans le champ Oui/Non \"%1\" : '%2', lue comme Non")
+                                     .arg(F.FieldName(), L.Texte(c).left(64)));
+                F.Clear();
+            }
+            return;
+        }
         default: break;
         }
         break;

@@ -114,8 +114,11 @@ public:
     // The same, strict: a value its column cannot hold, or a text taken as a number that is
     // none, fails the statement instead of being stored changed; and the assignments of an
     // UPDATE all read the row as it was (MariaDB's SIMULTANEOUS_ASSIGNMENT), as Jet and the
-    // stand-in read it, where MySQL's own order gives a later one the values set before it.
-    static constexpr const char* KModeSQLStrict = "STRICT_ALL_TABLES,NO_ENGINE_SUBSTITUTION,SIMULTANEOUS_ASSIGNMENT";
+    // stand-in read it, where MySQL's own order gives a later one the values set before it; a
+    // division by zero fails the statement, as Jet's does, instead of storing Null. (Written in
+    // the order the server gives the flags back.)
+    static constexpr const char* KModeSQLStrict =
+        "STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION,SIMULTANEOUS_ASSIGNMENT";
 
     bool Connecte() const { return FMySQL != nullptr; }
     // Connects when not connected (the session's settings below, several statements per exchange

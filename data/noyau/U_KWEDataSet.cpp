@@ -3,6 +3,8 @@
 #include "data/noyau/U_KWEDrapeau.h"
 #include "core/U_KWELog.h"
 #include "data/noyau/U_KWEDataBase.h"
+#include "data/noyau/U_KWEDAL.h"
+#include "data/noyau/U_KWETable.h"
 #include "platform/db/DataSource.h"
 #include "platform/rtl/SysUtils.h"
 #include <QLocale>
@@ -98,7 +100,26 @@ void TKWEDataSet::CreerTable(TKWEDataSet* KWEDataSetSource)
 bool TKWEDataSet::IgnorerTrimRightSurChamp(const QString& NomChamp) const
 {
     int i = 0;
-    return FListeChampsIgnorerTrimRight.Find(NomChamp, i);
+    return FListeChampsIgnorerTrimRight.Find(NomChamp, i) || EstCleTexteTelleQuelle(NomChamp);
+}
+
+bool TKWEDataSet::EstCleTexteTelleQuelle(const QString& NomChamp) const
+{
+    // A key field of a table on an engine that keeps text keys as the base holds them: its
+    // trailing blanks are part of the key ('a   ' and 'a' are two records), never trimmed, so
+    // that the record is found again, edited and deleted by its own key.
+    if (FChampsClePrimaire.isEmpty() || !dynamic_cast<const TKWETable*>(this))
+        return false;
+    bool trouve = false;
+    for (const QStringView c : QStringView(FChampsClePrimaire).tokenize(u';'))
+        if (c.trimmed().compare(NomChamp, Qt::CaseInsensitive) == 0) {
+            trouve = true;
+            break;
+        }
+    if (!trouve)
+        return false;
+    const TKWEDataBase* base = DataBase();
+    return base && base->Moteur() && base->Moteur()->ClesTextesTellesQuelles();
 }
 
 // ---- Modified fields ----

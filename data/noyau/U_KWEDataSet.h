@@ -61,7 +61,10 @@ public:
 
     // Has the engine create this dataset's table modelled on the source.
     void CreerTable(TKWEDataSet* KWEDataSetSource);
+    // Whether the texts of the field keep their trailing blanks: named in the list below, or a
+    // key field kept as the base holds it (EstCleTexteTelleQuelle).
     bool IgnorerTrimRightSurChamp(const QString& NomChamp) const;
+    bool EstCleTexteTelleQuelle(const QString& NomChamp) const;
     TStringList& ListeChampsIgnorerTrimRight() { return FListeChampsIgnorerTrimRight; }
 
     const QString& ChampsClePrimaire() const { return FChampsClePrimaire; }

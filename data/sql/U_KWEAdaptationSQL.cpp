@@ -837,6 +837,27 @@ void Jet2MySQL::TransformerJournal(QString& Requete, const TNaturesColonnes& Nat
     Transformer(Requete, Natures, true);
 }
 
+// Jet's "/" divides as reals; the server divides two exact numbers as a decimal of a few places
+// (5 / 2 is 2.5000, 1 / 3 is 0.3333), which it then rounds half away from zero into a whole
+// number column. Each "/" is made a division of floats (a * 1e0 / b, "*" and "/" reading from the
+// left): 1 / 3 is the float Jet computes, and a float goes into a whole number column rounded half
+// to even, as Jet rounds.
+static void RemplacerDivisionReelle(QString& Requete)
+{
+    if (!Requete.contains(u'/'))
+        return;
+    const TSqlTokens t(Requete);
+    TSqlRewriter r(t);
+    bool change = false;
+    for (qsizetype k = 0; k < t.Count(); ++k)
+        if (t.IsSymbol(k, u"/")) {
+            r[k] = QStringLiteral("* 1e0 /");
+            change = true;
+        }
+    if (change)
+        Requete = r.Result();
+}
+
 void Jet2MySQL::Transformer(QString& Requete, const TNaturesColonnes& Natures, bool Journal)
 {
     const qsizetype longueurMax = 8 * Requete.size() + 4096;
@@ -848,6 +869,7 @@ void Jet2MySQL::Transformer(QString& Requete, const TNaturesColonnes& Natures, b
     RemplacerIif(s);
     RetirerEtoileDelete(s);
     RetirerCrochets(s);
+    RemplacerDivisionReelle(s);
     RemplacerConditionLike(s, false);
     RemplacerTopEnLimit(s);
     RemplacerLen(s);

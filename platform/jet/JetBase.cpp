@@ -119,6 +119,17 @@ QString MessageContrainte(const QString& Verification)
     static const QRegularExpression plage(QStringLiteral("^(.+) BETWEEN (\\S+) AND (\\S+)$"));
     static const QRegularExpression longueur(QStringLiteral("^length\\((.+)\\) <= (\\d+)$"));
     static const QRegularExpression vide(QStringLiteral("^(.+) <> ''$"));
+    static const QRegularExpression ouiNon(QStringLiteral("^typeof\\((.+)\\) IN \\('integer', 'real', 'null'\\) OR upper"));
+    static const QRegularExpression plageEntiere(QStringLiteral("^(.+) >= (-?\\d+\\.5) AND .+ < (-?\\d+\\.5)$"));
+    if (const auto m = ouiNon.match(Verification); m.hasMatch())
+        return QStringLiteral("Le champ \"%1\" ne peut pas recevoir cette valeur : ce n'est pas une valeur Oui/Non.")
+            .arg(NomColonneRefus(m.captured(1)));
+    if (const auto m = plageEntiere.match(Verification); m.hasMatch())
+        return QStringLiteral("Le champ \"%1\" ne peut pas recevoir cette valeur : elle sort des limites de son type "
+                              "(de %2 à %3).")
+            .arg(NomColonneRefus(m.captured(1)))
+            .arg(qint64(m.captured(2).toDouble() + 0.5))
+            .arg(qint64(m.captured(3).toDouble() - 0.5));
     if (const auto m = nombre.match(Verification); m.hasMatch())
         return QStringLiteral("Le champ \"%1\" ne peut pas recevoir cette valeur : ce n'est pas un nombre.")
             .arg(NomColonneRefus(m.captured(1)));
@@ -257,6 +268,70 @@ QString TexteBrut(const QString& texte) { return u'\'' + QString(texte).replace(
 // keys take Null): named after their table, found again by this start of their name.
 const QString DebutDeclencheurCle = QStringLiteral("KWECle_");
 const QString MessageCleNulle = QStringLiteral("Index ou clé primaire ne peut pas contenir une valeur Null.");
+
+// The triggers by which a table stores what Jet stores where SQLite would keep the value as it
+// came: a fraction written to a whole-number column (LONG, SHORT, BYTE) rounded half to even
+// (2.5 gives 2, -0.5 gives 0), an amount to 1/10000 half to even, a Yes/No written as a text
+// ("Yes", "True", "On", their opposites, blanks) as its number (-1 or 0). The column's checks have
+// taken the value first (JetSql.h): the rounded value is within the column's range.
+const QString DebutDeclencheurValeur = QStringLiteral("KWEValeur_");
+
+// The value of x rounded to a whole number half to even, in SQLite's own SQL (the triggers run
+// on any connection to the file, where the Jet functions may not be registered): the fraction
+// x - trunc(x) is exact.
+QString ArrondiPairSql(const QString& x)
+{
+    const QString t = QStringLiteral("CAST(%1 AS INTEGER)").arg(x);
+    return QStringLiteral("(CASE WHEN %1 - %2 > 0.5 THEN %2 + 1 WHEN %1 - %2 < -0.5 THEN %2 - 1 WHEN abs(%1 - %2) = 0.5 "
+                          "THEN %2 + %2 % 2 ELSE %2 END)")
+        .arg(x, t);
+}
+
+void SupprimerValeursJet(sqlite3* base, const QString& table)
+{
+    for (const QStringList& d : LireBrut(base, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = %1 "
+                                                              "COLLATE NOCASE AND substr(name, 1, %2) = %3")
+                                                   .arg(TexteBrut(table))
+                                                   .arg(DebutDeclencheurValeur.size())
+                                                   .arg(TexteBrut(DebutDeclencheurValeur))))
+        ExecuterBrut(base, QStringLiteral("DROP TRIGGER %1").arg(NomBrut(d.at(0))));
+}
+
+void SynchroniserValeursJet(sqlite3* base, const QString& table)
+{
+    SupprimerValeursJet(base, table);
+    QStringList colonnes, quand, valeurs;
+    for (const QStringList& c : LireBrut(base, QStringLiteral("PRAGMA table_info(%1)").arg(NomBrut(table)))) {
+        const QString type = c.at(2).trimmed().toUpper();
+        const QString nom = NomBrut(c.at(1));
+        QString condition, valeur;
+        if (type == u"LONG" || type == u"SHORT" || type == u"BYTE") {
+            condition = QStringLiteral("typeof(%1) = 'real'");
+            valeur = ArrondiPairSql(QStringLiteral("%1"));
+        } else if (type == u"CURRENCY") {
+            const QString arrondi = ArrondiPairSql(QStringLiteral("(%1 * 10000)")) + QStringLiteral(" / 10000.0");
+            condition = QStringLiteral("typeof(%1) = 'real' AND %1 <> ") + arrondi;
+            valeur = arrondi;
+        } else if (type == u"YESNO") {
+            condition = QStringLiteral("typeof(%1) = 'text'");
+            valeur = QStringLiteral("CASE WHEN upper(replace(%1, ' ', '')) IN ('YES', 'TRUE', 'ON') THEN -1 ELSE 0 END");
+        } else {
+            continue;
+        }
+        colonnes << nom;
+        quand << u'(' + condition.arg(QStringLiteral("NEW.") + nom) + u')';
+        valeurs << QStringLiteral("%1 = CASE WHEN %2 THEN %3 ELSE %1 END").arg(nom, condition.arg(nom), valeur.arg(nom));
+    }
+    if (colonnes.isEmpty())
+        return;
+    const QString corps = QStringLiteral("FOR EACH ROW WHEN %1 BEGIN UPDATE %2 SET %3 WHERE rowid = NEW.rowid; END")
+                              .arg(quand.join(QStringLiteral(" OR ")), NomBrut(table), valeurs.join(QStringLiteral(", ")));
+    ExecuterBrut(base, QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 %3")
+                           .arg(NomBrut(DebutDeclencheurValeur + table + QStringLiteral("_Ajout")), NomBrut(table), corps));
+    ExecuterBrut(base, QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 %4")
+                           .arg(NomBrut(DebutDeclencheurValeur + table + QStringLiteral("_Modif")),
+                                colonnes.join(QStringLiteral(", ")), NomBrut(table), corps));
+}
 
 void EcrireEmpreinte(sqlite3* base, const QString& motDePasse)
 {
@@ -631,6 +706,9 @@ int TJetBase::Executer(const QString& Requete, const TJetParametres& Parametres)
     else
         ExecuterBrut(FBase, QStringLiteral("SAVEPOINT KWE_CLE"));
     try {
+        // A column a trigger names cannot be dropped: the triggers of the values are made again
+        // once the table has its new form.
+        SupprimerValeursJet(FBase, table);
         const int n = ExecuterInstruction(Requete, Parametres);
         SynchroniserCleNonNulle(table);
         ExecuterBrut(FBase, seule ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE KWE_CLE"));
@@ -649,6 +727,7 @@ void TJetBase::SynchroniserCleNonNulle(const QString& Table)
     if (tables.empty())
         return;
     const QString table = tables.front().at(0);
+    SynchroniserValeursJet(FBase, table);
     // The key: the one the table declares, or the index made WITH PRIMARY (a counter alone is
     // the row id, never Null).
     QStringList colonnes;

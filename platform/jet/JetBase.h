@@ -118,7 +118,9 @@ public:
     // Makes the columns of the table's primary key (declared with the table, or an index made
     // WITH PRIMARY) refuse Null, as Jet's do, by triggers; drops them when it has none. Refused
     // ("Index ou clé primaire ne peut pas contenir une valeur Null.") while a row holds Null
-    // there. Run by Executer, and by the DAO layer after it changed a key or a table's name.
+    // there. Run by Executer, and by the DAO layer after it changed a key or a table's name. The
+    // table's triggers that store what Jet stores (a fraction in a whole-number column rounded half
+    // to even, an amount to 1/10000, a Yes/No written as a text as its number) are made again too.
     void SynchroniserCleNonNulle(const QString& Table);
     // Runs one statement already in SQLite's dialect (TJetSql::VersSQLite) under Garde, which
     // says what it may touch and for how long (GardeSQLite.h); the rows it changed.

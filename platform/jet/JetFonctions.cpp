@@ -422,6 +422,104 @@ void Plus(sqlite3_context* c, int, sqlite3_value** a)
     sqlite3_result_double(c, somme);
 }
 
+// ---- "/", "\", MOD and "^" as Jet computes them ----
+
+// A number as the arithmetic operators give it: a whole value as an integer (put into a text it
+// reads "2", as Jet writes the Double 2, not "2.0"), another as a float; beyond a Double's range
+// Jet raises an overflow.
+void ResultatNombre(sqlite3_context* c, double x, const char* Operateur)
+{
+    if (!std::isfinite(x)) {
+        const QByteArray m = QStringLiteral("Dépassement de capacité dans l'opération \"%1\"").arg(QLatin1String(Operateur)).toUtf8();
+        return sqlite3_result_error(c, m.constData(), int(m.size()));
+    }
+    if (std::trunc(x) == x && std::fabs(x) <= 9007199254740992.0)
+        return sqlite3_result_int64(c, static_cast<sqlite3_int64>(x));
+    sqlite3_result_double(c, x);
+}
+
+void ErreurOperateur(sqlite3_context* c, const char* Quoi, const char* Operateur)
+{
+    const QByteArray m = QStringLiteral("%1 dans l'opération \"%2\"").arg(QString::fromUtf8(Quoi), QLatin1String(Operateur)).toUtf8();
+    sqlite3_result_error(c, m.constData(), int(m.size()));
+}
+
+// "/": always a division of reals, whatever the operands (5 / 2 is 2.5).
+void Division(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]) || EstNul(a[1]))
+        return sqlite3_result_null(c);
+    double x = 0, y = 0;
+    if (!LireNombre(a[0], x) || !LireNombre(a[1], y))
+        return ErreurOperateur(c, "Type de données incompatible", "/");
+    if (y == 0)
+        return ErreurOperateur(c, "Division par zéro", "/");
+    ResultatNombre(c, x / y, "/");
+}
+
+// The operands of "\" and MOD: each rounded to a whole number half to even, within a Long.
+bool OperandesEntiers(sqlite3_context* c, sqlite3_value** a, qint64& x, qint64& y, const char* Operateur)
+{
+    double dx = 0, dy = 0;
+    if (!LireNombre(a[0], dx) || !LireNombre(a[1], dy)) {
+        ErreurOperateur(c, "Type de données incompatible", Operateur);
+        return false;
+    }
+    dx = std::nearbyint(dx);
+    dy = std::nearbyint(dy);
+    if (!(std::fabs(dx) <= 2147483648.0 && std::fabs(dy) <= 2147483648.0) || dx > 2147483647.0 || dy > 2147483647.0) {
+        ErreurOperateur(c, "Dépassement de capacité", Operateur);
+        return false;
+    }
+    x = static_cast<qint64>(dx);
+    y = static_cast<qint64>(dy);
+    if (y == 0) {
+        ErreurOperateur(c, "Division par zéro", Operateur);
+        return false;
+    }
+    return true;
+}
+
+// "\": the whole quotient of the rounded operands, truncated toward zero (-7 \ 2 is -3).
+void DivisionEntiere(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]) || EstNul(a[1]))
+        return sqlite3_result_null(c);
+    qint64 x = 0, y = 0;
+    if (!OperandesEntiers(c, a, x, y, "\\"))
+        return;
+    const qint64 q = x / y;
+    if (q > 2147483647)
+        return ErreurOperateur(c, "Dépassement de capacité", "\\");
+    sqlite3_result_int64(c, q);
+}
+
+// MOD: the remainder of the rounded operands, of the sign of the first (-7 MOD 2 is -1).
+void Modulo(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]) || EstNul(a[1]))
+        return sqlite3_result_null(c);
+    qint64 x = 0, y = 0;
+    if (!OperandesEntiers(c, a, x, y, "MOD"))
+        return;
+    sqlite3_result_int64(c, x % y);
+}
+
+// "^": a power of reals; a negative number to a fractional power is no number.
+void Puissance(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]) || EstNul(a[1]))
+        return sqlite3_result_null(c);
+    double x = 0, y = 0;
+    if (!LireNombre(a[0], x) || !LireNombre(a[1], y))
+        return ErreurOperateur(c, "Type de données incompatible", "^");
+    if (x < 0 && std::trunc(y) != y)
+        return ErreurOperateur(c, "Argument incorrect", "^");
+    if (x == 0 && y < 0)
+        return ErreurOperateur(c, "Division par zéro", "^");
+    ResultatNombre(c, std::pow(x, y), "^");
+}
+
 // ---- Dates ----
 
 // A statement under a guard (from outside the firm) writes no date the other roads refuse.
@@ -787,6 +885,10 @@ void EnregistrerFonctionsJet(sqlite3* Base)
         {"jet_int", 1, Conversion<3>},
         {"jet_cat", 2, Cat},
         {"jet_plus", 2, Plus},
+        {"jet_div", 2, Division},
+        {"jet_idiv", 2, DivisionEntiere},
+        {"jet_mod", 2, Modulo},
+        {"jet_pow", 2, Puissance},
     };
     for (const Def& d : defs)
         sqlite3_create_function(Base, d.Nom, d.Arguments, d.Deterministe ? f : SQLITE_UTF8, nullptr, d.Fonction,

@@ -11,7 +11,9 @@
 // jet_datevalue (French day/month/year order), jet_datediff, jet_year, jet_month, jet_day,
 // jet_hour, jet_minute, jet_second, jet_now, jet_date, jet_cstr, jet_clng, jet_cint, jet_cdbl,
 // jet_ccur, jet_int, jet_cat ("&": Null is an empty text) and jet_plus ("+": texts joined,
-// numbers added); the aggregate jet_sum, exact to 1/10000 for amounts.
+// numbers added), jet_div ("/": always a division of reals), jet_idiv ("\": the whole quotient of
+// the operands rounded half to even) and jet_mod (MOD: its remainder, of the dividend's sign),
+// jet_pow ("^"), each refusing a division by zero and an overflow; the aggregate jet_sum, exact to 1/10000 for amounts.
 #pragma once
 #include <QDate>
 #include <QString>

@@ -485,12 +485,18 @@ QString TraduireTop(const QString& s)
 // ---------------------------------------------------------------------------------------------
 // Operators "&" and "+": the operands are found by precedence and the operator becomes a call.
 
+// Jet's order of the operators: "^", then "*" and "/", then "\\", then MOD, then "+" and "-",
+// then "&" (a \\ b / c is a \\ (b / c), a MOD b * c is a MOD (b * c)).
 int Niveau(const TSqlTokens& t, qsizetype i)
 {
     if (t.IsSymbol(i, u"^"))
+        return 8;
+    if (t.IsSymbol(i, u"*") || t.IsSymbol(i, u"/"))
         return 7;
-    if (t.IsSymbol(i, u"*") || t.IsSymbol(i, u"/") || t.IsSymbol(i, u"\\") || t.IsWord(i, u"MOD"))
+    if (t.IsSymbol(i, u"\\"))
         return 6;
+    if (t.IsWord(i, u"MOD"))
+        return 5;
     if (t.IsSymbol(i, u"+") || t.IsSymbol(i, u"-"))
         return 4;
     if (t.IsSymbol(i, u"&"))
@@ -569,7 +575,7 @@ QString RemplacerOperateur(QString s, QStringView symbole, int niveau, const QSt
         qsizetype op = -1;
         int vus = 0;
         for (qsizetype k = 0; k < t.Count(); ++k)
-            if (t.IsSymbol(k, symbole) && vus++ == ignores) {
+            if ((t.IsSymbol(k, symbole) || (t[k].Kind == TSqlTokenKind::Word && t.IsWord(k, symbole))) && vus++ == ignores) {
                 op = k;
                 break;
             }
@@ -614,6 +620,27 @@ QString RemplacerOperateur(QString s, QStringView symbole, int niveau, const QSt
             + t.Slice(t.Next(op), droite + 1) + u')' + t.Slice(droite + 1, t.Count());
     }
     Refuser(QStringLiteral("expression trop longue"), s);
+}
+
+// The arithmetic SQLite computes otherwise than Jet becomes calls of the Jet functions: "/" (a
+// division of reals, where SQLite divides two integers as integers), "\\" and MOD (on operands
+// rounded half to even) and "^", which SQLite does not have. What the translation cannot carry
+// (an operand it does not find, "%" which Jet does not have) refuses the statement,
+// naming the operator, rather than computing another value.
+QString TraduireArithmetique(QString s)
+{
+    s = RemplacerOperateur(s, u"^", 8, QStringLiteral("jet_pow"));
+    s = RemplacerOperateur(s, u"/", 7, QStringLiteral("jet_div"));
+    s = RemplacerOperateur(s, u"\\", 6, QStringLiteral("jet_idiv"));
+    s = RemplacerOperateur(s, u"MOD", 5, QStringLiteral("jet_mod"));
+    const TSqlTokens t(s);
+    for (qsizetype k = 0; k < t.Count(); ++k)
+        for (const char16_t* o : {u"/", u"\\", u"^", u"%", u"MOD"})
+            if (t.IsSymbol(k, o) || (t[k].Kind == TSqlTokenKind::Word && t.IsWord(k, o)))
+                Refuser(QStringLiteral("opérateur \"%1\" sans ses deux opérandes ou inconnu de Jet")
+                            .arg(t.TokenText(k).toString()),
+                        s);
+    return s;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -816,6 +843,7 @@ static QString TraduireVersSQLite(const QString& Requete)
             s = TraduireAlterTable(s);
     }
     s = TraduireTop(s);
+    s = TraduireArithmetique(s);
     s = RemplacerOperateur(s, u"&", 3, QStringLiteral("jet_cat"));
     s = RemplacerOperateur(s, u"+", 4, QStringLiteral("jet_plus"));
     return ComparerEnOrdreJet(TraduireJetons(s));

@@ -5,11 +5,14 @@
 //
 // Translated: [names] and `names`; "double-quoted" texts (always texts, never names); #dates#
 // (days since 30/12/1899, the stored form of every date); TRUE (-1) and FALSE (0); "&" and "+"
-// between texts; "= NULL" / "<> NULL" after WHERE; TOP n; DISTINCTROW; DELETE * FROM and
+// between texts; "/" (a division of reals), "\" and MOD (on operands rounded half to even) and
+// "^" as Jet computes them, in Jet's order of operators ("%" and an operator without its operands
+// refused, named); "= NULL" / "<> NULL" after WHERE; TOP n; DISTINCTROW; DELETE * FROM and
 // DELETE t.* FROM ... JOIN; UPDATE over joined tables (the table its SET names is written, one
 // table only); Jet function names; column types of
 // CREATE TABLE and ALTER TABLE ADD (sizes kept and enforced, texts in Jet order, COUNTER,
-// YESNO storing a Null as No..., number columns holding numbers only); CREATE [UNIQUE] INDEX ... WITH PRIMARY and
+// YESNO storing a Null as No and taking numbers and Jet's Yes/No texts only, number columns
+// holding numbers only, whole numbers taking what rounds into their range); CREATE [UNIQUE] INDEX ... WITH PRIMARY and
 // DROP INDEX ... ON, an index being named
 // after its table ("T_IX") since SQLite names indexes per file.
 // A statement the translation cannot carry raises EDatabaseError.

@@ -46,6 +46,27 @@ QString NombreBorne(const QString& Colonne, const char* Min, const char* Max)
            + QStringLiteral(" CHECK (%1 BETWEEN %2 AND %3)").arg(Colonne, QLatin1String(Min), QLatin1String(Max));
 }
 
+// A whole-number column holds what rounds, half to even as Jet rounds, into its width: from
+// Min - 0.5 (Min even: it rounds to Min) to below Max + 0.5 (Max odd: it rounds to Max + 1), so
+// that 255.4 goes into a BYTE as 255 and -0.5 as 0. The base's triggers store the rounded value
+// (TJetBase::SynchroniserCleNonNulle).
+QString EntierBorne(const QString& Colonne, qint64 Min, qint64 Max)
+{
+    return NombreSeulement(Colonne)
+           + QStringLiteral(" CHECK (%1 >= %2 AND %1 < %3)")
+                 .arg(Colonne, QString::number(double(Min) - 0.5, 'f', 1), QString::number(double(Max) + 0.5, 'f', 1));
+}
+
+// A Yes/No column takes what Jet takes: a number, or the texts "Yes", "No", "True", "False", "On",
+// "Off" (any case, blanks ignored) and a blank text, which the base's triggers store as No or
+// Yes; another text (a date, "abc", "0x10", "Inf") or bytes are refused.
+QString OuiNonSeulement(const QString& Colonne)
+{
+    return QStringLiteral(" CHECK (typeof(%1) IN ('integer', 'real', 'null') OR upper(replace(%1, ' ', '')) IN ('', 'YES', 'NO', "
+                          "'TRUE', 'FALSE', 'ON', 'OFF') AND typeof(%1) = 'text')")
+        .arg(Colonne);
+}
+
 // A date column holds a date of Jet's range as days since 30/12/1899: a text (a date written as
 // text, which would read back as the null date) or bytes are refused, and so is a number outside
 // the years 100 to 9999.
@@ -106,17 +127,17 @@ QString TraduireColonne(const TSqlTokens& t, qsizetype de, qsizetype a, const QS
                || motType == u"BOOLEAN") {
         // A Yes/No column never holds Null: a Null written there is stored as No, as Jet stores
         // it, instead of refusing the row.
-        typeSQLite = QStringLiteral("YESNO");
+        typeSQLite = QStringLiteral("YESNO") + OuiNonSeulement(nomColonne);
         if (!contient("NULL"))
             typeSQLite += QStringLiteral(" NOT NULL ON CONFLICT REPLACE");
         if (!contient("DEFAULT"))
             typeSQLite += QStringLiteral(" DEFAULT 0");
     } else if (motType == u"BYTE" || motType == u"TINYINT" || motType == u"INTEGER1") {
-        typeSQLite = QStringLiteral("BYTE") + NombreBorne(nomColonne, "0", "255");
+        typeSQLite = QStringLiteral("BYTE") + EntierBorne(nomColonne, 0, 255);
     } else if (motType == u"SHORT" || motType == u"SMALLINT" || motType == u"INTEGER2") {
-        typeSQLite = QStringLiteral("SHORT") + NombreBorne(nomColonne, "-32768", "32767");
+        typeSQLite = QStringLiteral("SHORT") + EntierBorne(nomColonne, -32768, 32767);
     } else if (motType == u"LONG" || motType == u"INT" || motType == u"INTEGER" || motType == u"INTEGER4") {
-        typeSQLite = QStringLiteral("LONG") + NombreBorne(nomColonne, "-2147483648", "2147483647");
+        typeSQLite = QStringLiteral("LONG") + EntierBorne(nomColonne, -2147483648LL, 2147483647LL);
     } else if (motType == u"CURRENCY" || motType == u"MONEY") {
         // Read back as an amount: a whole number of units, or a float rounded to 1/10000, up
         // to the largest that the currency holds (922337203685477.5807), the last float
@@ -125,7 +146,8 @@ QString TraduireColonne(const TSqlTokens& t, qsizetype de, qsizetype a, const QS
     } else if (motType == u"DOUBLE" || motType == u"FLOAT" || motType == u"FLOAT8" || motType == u"NUMBER"
                || motType == u"NUMERIC" || motType == u"REAL" || motType == u"SINGLE" || motType == u"FLOAT4"
                || motType == u"DECIMAL") {
-        typeSQLite = QStringLiteral("DOUBLE") + NombreSeulement(nomColonne);
+        // Beyond a Double's range Jet raises an overflow: no infinity is stored.
+        typeSQLite = QStringLiteral("DOUBLE") + NombreBorne(nomColonne, "-1.7976931348623157e308", "1.7976931348623157e308");
     } else if (motType == u"DATETIME" || motType == u"DATE" || motType == u"TIME" || motType == u"TIMESTAMP") {
         typeSQLite = QStringLiteral("DATETIME") + DateSeulement(nomColonne);
     } else if (motType == u"BINARY" || motType == u"VARBINARY" || motType == u"LONGBINARY" || motType == u"IMAGE"

@@ -3,6 +3,7 @@
 // dates, amounts, counters, unique indexes).
 #include "platform/jet/JetBase.h"
 #include "platform/jet/JetSql.h"
+#include "tests/platform_jet/LignesJet.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QDateTime>
@@ -80,7 +81,8 @@ const CasTraduction casTraduction[] = {
     {"UpdateJointureTableDuSetInconnue", "UPDATE T INNER JOIN U ON T.K = U.K SET X.A = 1", nullptr},
     {"CreateTable", "CREATE TABLE T (ID COUNTER CONSTRAINT PK PRIMARY KEY, C TEXT(10) NOT NULL, M MEMO, O YESNO)",
      "CREATE TABLE T (ID INTEGER CONSTRAINT \"PK\" PRIMARY KEY AUTOINCREMENT, C TEXT(10) COLLATE JET CHECK (length(C) <= 10) "
-     "NOT NULL, M LONGTEXT COLLATE JET, O YESNO NOT NULL ON CONFLICT REPLACE DEFAULT 0)"},
+     "NOT NULL, M LONGTEXT COLLATE JET, O YESNO CHECK (typeof(O) IN ('integer', 'real', 'null') OR upper(replace(O, ' ', '')) IN ('', 'YES', 'NO', "
+     "'TRUE', 'FALSE', 'ON', 'OFF') AND typeof(O) = 'text') NOT NULL ON CONFLICT REPLACE DEFAULT 0)"},
     {"CreateIndexPrimaire", "CREATE INDEX PrimaryKey ON [T] (A, B) WITH PRIMARY",
      "CREATE UNIQUE INDEX \"T_PrimaryKey\" ON \"T\" (A, B /*PRIMARY*/)"},
     {"DropIndex", "DROP INDEX IX ON T", "DROP INDEX \"T_IX\""},
@@ -130,18 +132,7 @@ protected:
     }
 
     // The rows of a SELECT: columns joined by ",", rows by ";"; Null as "<null>".
-    QString Lignes(const QString& requete)
-    {
-        const TJetResultat r = FBase->Lire(requete);
-        QStringList lignes;
-        for (const QVariantList& l : r.Lignes) {
-            QStringList cols;
-            for (const QVariant& v : l)
-                cols << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-            lignes << cols.join(u',');
-        }
-        return lignes.join(u';');
-    }
+    QString Lignes(const QString& requete) { return kwetestjet::Lignes(*FBase, requete); }
 
     QTemporaryDir FDossier;
     QString FChemin;

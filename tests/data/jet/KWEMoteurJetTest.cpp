@@ -720,4 +720,30 @@ INSTANTIATE_TEST_SUITE_P(
                       CasLectureJet{"TexteDansUnBinaire", QStringLiteral("LONGBINARY"), QStringLiteral("'abc'")}),
     NomDuCas());
 
+// A Yes/No column of a file written by hand (or by an older version) holding texts: Jet's Yes/No
+// texts read as such, another as No (and logged); the table opens whole, by the row and whole
+// reads alike, where such a text made the whole table unreadable.
+TEST_F(MoteurJet, OuiNonIllisibleNeFermePasLaTable)
+{
+    Base->Executer(QStringLiteral("CREATE TABLE LU (K LONG, V YESNO NULL)"));
+    {
+        auto b = TJetBase::Ouvrir(Fichier);
+        b->ExecuterSQLite(QStringLiteral("PRAGMA ignore_check_constraints = ON"));
+        b->ExecuterSQLite(QStringLiteral("INSERT INTO LU (K, V) VALUES (1, 'abc'), (2, -1), (3, ' Yes '), (4, 'false'), "
+                                         "(5, '2024-01-03')"));
+        b->ExecuterSQLite(QStringLiteral("PRAGMA ignore_check_constraints = OFF"));
+    }
+    auto parLigne = Requete(QStringLiteral("SELECT K, V FROM LU ORDER BY K"));
+    auto entiere = Requete(QStringLiteral("SELECT K, V, 0 AS EXPRESSION_LUE FROM LU ORDER BY K"));
+    for (TKWEQuery* q : {parLigne.get(), entiere.get()}) {
+        ASSERT_NO_THROW(q->Open());
+        QStringList lu;
+        for (q->First(); !q->Eof(); q->Next()) {
+            TField* v = q->FieldByName(QStringLiteral("V"));
+            lu << (v->IsNull() ? QStringLiteral("illisible") : v->AsBoolean() ? QStringLiteral("oui") : QStringLiteral("non"));
+        }
+        EXPECT_EQ(lu.join(u','), QStringLiteral("non,oui,oui,non,non"));
+    }
+}
+
 }   // namespace

@@ -475,6 +475,22 @@ INSTANTIATE_TEST_SUITE_P(Cas, BarresInverses, ::testing::ValuesIn(CasBarresInver
 
 // ---- Date-times ----
 
+// Jet's "/" through the engine: a division of reals, rounded half to even into a whole number
+// (2.5 gives 2, 4.5 gives 4, -0.5 gives 0), an amount of its decimals; a condition on a quotient
+// reads it so (2 / 4 is no 0).
+TEST_F(BaseMySQL, DivisionCommeJet)
+{
+    Executer(QStringLiteral("INSERT INTO PIECE (AUTEUR, NUMERO) VALUES ('a', 5 / 2)"));
+    Executer(QStringLiteral("INSERT INTO PIECE (AUTEUR, NUMERO) VALUES ('b', 9 / 2)"));
+    Executer(QStringLiteral("INSERT INTO PIECE (AUTEUR, NUMERO) VALUES ('c', 100 / 3)"));
+    Executer(QStringLiteral("INSERT INTO PIECE (AUTEUR, NUMERO) VALUES ('d', -1 / 2)"));
+    Executer(QStringLiteral("DELETE FROM PIECE WHERE NUMERO / 4 = 0"));
+    Executer(QStringLiteral("INSERT INTO CLIENT (CODE, SOLDE) VALUES ('T', 1 / 3)"));
+    EXPECT_EQ(Lire(QStringLiteral("SELECT AUTEUR, NUMERO FROM %1.PIECE ORDER BY ID").arg(Schema)),
+              (QStringList{"a|2", "b|4", "c|33"}));
+    EXPECT_EQ(Lire(QStringLiteral("SELECT SOLDE FROM %1.CLIENT WHERE CODE = 'T'").arg(Schema)), QStringList{"0.33"});
+}
+
 TEST_F(BaseMySQL, DateHeureAllerRetour)
 {
     const TDateTime d = EncodeDateTime(2024, 3, 5, 10, 0, 0, 0);

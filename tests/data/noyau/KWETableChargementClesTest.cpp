@@ -15,6 +15,8 @@
 #include "tests/data/noyau/TableSurMoteur.h"
 
 #include <QDir>
+#include <QFile>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -235,6 +237,106 @@ TEST_P(ClesAvecBlancsFinaux, ChaqueCleAvecSaLigneCommeEnComplet)
 
 INSTANTIATE_TEST_SUITE_P(Moteurs, ClesAvecBlancsFinaux, ::testing::Values(Moteur::Jet, Moteur::SQLite),
                          [](const ::testing::TestParamInfo<Moteur>& i) { return std::string(NomMoteur(i.param)); });
+
+// Keys "a   " and "a" in one table: each is edited then deleted through a table read in full and
+// one read in part, found by its key, by Locate, under a filter or by walking the table; the
+// table keeps the key as stored and the base and the table agree.
+struct CasCleBlancs {
+    std::string Nom;
+    Moteur M;
+    TKWEModeChargement Mode;
+    QString Cle;
+    int Acces;   // 0 FindKey, 1 Locate, 2 filter, 3 walking the table
+};
+KWE_CAS_NOMME(CasCleBlancs, Nom)
+
+class CleBlancsModifieeSupprimee : public ::testing::TestWithParam<CasCleBlancs> {};
+
+// The rows of TXT as the file holds them, "code|libellé", in the order of the labels.
+QStringList LignesDuFichier(const QString& Fichier)
+{
+    sqlite3* c = nullptr;
+    QStringList l;
+    if (sqlite3_open_v2(QFile::encodeName(Fichier).constData(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(c, "SELECT TXT_CODE || '|' || TXT_LIB FROM TXT ORDER BY TXT_LIB COLLATE BINARY", -1, &st, nullptr)
+            == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                l << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(c);
+    return l;
+}
+
+TEST_P(CleBlancsModifieeSupprimee, CommeStockee)
+{
+    const CasCleBlancs& c = GetParam();
+    Base b(c.M);
+    b.Executer(QStringLiteral("INSERT INTO TXT VALUES ('a   ', 'blancs')"));
+    b.Executer(QStringLiteral("INSERT INTO TXT VALUES ('a', 'nue')"));
+    b.Executer(QStringLiteral("INSERT INTO TXT VALUES ('b', 'autre')"));
+    const QString autre = c.Cle == u"a" ? QStringLiteral("a   ") : QStringLiteral("a");
+    const QString libAutre = c.Cle == u"a" ? QStringLiteral("blancs") : QStringLiteral("nue");
+    auto t = b.Ouvrir(QStringLiteral("TXT"), c.Mode);
+    const auto trouver = [&] {
+        switch (c.Acces) {
+        case 0: return t->FindKey({Variant(c.Cle)});
+        case 1: return t->Locate(QStringLiteral("TXT_CODE"), Variant(c.Cle), {});
+        case 2:
+            t->SetFilter(QStringLiteral("TXT_CODE = '%1'").arg(c.Cle));
+            t->SetFiltered(true);
+            t->First();
+            return !t->Eof();
+        default:
+            for (t->First(); !t->Eof(); t->Next())
+                if (t->FieldByName(QStringLiteral("TXT_CODE"))->AsString() == c.Cle)
+                    return true;
+            return false;
+        }
+    };
+    ASSERT_TRUE(trouver());
+    ASSERT_EQ(t->FieldByName(QStringLiteral("TXT_CODE"))->AsString(), c.Cle);
+    t->Edit();
+    t->FieldByName(QStringLiteral("TXT_LIB"))->SetAsString(QStringLiteral("modifiee"));
+    ASSERT_NO_THROW(t->Post());
+    EXPECT_EQ(t->FieldByName(QStringLiteral("TXT_CODE"))->AsString(), c.Cle);
+    QStringList apresModif{QStringLiteral("b|autre"), autre + u'|' + libAutre, c.Cle + QStringLiteral("|modifiee")};
+    std::sort(apresModif.begin(), apresModif.end(),
+              [](const QString& x, const QString& y) { return x.section(u'|', 1) < y.section(u'|', 1); });
+    EXPECT_EQ(LignesDuFichier(b.Fichier), apresModif);
+    if (c.Acces == 2)
+        t->SetFiltered(false);
+    ASSERT_TRUE(trouver());
+    ASSERT_NO_THROW(t->Delete());
+    if (c.Acces == 2)
+        t->SetFiltered(false);
+    QStringList apresSuppression{QStringLiteral("b|autre"), autre + u'|' + libAutre};
+    std::sort(apresSuppression.begin(), apresSuppression.end(),
+              [](const QString& x, const QString& y) { return x.section(u'|', 1) < y.section(u'|', 1); });
+    EXPECT_EQ(LignesDuFichier(b.Fichier), apresSuppression);
+    QStringList restants;
+    for (t->First(); !t->Eof(); t->Next())
+        restants << t->FieldByName(QStringLiteral("TXT_CODE"))->AsString();
+    restants.sort();
+    EXPECT_EQ(restants, (QStringList{c.Cle == u"a" ? QStringLiteral("a   ") : QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+std::vector<CasCleBlancs> CasClesBlancs()
+{
+    std::vector<CasCleBlancs> cas;
+    const char* acces[] = {"FindKey", "Locate", "Filtre", "Parcours"};
+    for (Moteur m : {Moteur::Jet, Moteur::SQLite})
+        for (TKWEModeChargement mode : {mcComplet, mcPartiel})
+            for (const QString& cle : {QStringLiteral("a   "), QStringLiteral("a")})
+                for (int a = 0; a < 4; ++a)
+                    cas.push_back({std::string(NomMoteur(m)) + (mode == mcComplet ? "Complet" : "Partiel")
+                                       + (cle == u"a" ? "CleNue" : "CleABlancs") + acces[a],
+                                   m, mode, cle, a});
+    return cas;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, CleBlancsModifieeSupprimee, ::testing::ValuesIn(CasClesBlancs()), kwetest::NomDuCas());
 
 // ---- Fields of another type than their columns ----
 
