@@ -1043,7 +1043,15 @@ QByteArray TJetLecture::Octets(int c) const
 
 QVariant TJetLecture::Valeur(int c) const
 {
-    return ValeurColonneJet(FSt, c);
+    // As ValeurColonneJet, from the row's values taken already.
+    switch (Genre(c)) {
+    case jgEntier: return QVariant(Entier(c));
+    case jgReel: return QVariant(Reel(c));
+    case jgTexte: return QVariant(Texte(c));
+    case jgOctets: return QVariant(Octets(c));
+    case jgNul: break;
+    }
+    return QVariant();
 }
 
 TJetResultat TJetLecture::Tout()

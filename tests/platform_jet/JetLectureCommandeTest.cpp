@@ -37,27 +37,36 @@ protected:
                                   "ORDER BY LIG_ID"));
     }
 
-    // The rows of a reading of the command one row at a time, as a whole read keeps them.
+    // The rows of a reading of the command one row at a time, as a whole read keeps them. The
+    // columns are asked for from the first on one row and from the last on the next, each by its
+    // storage class before or after its value: a value is the same whenever it is asked for.
     std::vector<QVariantList> LireParLigne(const QVariantList& Valeurs, TJetResultat& Entete)
     {
         TJetLecture lecture(*FCommande, Valeurs);
         Entete = lecture.Entete();
         std::vector<QVariantList> lignes;
-        while (lecture.Suivante()) {
-            QVariantList ligne;
-            for (int c = 0; c < lecture.NbColonnes(); ++c) {
-                ligne << lecture.Valeur(c);
+        for (bool inverse = false; lecture.Suivante(); inverse = !inverse) {
+            const int n = lecture.NbColonnes();
+            QVariantList ligne(n);
+            for (int i = 0; i < n; ++i) {
+                const int c = inverse ? n - 1 - i : i;
+                const TJetLecture::TGenre avant = inverse ? lecture.Genre(c) : TJetLecture::jgNul;
+                ligne[c] = lecture.Valeur(c);
                 // The storage class told matches the value.
                 const TJetLecture::TGenre g = lecture.Genre(c);
-                EXPECT_EQ(g == TJetLecture::jgNul, ligne.back().isNull()) << "colonne " << c;
+                if (inverse)
+                    EXPECT_EQ(avant, g) << "colonne " << c;
+                EXPECT_EQ(g == TJetLecture::jgNul, ligne[c].isNull()) << "colonne " << c;
                 if (g == TJetLecture::jgEntier)
-                    EXPECT_EQ(lecture.Entier(c), ligne.back().toLongLong());
+                    EXPECT_EQ(lecture.Entier(c), ligne[c].toLongLong());
                 if (g == TJetLecture::jgReel)
-                    EXPECT_EQ(lecture.Reel(c), ligne.back().toDouble());
-                if (g == TJetLecture::jgTexte)
-                    EXPECT_EQ(lecture.Texte(c), ligne.back().toString());
+                    EXPECT_EQ(lecture.Reel(c), ligne[c].toDouble());
+                if (g == TJetLecture::jgTexte) {
+                    EXPECT_EQ(lecture.Texte(c), ligne[c].toString());
+                    EXPECT_EQ(QString::fromUtf8(lecture.TexteUtf8(c)), ligne[c].toString());
+                }
                 if (g == TJetLecture::jgOctets)
-                    EXPECT_EQ(lecture.Octets(c), ligne.back().toByteArray());
+                    EXPECT_EQ(lecture.Octets(c), ligne[c].toByteArray());
             }
             lignes.push_back(ligne);
         }
