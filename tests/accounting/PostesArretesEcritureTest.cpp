@@ -490,6 +490,24 @@ void Noter(const QString& Journal, const QString& Ligne)
 
 bool Fini(const QString& Depart) { return QFile::exists(Depart + QStringLiteral(".fin")); }
 
+// The lines of a workstation's journal.
+QStringList LignesJournal(const QString& Journal)
+{
+    QFile f(Journal);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                       : QStringList();
+}
+
+// Until every workstation has said it is ready (two minutes at the most).
+void AttendrePrets(const QStringList& Journaux)
+{
+    QElapsedTimer prets;
+    prets.start();
+    while (std::any_of(Journaux.begin(), Journaux.end(), [](const QString& j) { return LignesJournal(j).isEmpty(); })
+           && prets.elapsed() < 120000)
+        QThread::msleep(5);
+}
+
 // One entry of the direct builder (a new builder, or the workstation's one with its worker) or of
 // the memory builder, tried again whole while it is refused (the balance held by a rebuild),
 // each refusal the person would have been shown told to Refus: 0 once stored, 7 when a refusal
@@ -747,16 +765,8 @@ TEST_P(PostesConcurrents, ChaqueEcritureEntiereUneFoisBalanceEgaleAuxLignesSansT
                                                       {QStringLiteral("KWE_CONC_ECRITURES"),
                                                        QString::number(EcrituresParPoste(c.Ecritures))}}));
     }
-    auto lignesJournal = [](const QString& Journal) {
-        QFile f(Journal);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
-    };
     // All ready, then all go at once.
-    QElapsedTimer prets;
-    prets.start();
-    while (std::any_of(journaux.begin(), journaux.end(), [&](const QString& j) { return lignesJournal(j).isEmpty(); })
-           && prets.elapsed() < 120000)
-        QThread::msleep(5);
+    AttendrePrets(journaux);
     kwetest::WriteFile(depart, QByteArray());
     // One poster killed at a random moment of its work.
     int tue = -1;
@@ -798,7 +808,7 @@ TEST_P(PostesConcurrents, ChaqueEcritureEntiereUneFoisBalanceEgaleAuxLignesSansT
     // Every entry a workstation was told is stored is there, once; none is there twice.
     QStringList attendus, manquants, refus;
     for (int i : saisissants)
-        for (const QString& m : lignesJournal(journaux[i]))
+        for (const QString& m : LignesJournal(journaux[i]))
             if (m.startsWith(QLatin1String("refus ")))
                 refus << QStringLiteral("poste %1 : %2").arg(i).arg(m.mid(6));
             else if (m != QLatin1String("pret"))
@@ -858,11 +868,6 @@ TEST_F(PostesServeurRedemarre, ChaqueEcritureValideeUneFoisBalanceEgaleAuxLignes
                                                         {QStringLiteral("KWE_MARIADB_USER"), serveur.Utilisateur},
                                                         {QStringLiteral("KWE_MARIADB_PASSWORD"), serveur.MotDePasse},
                                                         {QStringLiteral("KWE_MARIADB_DATABASE"), serveur.Base}};
-    auto lignesJournal = [](const QString& Journal) {
-        QFile f(Journal);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                                           : QStringList();
-    };
     // The module's link, cut with the server, made again at its first use.
     auto relier = [] {
         for (int essai = 0; essai < 50; ++essai) {
@@ -893,11 +898,7 @@ TEST_F(PostesServeurRedemarre, ChaqueEcritureValideeUneFoisBalanceEgaleAuxLignes
                                           {QStringLiteral("KWE_CONC_ECRITURES"), QString::number(EcrituresParPoste(KEcritures))}}
                                           + liaison));
         }
-        QElapsedTimer prets;
-        prets.start();
-        while (std::any_of(journaux.begin(), journaux.end(), [&](const QString& j) { return lignesJournal(j).isEmpty(); })
-               && prets.elapsed() < 120000)
-            QThread::msleep(5);
+        AttendrePrets(journaux);
         kwetest::WriteFile(depart, QByteArray());
         // The server killed at a random moment of the round once the workstations post (an entry
         // stored), started again a moment later.
@@ -906,7 +907,7 @@ TEST_F(PostesServeurRedemarre, ChaqueEcritureValideeUneFoisBalanceEgaleAuxLignes
         auto enregistrees = [&] {
             int n = 0;
             for (const QString& j : journaux)
-                for (const QString& m : lignesJournal(j))
+                for (const QString& m : LignesJournal(j))
                     n += m != QLatin1String("pret") && !m.startsWith(QLatin1String("refus "));
             return n;
         };
@@ -923,7 +924,7 @@ TEST_F(PostesServeurRedemarre, ChaqueEcritureValideeUneFoisBalanceEgaleAuxLignes
         for (int i = 0; i < KPostes; ++i) {
             EXPECT_EQ(postes[size_t(i)]->exitStatus(), QProcess::NormalExit) << i;
             EXPECT_EQ(postes[size_t(i)]->exitCode(), 0) << "poste " << i << " : " << postes[size_t(i)]->readAll().toStdString();
-            for (const QString& m : lignesJournal(journaux[i]))
+            for (const QString& m : LignesJournal(journaux[i]))
                 if (m.startsWith(QLatin1String("refus ")))
                     ++refus;
                 else if (m != QLatin1String("pret"))
