@@ -383,6 +383,21 @@ protected:
                   (QStringList{QStringLiteral("en-têtes sans ligne : 0"), QStringLiteral("lignes sans en-tête : 0")}));
         EXPECT_EQ(TotauxParCompte(true), TotauxParCompte(false));
     }
+    // Every amount debited to 607000 by an entry a workstation was told is stored (Attendus) is
+    // there once; no amount is there twice.
+    static void ExpectChacuneUneFois(const QStringList& Attendus)
+    {
+        EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM (SELECT LE_DEB_PIV FROM LIGNE_ECRITURE WHERE CPT_CODE = "
+                                               "\"607000\" GROUP BY LE_DEB_PIV HAVING COUNT(*) > 1) AS T")),
+                  QStringLiteral("0"));
+        QStringList manquants;
+        for (const QString& m : Attendus)
+            if (ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE CPT_CODE = \"607000\" AND LE_DEB_PIV = %1")
+                                  .arg(m))
+                != QLatin1String("1"))
+                manquants << m;
+        EXPECT_EQ(manquants, QStringList());
+    }
     std::optional<TBancCompta> FBanc;
 };
 
@@ -806,7 +821,7 @@ TEST_P(PostesConcurrents, ChaqueEcritureEntiereUneFoisBalanceEgaleAuxLignesSansT
               (QStringList{QStringLiteral("en-têtes sans ligne : 0"), QStringLiteral("lignes sans en-tête : 0")}));
     EXPECT_EQ(TotauxParCompte(true), TotauxParCompte(false));
     // Every entry a workstation was told is stored is there, once; none is there twice.
-    QStringList attendus, manquants, refus;
+    QStringList attendus, refus;
     for (int i : saisissants)
         for (const QString& m : LignesJournal(journaux[i]))
             if (m.startsWith(QLatin1String("refus ")))
@@ -819,15 +834,7 @@ TEST_P(PostesConcurrents, ChaqueEcritureEntiereUneFoisBalanceEgaleAuxLignesSansT
         EXPECT_EQ(refus, QStringList());
     else
         std::printf("Écritures refusées pendant la reconstruction : %d\n", int(refus.size()));
-    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM (SELECT LE_DEB_PIV FROM LIGNE_ECRITURE WHERE CPT_CODE = "
-                                           "\"607000\" GROUP BY LE_DEB_PIV HAVING COUNT(*) > 1) AS T")),
-              QStringLiteral("0"));
-    for (const QString& m : attendus)
-        if (ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE CPT_CODE = \"607000\" AND LE_DEB_PIV = %1")
-                              .arg(m))
-            != QLatin1String("1"))
-            manquants << m;
-    EXPECT_EQ(manquants, QStringList());
+    ExpectChacuneUneFois(attendus);
     // The killed workstation's finished entries aside, they are all there.
     if (tue < 0)
         EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QString::number(attendus.size()));
@@ -946,16 +953,7 @@ TEST_F(PostesServeurRedemarre, ChaqueEcritureValideeUneFoisBalanceEgaleAuxLignes
     EXPECT_EQ(EcrituresIncompletes(),
               (QStringList{QStringLiteral("en-têtes sans ligne : 0"), QStringLiteral("lignes sans en-tête : 0")}));
     EXPECT_EQ(TotauxParCompte(true), TotauxParCompte(false));
-    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM (SELECT LE_DEB_PIV FROM LIGNE_ECRITURE WHERE CPT_CODE = "
-                                           "\"607000\" GROUP BY LE_DEB_PIV HAVING COUNT(*) > 1) AS T")),
-              QStringLiteral("0"));
-    QStringList manquants;
-    for (const QString& m : attendus)
-        if (ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE CPT_CODE = \"607000\" AND LE_DEB_PIV = %1")
-                              .arg(m))
-            != QLatin1String("1"))
-            manquants << m;
-    EXPECT_EQ(manquants, QStringList());
+    ExpectChacuneUneFois(attendus);
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QString::number(attendus.size()));
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
