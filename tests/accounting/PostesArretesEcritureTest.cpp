@@ -852,15 +852,18 @@ INSTANTIATE_TEST_SUITE_P(Concurrents, PostesConcurrents, ::testing::ValuesIn(Cas
 
 // ---- The server restarted while workstations post ----
 
-// Three workstations, each posting with its balance worker on one dossier of a private server,
-// which is killed (SIGKILL) at a random moment of each round and started again a moment later.
+// Three workstations, each posting through the direct builder with its balance worker or without
+// it, on one dossier of a private server, which is killed (SIGKILL) at a random moment of each
+// round and started again a moment later.
 // Entries refused while the server is down are tried again, as a person would. Afterwards, and
 // after another opening: every entry a workstation was told is stored is there once and whole,
 // the balance equals the lines account by account, a rebuild was asked for only where movements
 // were missing, and no workstation was shown a server's or the client library's own text.
-class PostesServeurRedemarre : public PostesDossier {};
+void PrintTo(TRole Role, std::ostream* os) { *os << (Role == TRole::Direct ? "Directs" : "AvecLeTravailleur"); }
 
-TEST_F(PostesServeurRedemarre, ChaqueEcritureValideeUneFoisBalanceEgaleAuxLignes)
+class PostesServeurRedemarre : public PostesDossier, public ::testing::WithParamInterface<TRole> {};
+
+TEST_P(PostesServeurRedemarre, ChaqueEcritureValideeUneFoisBalanceEgaleAuxLignes)
 {
     KWE_EXIGER_MARIADB(serveurDuRun);
     (void)serveurDuRun;
@@ -898,7 +901,7 @@ TEST_F(PostesServeurRedemarre, ChaqueEcritureValideeUneFoisBalanceEgaleAuxLignes
             journaux << QDir(FBanc->Racine()).filePath(QStringLiteral("journal%1_%2").arg(tour).arg(i));
             postes.push_back(Demarrer("PosteConcurrent",
                                       QList<std::pair<QString, QString>>{
-                                          {QStringLiteral("KWE_CONC_ROLE"), QString::number(int(TRole::DirectTravailleur))},
+                                          {QStringLiteral("KWE_CONC_ROLE"), QString::number(int(GetParam()))},
                                           {QStringLiteral("KWE_CONC_DEPART"), depart},
                                           {QStringLiteral("KWE_CONC_JOURNAL"), journaux.back()},
                                           {QStringLiteral("KWE_CONC_PREMIER"), QString::number(10000 * (tour + 1) + 1000 * (i + 1))},
@@ -958,5 +961,10 @@ TEST_F(PostesServeurRedemarre, ChaqueEcritureValideeUneFoisBalanceEgaleAuxLignes
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Redemarrages, PostesServeurRedemarre, ::testing::Values(TRole::DirectTravailleur, TRole::Direct),
+                         [](const ::testing::TestParamInfo<TRole>& i) {
+                             return i.param == TRole::Direct ? std::string("Directs") : std::string("AvecLeTravailleur");
+                         });
 
 }   // namespace postes_arretes_ecriture
