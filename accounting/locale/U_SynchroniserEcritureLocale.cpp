@@ -578,6 +578,7 @@ void TSynchroniserEcritureLocale::ExecuterRun()
     // dossier can carry the same id, and would read back each other's rows.
     FThreadIdEnCours = QRandomGenerator::system()->bounded(1u, quint32(INT_MAX));
     FEchec = false;
+    FIssueInconnue = false;
     // Once the dossier has committed the run, nothing of it is ever given back to the builder: a
     // failure after that point is reported and logged, and the entries stay written once.
     bool dossierValide = false;
@@ -638,7 +639,7 @@ void TSynchroniserEcritureLocale::ExecuterRun()
             if (FTransactionRun == ttrBloc)
                 FDataBaseSynchro->FinBlocTransactionnel();
             else if (serveur)
-                serveur->Valider();
+                ValiderSurServeur(*serveur);
             dossierValide = true;
         } catch (...) {
             TerminerRevision(false);
@@ -683,7 +684,14 @@ void TSynchroniserEcritureLocale::ExecuterRun()
         FComptesBalanceEnLigne.clear();
         FDictionnaireCompteSelvo.clear();
     } catch (...) {
-        FEchec = !dossierValide;
+        // A run of unknown outcome keeps its entries out of the builder: given back, they would be
+        // written a second time if the dossier holds them.
+        FEchec = !dossierValide && !FIssueInconnue.load();
+        if (FIssueInconnue.load()) {
+            FDictionnaireEcrCode.clear();
+            FDictionnaireLeCode.clear();
+            FDictionnaireEchCode.clear();
+        }
         if (dossierValide)
             KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : échec après la validation du run %1 par le "
                                             "dossier, ses écritures restent écrites : %2")
@@ -711,6 +719,63 @@ void TSynchroniserEcritureLocale::ExecuterRun()
     FAnalytiqueSelvo.clear();
     FDataBaseSelvo.reset();
     FDataBaseSynchro.reset();
+}
+
+void TSynchroniserEcritureLocale::ValiderSurServeur(TTransactionBase& Transaction)
+{
+    try {
+        Transaction.Valider();
+    } catch (const EValidationIncertaine& e) {
+        // The COMMIT's reply was lost: an entry of the run, looked up by its real code, says
+        // whether the dossier holds the run before anything is given back or told.
+        const std::optional<bool> enregistre = RunEnregistre();
+        if (enregistre.value_or(false)) {
+            KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : run %1 enregistré par le dossier, la réponse du "
+                                            "serveur à sa validation ayant été perdue")
+                                 .arg(FThreadIdEnCours.load()));
+            return;
+        }
+        // Not stored: the run goes again whole, as after a deadlock.
+        if (enregistre)
+            throw ETransactionInterrompue(ETransactionInterrompue::TCause::LiaisonPerdue);
+        FIssueInconnue = true;
+        KWELog::Signaler(QStringLiteral("TSynchroniserEcritureLocale : run %1 d'issue inconnue, le serveur restant injoignable")
+                             .arg(FThreadIdEnCours.load()));
+        throw EGestion(QStringLiteral("La liaison avec le serveur de données \"%1\" a été perdue pendant l'enregistrement des "
+                                      "écritures dans le dossier, et le serveur n'a pas pu être joint ensuite pour savoir si "
+                                      "elles ont été enregistrées. Elles ne seront pas envoyées de nouveau : vérifiez que le "
+                                      "serveur est en marche, puis cherchez-les dans le journal avant de les saisir de "
+                                      "nouveau.")
+                           .arg(e.Serveur()));
+    }
+}
+
+std::optional<bool> TSynchroniserEcritureLocale::RunEnregistre()
+{
+    // An entry the run inserted (a temporary code given its real one); an updated entry proves
+    // nothing, it was there before.
+    const struct {
+        TKWEMemTable* Copie;
+        const char* Table;
+        const char* Code;
+    } tables[] = {{FKbmMemTableEcriture.get(), "ECRITURE", "ECR_CODE"},
+                  {FKbmMemTableHistoEcriture.get(), "HISTO_ECRITURE", "HE_CODE"}};
+    for (const auto& t : tables) {
+        if (!t.Copie || !t.Copie->Active())
+            continue;
+        TField* code = t.Copie->FieldByName(QString::fromLatin1(t.Code));
+        for (t.Copie->First(); !t.Copie->Eof(); t.Copie->Next()) {
+            const int temp = code->AsInteger();
+            const auto it = FDictionnaireEcrCode.find(temp);
+            if (temp > 0 || it == FDictionnaireEcrCode.end() || it->second <= 0)
+                continue;
+            return TTransactionBase::EstEnregistree(
+                *FDataBaseSynchro, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = %3")
+                                       .arg(QString::fromLatin1(t.Table), QString::fromLatin1(t.Code))
+                                       .arg(it->second));
+        }
+    }
+    return std::nullopt;
 }
 
 void TSynchroniserEcritureLocale::ExecuterEtapes()

@@ -28,6 +28,7 @@ class TKWEMemTable;
 class TKWEQuery;
 class TKWERequeteRepetee;
 class TKWETable;
+class TTransactionBase;
 
 class TSynchroniserEcritureLocale : public ISynchroniserEcritureLocale {
 public:
@@ -179,6 +180,14 @@ private:
     void ExecuterRun();
     void ExecuterEtapes();
     void NettoyerMarqueursSynchro();
+    // After a COMMIT of the run whose reply was lost: whether the dossier holds the run, from an
+    // entry it inserted looked up by its real code (none when the server stayed out of reach or
+    // the run inserted no entry).
+    std::optional<bool> RunEnregistre();
+    // Commits the run's server transaction, a COMMIT whose reply was lost settled: returns when the
+    // dossier holds the run; ETransactionInterrompue when it does not (the run goes again whole);
+    // a refusal in words, the entries kept from the builder, when that could not be found out.
+    void ValiderSurServeur(TTransactionBase& Transaction);
     // The writes of a step, in a block of their own when the run has no transaction.
     void DebuterBlocEtape();
     void ExecuterSurBaseSynchro(const QString& Sql);
@@ -251,6 +260,9 @@ private:
     };
     std::shared_ptr<TLienFin> FLienFin;
     std::atomic<bool> FEchec{false};
+    // A run whose COMMIT reply was lost and whose outcome could not be found: its entries are not
+    // given back (the dossier may hold them), the failure is said in words.
+    std::atomic<bool> FIssueInconnue{false};
     bool FTermine = false;
 
     std::unique_ptr<TKWEDataBase> FDataBaseSynchro, FDataBaseSelvo;

@@ -30,6 +30,7 @@
 #include "platform/db/Field.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/ServeurMariaDBPrive.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <csignal>
 #include <cstdio>
@@ -381,6 +383,21 @@ protected:
                   (QStringList{QStringLiteral("en-têtes sans ligne : 0"), QStringLiteral("lignes sans en-tête : 0")}));
         EXPECT_EQ(TotauxParCompte(true), TotauxParCompte(false));
     }
+    // Every amount debited to 607000 by an entry a workstation was told is stored (Attendus) is
+    // there once; no amount is there twice.
+    static void ExpectChacuneUneFois(const QStringList& Attendus)
+    {
+        EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM (SELECT LE_DEB_PIV FROM LIGNE_ECRITURE WHERE CPT_CODE = "
+                                               "\"607000\" GROUP BY LE_DEB_PIV HAVING COUNT(*) > 1) AS T")),
+                  QStringLiteral("0"));
+        QStringList manquants;
+        for (const QString& m : Attendus)
+            if (ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE CPT_CODE = \"607000\" AND LE_DEB_PIV = %1")
+                                  .arg(m))
+                != QLatin1String("1"))
+                manquants << m;
+        EXPECT_EQ(manquants, QStringList());
+    }
     std::optional<TBancCompta> FBanc;
 };
 
@@ -442,13 +459,19 @@ int EcrituresParPoste(int DuCas)
     return ok && n > 0 ? n : DuCas;
 }
 
-// A text the server wrote, which no person should be shown: the workstation says what happened
-// in words of its own.
+// A text the server or the client library wrote, which no person should be shown alone: the
+// workstation says what happened in words of its own (the raw text may follow in parentheses).
 bool TexteDuServeur(const QString& Texte)
 {
+    QString horsParentheses = Texte;
+    static const QRegularExpression parentheses(QStringLiteral("\\([^()]*\\)"));
+    for (qsizetype avant = -1; avant != horsParentheses.size();) {
+        avant = horsParentheses.size();
+        horsParentheses.remove(parentheses);
+    }
     for (const char* brut : {"Deadlock found", "Lock wait timeout", "Duplicate entry", "Lost connection",
-                             "server has gone away", "try restarting transaction"})
-        if (Texte.contains(QLatin1String(brut), Qt::CaseInsensitive))
+                             "server has gone away", "try restarting transaction", "Can't connect to"})
+        if (horsParentheses.contains(QLatin1String(brut), Qt::CaseInsensitive))
             return true;
     return false;
 }
@@ -481,6 +504,24 @@ void Noter(const QString& Journal, const QString& Ligne)
 }
 
 bool Fini(const QString& Depart) { return QFile::exists(Depart + QStringLiteral(".fin")); }
+
+// The lines of a workstation's journal.
+QStringList LignesJournal(const QString& Journal)
+{
+    QFile f(Journal);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                       : QStringList();
+}
+
+// Until every workstation has said it is ready (two minutes at the most).
+void AttendrePrets(const QStringList& Journaux)
+{
+    QElapsedTimer prets;
+    prets.start();
+    while (std::any_of(Journaux.begin(), Journaux.end(), [](const QString& j) { return LignesJournal(j).isEmpty(); })
+           && prets.elapsed() < 120000)
+        QThread::msleep(5);
+}
 
 // One entry of the direct builder (a new builder, or the workstation's one with its worker) or of
 // the memory builder, tried again whole while it is refused (the balance held by a rebuild),
@@ -739,16 +780,8 @@ TEST_P(PostesConcurrents, ChaqueEcritureEntiereUneFoisBalanceEgaleAuxLignesSansT
                                                       {QStringLiteral("KWE_CONC_ECRITURES"),
                                                        QString::number(EcrituresParPoste(c.Ecritures))}}));
     }
-    auto lignesJournal = [](const QString& Journal) {
-        QFile f(Journal);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
-    };
     // All ready, then all go at once.
-    QElapsedTimer prets;
-    prets.start();
-    while (std::any_of(journaux.begin(), journaux.end(), [&](const QString& j) { return lignesJournal(j).isEmpty(); })
-           && prets.elapsed() < 120000)
-        QThread::msleep(5);
+    AttendrePrets(journaux);
     kwetest::WriteFile(depart, QByteArray());
     // One poster killed at a random moment of its work.
     int tue = -1;
@@ -788,9 +821,9 @@ TEST_P(PostesConcurrents, ChaqueEcritureEntiereUneFoisBalanceEgaleAuxLignesSansT
               (QStringList{QStringLiteral("en-têtes sans ligne : 0"), QStringLiteral("lignes sans en-tête : 0")}));
     EXPECT_EQ(TotauxParCompte(true), TotauxParCompte(false));
     // Every entry a workstation was told is stored is there, once; none is there twice.
-    QStringList attendus, manquants, refus;
+    QStringList attendus, refus;
     for (int i : saisissants)
-        for (const QString& m : lignesJournal(journaux[i]))
+        for (const QString& m : LignesJournal(journaux[i]))
             if (m.startsWith(QLatin1String("refus ")))
                 refus << QStringLiteral("poste %1 : %2").arg(i).arg(m.mid(6));
             else if (m != QLatin1String("pret"))
@@ -801,15 +834,7 @@ TEST_P(PostesConcurrents, ChaqueEcritureEntiereUneFoisBalanceEgaleAuxLignesSansT
         EXPECT_EQ(refus, QStringList());
     else
         std::printf("Écritures refusées pendant la reconstruction : %d\n", int(refus.size()));
-    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM (SELECT LE_DEB_PIV FROM LIGNE_ECRITURE WHERE CPT_CODE = "
-                                           "\"607000\" GROUP BY LE_DEB_PIV HAVING COUNT(*) > 1) AS T")),
-              QStringLiteral("0"));
-    for (const QString& m : attendus)
-        if (ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE CPT_CODE = \"607000\" AND LE_DEB_PIV = %1")
-                              .arg(m))
-            != QLatin1String("1"))
-            manquants << m;
-    EXPECT_EQ(manquants, QStringList());
+    ExpectChacuneUneFois(attendus);
     // The killed workstation's finished entries aside, they are all there.
     if (tue < 0)
         EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QString::number(attendus.size()));
@@ -824,5 +849,122 @@ TEST_P(PostesConcurrents, ChaqueEcritureEntiereUneFoisBalanceEgaleAuxLignesSansT
 
 INSTANTIATE_TEST_SUITE_P(Concurrents, PostesConcurrents, ::testing::ValuesIn(CasConcurrents()),
                          [](const ::testing::TestParamInfo<TCasConcurrent>& i) { return std::string(i.param.Nom); });
+
+// ---- The server restarted while workstations post ----
+
+// Three workstations, each posting through the direct builder with its balance worker or without
+// it, on one dossier of a private server, which is killed (SIGKILL) at a random moment of each
+// round and started again a moment later.
+// Entries refused while the server is down are tried again, as a person would. Afterwards, and
+// after another opening: every entry a workstation was told is stored is there once and whole,
+// the balance equals the lines account by account, a rebuild was asked for only where movements
+// were missing, and no workstation was shown a server's or the client library's own text.
+void PrintTo(TRole Role, std::ostream* os) { *os << (Role == TRole::Direct ? "Directs" : "AvecLeTravailleur"); }
+
+class PostesServeurRedemarre : public PostesDossier, public ::testing::WithParamInterface<TRole> {};
+
+TEST_P(PostesServeurRedemarre, ChaqueEcritureValideeUneFoisBalanceEgaleAuxLignes)
+{
+    KWE_EXIGER_MARIADB(serveurDuRun);
+    (void)serveurDuRun;
+    kwetest::TServeurMariaDBPrive prive(QStringList{});
+    QString erreur;
+    ASSERT_TRUE(prive.Demarrer(erreur)) << erreur.toStdString();
+    const kwetest::TServeurMariaDB& serveur = prive.Serveur();
+    OuvrirBanc(kwebases::TMoteurBase::MariaDB, serveur);
+    // The workstations reach the private server.
+    const QList<std::pair<QString, QString>> liaison = {{QStringLiteral("KWE_MARIADB_HOST"), serveur.Hote},
+                                                        {QStringLiteral("KWE_MARIADB_PORT"), QString::number(serveur.Port)},
+                                                        {QStringLiteral("KWE_MARIADB_USER"), serveur.Utilisateur},
+                                                        {QStringLiteral("KWE_MARIADB_PASSWORD"), serveur.MotDePasse},
+                                                        {QStringLiteral("KWE_MARIADB_DATABASE"), serveur.Base}};
+    // The module's link, cut with the server, made again at its first use.
+    auto relier = [] {
+        for (int essai = 0; essai < 50; ++essai) {
+            try {
+                KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), QStringLiteral("SELECT COUNT(*) FROM PARAMETRE"));
+                return;
+            } catch (const std::exception&) {
+                QThread::msleep(100);
+            }
+        }
+    };
+    constexpr int KTours = 4, KPostes = 3, KEcritures = 10;
+    QStringList attendus;
+    int refus = 0;
+    for (int tour = 0; tour < KTours; ++tour) {
+        SCOPED_TRACE(tour);
+        const QString depart = QDir(FBanc->Racine()).filePath(QStringLiteral("depart%1").arg(tour));
+        std::vector<std::unique_ptr<QProcess>> postes;
+        QStringList journaux;
+        for (int i = 0; i < KPostes; ++i) {
+            journaux << QDir(FBanc->Racine()).filePath(QStringLiteral("journal%1_%2").arg(tour).arg(i));
+            postes.push_back(Demarrer("PosteConcurrent",
+                                      QList<std::pair<QString, QString>>{
+                                          {QStringLiteral("KWE_CONC_ROLE"), QString::number(int(GetParam()))},
+                                          {QStringLiteral("KWE_CONC_DEPART"), depart},
+                                          {QStringLiteral("KWE_CONC_JOURNAL"), journaux.back()},
+                                          {QStringLiteral("KWE_CONC_PREMIER"), QString::number(10000 * (tour + 1) + 1000 * (i + 1))},
+                                          {QStringLiteral("KWE_CONC_ECRITURES"), QString::number(EcrituresParPoste(KEcritures))}}
+                                          + liaison));
+        }
+        AttendrePrets(journaux);
+        kwetest::WriteFile(depart, QByteArray());
+        // The server killed at a random moment of the round once the workstations post (an entry
+        // stored), started again a moment later.
+        QElapsedTimer premiere;
+        premiere.start();
+        auto enregistrees = [&] {
+            int n = 0;
+            for (const QString& j : journaux)
+                for (const QString& m : LignesJournal(j))
+                    n += m != QLatin1String("pret") && !m.startsWith(QLatin1String("refus "));
+            return n;
+        };
+        while (enregistrees() == 0 && premiere.elapsed() < 60000)
+            QThread::msleep(5);
+        QThread::msleep(ulong(QRandomGenerator::global()->bounded(0, 200)));
+        prive.Tuer();
+        std::printf("Serveur tué au tour %d, %d écritures enregistrées\n", tour, enregistrees());
+        std::fflush(stdout);
+        QThread::msleep(ulong(QRandomGenerator::global()->bounded(200, 1200)));
+        ASSERT_TRUE(prive.Redemarrer(erreur)) << erreur.toStdString();
+        for (auto& p : postes)
+            Attendre(*p);
+        for (int i = 0; i < KPostes; ++i) {
+            EXPECT_EQ(postes[size_t(i)]->exitStatus(), QProcess::NormalExit) << i;
+            EXPECT_EQ(postes[size_t(i)]->exitCode(), 0) << "poste " << i << " : " << postes[size_t(i)]->readAll().toStdString();
+            for (const QString& m : LignesJournal(journaux[i]))
+                if (m.startsWith(QLatin1String("refus ")))
+                    ++refus;
+                else if (m != QLatin1String("pret"))
+                    attendus << m;
+        }
+    }
+    // Counted by the repeated runs: the restarts met the workstations at work.
+    std::printf("Écritures refusées puis reprises pendant les redémarrages : %d\n", refus);
+    relier();
+    // The workstations' workers are done: a rebuild asked for only where movements are missing.
+    KWEBdd::RafraichirTables({DataModuleBDDCompta()->TablePARAMETRE()});
+    const bool marque = ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")) == QLatin1String("O");
+    if (marque)
+        EXPECT_NE(TotauxParCompte(true), TotauxParCompte(false)) << "a rebuild asked for with nothing missing";
+    // Another opening: its check rebuilds the balance when asked to.
+    DefinirConstructeurBalancePeriodes(std::make_shared<TConstructeurLignes>());
+    DataModuleBDDCompta()->ReconstruireBalanceDemandee();
+    DefinirConstructeurBalancePeriodes(nullptr);
+    EXPECT_EQ(EcrituresIncompletes(),
+              (QStringList{QStringLiteral("en-têtes sans ligne : 0"), QStringLiteral("lignes sans en-tête : 0")}));
+    EXPECT_EQ(TotauxParCompte(true), TotauxParCompte(false));
+    ExpectChacuneUneFois(attendus);
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QString::number(attendus.size()));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Redemarrages, PostesServeurRedemarre, ::testing::Values(TRole::DirectTravailleur, TRole::Direct),
+                         [](const ::testing::TestParamInfo<TRole>& i) {
+                             return i.param == TRole::Direct ? std::string("Directs") : std::string("AvecLeTravailleur");
+                         });
 
 }   // namespace postes_arretes_ecriture

@@ -18,7 +18,9 @@
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
 #include "forms/F_Attente.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "data/noyau/U_TourEcritureBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
@@ -46,6 +48,7 @@
 #include <QWidget>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <QThread>
 #include <functional>
@@ -54,6 +57,8 @@
 #include <future>
 #include <optional>
 #include <sqlite3.h>
+#include <mysql.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -1684,6 +1689,104 @@ INSTANTIATE_TEST_SUITE_P(
                                        false},
                       TCasLibelleBarre{"BarreNSansEchappement", QStringLiteral("l\\'été\\n"), true},
                       TCasLibelleBarre{"CheminWindowsSansEchappement", QStringLiteral("C:\\Pièces\\2022\\"), true}),
+    kwetest::NomDuCas());
+
+// The run's COMMIT whose reply is lost: the session killed just before it (nothing committed),
+// or the COMMIT run and the link then cut (committed); the server reachable again at once or out
+// of reach for longer than the run waits. The run is settled before anything is given back or
+// told: stored once under the codes it reports, written again whole, or refused in words with its
+// entry kept from the builder, which would otherwise write it a second time.
+enum class TCoupureRun { SessionTueeAvantCommit, CommitPuisLiaisonCoupee };
+
+struct TCasCommitRunPerdu {
+    const char* Nom;
+    TCoupureRun Coupure;
+    bool Injoignable;
+};
+KWE_CAS_NOMME(TCasCommitRunPerdu, Nom)
+
+class SynchroCommitPerdu : public SynchroEcritureLocaleMariaDB, public ::testing::WithParamInterface<TCasCommitRunPerdu> {};
+
+TEST_P(SynchroCommitPerdu, RunEtabliAvantQueRienNeSoitRenduNiDit)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const TCasCommitRunPerdu& c = GetParam();
+    const int e = Ecriture(QStringLiteral("PERDUE"), 7);
+    const int attenteServeur = std::exchange(TTransactionBase::AttenteServeurSecondes, 1);
+    bool coupee = false;
+    const auto sansCrochet = qScopeGuard([attenteServeur] {
+        TTransactionBase::AvantCommitServeur = nullptr;
+        TTransactionBase::AttenteServeurSecondes = attenteServeur;
+    });
+    // The run's COMMIT only (the first one sent).
+    TTransactionBase::AvantCommitServeur = [&](TMySQLConnexion& Connexion) {
+        if (coupee)
+            return;
+        coupee = true;
+        MYSQL* m = Connexion.Handle();
+        if (c.Coupure == TCoupureRun::SessionTueeAvantCommit) {
+            TMySQLConnexion autre;
+            autre.Hote = serveur.Hote;
+            autre.Port = serveur.Port;
+            autre.Utilisateur = serveur.Utilisateur;
+            autre.MotDePasse = serveur.MotDePasse;
+            autre.Executer(QStringLiteral("KILL %1").arg(mysql_thread_id(m)));
+        } else {
+            ASSERT_EQ(mysql_real_query(m, "COMMIT", 6), 0) << mysql_error(m);
+            ::shutdown(mysql_get_socket(m), SHUT_RDWR);
+        }
+        // A port nobody listens on: the link cannot be made again.
+        if (c.Injoignable)
+            Connexion.Port = 1;
+    };
+    bool echec = false;
+    try {
+        G->Synchroniser(false, e);
+    } catch (const std::exception&) {
+        echec = true;
+    }
+    TTransactionBase::AvantCommitServeur = nullptr;
+    // The run's connection went with the run: a later run binds one of its own.
+    ASSERT_TRUE(coupee);
+    QCoreApplication::processEvents();
+    const bool enregistree = c.Coupure == TCoupureRun::CommitPuisLiaisonCoupee || !c.Injoignable;
+    // Stored once and whole, or not at all; never left for the builder to write again.
+    const QStringList codes = Rangees(QStringLiteral("SELECT ECR_CODE FROM ECRITURE WHERE ECR_REF = \"PERDUE\""));
+    ASSERT_EQ(codes.size(), enregistree ? 1 : 0);
+    if (enregistree)
+        EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(codes[0])), 2);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), enregistree ? 2 : 0);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE WHERE LE_THREADID <> 0")), 0);
+    EXPECT_EQ(G->TableEcritureLocale().RecordCount(), 0);
+    EXPECT_EQ(G->TableLigneEcritureLocale().RecordCount(), 0);
+    EXPECT_TRUE(G->BalanceASynchro().empty());
+    if (c.Injoignable) {
+        // Refused in our words, naming the server; not the client library's.
+        EXPECT_TRUE(echec);
+        const QString boites = Boites.Messages.join(QLatin1Char('|'));
+        EXPECT_TRUE(boites.contains(QStringLiteral("n'a pas pu être joint")) && boites.contains(FBanc.BaseDossier().Schema()))
+            << boites.toStdString();
+        EXPECT_FALSE(boites.contains(QStringLiteral("Lost connection"))) << boites.toStdString();
+        EXPECT_EQ(G->ObtenirEcrCodeDistant(e), e);
+    } else {
+        EXPECT_FALSE(echec);
+        EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(QString::number(G->ObtenirEcrCodeDistant(e)), codes[0]);
+    }
+    // A later entry goes as usual, on a link made anew.
+    const int suivante = Ecriture(QStringLiteral("SUIVANTE"), 5);
+    Synchroniser(false, suivante);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"SUIVANTE\"")), 1);
+    EXPECT_EQ(Nombre(QStringLiteral("SELECT COUNT(*) FROM ECRITURE WHERE ECR_REF = \"PERDUE\"")), enregistree ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reprise, SynchroCommitPerdu,
+    ::testing::Values(TCasCommitRunPerdu{"SessionTueeAvantCommit", TCoupureRun::SessionTueeAvantCommit, false},
+                      TCasCommitRunPerdu{"CommitPuisLiaisonCoupee", TCoupureRun::CommitPuisLiaisonCoupee, false},
+                      TCasCommitRunPerdu{"CommitPuisServeurInjoignable", TCoupureRun::CommitPuisLiaisonCoupee, true},
+                      TCasCommitRunPerdu{"SessionTueeAvantCommitServeurInjoignable", TCoupureRun::SessionTueeAvantCommit,
+                                         true}),
     kwetest::NomDuCas());
 
 }  // namespace
