@@ -531,7 +531,11 @@ int SaisirEcriturePoste(TRole Role, std::unique_ptr<TGenererEcriture>& Direct, i
                         const std::function<void(const QString&)>& Refus)
 {
     QString derniere;
-    for (int essai = 1; essai <= 60; ++essai) {
+    // Sixty tries at least, and as long as a server restarted by the test may take to answer
+    // again on a loaded machine (a refused connection fails at once).
+    QElapsedTimer depuis;
+    depuis.start();
+    for (int essai = 1; essai <= 60 || depuis.elapsed() < 180000; ++essai) {
         if (essai > 1)
             Refus(derniere);
         const qsizetype boites = Boites.Messages.size();
@@ -880,7 +884,9 @@ TEST_P(PostesServeurRedemarre, ChaqueEcritureValideeUneFoisBalanceEgaleAuxLignes
                                                         {QStringLiteral("KWE_MARIADB_DATABASE"), serveur.Base}};
     // The module's link, cut with the server, made again at its first use.
     auto relier = [] {
-        for (int essai = 0; essai < 50; ++essai) {
+        QElapsedTimer depuis;
+        depuis.start();
+        for (int essai = 0; essai < 50 || depuis.elapsed() < 180000; ++essai) {
             try {
                 KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), QStringLiteral("SELECT COUNT(*) FROM PARAMETRE"));
                 return;
