@@ -490,8 +490,8 @@ void TDAODatabase::RenameField(const QString& Table, const QString& Champ, const
         FBase->ExecuterSQLite(QStringLiteral("RELEASE KWE_RENOMMER"));
         throw;
     }
-    // The triggers that keep its key from Null follow the table; they take its new name.
-    FBase->SynchroniserCleNonNulle(NouveauNom);
+    // The triggers that keep the table's key and values sound name the column: made again.
+    FBase->SynchroniserCleNonNulle(def.Name);
 }
 
 void TDAODatabase::EcrireDefinitionTable(const QString& Table, const QString& Sql)

@@ -198,6 +198,12 @@ TEST_F(DAOBase, IndexEtTablesRenommees)
     EXPECT_THROW(FDB->Execute(QStringLiteral("INSERT INTO SALARIE_PAIE (SAL_ETA) VALUES ('E1')")), EDatabaseError);
     FDB->Execute(QStringLiteral("CREATE TABLE SALARIE (SAL_CODE TEXT(10), CONSTRAINT PrimaryKey PRIMARY KEY (SAL_CODE))"));
     EXPECT_THROW(FDB->Execute(QStringLiteral("INSERT INTO SALARIE (SAL_CODE) VALUES (Null)")), EDatabaseError);
+    // A key column renamed still refuses Null, and a Yes/No column renamed still takes only Yes/No.
+    FDB->RenameField(QStringLiteral("SALARIE_PAIE"), QStringLiteral("SAL_CODE"), QStringLiteral("SAL_MATRICULE"));
+    FDB->RenameField(QStringLiteral("SALARIE_PAIE"), QStringLiteral("SAL_ACTIF"), QStringLiteral("SAL_PRESENT"));
+    EXPECT_THROW(FDB->Execute(QStringLiteral("INSERT INTO SALARIE_PAIE (SAL_ETA) VALUES ('E1')")), EDatabaseError);
+    FDB->Execute(QStringLiteral("INSERT INTO SALARIE_PAIE (SAL_MATRICULE, SAL_PRESENT) VALUES ('S9', 'Yes')"));
+    EXPECT_EQ(Compter(QStringLiteral("SELECT SAL_PRESENT FROM SALARIE_PAIE WHERE SAL_MATRICULE = 'S9'")), -1);
     FDB->DeleteIndex(QStringLiteral("SALARIE_PAIE"), QStringLiteral("PrimaryKey"));
     EXPECT_NO_THROW(FDB->Execute(QStringLiteral("INSERT INTO SALARIE_PAIE (SAL_ETA) VALUES ('E1')")));
 }
