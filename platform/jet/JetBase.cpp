@@ -272,7 +272,8 @@ const QString MessageCleNulle = QStringLiteral("Index ou clé primaire ne peut p
 // The triggers by which a table stores what Jet stores where SQLite would keep the value as it
 // came: a fraction written to a whole-number column (LONG, SHORT, BYTE) rounded half to even
 // (2.5 gives 2, -0.5 gives 0), an amount to 1/10000 half to even, a Yes/No written as a text
-// ("Yes", "True", "On", their opposites, blanks) as its number (-1 or 0). The column's checks have
+// ("Yes", "True", "On", their opposites, blanks) as its number (-1 or 0), and one written as a
+// number other than 0 as Yes (-1). The column's checks have
 // taken the value first (JetSql.h): the rounded value is within the column's range.
 const QString DebutDeclencheurValeur = QStringLiteral("KWEValeur_");
 
@@ -313,8 +314,9 @@ void SynchroniserValeursJet(sqlite3* base, const QString& table)
             condition = QStringLiteral("typeof(%1) = 'real' AND %1 <> ") + arrondi;
             valeur = arrondi;
         } else if (type == u"YESNO") {
-            condition = QStringLiteral("typeof(%1) = 'text'");
-            valeur = QStringLiteral("CASE WHEN upper(replace(%1, ' ', '')) IN ('YES', 'TRUE', 'ON') THEN -1 ELSE 0 END");
+            condition = QStringLiteral("typeof(%1) = 'text' OR typeof(%1) IN ('integer', 'real') AND %1 NOT IN (0, -1)");
+            valeur = QStringLiteral("CASE WHEN typeof(%1) <> 'text' THEN -1 WHEN upper(replace(%1, ' ', '')) IN ('YES', 'TRUE', 'ON') "
+                                    "THEN -1 ELSE 0 END");
         } else {
             continue;
         }

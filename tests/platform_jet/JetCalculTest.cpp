@@ -108,7 +108,7 @@ const CasCalcul casCalcul[] = {
     {"MontantArrondiAuPair", "UPDATE N SET C = 0.00005, D = 0.00005 WHERE K = 1", nullptr, "SELECT C, D * 100000 FROM N",
      "0,5"},
     {"ReelEnDepassementRefuse", "UPDATE N SET D = 1E308 * 10 WHERE K = 1", "Le champ \"D\"", "SELECT D FROM N", "<null>"},
-    // Yes/No: numbers, Jet's texts, Null and blanks as No; any other text refused naming the column.
+    // Yes/No: a number other than 0 and Jet's texts as Yes, 0, Null and blanks as No; any other text refused naming the column.
     {"OuiNonTexteOui", "UPDATE N SET Y = ' yes ' WHERE K = 1", nullptr, "SELECT Y FROM N", "-1"},
     {"OuiNonTexteFalse", "UPDATE N SET Y = 'False' WHERE K = 1", nullptr, "SELECT Y FROM N", "0"},
     {"OuiNonVideEnNon", "UPDATE N SET Y = '' WHERE K = 1", nullptr, "SELECT Y, typeof(Y) FROM N", "0,integer"},
@@ -116,6 +116,10 @@ const CasCalcul casCalcul[] = {
     {"OuiNonNullEnNon", "UPDATE N SET Y = Null WHERE K = 1", nullptr, "SELECT Y FROM N", "0"},
     {"OuiNonNombre", "UPDATE N SET Y = 0 WHERE K = 1", nullptr, "SELECT Y FROM N", "0"},
     {"OuiNonNombreEnTexte", "UPDATE N SET Y = '0' WHERE K = 1", nullptr, "SELECT Y FROM N", "0"},
+    {"OuiNonNombreEnOui", "UPDATE N SET Y = 5 WHERE K = 1", nullptr, "SELECT Y, typeof(Y) FROM N", "-1,integer"},
+    {"OuiNonFractionEnOui", "INSERT INTO N (K, Y) VALUES (4, 0.25)", nullptr, "SELECT Y FROM N WHERE K = 4", "-1"},
+    {"OuiNonTexteNombreEnOui", "UPDATE N SET Y = ' 7 ' WHERE K = 1", nullptr, "SELECT Y FROM N", "-1"},
+    {"OuiNonMoinsUnGarde", "UPDATE N SET Y = -1 WHERE K = 1", nullptr, "SELECT Y FROM N", "-1"},
 };
 INSTANTIATE_TEST_SUITE_P(Cas, CalculJet, ::testing::ValuesIn(casCalcul), kwetest::NomDuCas());
 
