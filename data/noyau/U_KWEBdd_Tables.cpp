@@ -5,6 +5,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "data/noyau/U_KWEEtatDAL.h"
+#include "platform/db/DB.h"
 #include <QThread>
 #include <mutex>
 
@@ -100,6 +101,9 @@ void KWEBdd::RafraichirTables(const std::vector<TKWETable*>& Tables)
             try {
                 t->Refresh();
                 continue;
+            } catch (const EAttenteAbandonnee&) {
+                // The person gave the read up (or it reached its bound): it is not asked again.
+                throw;
             } catch (const std::exception& e) {
                 KWELog::Signaler(QStringLiteral("RafraichirTables | ") + t->TableName() + QStringLiteral("\r\n")
                                  + QString::fromUtf8(e.what()));

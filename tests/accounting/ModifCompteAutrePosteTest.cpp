@@ -189,7 +189,7 @@ TEST(ModifCompteAutrePoste, SecondeEcritureRefuseeRienNEstEnregistrePuisTout)
 }
 
 // Once the account is stored, another workstation holds the file so that even its readers wait:
-// the accounts read again wait behind the window, the person gives up, and the box says the
+// the accounts read again wait behind the window, the person gives up once, and the box says the
 // account is stored and what was not done.
 TEST(ModifCompteAutrePoste, AttenteAbandonneeApresLEnregistrementLeDitEnregistre)
 {
@@ -206,12 +206,13 @@ TEST(ModifCompteAutrePoste, AttenteAbandonneeApresLEnregistrementLeDitEnregistre
         tenu = poste->Pret();
         echap.emplace();
     };
-    int resultat = -1;
+    int resultat = -1, echaps = -1;
     b.Executer(QStringLiteral("601000"), false, [&](TFormModifCompte& f) {
         ChangerLibelleEtNumero(f, QStringLiteral("601100"));
-        // Each wait of the save given up (the accounts are read again once more after a failed
-        // read); the window's own reads once it closes find the file free.
+        // The wait of the save given up once: the read given up is not asked again; the window's
+        // own reads once it closes find the file free.
         resultat = f.Valider();
+        echaps = echap ? echap->Echaps : -1;
         echap.reset();
         if (poste)
             poste->Liberer();
@@ -219,6 +220,7 @@ TEST(ModifCompteAutrePoste, AttenteAbandonneeApresLEnregistrementLeDitEnregistre
     ASSERT_TRUE(poste.has_value());
     EXPECT_TRUE(tenu);
     EXPECT_TRUE(poste->Terminer());
+    EXPECT_EQ(echaps, 1);
     EXPECT_EQ(resultat, 2);
     ASSERT_EQ(r.Messages.size(), 1) << r.Messages.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(r.Messages.first().startsWith(QStringLiteral("Le compte \"601100\" est enregistré, mais les comptes affichés n'ont pas "

@@ -1,13 +1,17 @@
 // The account form under a real X server with a window manager (QT_QPA_PLATFORM=xcb, e.g. Xvfb
 // and openbox), driven by xdotool as a user would: an account created from its number to "&OK"
 // with Tab, a check that moves to its tab, the balance-sheet question answered No, and the
-// navigator. Screenshots of each tab go to the test's output folder.
+// navigator; an account changed at the keyboard and saved while another workstation holds the
+// dossier file. Screenshots of each tab and each step go to the test's output folder.
+#include "accounting/ecritures/U_TourEcritureDossier_Attente.h"
 #include "accounting/fenetres/comptes/F_ModifCompte.h"
 #include "accounting/fenetres/comptes/U_EditCompte.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/DBNavigator.h"
+#include "tests/accounting/AutrePosteX.h"
 #include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/accounting/BancModifCompte.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -19,6 +23,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace kwemodifcompte;
 
@@ -121,7 +126,14 @@ TEST(ModifCompteX, QuestionDuRadicalEtNavigateur)
         for (int i = 0; i < f.PageControlModifCpt->count(); ++i)
             if (f.PageControlModifCpt->isTabVisible(i)) {
                 f.PageControlModifCpt->setCurrentIndex(i);
-                EXPECT_EQ(Capture(QStringLiteral("modifcompte_onglet_%1.png").arg(f.PageControlModifCpt->widget(i)->objectName())), 0);
+                QWidget* page = f.PageControlModifCpt->widget(i);
+                EXPECT_EQ(Capture(QStringLiteral("modifcompte_onglet_%1.png").arg(page->objectName())), 0);
+                // With the navigator beside it, the page still holds its controls whole.
+                for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (w->isVisible())
+                        EXPECT_TRUE(page->rect().contains(w->geometry()))
+                            << page->objectName().toStdString() << " " << page->width() << "x" << page->height() << " cuts "
+                            << w->objectName().toStdString() << " (" << w->geometry().right() << ", " << w->geometry().bottom() << ")";
             }
     });
     EXPECT_EQ(question.Texte, QStringLiteral("ATTENTION ! Un compte de gestion vers un compte de bilan est incompatible ! \r\nEtes vous sûr ?"));
@@ -156,6 +168,73 @@ TEST(ModifCompteX, FournisseurTapeSurEncaissements)
     }));
     EXPECT_EQ(typeAffiche, QStringLiteral("E"));
     EXPECT_EQ(b.Valeur(QStringLiteral("SELECT CPT_TYPE_TVA FROM COMPTE WHERE CPT_CODE LIKE \"F0200*\"")), QStringLiteral("E"));
+}
+
+// An existing account changed at the keyboard and saved (Alt+O) while another workstation holds
+// the dossier file: the waiting window shows at once and Escape gives it up; the box says nothing
+// was stored and, once answered with Return, the account window is back under the keyboard with
+// what was typed; the other workstation done, the same keys store it.
+TEST(ModifCompteX, ModificationAuClavierPendantQuUnAutrePosteTientLeDossier)
+{
+    if (!SousX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    BancModifCompte b;
+    struct TAttentes {
+        TAttentes() { InitialiserTourEcritureDossier(); }
+        ~TAttentes() { TerminerTourEcritureDossier(); }
+    } attentes;
+    kwecomptax::TAutrePoste poste(b.FBanc.BaseDossier().Fichier(), b.FBanc.Racine());
+    ASSERT_TRUE(poste.Pret());
+    const auto libelle = [&] { return b.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"601000\"")); };
+    kwecomptax::TGuetAttente guet;
+    QString message, gardeLibelle, gardeNumero, pendant;
+    int captureAttente = -1, captureMessage = -1;
+    bool attenteVue = false, revenue = false, fermee = false;
+    b.Executer(QStringLiteral("601000"), false, [&](TFormModifCompte& f) {
+        f.activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return kwetest::TScenarioX::FocusClavierSur(f); }, kwetest::KDelaiGenereuxMs));
+        Cliquer(f.DBEditCPT_LIB);
+        Touches({QStringLiteral("ctrl+a")});
+        Taper(QStringLiteral("Achats divers"));
+        EXPECT_EQ(Capture(QStringLiteral("modifcompte_autre_poste_1_saisie.png")), 0);
+        {
+            kwetest::TScenarioX attente(
+                QStringLiteral("modifcompte-autre-poste"),
+                {kwecomptax::QuandFenetreAttente(guet, poste, QStringLiteral("Escape"), QStringLiteral("modifcompte_autre_poste_2_attente.png"),
+                                                 &captureAttente),
+                 kwetest::QuandBoiteAuClavier(QStringLiteral("the message of the wait given up"), QStringLiteral("Return"), &message,
+                                              kwetest::OutputDir() + QStringLiteral("/modifcompte_autre_poste_3_abandon.png"),
+                                              &captureMessage)});
+            Touches({QStringLiteral("alt+o")});
+            attenteVue = attente.Attendre();
+        }
+        // Back to the window, under the keyboard, with what was typed; nothing stored.
+        revenue = QTest::qWaitFor([&] { return f.isActiveWindow() && kwetest::TScenarioX::FocusClavierSur(f); },
+                                  kwetest::KDelaiGenereuxMs);
+        gardeLibelle = f.DBEditCPT_LIB->text();
+        gardeNumero = f.EditCompte->text();
+        pendant = libelle();
+        EXPECT_EQ(Capture(QStringLiteral("modifcompte_autre_poste_4_apres_abandon.png")), 0);
+        EXPECT_TRUE(poste.Terminer());
+        Touches({QStringLiteral("alt+o")});
+        fermee = QTest::qWaitFor([&] { return !f.isVisible(); }, kwetest::KDelaiGenereuxMs);
+    });
+    EXPECT_TRUE(attenteVue);
+    EXPECT_TRUE(guet.Vue);
+    EXPECT_EQ(guet.Titre, QStringLiteral("Patientez"));
+    EXPECT_EQ(guet.Texte, QStringLiteral("Attente d'un autre poste, qui enregistre dans le dossier...\nÉchap pour abandonner."));
+    EXPECT_TRUE(guet.TexteEntier) << guet.Texte.toStdString();
+    EXPECT_EQ(message, QStringLiteral("Enregistrement du compte \"601000\" impossible : vous avez abandonné l'attente d'un autre "
+                                      "poste, qui enregistrait dans le dossier. Rien n'a été enregistré, réessayez plus tard."));
+    EXPECT_TRUE(revenue);
+    EXPECT_EQ(gardeLibelle, QStringLiteral("Achats divers"));
+    EXPECT_EQ(gardeNumero, QStringLiteral("601000"));
+    EXPECT_EQ(pendant, QStringLiteral("Achats"));
+    EXPECT_TRUE(fermee);
+    EXPECT_EQ(libelle(), QStringLiteral("Achats divers"));
+    for (const int c : {captureAttente, captureMessage})
+        if (c != 0)
+            std::cout << "screenshot not made (" << c << ")" << std::endl;
 }
 
 }   // namespace

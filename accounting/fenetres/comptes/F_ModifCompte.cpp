@@ -243,6 +243,14 @@ TFormModifCompte::TFormModifCompte(QWidget* parent)
     ConstruireOngletsAnalytiqueRelance();
     ConstruireOngletsQuantitePosteChampsLibres();
     ConstruireOngletImmo();
+    // The pages whose controls are placed by hand are never narrower or lower than those controls
+    // (with the margin they keep on the left and the top): the right-hand panel, wider with the
+    // navigator, would otherwise leave the page too narrow for the groups on its right.
+    for (int i = 0; i < PageControlModifCpt->count(); ++i)
+        if (QWidget* page = PageControlModifCpt->widget(i); !page->layout()) {
+            const QRect place = page->childrenRect();
+            page->setMinimumSize(place.right() + 1 + 8, place.bottom() + 1 + 8);
+        }
 
     // Right-hand panel.
     auto* panneau = new QWidget(this);
