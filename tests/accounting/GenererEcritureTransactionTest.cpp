@@ -2,9 +2,9 @@
 // balance movements applied with them) is one transaction of the dossier base, committed durably
 // once; an entry left open, never validated, is rolled back when the next one begins, and when the
 // builder goes with it.
-// With the balance worker as well: the worker's lots run between entries, in transactions of
-// their own, on the movements of committed entries only. The commits are those the file engine
-// counts.
+// With the balance worker as well: the movements of committed entries only go to the balance, in
+// the worker's lots between entries (transactions of their own) or carried by the next entry's
+// transaction. The commits are those the file engine counts.
 #include "BancGenererEcriture.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
