@@ -118,6 +118,30 @@ qint64 TempsLigneDue(TKWEDataBase& Base, const QString& Ligne)
     return q->Eof() ? 0 : q->Fields()[0]->AsString().trimmed().toLongLong();
 }
 
+// The balance semaphore a lot took in its transaction, released there.
+struct TGardeSemaphoreLot {
+    QString Collaborateur, Base;
+    ~TGardeSemaphoreLot()
+    {
+        try {
+            Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), Collaborateur, Base);
+        } catch (...) {
+        }
+    }
+};
+
+// The context of a lot (its first movement's, with every movement's accounts' cycles) and its
+// movements as the balance routine takes them.
+TContexteMouvementBalance ContexteLot(const std::vector<TThreadBalanceCpt::TMouvement>& Lot, std::vector<TMouvementBalance>& Mouvements)
+{
+    TContexteMouvementBalance contexte = Lot.front().Contexte;
+    for (const TThreadBalanceCpt::TMouvement& m : Lot) {
+        contexte.Cycles.insert(m.Contexte.Cycles.begin(), m.Contexte.Cycles.end());
+        Mouvements.push_back(m);
+    }
+    return contexte;
+}
+
 // The worker's own connection to the dossier base, made and closed on the worker's thread, and
 // the statements it prepared.
 class TConnexionTravailleur {
@@ -141,22 +165,8 @@ public:
         Lier(M);
         const QString nom = FBase->DatabaseName();
         const QString& collaborateur = M.Contexte.Collaborateur;
-        struct TGarde {
-            QString Collaborateur, Base;
-            ~TGarde()
-            {
-                try {
-                    Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), Collaborateur, Base);
-                } catch (...) {
-                }
-            }
-        };
-        TContexteMouvementBalance contexte = M.Contexte;
         std::vector<TMouvementBalance> mouvements;
-        for (const TThreadBalanceCpt::TMouvement& m : Lot) {
-            contexte.Cycles.insert(m.Contexte.Cycles.begin(), m.Contexte.Cycles.end());
-            mouvements.push_back(m);
-        }
+        const TContexteMouvementBalance contexte = ContexteLot(Lot, mouvements);
         // The accounts the copy must show are only noted in the dossier's transaction.
         std::set<QString> comptesEnLigne;
         bool applique = true;
@@ -195,7 +205,7 @@ public:
                     throw std::runtime_error(("le sémaphore de la balance ne peut pas être pris : " + prise.Erreur).toStdString());
                 if (!prise.Pris)
                     throw ESemaphoreIndisponible("le sémaphore de la balance est tenu par un autre poste");
-                TGarde garde{collaborateur, nom};
+                TGardeSemaphoreLot garde{collaborateur, nom};
                 travail();
             });
         } catch (const EValidationIncertaine&) {
@@ -414,9 +424,8 @@ void TThreadBalanceCpt::FinEcriture(std::vector<TMouvement> Mouvements)
                     m.Du = m.FichierDossier == ecriture.Fichier;
                 // The lot the entry applied is committed with it: only its copy is left.
                 if (!ecriture.Repris.empty() && ecriture.Repris.front().EnLigne && !ecriture.ComptesEnLigne.empty()) {
-                    TContexteMouvementBalance contexte = ecriture.Repris.front().Contexte;
-                    for (const TMouvement& m : ecriture.Repris)
-                        contexte.Cycles.insert(m.Contexte.Cycles.begin(), m.Contexte.Cycles.end());
+                    std::vector<TMouvementBalance> mouvements;
+                    TContexteMouvementBalance contexte = thread_balance::ContexteLot(ecriture.Repris, mouvements);
                     FCopies.push_back({std::move(ecriture.Repris.front()), std::move(contexte), std::move(ecriture.ComptesEnLigne)});
                 }
             } else {
@@ -475,7 +484,10 @@ void TThreadBalanceCpt::MarquerEcriture(TKWEDataBase& Base, const QString& Fichi
     std::lock_guard<std::mutex> l(FMutex);
     if (!presente || maintenant - renouvelee >= thread_balance::KRenouvellementSecondes)
         FRenouvellements[FichierDossier] = maintenant;
-    FLignesEcritures[std::this_thread::get_id()] = {FichierDossier, attendue && !presente};
+    TLigneEcriture& ecriture = FLignesEcritures[std::this_thread::get_id()];
+    ecriture = TLigneEcriture{};
+    ecriture.Fichier = FichierDossier;
+    ecriture.Perdue = attendue && !presente;
 }
 
 void TThreadBalanceCpt::ReprendreLot(TKWEDataBase& Base, const QString& FichierDossier)
@@ -512,13 +524,8 @@ void TThreadBalanceCpt::ReprendreLot(TKWEDataBase& Base, const QString& FichierD
         FFile.insert(FFile.begin(), std::make_move_iterator(lot.begin()), std::make_move_iterator(lot.end()));
         FSansReprise = FSansReprise || SansReprise;
     };
-    const TMouvement& premier = lot.front();
-    TContexteMouvementBalance contexte = premier.Contexte;
     std::vector<TMouvementBalance> mouvements;
-    for (const TMouvement& m : lot) {
-        contexte.Cycles.insert(m.Contexte.Cycles.begin(), m.Contexte.Cycles.end());
-        mouvements.push_back(m);
-    }
+    const TContexteMouvementBalance contexte = thread_balance::ContexteLot(lot, mouvements);
     const QString nom = Base.DatabaseName();
     std::set<QString> comptesEnLigne;
     try {
@@ -529,16 +536,7 @@ void TThreadBalanceCpt::ReprendreLot(TKWEDataBase& Base, const QString& FichierD
             rendre(false);
             return;
         }
-        struct TGarde {
-            QString Collaborateur, Base;
-            ~TGarde()
-            {
-                try {
-                    Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), Collaborateur, Base);
-                } catch (...) {
-                }
-            }
-        } garde{contexte.Collaborateur, nom};
+        const thread_balance::TGardeSemaphoreLot garde{contexte.Collaborateur, nom};
         TRequetesBalance requetes;
         TDataModuleBDDCompta::AjouterMouvementsBalance(Base, contexte, mouvements, requetes, &comptesEnLigne);
     } catch (...) {
