@@ -613,8 +613,18 @@ void TThreadBalanceCpt::Execute()
             FReveil.wait(l, [this] { return FTermine || !FFile.empty() || !FCopies.empty(); });
             // The copies of the lots the entries applied go first: they wait for no entry.
             if (!FCopies.empty()) {
+                // The next entries' copies are given a moment to join this one: one copy of the
+                // accounts of several entries, as a lot of the worker's own would make.
+                if (!FAppliquer)
+                    FReveil.wait_for(l, thread_balance::KDelaiLot, [this] { return FTermine || FAttentes > 0; });
                 TCopie copie = std::move(FCopies.front());
                 FCopies.pop_front();
+                while (!FCopies.empty() && thread_balance::MemeLot(copie.Premier, FCopies.front().Premier)) {
+                    TCopie& suivante = FCopies.front();
+                    copie.Comptes.insert(suivante.Comptes.begin(), suivante.Comptes.end());
+                    copie.Contexte.Cycles.insert(suivante.Contexte.Cycles.begin(), suivante.Contexte.Cycles.end());
+                    FCopies.pop_front();
+                }
                 FEnCours = true;
                 l.unlock();
                 // A copy that fails is logged and the dossier marked, as after a lot's.
