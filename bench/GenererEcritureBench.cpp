@@ -1,8 +1,8 @@
 // Benchmark of the direct entry builder: entries of 10 lines each stored one by one in the dossier
 // base (Jet stand-in over an SQLite file made by the test fixtures), each line with its controls
-// and its balance movement, applied by the builder's worker (the entry one transaction, the
-// worker's lots of several entries' movements committed apart, between entries) and then with the
-// line (the entry one transaction). Beside it, the lower bound measured
+// and its balance movement, applied by the builder's worker (the entry one transaction, which
+// carries the movements the entry before it owes; the worker's own lot, committed apart, once the
+// entries pause) and then with the line (the entry one transaction). Beside it, the lower bound measured
 // in the same run: the same headers and lines inserted raw through sqlite3 with prepared
 // statements, plus the same BALANCE updates, one transaction (one durable commit) per entry as a
 // posted entry is a unit of work. The builder's durable commits per entry are counted by the

@@ -175,6 +175,8 @@ void TGenererEcriture::ValiderTransactionEcriture()
             if (mouvements.front().DossierServeur)
                 semaphore.emplace();
             MarquerMouvementsDus(*travailleur, mouvements.front().FichierDossier);
+            // On a file, the movements the entries before owe go with this one's commit.
+            travailleur->ReprendreLot(*DataModuleBDDCompta()->DatabaseD_COMPTA(), mouvements.front().FichierDossier);
         }
         // The online copy's transaction is committed after the dossier's.
         TerminerEcritureEnLigne();

@@ -185,7 +185,9 @@ private:
     // are applied.
     void OuvrirTransactionEcriture();
     // Commits (the data lock must not be held), then hands the entry's movements to the worker;
-    // a failed commit rolls back and hands nothing.
+    // a failed commit rolls back and hands nothing. On a dossier file the commit carries the
+    // movements the worker still owes for the entries before (TThreadBalanceCpt::ReprendreLot),
+    // given back to it when the entry is rolled back.
     void ValiderTransactionEcriture();
     // Rolls the open entry's transaction back (nothing when none is open): the copy's too, the
     // worker's gate given back with no movement.

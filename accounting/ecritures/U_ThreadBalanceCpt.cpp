@@ -118,6 +118,30 @@ qint64 TempsLigneDue(TKWEDataBase& Base, const QString& Ligne)
     return q->Eof() ? 0 : q->Fields()[0]->AsString().trimmed().toLongLong();
 }
 
+// The balance semaphore a lot took in its transaction, released there.
+struct TGardeSemaphoreLot {
+    QString Collaborateur, Base;
+    ~TGardeSemaphoreLot()
+    {
+        try {
+            Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), Collaborateur, Base);
+        } catch (...) {
+        }
+    }
+};
+
+// The context of a lot (its first movement's, with every movement's accounts' cycles) and its
+// movements as the balance routine takes them.
+TContexteMouvementBalance ContexteLot(const std::vector<TThreadBalanceCpt::TMouvement>& Lot, std::vector<TMouvementBalance>& Mouvements)
+{
+    TContexteMouvementBalance contexte = Lot.front().Contexte;
+    for (const TThreadBalanceCpt::TMouvement& m : Lot) {
+        contexte.Cycles.insert(m.Contexte.Cycles.begin(), m.Contexte.Cycles.end());
+        Mouvements.push_back(m);
+    }
+    return contexte;
+}
+
 // The worker's own connection to the dossier base, made and closed on the worker's thread, and
 // the statements it prepared.
 class TConnexionTravailleur {
@@ -138,46 +162,11 @@ public:
                    const std::function<void()>& SurDossierValide = {})
     {
         const TThreadBalanceCpt::TMouvement& M = Lot.front();
-        if (!FBase || FFichier != M.FichierDossier) {
-            FRequetes.clear();
-            FBase.reset();
-            if (M.DossierServeur) {
-                // A connection of its own to the dossier's schema.
-                FBase = BaseServeur(*M.DossierServeur, QStringLiteral("DB_D_THREADBALANCE"));
-            } else if (M.LiaisonDossier) {
-                // A connection of its own to the dossier's file (or service), from the values
-                // the builder read.
-                FBase = BaseServeur(*M.LiaisonDossier, QStringLiteral("DB_D_THREADBALANCE"));
-            } else {
-                auto base = std::make_unique<TKWEDataBase>();
-                const QString nom = QStringLiteral("DB_D_THREADBALANCE%1").arg(QRandomGenerator::global()->bounded(1u, 1000000000u));
-                base->SetName(nom);
-                base->SetDatabaseName(nom);
-                // Its transactions are its own, whatever the caller's thread has open on the file.
-                base->SetConnexionPrivee(true);
-                InitBDD(base.get(), M.FichierDossier, false);
-                FBase = std::move(base);
-            }
-            FFichier = M.FichierDossier;
-        }
+        Lier(M);
         const QString nom = FBase->DatabaseName();
         const QString& collaborateur = M.Contexte.Collaborateur;
-        struct TGarde {
-            QString Collaborateur, Base;
-            ~TGarde()
-            {
-                try {
-                    Semaphore()->DesactiverSemaphore(QStringLiteral("MAJBALANCE"), Collaborateur, Base);
-                } catch (...) {
-                }
-            }
-        };
-        TContexteMouvementBalance contexte = M.Contexte;
         std::vector<TMouvementBalance> mouvements;
-        for (const TThreadBalanceCpt::TMouvement& m : Lot) {
-            contexte.Cycles.insert(m.Contexte.Cycles.begin(), m.Contexte.Cycles.end());
-            mouvements.push_back(m);
-        }
+        const TContexteMouvementBalance contexte = ContexteLot(Lot, mouvements);
         // The accounts the copy must show are only noted in the dossier's transaction.
         std::set<QString> comptesEnLigne;
         bool applique = true;
@@ -216,7 +205,7 @@ public:
                     throw std::runtime_error(("le sémaphore de la balance ne peut pas être pris : " + prise.Erreur).toStdString());
                 if (!prise.Pris)
                     throw ESemaphoreIndisponible("le sémaphore de la balance est tenu par un autre poste");
-                TGarde garde{collaborateur, nom};
+                TGardeSemaphoreLot garde{collaborateur, nom};
                 travail();
             });
         } catch (const EValidationIncertaine&) {
@@ -260,6 +249,13 @@ public:
         }
         return applique;
     }
+    // The accounts' totals of a lot an entry's transaction applied, copied to the online copy once
+    // that entry is committed.
+    void Copier(const TThreadBalanceCpt::TMouvement& M, const TContexteMouvementBalance& Contexte, const std::set<QString>& Comptes)
+    {
+        Lier(M);
+        CopierEnLigne(M.EnLigne, Contexte, Comptes);
+    }
     // PAR_RECALCULER_BALANCE "O" through the worker's connection: false when it has none or the
     // mark could not be written (logged).
     bool MarquerBalanceARecalculer()
@@ -276,6 +272,32 @@ public:
     }
 
 private:
+    // The worker's own connection to the movement's dossier base, bound on first need.
+    void Lier(const TThreadBalanceCpt::TMouvement& M)
+    {
+        if (FBase && FFichier == M.FichierDossier)
+            return;
+        FRequetes.clear();
+        FBase.reset();
+        if (M.DossierServeur) {
+            // A connection of its own to the dossier's schema.
+            FBase = BaseServeur(*M.DossierServeur, QStringLiteral("DB_D_THREADBALANCE"));
+        } else if (M.LiaisonDossier) {
+            // A connection of its own to the dossier's file (or service), from the values
+            // the builder read.
+            FBase = BaseServeur(*M.LiaisonDossier, QStringLiteral("DB_D_THREADBALANCE"));
+        } else {
+            auto base = std::make_unique<TKWEDataBase>();
+            const QString nom = QStringLiteral("DB_D_THREADBALANCE%1").arg(QRandomGenerator::global()->bounded(1u, 1000000000u));
+            base->SetName(nom);
+            base->SetDatabaseName(nom);
+            // Its transactions are its own, whatever the caller's thread has open on the file.
+            base->SetConnexionPrivee(true);
+            InitBDD(base.get(), M.FichierDossier, false);
+            FBase = std::move(base);
+        }
+        FFichier = M.FichierDossier;
+    }
     // The accounts' totals as the dossier now holds them, in one transaction of the copy, once
     // the dossier's is committed, through the worker's own connection to the copy (the module's
     // is the main thread's, whatever the copy's engine).
@@ -336,6 +358,13 @@ namespace thread_balance {
 // another workstation takes its process for dead, TSemaphore::DelaiPorteurPerimeSecondes).
 constexpr qint64 KRenouvellementSecondes = TSemaphore::DelaiPorteurPerimeSecondes / 4;
 
+// The copy of a lot an entry applied could not be written.
+void SignalerEchecCopie(const TThreadBalanceCpt::TMouvement& M, const QString& Raison)
+{
+    KWELog::Signaler(QStringLiteral("TThreadBalanceCpt : soldes du compte %1 non copiés en ligne%2")
+                         .arg(M.CptCode, Raison.isEmpty() ? QString() : QStringLiteral(" : ") + Raison));
+}
+
 // Movements dropped because a rebuild counted their lines.
 void SignalerAbandon(size_t Nombre)
 {
@@ -351,6 +380,8 @@ std::chrono::milliseconds DelaiReprise(int Reprise, bool SemaphoreTenu)
     const int plafond = SemaphoreTenu ? 500 : 200;
     return std::chrono::milliseconds(std::min(plafond, base * Reprise) + int(QRandomGenerator::global()->bounded(base)));
 }
+// Movements that go in one lot (below).
+bool MemeLot(const TThreadBalanceCpt::TMouvement& A, const TThreadBalanceCpt::TMouvement& B);
 // At most this many queued movements in one lot.
 constexpr size_t KMouvementsParLot = 256;
 // How long the first movement of a lot waits for the next entries' movements.
@@ -382,15 +413,25 @@ void TThreadBalanceCpt::FinEcriture(std::vector<TMouvement> Mouvements)
             FEcritures.erase(e);
         // The row the committed entry wrote (a rolled back one wrote none) covers its movements.
         if (const auto ligne = FLignesEcritures.find(moi); ligne != FLignesEcritures.end()) {
-            const TLigneEcriture l = ligne->second;
+            TLigneEcriture ecriture = std::move(ligne->second);
             FLignesEcritures.erase(ligne);
             if (!Mouvements.empty()) {
                 // The row the worker counted on was gone: a rebuild counted the movements owed.
-                if (l.Perdue)
-                    abandonnes = RetirerMouvementsDus(l.Fichier);
-                FLignesDues.insert(l.Fichier);
+                if (ecriture.Perdue)
+                    abandonnes = RetirerMouvementsDus(ecriture.Fichier);
+                FLignesDues.insert(ecriture.Fichier);
                 for (TMouvement& m : Mouvements)
-                    m.Du = m.FichierDossier == l.Fichier;
+                    m.Du = m.FichierDossier == ecriture.Fichier;
+                // The lot the entry applied is committed with it: only its copy is left.
+                if (!ecriture.Repris.empty() && ecriture.Repris.front().EnLigne && !ecriture.ComptesEnLigne.empty()) {
+                    std::vector<TMouvementBalance> mouvements;
+                    TContexteMouvementBalance contexte = thread_balance::ContexteLot(ecriture.Repris, mouvements);
+                    FCopies.push_back({std::move(ecriture.Repris.front()), std::move(contexte), std::move(ecriture.ComptesEnLigne)});
+                }
+            } else {
+                // Rolled back: the lot it applied is owed again, first in the queue.
+                FFile.insert(FFile.begin(), std::make_move_iterator(ecriture.Repris.begin()),
+                             std::make_move_iterator(ecriture.Repris.end()));
             }
         }
         for (TMouvement& m : Mouvements)
@@ -443,7 +484,72 @@ void TThreadBalanceCpt::MarquerEcriture(TKWEDataBase& Base, const QString& Fichi
     std::lock_guard<std::mutex> l(FMutex);
     if (!presente || maintenant - renouvelee >= thread_balance::KRenouvellementSecondes)
         FRenouvellements[FichierDossier] = maintenant;
-    FLignesEcritures[std::this_thread::get_id()] = {FichierDossier, attendue && !presente};
+    TLigneEcriture& ecriture = FLignesEcritures[std::this_thread::get_id()];
+    ecriture = TLigneEcriture{};
+    ecriture.Fichier = FichierDossier;
+    ecriture.Perdue = attendue && !presente;
+}
+
+void TThreadBalanceCpt::ReprendreLot(TKWEDataBase& Base, const QString& FichierDossier)
+{
+    if (FAppliquer)
+        return;
+    // Only on a file: the entry's transaction holds the file's write lock, the worker's lot could
+    // not run beside it anyway. On a server the worker's lot keeps the entry off the balance rows.
+    if (!dynamic_cast<TKWEMoteurJet*>(Base.Moteur()) && !dynamic_cast<TKWEMoteurSQLite*>(Base.Moteur()))
+        return;
+    const std::thread::id moi = std::this_thread::get_id();
+    auto surFichier = [&](const TMouvement& m) {
+        return m.Du && m.FichierDossier == FichierDossier && !m.DossierServeur
+               && (!m.LiaisonDossier || m.LiaisonDossier->Moteur == tmkJet || m.LiaisonDossier->Moteur == tmkSQLite);
+    };
+    std::vector<TMouvement> lot;
+    {
+        std::lock_guard<std::mutex> l(FMutex);
+        // The entry found the row the worker counted on (MarquerEcriture): no rebuild took the
+        // movements owed under it. No lot of the worker runs while the entry is open.
+        const auto ecriture = FLignesEcritures.find(moi);
+        if (FSansReprise || FFile.empty() || ecriture == FLignesEcritures.end() || ecriture->second.Perdue
+            || ecriture->second.Fichier != FichierDossier || !ecriture->second.Repris.empty() || !surFichier(FFile.front()))
+            return;
+        do {
+            lot.push_back(std::move(FFile.front()));
+            FFile.pop_front();
+        } while (!FFile.empty() && lot.size() < thread_balance::KMouvementsParLot && surFichier(FFile.front())
+                 && thread_balance::MemeLot(lot.front(), FFile.front()));
+    }
+    // Taken back when they are not applied here.
+    auto rendre = [&](bool SansReprise) {
+        std::lock_guard<std::mutex> l(FMutex);
+        FFile.insert(FFile.begin(), std::make_move_iterator(lot.begin()), std::make_move_iterator(lot.end()));
+        FSansReprise = FSansReprise || SansReprise;
+    };
+    std::vector<TMouvementBalance> mouvements;
+    const TContexteMouvementBalance contexte = thread_balance::ContexteLot(lot, mouvements);
+    const QString nom = Base.DatabaseName();
+    std::set<QString> comptesEnLigne;
+    try {
+        // The balance semaphore, taken and released in the entry's transaction as the worker's
+        // lot takes it; held by a rebuild or a holder of the file, the worker applies the lot later.
+        const TPriseSemaphore prise = Semaphore()->PrendreSemaphore(QStringLiteral("MAJBALANCE"), contexte.Collaborateur, 0, 1, nom);
+        if (!prise.Pris) {
+            rendre(false);
+            return;
+        }
+        const thread_balance::TGardeSemaphoreLot garde{contexte.Collaborateur, nom};
+        TRequetesBalance requetes;
+        TDataModuleBDDCompta::AjouterMouvementsBalance(Base, contexte, mouvements, requetes, &comptesEnLigne);
+    } catch (...) {
+        // Part of the lot may be in the entry's transaction: the entry goes back whole, the lot
+        // is the worker's again.
+        rendre(true);
+        throw;
+    }
+    std::lock_guard<std::mutex> l(FMutex);
+    TLigneEcriture& ecriture = FLignesEcritures[moi];
+    ecriture.Repris = std::move(lot);
+    ecriture.ComptesEnLigne = std::move(comptesEnLigne);
+    ++FReprises;
 }
 
 void TThreadBalanceCpt::Resume(TMouvement Mouvement)
@@ -458,7 +564,7 @@ void TThreadBalanceCpt::Resume(TMouvement Mouvement)
 bool TThreadBalanceCpt::ThreadSuspendu() const
 {
     std::lock_guard<std::mutex> l(FMutex);
-    return FFile.empty() && !FEnCours;
+    return FFile.empty() && FCopies.empty() && !FEnCours;
 }
 
 void TThreadBalanceCpt::AttendreFin()
@@ -469,7 +575,7 @@ void TThreadBalanceCpt::AttendreFin()
     // The lot waiting for more movements goes at once.
     ++FAttentes;
     FReveil.notify_all();
-    FVide.wait(l, [this] { return FFile.empty() && !FEnCours; });
+    FVide.wait(l, [this] { return FFile.empty() && FCopies.empty() && !FEnCours; });
     --FAttentes;
 }
 
@@ -504,19 +610,75 @@ void TThreadBalanceCpt::Execute()
         thread_balance::TMarqueLot marque = thread_balance::TMarqueLot::Aucune;
         {
             std::unique_lock<std::mutex> l(FMutex);
-            FReveil.wait(l, [this] { return FTermine || !FFile.empty(); });
+            FReveil.wait(l, [this] { return FTermine || !FFile.empty() || !FCopies.empty(); });
+            // The copies of the lots the entries applied go first: they wait for no entry.
+            if (!FCopies.empty()) {
+                // The next entries' copies are given a moment to join this one: one copy of the
+                // accounts of several entries, as a lot of the worker's own would make.
+                if (!FAppliquer)
+                    FReveil.wait_for(l, thread_balance::KDelaiLot, [this] { return FTermine || FAttentes > 0; });
+                TCopie copie = std::move(FCopies.front());
+                FCopies.pop_front();
+                while (!FCopies.empty() && thread_balance::MemeLot(copie.Premier, FCopies.front().Premier)) {
+                    TCopie& suivante = FCopies.front();
+                    copie.Comptes.insert(suivante.Comptes.begin(), suivante.Comptes.end());
+                    copie.Contexte.Cycles.insert(suivante.Contexte.Cycles.begin(), suivante.Contexte.Cycles.end());
+                    FCopies.pop_front();
+                }
+                FEnCours = true;
+                l.unlock();
+                // A copy that fails is logged and the dossier marked, as after a lot's.
+                std::optional<QString> echec;
+                try {
+                    connexion.Copier(copie.Premier, copie.Contexte, copie.Comptes);
+                } catch (const std::exception& e) {
+                    echec = QString::fromUtf8(e.what());
+                } catch (...) {
+                    echec = QString();
+                }
+                if (echec) {
+                    thread_balance::SignalerEchecCopie(copie.Premier, *echec);
+                    if (!connexion.MarquerBalanceARecalculer())
+                        MarquerBalanceARecalculer();
+                }
+                l.lock();
+                FEnCours = false;
+                if (FFile.empty() && FCopies.empty())
+                    FVide.notify_all();
+                continue;
+            }
             // The movements already handed over are applied before the worker ends.
             if (FFile.empty())
                 return;
             // The builder's next entries are given a moment to join the lot (not when the lot is
             // full, waited for, or the worker ends); then no entry begins until the lot is done.
+            // While the entries take the lots on a dossier file (ReprendreLot), the worker's own
+            // waits for them to pause.
+            const quint64 reprisesAvant = FReprises;
             if (!FAppliquer)
-                FReveil.wait_for(l, thread_balance::KDelaiLot, [this] {
-                    return FTermine || FAttentes > 0 || FFile.size() >= thread_balance::KMouvementsParLot;
-                });
+                for (;;) {
+                    const quint64 reprises = FReprises;
+                    FReveil.wait_for(l, thread_balance::KDelaiLot, [this] {
+                        return FTermine || FAttentes > 0 || FFile.size() >= thread_balance::KMouvementsParLot || !FCopies.empty();
+                    });
+                    if (FTermine || FAttentes > 0 || FFile.size() >= thread_balance::KMouvementsParLot || !FCopies.empty()
+                        || FReprises == reprises || FFile.empty())
+                        break;
+                }
+            if (!FCopies.empty() && !FTermine)
+                continue;
             FLotDemande = true;
             FReveil.wait(l, [this] { return FTermine || FEcritures.empty(); });
             FLotDemande = false;
+            // The entries took every movement meanwhile, or the entry waited for took a lot: the
+            // next one takes what it left.
+            if (FFile.empty()
+                || (!FAppliquer && FReprises != reprisesAvant && !FTermine && FAttentes == 0
+                    && FFile.size() < thread_balance::KMouvementsParLot)) {
+                l.unlock();
+                FPorte.notify_all();
+                continue;
+            }
             do {
                 lot.push_back(std::move(FFile.front()));
                 FFile.pop_front();
@@ -676,7 +838,10 @@ void TThreadBalanceCpt::Execute()
             std::lock_guard<std::mutex> l(FMutex);
             FEnCours = false;
             FLotDossier = false;
-            if (FFile.empty())
+            // A lot an entry failed to apply has been dealt with: the entries take the next ones.
+            if (!reporte)
+                FSansReprise = false;
+            if (FFile.empty() && FCopies.empty())
                 FVide.notify_all();
         }
         FPorte.notify_all();

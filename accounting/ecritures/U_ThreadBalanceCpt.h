@@ -5,6 +5,11 @@
 // queued by the time it wakes (up to a lot's size, same dossier and context) under one take of the
 // balance semaphore and in one transaction of that connection (the semaphore taken and released
 // inside it when nobody holds it), the first movement waiting a moment for the next entries'.
+// On a dossier file, while the builder's entries go on, each entry's transaction applies the lot
+// owed by the entries before it (ReprendreLot): the file takes one durable commit per entry, and
+// the worker's own lot waits until the entries pause (or AttendreFin); it then applies what the
+// last entries owe. The worker copies the accounts of the lots the entries applied to the online
+// copy.
 // Lots and the builder's entries never overlap: while an entry's transaction is open
 // (DebutEcriture .. FinEcriture) no lot starts, and an entry waits for the lot in progress or about
 // to start (not for its copy to a server through the worker's own connection); the entry's movements are queued once it is committed (none when it was rolled back).
@@ -123,6 +128,16 @@ public:
     // (or renews) this process's row of owed movements, which stays until the worker has applied
     // the movements the entry hands over. Nothing for a worker given its own application.
     void MarquerEcriture(TKWEDataBase& Base, const QString& FichierDossier);
+    // Inside the entry's transaction on a dossier file, once MarquerEcriture has found the row the
+    // worker counted on: the owed movements queued for that file by the entries before (a lot, as
+    // the worker would take it) are applied in this transaction on Base, under the balance
+    // semaphore, instead of in a transaction of the worker's own, so that the file takes one
+    // durable commit per entry. The row stays (the entry's own movements are owed under it).
+    // Taken back into the queue, first, when the entry is rolled back; their accounts copied to the
+    // online copy by the worker once it is committed. Nothing when the semaphore is held elsewhere
+    // (the worker applies them later). A failure rolls the entry back: the lot goes back first in
+    // the queue and is left to the worker.
+    void ReprendreLot(TKWEDataBase& Base, const QString& FichierDossier);
     // The worker's row of owed movements.
     const QString& LigneDue() const { return FLigneDue; }
     // The worker has nothing to do (no movement queued or in progress).
@@ -177,7 +192,22 @@ private:
     struct TLigneEcriture {
         QString Fichier;
         bool Perdue = false;
+        // The lot of owed movements the entry's transaction applied (ReprendreLot), and the
+        // accounts its copy must show.
+        std::vector<TMouvement> Repris;
+        std::set<QString> ComptesEnLigne;
     };
+    // The online copy of the accounts a committed entry's transaction moved for a lot it took.
+    struct TCopie {
+        TMouvement Premier;
+        TContexteMouvementBalance Contexte;
+        std::set<QString> Comptes;
+    };
+    std::deque<TCopie> FCopies;
+    // Lots the entries' transactions took: the worker defers its own lot while they go on.
+    quint64 FReprises = 0;
+    // Movements an entry's transaction failed to apply: left to the worker.
+    bool FSansReprise = false;
     std::map<std::thread::id, TLigneEcriture> FLignesEcritures;
     // When this process last wrote its row in each dossier (seconds since 1970).
     std::map<QString, qint64> FRenouvellements;

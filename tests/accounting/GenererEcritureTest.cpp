@@ -1053,6 +1053,7 @@ KWE_PROCESSUS_ENFANT(GenEcrTravailleurTue)
         OuvrirPosteGenEcr();
         const QString arret = qEnvironmentVariable("KWE_BALANCE_ARRET");
         const int rang = qEnvironmentVariableIntValue("KWE_BALANCE_RANG");
+        const bool sansAttente = qEnvironmentVariableIsSet("KWE_BALANCE_SANS_ATTENTE");
         std::atomic<int> atteintes{0};
         TThreadBalanceCpt::SurEtape = [&](const QString& Etape) {
             if (Etape == arret && ++atteintes == rang)
@@ -1067,7 +1068,8 @@ KWE_PROCESSUS_ENFANT(GenEcrTravailleurTue)
         for (int i = 1; i <= KEcrituresTravailleur; ++i) {
             if (const int refus = SaisirEcriturePoste(g, 10 * i))
                 return refus;
-            g.ThreadBalanceCpt()->AttendreFin();
+            if (!sansAttente)
+                g.ThreadBalanceCpt()->AttendreFin();
         }
     } catch (const std::exception& e) {
         fprintf(stderr, "échec : %s\n", e.what());
@@ -1081,6 +1083,7 @@ struct TCasTravailleurTue {
     const char* Etape;   // reached at the third entry, or by the third lot
     int Ecritures;       // the entries the dossier holds after the kill
     bool Dus;            // the dead process's row of owed movements is left (else the balance equals the lines)
+    bool SansAttente;    // the entries one after the other, the worker not waited for (each carries the one before's)
 };
 KWE_CAS_NOMME(TCasTravailleurTue, Nom)
 
@@ -1112,6 +1115,8 @@ TEST_P(GenererEcritureTravailleurTue, BalanceEgaleAuxLignesOuMarqueeAReconstruir
     env.insert(QStringLiteral("KWE_BALANCE_FICHIER"), FBanc.BaseDossier().Fichier());
     env.insert(QStringLiteral("KWE_BALANCE_ARRET"), QString::fromLatin1(c.Etape));
     env.insert(QStringLiteral("KWE_BALANCE_RANG"), QStringLiteral("3"));
+    if (c.SansAttente)
+        env.insert(QStringLiteral("KWE_BALANCE_SANS_ATTENTE"), QStringLiteral("1"));
     fils.setProcessEnvironment(env);
     fils.setProcessChannelMode(QProcess::MergedChannels);
     fils.start(QCoreApplication::applicationFilePath(), {});
@@ -1131,6 +1136,11 @@ TEST_P(GenererEcritureTravailleurTue, BalanceEgaleAuxLignesOuMarqueeAReconstruir
     EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
     if (!c.Dus)
         ExpectBalanceEgaleAuxLignes({"607000", "401100"});
+    // The third entry's commit carried the second one's movements: only its own (30) are owed.
+    if (c.SansAttente)
+        EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM BALANCE WHERE CPT_CODE = \"607000\" AND BAL_DEB_N = "
+                                               "(SELECT SUM(LE_DEB_PIV) FROM LIGNE_ECRITURE WHERE CPT_CODE = \"607000\") - 30")),
+                  QStringLiteral("1"));
     // The next opening's check.
     auto constructeur = std::make_shared<TConstructeurLignes>();
     DefinirConstructeurBalancePeriodes(constructeur);
@@ -1296,9 +1306,11 @@ TEST_F(GenererEcriture, DemandeDeReconstructionDUnAutrePosteGardeeApresLeLot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Etapes, GenererEcritureTravailleurTue,
-                         ::testing::Values(TCasTravailleurTue{"AvantLaValidationDeLEcriture", "Ecriture", 2, false},
-                                           TCasTravailleurTue{"EcritureValideeAvantLeLot", "EcritureValidee", 3, true},
-                                           TCasTravailleurTue{"DansLeLot", "Lot", 3, true}),
+                         ::testing::Values(TCasTravailleurTue{"AvantLaValidationDeLEcriture", "Ecriture", 2, false, false},
+                                           TCasTravailleurTue{"EcritureValideeAvantLeLot", "EcritureValidee", 3, true, false},
+                                           TCasTravailleurTue{"DansLeLot", "Lot", 3, true, false},
+                                           TCasTravailleurTue{"EcritureValideePorteuseDuLotPrecedent", "EcritureValidee", 3,
+                                                              true, true}),
                          kwetest::NomDuCas());
 
 struct TCasPeriode {

@@ -2,9 +2,9 @@
 // balance movements applied with them) is one transaction of the dossier base, committed durably
 // once; an entry left open, never validated, is rolled back when the next one begins, and when the
 // builder goes with it.
-// With the balance worker as well: the worker's lots run between entries, in transactions of
-// their own, on the movements of committed entries only. The commits are those the file engine
-// counts.
+// With the balance worker as well: the movements of committed entries only go to the balance, in
+// the worker's lots between entries (transactions of their own) or carried by the next entry's
+// transaction. The commits are those the file engine counts.
 #include "BancGenererEcriture.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
@@ -20,6 +20,9 @@
 #include "tests/fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
 
 namespace {
 
@@ -221,6 +224,90 @@ TEST_P(TransactionEcritureBalance, AnnuleeOuRenonceeLaBalanceEgaleLesLignes)
 INSTANTIATE_TEST_SUITE_P(Balance, TransactionEcritureBalance,
                          ::testing::Values(TCasBalance{"Immediate", false}, TCasBalance{"Travailleur", true}),
                          kwetest::NomDuCas());
+
+// ---- The worker's lots carried by the entries on a file ----
+
+class TransactionEcritureTravailleur : public TransactionEcriture {
+protected:
+    TransactionEcritureTravailleur() : TransactionEcriture(true) {}
+    // The year's debit of 607000 as each entry's commit left it (read before the entry hands its
+    // movements over), and the worker's own lots.
+    void SuivreEcritures()
+    {
+        TThreadBalanceCpt::SurEtape = [this](const QString& Etape) {
+            if (Etape == QLatin1String("Lot")) {
+                ++Lots;
+            } else if (Etape == QLatin1String("EcritureValidee")) {
+                // What the reading may count as a commit is not the builder's.
+                const quint64 avant = TJetBase::NbValidations();
+                Vues.push_back(Balance("607000"));
+                Lectures += TJetBase::NbValidations() - avant;
+            }
+        };
+    }
+    ~TransactionEcritureTravailleur() override { TThreadBalanceCpt::SurEtape = nullptr; }
+    std::vector<QString> Vues;
+    std::atomic<int> Lots{0};
+    quint64 Lectures = 0;
+};
+
+// Entries posted one after the other: each entry's commit carries the movements of the entry
+// before it, so that the committed balance is never more than the entry being committed behind,
+// and the file takes no other commit than the entries' and the worker's last lot.
+TEST_F(TransactionEcritureTravailleur, ChaqueEcritureEmporteLesMouvementsDeLaPrecedente)
+{
+    SuivreEcritures();
+    const quint64 debut = TJetBase::NbValidations();
+    constexpr int NbEcritures = 6;
+    for (int e = 0; e < NbEcritures; ++e) {
+        ASSERT_EQ(Init(), eeOk);
+        DixLignes();
+        ASSERT_EQ(G->Valider(false), eeOk);
+    }
+    AttendreTravailleur();
+    const quint64 validations = TJetBase::NbValidations() - debut - Lectures;
+    TThreadBalanceCpt::SurEtape = nullptr;
+    ASSERT_EQ(Vues.size(), size_t(NbEcritures));
+    for (int e = 1; e < NbEcritures; ++e)
+        EXPECT_EQ(Vues[size_t(e)], QStringLiteral("%1/0").arg(15 * e)) << "entry " << e;
+    EXPECT_EQ(validations, quint64(NbEcritures + Lots.load()));
+    EXPECT_GE(Lots.load(), 1);
+    EXPECT_EQ(Balance("607000"), QStringLiteral("%1/0").arg(15 * NbEcritures));
+    EXPECT_EQ(Balance("401100"), QStringLiteral("0/%1").arg(15 * NbEcritures));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+}
+
+// An entry that took the movements owed and is then rolled back gives them back: they are
+// applied once, by the next entry's commit or by the worker, never lost nor counted twice.
+TEST_F(TransactionEcritureTravailleur, EcritureAnnuleeRendLesMouvementsDus)
+{
+    ASSERT_EQ(Init(), eeOk);
+    DixLignes();
+    ASSERT_EQ(G->Valider(false), eeOk);
+    // The second entry fails just before its commit, the first one's movements in its transaction.
+    TThreadBalanceCpt::SurEtape = [](const QString& Etape) {
+        if (Etape == QLatin1String("Ecriture"))
+            throw EGestion(QStringLiteral("validation refusée"));
+    };
+    ASSERT_EQ(Init(), eeOk);
+    DixLignes();
+    EXPECT_THROW(G->Valider(false), EGestion);
+    SuivreEcritures();
+    ASSERT_EQ(Init(), eeOk);
+    DixLignes();
+    ASSERT_EQ(G->Valider(false), eeOk);
+    AttendreTravailleur();
+    TThreadBalanceCpt::SurEtape = nullptr;
+    // The third entry's commit holds the first one's movements, whoever applied them.
+    ASSERT_EQ(Vues.size(), 1u);
+    EXPECT_EQ(Vues[0], QStringLiteral("15/0"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), QStringLiteral("20"));
+    EXPECT_EQ(Balance("607000"), QStringLiteral("30/0"));
+    EXPECT_EQ(Balance("401100"), QStringLiteral("0/30"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+}
 
 // ---- The simulation entries looked for once per entry ----
 
