@@ -133,7 +133,9 @@ public:
     // again between short pauses for up to TTransactionBase::AttenteServeurSecondes, through the
     // wait DefinirAttenteServeur registered (the waiting window on the main thread, which the
     // person may give up: EAttenteAbandonnee in words, nothing done), a plain bounded wait
-    // without one. False: refused at once (the installation's checks of a server).
+    // without one. False: refused at once (the installation's checks of a server). For a few
+    // seconds after a wait for a server ended without it, the connections to that server are
+    // refused at once: the person, just told, is not made to wait again by the next table or try.
     bool AttendreServeur = true;
     // The program's wait: Serveur as a person reads it (NomServeur); Essayer, one try, true once
     // connected, raising the final refusal at the bound. The previous one is returned.

@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 #include <utility>
 
@@ -326,6 +327,17 @@ thread_local int SansAttenteServeur = 0;
 
 // Between two tries at a server out of reach.
 constexpr std::chrono::milliseconds KEntreEssaisServeur{250};
+// How long after a wait for a server ended without it (its bound reached, or given up) the next
+// connections to that server are refused at once: a caller that goes on to its next table or its
+// next try after the refusal does not make the person wait all over again.
+constexpr std::chrono::seconds KApresAttenteVaine{10};
+
+// The end of the last wait for each server ("host:port") that ended without it.
+std::map<QString, std::chrono::steady_clock::time_point>& AttentesVaines()
+{
+    static std::map<QString, std::chrono::steady_clock::time_point> m;
+    return m;
+}
 // The longest a single try may take to reach a server that does not answer at all.
 constexpr unsigned KDelaiConnexionSecondes = 10;
 
@@ -408,6 +420,26 @@ void TMySQLConnexion::Connecter()
     const int borne = TTransactionBase::AttenteServeurSecondes;
     if (!AttendreServeur || SansAttenteServeur > 0 || borne <= 0)
         LeverInjoignable(code, msg);
+    const QString adresse = QStringLiteral("%1:%2").arg(Hote).arg(Port > 0 ? Port : 3306);
+    {
+        std::lock_guard<std::mutex> v(VerrouAttenteServeur());
+        const auto vaine = AttentesVaines().find(adresse);
+        if (vaine != AttentesVaines().end() && std::chrono::steady_clock::now() - vaine->second < KApresAttenteVaine)
+            LeverInjoignable(code, msg);
+    }
+    // A wait that ends without the server (its bound, given up, or any other failure) is noted.
+    struct TVaine {
+        const QString& Adresse;
+        bool Connecte = false;
+        ~TVaine()
+        {
+            std::lock_guard<std::mutex> v(VerrouAttenteServeur());
+            if (Connecte)
+                AttentesVaines().erase(Adresse);
+            else
+                AttentesVaines()[Adresse] = std::chrono::steady_clock::now();
+        }
+    } vaine{adresse};
     // The connections made inside the wait (by what the waiting window lets run) do not wait.
     const TSansAttenteServeur dedans;
     KWELog::Signaler(QStringLiteral("Serveur de données \"%1\" injoignable (%2), attendu jusqu'à %3 s : %4")
@@ -436,11 +468,14 @@ void TMySQLConnexion::Connecter()
     if (attente) {
         attente(NomServeur(), essayer);
         // A wait that returned before its end goes on here, bounded as well.
-        if (FMySQL)
+        if (FMySQL) {
+            vaine.Connecte = true;
             return;
+        }
     }
     while (!essayer())
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    vaine.Connecte = true;
 }
 
 void TMySQLConnexion::Deconnecter()

@@ -701,8 +701,8 @@ TEST_P(ServeurArreteX, FenetreDAttenteNommantLeServeurPuisAbandonOuRetour)
         EXPECT_EQ(erreurs, 1);
         EXPECT_TRUE(message.startsWith(QStringLiteral("Vous avez abandonné l'attente du serveur de données \"")) && message.contains(nomServeur))
             << message.toStdString();
-        g->Annuler();
         ASSERT_TRUE(prive.Redemarrer(erreur)) << erreur.toStdString();
+        g->Annuler();
     } else {
         EXPECT_TRUE(redemarre.load());
         EXPECT_EQ(erreurs, 0) << message.toStdString();
