@@ -137,7 +137,7 @@ public:
     // seconds after a wait for a server ended without it, the connections to that server are
     // refused at once: the person, just told, is not made to wait again by the next table or try.
     bool AttendreServeur = true;
-    // The program's wait: Serveur as a person reads it (NomServeur); Essayer, one try, true once
+    // The program's wait: Serveur, the server's address ("host:port"); Essayer, one try, true once
     // connected, raising the final refusal at the bound. The previous one is returned.
     using TAttenteServeur = std::function<void(const QString& Serveur, const std::function<bool()>& Essayer)>;
     static TAttenteServeur DefinirAttenteServeur(TAttenteServeur Attente);

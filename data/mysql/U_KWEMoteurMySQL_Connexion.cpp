@@ -466,7 +466,7 @@ void TMySQLConnexion::Connecter()
         attente = AttenteServeurProgramme();
     }
     if (attente) {
-        attente(NomServeur(), essayer);
+        attente(adresse, essayer);
         // A wait that returned before its end goes on here, bounded as well.
         if (FMySQL) {
             vaine.Connecte = true;

@@ -31,6 +31,7 @@
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
 #include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/accounting/AutrePosteX.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/ServeurMariaDBPrive.h"
@@ -641,13 +642,14 @@ TEST_P(ServeurArreteX, FenetreDAttenteNommantLeServeurPuisAbandonOuRetour)
     });
     auto g = Nouveau(false);
     Ecrire(*g, 5);
-    // The server as the messages name it: "<schema> sur <host>:<port>".
-    const QString nomServeur = QStringLiteral(" sur %1:%2\"").arg(prive.Serveur().Hote).arg(prive.Serveur().Port);
+    // The server as the messages name it: by its address.
+    const QString nomServeur = QStringLiteral("\"%1:%2\"").arg(prive.Serveur().Hote).arg(prive.Serveur().Port);
     prive.Arreter();
     // Idle longer than a link is trusted without a look.
     QThread::msleep(2500);
     kwetest::RepondeurBoites boites;
     QString texte;
+    bool texteEntier = false;
     int capture = -1;
     std::thread relance;
     std::atomic<bool> redemarre{false};
@@ -659,8 +661,10 @@ TEST_P(ServeurArreteX, FenetreDAttenteNommantLeServeurPuisAbandonOuRetour)
               return f && f->TraitementEnCours() && f->isActiveWindow() && kwetest::TScenarioX::FocusClavierSur(*f);
           },
           [&] {
-              if (auto* f = kwetest::ModaleActive<TFormAttente>())
+              if (auto* f = kwetest::ModaleActive<TFormAttente>()) {
                   texte = f->LabelAttente->text();
+                  texteEntier = kwecomptax::TexteEntierDans(*f->LabelAttente);
+              }
               capture = kwetest::CaptureEcran(QStringLiteral("serveur-arrete-%1.png").arg(QString::fromStdString(cas.Nom)));
               if (cas.Abandon) {
                   EXPECT_EQ(kwetest::XDoTool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
@@ -691,9 +695,11 @@ TEST_P(ServeurArreteX, FenetreDAttenteNommantLeServeurPuisAbandonOuRetour)
     EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(capture, 0);
     // The window named the server, with the way out.
-    EXPECT_TRUE(texte.startsWith(QStringLiteral("Le serveur de données \"")) && texte.contains(nomServeur)
-                && texte.contains(QStringLiteral("ne répond pas : attente de son retour...")))
+    EXPECT_TRUE(texte.startsWith(QStringLiteral("Le serveur de données \"%1:%2\" ne répond pas : attente de son retour...")
+                                     .arg(prive.Serveur().Hote)
+                                     .arg(prive.Serveur().Port)))
         << texte.toStdString();
+    EXPECT_TRUE(texteEntier) << texte.toStdString();
     EXPECT_TRUE(texte.contains(QStringLiteral("Échap pour abandonner."))) << texte.toStdString();
     // No box while it waited, whatever the number of tries.
     EXPECT_EQ(boites.Messages, QStringList());

@@ -110,7 +110,7 @@ TEST_P(ServeurArreteMySQL, AttenduPuisPasseOuUneErreurEnMots)
     if (cas.Passe) {
         EXPECT_EQ(erreurs, 0) << message.toStdString();
         EXPECT_TRUE(c.Connecte());
-        EXPECT_EQ(serveurNomme, c.NomServeur());
+        EXPECT_EQ(serveurNomme, QStringLiteral("%1:%2").arg(c.Hote).arg(c.Port));
         return;
     }
     ASSERT_EQ(erreurs, 1);
