@@ -12,8 +12,10 @@
 // reports it validated, written again whole or not; with the server out of reach the caller is
 // told in words and the cancel that follows takes nothing of the entry back. A stored entry
 // cancelled goes whole, its movements with it.
-// Last, the balance worker's lot through the same faults, and its session killed between two lots:
+// Then the balance worker's lot through the same faults, and its session killed between two lots:
 // its movements applied once, no rebuild asked for.
+// Last, under a real X server, the dossier's server stopped before an entry: the waiting window
+// naming the server, then the entry given up with Escape or stored once the server is back.
 #include "BancGenererEcriture.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"

@@ -866,7 +866,8 @@ INSTANTIATE_TEST_SUITE_P(Concurrents, PostesConcurrents, ::testing::ValuesIn(Cas
 // Entries refused while the server is down are tried again, as a person would. Afterwards, and
 // after another opening: every entry a workstation was told is stored is there once and whole,
 // the balance equals the lines account by account, a rebuild was asked for only where movements
-// were missing, and no workstation was shown a server's or the client library's own text.
+// were missing, and no workstation was shown a server's or the client library's own text, nor told
+// that the server does not answer (each waits for it, and it comes back within the wait).
 void PrintTo(TRole Role, std::ostream* os) { *os << (Role == TRole::Direct ? "Directs" : "AvecLeTravailleur"); }
 
 class PostesServeurRedemarre : public PostesDossier, public ::testing::WithParamInterface<TRole> {};
