@@ -10,6 +10,7 @@
 #include "common/U_ListeAppli.h"
 #include "core/U_KWEParametre.h"
 #include "core/U_UtilsDivers.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "environments/U_PreparationEnvironnement.h"
@@ -129,6 +130,8 @@ void TFormConfiguration::TesterServeurSQLPaie(bool Dossiers)
 
 void TFormConfiguration::TesterServeurSQL(bool Paie, bool Dossiers)
 {
+    // A test of a server says at once that it does not answer: it does not wait for it.
+    const TMySQLConnexion::TSansAttenteServeur sansAttente;
     QLineEdit* champCommuns = Paie ? EditSrvCommunsPaie : EditSrvSQLCommuns;
     QLineEdit* champDossiers = Paie ? EditSrvDossiersPaie : EditSrvSQLDossiers;
     TXPBitBtn* testerCommuns = Paie ? BitBtnTesterCommunsPaie : BitBtnTesterCommuns;

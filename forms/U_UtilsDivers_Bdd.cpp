@@ -4,6 +4,7 @@
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEBatchMove.h"
 #include "data/jet/U_KWEBddJet.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "forms/F_Attente.h"
@@ -120,4 +121,20 @@ void BrancherTablesSurFenetres()
         attente.SurTraitement = [&Traitement](QObject*) { Traitement(); };
         attente.Executer();
     };
+    TMySQLConnexion::DefinirAttenteServeur(&AttendreServeurDerriereFenetre);
+}
+
+void AttendreServeurDerriereFenetre(const QString& Serveur, const std::function<bool()>& Essayer)
+{
+    TAttenteDerriereFenetre attente;
+    attente.Texte = [Serveur] {
+        return QStringLiteral("Le serveur de données \"%1\" ne répond pas : attente de son retour...").arg(Serveur);
+    };
+    attente.Abandon = [Serveur] {
+        return QStringLiteral("Vous avez abandonné l'attente du serveur de données \"%1\", qui ne répond pas : l'opération "
+                              "n'a pas été faite. Vérifiez que le serveur est en marche et joignable depuis ce poste, "
+                              "puis recommencez.")
+            .arg(Serveur);
+    };
+    AttendreDerriereFenetreAttente(attente, Essayer);
 }

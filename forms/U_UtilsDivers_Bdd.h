@@ -2,6 +2,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,9 @@ void BloquerTables(const std::vector<TKWETable*>& Tables);
 void DebloquerTables(const std::vector<TKWETable*>& Tables);
 
 // What the data layer asks of the windows, registered once at start-up: whether a table's owner
-// is an anchored data window (TFicheBDD), and the waiting windows of batch copies and of Jet
-// compactions.
+// is an anchored data window (TFicheBDD), the waiting windows of batch copies and of Jet
+// compactions, and the wait for a database server out of reach.
 void BrancherTablesSurFenetres();
+// The wait for a database server out of reach (TMySQLConnexion::DefinirAttenteServeur) behind the
+// waiting window, which names the server; given up, EAttenteAbandonnee says so in words.
+void AttendreServeurDerriereFenetre(const QString& Serveur, const std::function<bool()>& Essayer);

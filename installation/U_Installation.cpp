@@ -334,6 +334,8 @@ public:
         FAdmin.Port = Serveur.Port;
         FAdmin.Utilisateur = Serveur.Administrateur;
         FAdmin.MotDePasse = Serveur.MotDePasse;
+        // The installation says at once that the server does not answer.
+        FAdmin.AttendreServeur = false;
         FAdmin.Connecter();
         const QString dossier = Serveur.Dossier.toLower();
         FSchemaDossier = QStringLiteral("compta_") + dossier;
@@ -527,6 +529,7 @@ private:
             c.Port = FServeur.Port;
             c.Utilisateur = compte.Utilisateur;
             c.MotDePasse = compte.MotDePasse;
+            c.AttendreServeur = false;
             c.Connecter();
             c.Lire(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1").arg(c.Litteral(Schema)));
             return true;

@@ -7,6 +7,7 @@
 #include "accounting/ecritures/U_GenEcr.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWETable.h"
@@ -32,6 +33,9 @@ struct TLigneRejouee {
     std::vector<TEcheance> Echeances;
     std::vector<TAnalytique> Analytique;
 };
+
+// The server's number of a key written twice.
+constexpr unsigned KCleEnDouble = 1062;
 
 }  // namespace genecr_reprise
 
@@ -152,6 +156,20 @@ void TGenererEcriture::RejouerEcriture()
             CalculerAnalytiqueLigne(l);
         }
     } catch (const ETransactionInterrompue&) {
+        throw;
+    } catch (const EMySQL& e) {
+        // Nothing half written stays; the builder holds no entry any more.
+        AnnulerTransactionEcriture();
+        ListeLigneEcr.clear();
+        FEcriture = TEcriture{};
+        // A server that restarted may give the codes of a transaction it lost to another writer:
+        // the entry cannot be written again under its own, and nothing of it is stored.
+        if (e.Code() == genecr_reprise::KCleEnDouble)
+            throw EGestion(QStringLiteral("L'écriture %1 n'a pas pu être écrite de nouveau sous ses numéros après l'interruption "
+                                          "de sa transaction par le serveur de données : un autre poste les a pris entre-temps. "
+                                          "Rien n'en a été enregistré : saisissez-la de nouveau. (%2)")
+                               .arg(entete.ECR_CODE)
+                               .arg(e.Message()));
         throw;
     } catch (...) {
         // Nothing half written stays; the builder holds no entry any more.

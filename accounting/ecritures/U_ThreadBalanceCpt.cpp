@@ -595,6 +595,8 @@ bool MemeLot(const TThreadBalanceCpt::TMouvement& A, const TThreadBalanceCpt::TM
 
 void TThreadBalanceCpt::Execute()
 {
+    // A server out of reach is not waited for here: the lot is kept and tried again later.
+    const TMySQLConnexion::TSansAttenteServeur sansAttente;
     thread_balance::TConnexionTravailleur connexion(FLigneDue);
     // Since when the first lot of the queue has been waiting to be applied, and its tries.
     std::optional<std::chrono::steady_clock::time_point> debutReport;

@@ -20,6 +20,7 @@
 #include "platform/rtl/StringList.h"
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -122,8 +123,35 @@ public:
 
     bool Connecte() const { return FMySQL != nullptr; }
     // Connects when not connected (the session's settings below, several statements per exchange
-    // when PlusieursInstructions); the settings are those of the moment.
+    // when PlusieursInstructions); the settings are those of the moment. A server that cannot be
+    // reached (ServeurInjoignable) is waited for (AttendreServeur), then refused in words:
+    // "Le serveur de données ... ne répond pas : ...", one error for the whole wait.
     void Connecter();
+
+    // ---- A server out of reach ----
+    // Whether Connecter waits for a server that cannot be reached (stopped, restarting): tried
+    // again between short pauses for up to TTransactionBase::AttenteServeurSecondes, through the
+    // wait DefinirAttenteServeur registered (the waiting window on the main thread, which the
+    // person may give up: EAttenteAbandonnee in words, nothing done), a plain bounded wait
+    // without one. False: refused at once (the installation's checks of a server). For a few
+    // seconds after a wait for a server ended without it, the connections to that server are
+    // refused at once: the person, just told, is not made to wait again by the next table or try.
+    bool AttendreServeur = true;
+    // The program's wait: Serveur, the server's address ("host:port"); Essayer, one try, true once
+    // connected, raising the final refusal at the bound. The previous one is returned.
+    using TAttenteServeur = std::function<void(const QString& Serveur, const std::function<bool()>& Essayer)>;
+    static TAttenteServeur DefinirAttenteServeur(TAttenteServeur Attente);
+    // While it lives, the connections the calling thread makes do not wait for a server out of
+    // reach: a caller that keeps its own wait (a worker that keeps its lots and tries again
+    // later), or one that must know at once. A wait already running on the thread does the same
+    // for the connections made inside it, so that waits never add up.
+    class TSansAttenteServeur {
+    public:
+        TSansAttenteServeur();
+        ~TSansAttenteServeur();
+        TSansAttenteServeur(const TSansAttenteServeur&) = delete;
+        TSansAttenteServeur& operator=(const TSansAttenteServeur&) = delete;
+    };
 
     // ---- The session's settings (U_KWEMoteurMySQL_Session.cpp) ----
     // A setting of the session that changes what a statement means or whether what it writes
@@ -219,6 +247,11 @@ public:
     bool VerrouTransactionTenu(const QString& Nom) const;
 
 private:
+    // One try at connecting: true once connected; false when the server cannot be reached (Code,
+    // Msg: the library's); any other refusal raises.
+    bool EssayerConnexion(unsigned& Code, QString& Msg);
+    // The refusal of a server out of reach, in words, the library's text after them (logged).
+    [[noreturn]] void LeverInjoignable(unsigned Code, const QString& Msg);
     // Sets the session's settings on the connection just made (one exchange) and reads them back;
     // a setting the server did not keep raises EMySQL naming it (the caller closes the connection).
     void ReglerSession(st_mysql* M);
@@ -236,6 +269,9 @@ private:
     std::vector<QString> FVerrousTransaction;
     void FermerInstructions();
     st_mysql* FMySQL = nullptr;
+    // The link's last use (Handle), and how long it may sit idle before it is looked at again.
+    std::chrono::steady_clock::time_point FDernierUsage{};
+    static constexpr std::chrono::seconds KInactiviteVerifiee{2};
     std::recursive_mutex FSection;
     struct TInstructionPreparee {
         QByteArray Texte;

@@ -4,10 +4,14 @@
 // result of a reading statement with the field types of its columns.
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "core/U_KWELog.h"
+#include "data/noyau/U_TransactionBase.h"
 #include <errmsg.h>
 #include <mysql.h>
 #include <QScopeGuard>
 #include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
 #include <utility>
 
 // ---- Results ----
@@ -303,17 +307,63 @@ void TMySQLConnexion::EchecInstruction(MYSQL_STMT* S)
     Lever(QString::fromUtf8(mysql_stmt_error(S)), mysql_stmt_errno(S));
 }
 
-void TMySQLConnexion::Connecter()
+namespace {
+
+// The program's wait for a server out of reach, and its lock.
+std::mutex& VerrouAttenteServeur()
 {
-    std::lock_guard<std::recursive_mutex> l(FSection);
-    if (FMySQL)
-        return;
+    static std::mutex m;
+    return m;
+}
+
+TMySQLConnexion::TAttenteServeur& AttenteServeurProgramme()
+{
+    static TMySQLConnexion::TAttenteServeur a;
+    return a;
+}
+
+// The calling thread's reasons not to wait: TSansAttenteServeur scopes, and a wait running.
+thread_local int SansAttenteServeur = 0;
+
+// Between two tries at a server out of reach.
+constexpr std::chrono::milliseconds KEntreEssaisServeur{250};
+// How long after a wait for a server ended without it (its bound reached, or given up) the next
+// connections to that server are refused at once: a caller that goes on to its next table or its
+// next try after the refusal does not make the person wait all over again.
+constexpr std::chrono::seconds KApresAttenteVaine{10};
+
+// The end of the last wait for each server ("host:port") that ended without it.
+std::map<QString, std::chrono::steady_clock::time_point>& AttentesVaines()
+{
+    static std::map<QString, std::chrono::steady_clock::time_point> m;
+    return m;
+}
+// The longest a single try may take to reach a server that does not answer at all.
+constexpr unsigned KDelaiConnexionSecondes = 10;
+
+}   // namespace
+
+TMySQLConnexion::TSansAttenteServeur::TSansAttenteServeur() { ++SansAttenteServeur; }
+
+TMySQLConnexion::TSansAttenteServeur::~TSansAttenteServeur() { --SansAttenteServeur; }
+
+TMySQLConnexion::TAttenteServeur TMySQLConnexion::DefinirAttenteServeur(TAttenteServeur Attente)
+{
+    std::lock_guard<std::mutex> l(VerrouAttenteServeur());
+    return std::exchange(AttenteServeurProgramme(), std::move(Attente));
+}
+
+bool TMySQLConnexion::EssayerConnexion(unsigned& Code, QString& Msg)
+{
     MYSQL* m = mysql_init(nullptr);
     if (!m)
         throw EMySQL(QStringLiteral("Mémoire insuffisante pour la connexion au serveur de données !"));
     // The character set the library escapes texts for; the session is set to it again once
     // connected (ReglerSession), whatever the server made of the handshake.
     mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // A host that does not answer at all ends the try, as a refused one does.
+    const unsigned delai = KDelaiConnexionSecondes;
+    mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &delai);
     const QByteArray hote = Hote.toUtf8();
     const QByteArray utilisateur = Utilisateur.toUtf8();
     const QByteArray mdp = MotDePasse.toUtf8();
@@ -322,26 +372,110 @@ void TMySQLConnexion::Connecter()
                             Schema.isEmpty() ? nullptr : schema.constData(), unsigned(Port > 0 ? Port : 3306), nullptr,
                             PlusieursInstructions ? CLIENT_MULTI_STATEMENTS : 0)) {
         // The library's message names the user and the host, never the password.
-        const QString msg = QString::fromUtf8(mysql_error(m));
-        const unsigned code = mysql_errno(m);
+        Msg = QString::fromUtf8(mysql_error(m));
+        Code = mysql_errno(m);
         mysql_close(m);
-        // A server that does not answer, said in our words; the library's text follows.
-        if (ServeurInjoignable(code)) {
-            KWELog::Signaler(QStringLiteral("Serveur de données \"%1\" injoignable (%2) : %3").arg(NomServeur()).arg(code).arg(msg));
-            throw EMySQL(QStringLiteral("Le serveur de données \"%1\" ne répond pas : vérifiez qu'il est en marche et joignable "
-                                        "depuis ce poste, puis recommencez. (%2)")
-                             .arg(NomServeur(), msg),
-                         code);
-        }
-        throw EMySQL(msg, code);
+        if (ServeurInjoignable(Code))
+            return false;
+        throw EMySQL(Msg, Code);
     }
     try {
         ReglerSession(m);
+    } catch (const EMySQL& e) {
+        mysql_close(m);
+        // A server that stops between the handshake and the session's settings is out of reach
+        // as well.
+        if (!ServeurInjoignable(e.Code()))
+            throw;
+        Code = e.Code();
+        Msg = e.Message();
+        return false;
     } catch (...) {
         mysql_close(m);
         throw;
     }
     FMySQL = m;
+    return true;
+}
+
+void TMySQLConnexion::LeverInjoignable(unsigned Code, const QString& Msg)
+{
+    // A server that does not answer, said in our words; the library's text follows.
+    KWELog::Signaler(QStringLiteral("Serveur de données \"%1\" injoignable (%2) : %3").arg(NomServeur()).arg(Code).arg(Msg));
+    throw EMySQL(QStringLiteral("Le serveur de données \"%1\" ne répond pas : vérifiez qu'il est en marche et joignable "
+                                "depuis ce poste, puis recommencez. (%2)")
+                     .arg(NomServeur(), Msg),
+                 Code);
+}
+
+void TMySQLConnexion::Connecter()
+{
+    std::lock_guard<std::recursive_mutex> l(FSection);
+    if (FMySQL)
+        return;
+    unsigned code = 0;
+    QString msg;
+    if (EssayerConnexion(code, msg))
+        return;
+    const int borne = TTransactionBase::AttenteServeurSecondes;
+    if (!AttendreServeur || SansAttenteServeur > 0 || borne <= 0)
+        LeverInjoignable(code, msg);
+    const QString adresse = QStringLiteral("%1:%2").arg(Hote).arg(Port > 0 ? Port : 3306);
+    {
+        std::lock_guard<std::mutex> v(VerrouAttenteServeur());
+        const auto vaine = AttentesVaines().find(adresse);
+        if (vaine != AttentesVaines().end() && std::chrono::steady_clock::now() - vaine->second < KApresAttenteVaine)
+            LeverInjoignable(code, msg);
+    }
+    // A wait that ends without the server (its bound, given up, or any other failure) is noted.
+    struct TVaine {
+        const QString& Adresse;
+        bool Connecte = false;
+        ~TVaine()
+        {
+            std::lock_guard<std::mutex> v(VerrouAttenteServeur());
+            if (Connecte)
+                AttentesVaines().erase(Adresse);
+            else
+                AttentesVaines()[Adresse] = std::chrono::steady_clock::now();
+        }
+    } vaine{adresse};
+    // The connections made inside the wait (by what the waiting window lets run) do not wait.
+    const TSansAttenteServeur dedans;
+    KWELog::Signaler(QStringLiteral("Serveur de données \"%1\" injoignable (%2), attendu jusqu'à %3 s : %4")
+                         .arg(NomServeur())
+                         .arg(code)
+                         .arg(borne)
+                         .arg(msg));
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(borne);
+    auto prochain = std::chrono::steady_clock::now() + KEntreEssaisServeur;
+    const std::function<bool()> essayer = [&] {
+        const auto maintenant = std::chrono::steady_clock::now();
+        if (maintenant >= prochain) {
+            if (EssayerConnexion(code, msg))
+                return true;
+            prochain = std::chrono::steady_clock::now() + KEntreEssaisServeur;
+        }
+        if (std::chrono::steady_clock::now() >= fin)
+            LeverInjoignable(code, msg);
+        return false;
+    };
+    TAttenteServeur attente;
+    {
+        std::lock_guard<std::mutex> v(VerrouAttenteServeur());
+        attente = AttenteServeurProgramme();
+    }
+    if (attente) {
+        attente(adresse, essayer);
+        // A wait that returned before its end goes on here, bounded as well.
+        if (FMySQL) {
+            vaine.Connecte = true;
+            return;
+        }
+    }
+    while (!essayer())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    vaine.Connecte = true;
 }
 
 void TMySQLConnexion::Deconnecter()
@@ -435,7 +569,24 @@ std::unique_ptr<TResultatMySQL> TMySQLConnexion::LireInstruction(const QByteArra
 
 MYSQL* TMySQLConnexion::Handle()
 {
+    std::lock_guard<std::recursive_mutex> l(FSection);
+    // A link that sat idle may have been cut meanwhile (the server stopped or restarted): looked
+    // at before it is used again outside a transaction, so that its loss is met as a server to
+    // wait for, before anything is sent, and not as the failure of a statement. Inside a
+    // transaction a lost link ends the transaction (Lever).
+    const auto maintenant = std::chrono::steady_clock::now();
+    if (FMySQL && !FTransactionOuverte && maintenant - FDernierUsage > KInactiviteVerifiee && mysql_ping(FMySQL) != 0) {
+        const unsigned code = mysql_errno(FMySQL);
+        if (ServeurInjoignable(code)) {
+            KWELog::Signaler(QStringLiteral("Liaison perdue avec le serveur de données \"%1\" pendant l'inactivité (%2) : %3")
+                                 .arg(NomServeur())
+                                 .arg(code)
+                                 .arg(QString::fromUtf8(mysql_error(FMySQL))));
+            Deconnecter();
+        }
+    }
     Connecter();
+    FDernierUsage = std::chrono::steady_clock::now();
     return FMySQL;
 }
 

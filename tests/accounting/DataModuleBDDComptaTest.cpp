@@ -8,6 +8,7 @@
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion.h"
 #include "core/U_EGestion.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "forms/F_Attente.h"
@@ -242,7 +243,10 @@ TEST(CommunEnLigneCompta, UnServeurInjoignableLeveSansMontrerLeMotDePasse)
     TBancCompta banc;
     ParametrageCommun().OxaClientSQLServeur = QStringLiteral(" 127.0.0.1:1 ");
     DataModuleBDDCommun()->CompteSysteme = {QStringLiteral("kwe_systeme"), QStringLiteral("Mot2Passe-Secret")};
+    // The server waited for a moment only.
+    const int borne = std::exchange(TTransactionBase::AttenteServeurSecondes, 1);
     const QString message = MessageEGestionCompta([] { DataModuleBDDCompta()->_MySQLDatabaseDB_C_COMPTA(); });
+    TTransactionBase::AttenteServeurSecondes = borne;
     EXPECT_TRUE(message.startsWith(QStringLiteral(
         "Erreur lors de la connexion à la base de données de OxaClient !\r\n\r\nNous vous invitons à vérifier les noms du "
         "serveur et de la base MySQL dans le menu Configuration des applications / Onglet OxaClient ainsi que les mots de "

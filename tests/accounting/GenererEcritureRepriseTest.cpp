@@ -12,8 +12,10 @@
 // reports it validated, written again whole or not; with the server out of reach the caller is
 // told in words and the cancel that follows takes nothing of the entry back. A stored entry
 // cancelled goes whole, its movements with it.
-// Last, the balance worker's lot through the same faults, and its session killed between two lots:
+// Then the balance worker's lot through the same faults, and its session killed between two lots:
 // its movements applied once, no rebuild asked for.
+// Last, under a real X server, the dossier's server stopped before an entry: the waiting window
+// naming the server, then the entry given up with Escape or stored once the server is back.
 #include "BancGenererEcriture.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
@@ -26,13 +28,19 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_TransactionBase.h"
 #include "core/U_EGestion.h"
+#include "forms/F_Attente.h"
+#include "forms/U_UtilsDivers_Bdd.h"
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
 #include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/accounting/AutrePosteX.h"
+#include "tests/fixtures/RepondeurBoites.h"
+#include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/ServeurMariaDBPrive.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
@@ -599,5 +607,123 @@ TEST_P(ServeurRedemarre, LeLotDuTravailleurEstAppliqueUneFoisApresLeRedemarrage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Reprise, ServeurRedemarre, ::testing::Values(0));
+
+// Under a real X server with a window manager (QT_QPA_PLATFORM=xcb, Xvfb and openbox), the windows
+// driven by xdotool: the dossier's private server stopped while the workstation sat idle, then an
+// entry. The workstation waits behind the waiting window, whose message names the server, and no
+// box opens meanwhile, whatever the number of tries. Escape gives the wait up: one error in words,
+// nothing of the entry stored. The server started again while the window shows: the window goes
+// by itself and the entry is stored, nobody told anything. A screenshot of the waiting window goes
+// to the test's output folder.
+struct TCasServeurArreteX {
+    std::string Nom;
+    bool Abandon;   // Escape while the window shows; else the server started again
+};
+KWE_CAS_NOMME(TCasServeurArreteX, Nom)
+
+class ServeurArreteX : public TBancReprise<TCasServeurArreteX> {};
+
+TEST_P(ServeurArreteX, FenetreDAttenteNommantLeServeurPuisAbandonOuRetour)
+{
+    if (!kwetest::ServeurXDisponible())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    KWE_EXIGER_MARIADB(serveurDuRun);
+    (void)serveurDuRun;
+    const TCasServeurArreteX& cas = GetParam();
+    kwetest::TServeurMariaDBPrive prive(QStringList{});
+    QString erreur;
+    ASSERT_TRUE(prive.Demarrer(erreur)) << erreur.toStdString();
+    Ouvrir(prive.Serveur());
+    // The program's wait, as its start-up wires it; a bound far beyond the case: only Escape or
+    // the server's return ends the wait.
+    auto ancienne = TMySQLConnexion::DefinirAttenteServeur(&AttendreServeurDerriereFenetre);
+    const int attenteServeur = std::exchange(TTransactionBase::AttenteServeurSecondes, 600);
+    const auto remise = qScopeGuard([&] {
+        TMySQLConnexion::DefinirAttenteServeur(std::move(ancienne));
+        TTransactionBase::AttenteServeurSecondes = attenteServeur;
+    });
+    auto g = Nouveau(false);
+    Ecrire(*g, 5);
+    // The server as the messages name it: by its address.
+    const QString nomServeur = QStringLiteral("\"%1:%2\"").arg(prive.Serveur().Hote).arg(prive.Serveur().Port);
+    prive.Arreter();
+    // Idle longer than a link is trusted without a look.
+    QThread::msleep(2500);
+    kwetest::RepondeurBoites boites;
+    QString texte;
+    bool texteEntier = false;
+    int capture = -1;
+    std::thread relance;
+    std::atomic<bool> redemarre{false};
+    kwetest::TScenarioX scenario(
+        QStringLiteral("serveur-arrete-%1").arg(QString::fromStdString(cas.Nom)),
+        {{QStringLiteral("the waiting window"),
+          [] {
+              auto* f = kwetest::ModaleActive<TFormAttente>();
+              return f && f->TraitementEnCours() && f->isActiveWindow() && kwetest::TScenarioX::FocusClavierSur(*f);
+          },
+          [&] {
+              if (auto* f = kwetest::ModaleActive<TFormAttente>()) {
+                  texte = f->LabelAttente->text();
+                  texteEntier = kwecomptax::TexteEntierDans(*f->LabelAttente);
+              }
+              capture = kwetest::CaptureEcran(QStringLiteral("serveur-arrete-%1.png").arg(QString::fromStdString(cas.Nom)));
+              if (cas.Abandon) {
+                  EXPECT_EQ(kwetest::XDoTool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+                  return;
+              }
+              relance = std::thread([&] {
+                  QString e;
+                  redemarre = prive.Redemarrer(e);
+              });
+          }}});
+    int erreurs = 0;
+    QString message;
+    TErreurEcriture r = eeOk;
+    try {
+        r = g->_InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), 0);
+        if (r == eeOk)
+            r = Ligne(*g, "607000", 9, 0);
+        if (r == eeOk)
+            r = Ligne(*g, "401100", 0, 9);
+        if (r == eeOk)
+            r = g->Valider(false);
+    } catch (const std::exception& e) {
+        ++erreurs;
+        message = QString::fromUtf8(e.what());
+    }
+    if (relance.joinable())
+        relance.join();
+    EXPECT_TRUE(scenario.Reussi());
+    EXPECT_EQ(capture, 0);
+    // The window named the server, with the way out.
+    EXPECT_TRUE(texte.startsWith(QStringLiteral("Le serveur de données \"%1:%2\" ne répond pas : attente de son retour...")
+                                     .arg(prive.Serveur().Hote)
+                                     .arg(prive.Serveur().Port)))
+        << texte.toStdString();
+    EXPECT_TRUE(texteEntier) << texte.toStdString();
+    EXPECT_TRUE(texte.contains(QStringLiteral("Échap pour abandonner."))) << texte.toStdString();
+    // No box while it waited, whatever the number of tries.
+    EXPECT_EQ(boites.Messages, QStringList());
+    if (cas.Abandon) {
+        EXPECT_EQ(erreurs, 1);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Vous avez abandonné l'attente du serveur de données \"")) && message.contains(nomServeur))
+            << message.toStdString();
+        ASSERT_TRUE(prive.Redemarrer(erreur)) << erreur.toStdString();
+        g->Annuler();
+    } else {
+        EXPECT_TRUE(redemarre.load());
+        EXPECT_EQ(erreurs, 0) << message.toStdString();
+        EXPECT_EQ(r, eeOk);
+    }
+    // The first entry, and the second only when the server came back.
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), cas.Abandon ? QStringLiteral("1") : QStringLiteral("2"));
+    EXPECT_EQ(Valeur(QStringLiteral("SELECT COUNT(*) FROM LIGNE_ECRITURE")), cas.Abandon ? QStringLiteral("2") : QStringLiteral("4"));
+    g.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Reprise, ServeurArreteX,
+                         ::testing::Values(TCasServeurArreteX{"AbandonParEchap", true},
+                                           TCasServeurArreteX{"RetourDuServeur", false}));
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "common/D_BDDCommun.h"
 #include "common/U_Semaphore.h"
 #include "data/noyau/U_KWEBdd.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "data/sql/U_KWEValSQL.h"
@@ -532,7 +533,8 @@ int SaisirEcriturePoste(TRole Role, std::unique_ptr<TGenererEcriture>& Direct, i
 {
     QString derniere;
     // Sixty tries at least, and as long as a server restarted by the test may take to answer
-    // again on a loaded machine (a refused connection fails at once).
+    // again on a loaded machine (a connection waits for the server itself; a statement whose link
+    // is cut under it is refused at once).
     QElapsedTimer depuis;
     depuis.start();
     for (int essai = 1; essai <= 60 || depuis.elapsed() < 180000; ++essai) {
@@ -676,6 +678,8 @@ KWE_PROCESSUS_ENFANT(PosteConcurrent)
                 return std::make_unique<TSynchroPoste>(R);
             });
         const auto role = TRole(qEnvironmentVariableIntValue("KWE_CONC_ROLE"));
+        // A server the test restarts answers again within this wait, even on a loaded machine.
+        TTransactionBase::AttenteServeurSecondes = 120;
         const QString depart = qEnvironmentVariable("KWE_CONC_DEPART");
         const QString journal = qEnvironmentVariable("KWE_CONC_JOURNAL");
         const int premier = qEnvironmentVariableIntValue("KWE_CONC_PREMIER");
@@ -862,7 +866,8 @@ INSTANTIATE_TEST_SUITE_P(Concurrents, PostesConcurrents, ::testing::ValuesIn(Cas
 // Entries refused while the server is down are tried again, as a person would. Afterwards, and
 // after another opening: every entry a workstation was told is stored is there once and whole,
 // the balance equals the lines account by account, a rebuild was asked for only where movements
-// were missing, and no workstation was shown a server's or the client library's own text.
+// were missing, and no workstation was shown a server's or the client library's own text, nor told
+// that the server does not answer (each waits for it, and it comes back within the wait).
 void PrintTo(TRole Role, std::ostream* os) { *os << (Role == TRole::Direct ? "Directs" : "AvecLeTravailleur"); }
 
 class PostesServeurRedemarre : public PostesDossier, public ::testing::WithParamInterface<TRole> {};
@@ -898,6 +903,7 @@ TEST_P(PostesServeurRedemarre, ChaqueEcritureValideeUneFoisBalanceEgaleAuxLignes
     constexpr int KTours = 4, KPostes = 3, KEcritures = 10;
     QStringList attendus;
     int refus = 0;
+    QStringList injoignable;
     for (int tour = 0; tour < KTours; ++tour) {
         SCOPED_TRACE(tour);
         const QString depart = QDir(FBanc->Racine()).filePath(QStringLiteral("depart%1").arg(tour));
@@ -941,14 +947,20 @@ TEST_P(PostesServeurRedemarre, ChaqueEcritureValideeUneFoisBalanceEgaleAuxLignes
             EXPECT_EQ(postes[size_t(i)]->exitStatus(), QProcess::NormalExit) << i;
             EXPECT_EQ(postes[size_t(i)]->exitCode(), 0) << "poste " << i << " : " << postes[size_t(i)]->readAll().toStdString();
             for (const QString& m : LignesJournal(journaux[i]))
-                if (m.startsWith(QLatin1String("refus ")))
+                if (m.startsWith(QLatin1String("refus "))) {
                     ++refus;
-                else if (m != QLatin1String("pret"))
+                    if (m.contains(QStringLiteral("ne répond pas")))
+                        injoignable << m;
+                } else if (m != QLatin1String("pret")) {
                     attendus << m;
+                }
         }
     }
     // Counted by the repeated runs: the restarts met the workstations at work.
     std::printf("Écritures refusées puis reprises pendant les redémarrages : %d\n", refus);
+    // The server came back within the workstations' wait: none was told that it does not answer
+    // (where each try used to be refused at once, one box a try).
+    EXPECT_EQ(injoignable, QStringList());
     relier();
     // The workstations' workers are done: a rebuild asked for only where movements are missing.
     KWEBdd::RafraichirTables({DataModuleBDDCompta()->TablePARAMETRE()});

@@ -1160,6 +1160,8 @@ TEST(ConnexionMySQLInjoignable, DiteEnMotsAvecLeTexteDeLaBibliothequeEntreParent
     c.Hote = QStringLiteral("127.0.0.1");
     c.Port = port;
     c.Utilisateur = QStringLiteral("personne");
+    // Told at once (the wait for a server out of reach ends in the same words).
+    c.AttendreServeur = false;
     try {
         c.Connecter();
         FAIL() << "connected to a port nobody listens on";

@@ -8,6 +8,7 @@
 #include "core/U_KWEParametre.h"
 #include "core/U_UtilsDivers.h"
 #include "core/U_WebPostService_ErreurServeur.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/servicedonnees/U_KWEMoteurWebService_Client.h"
 #include "forms/U_KweMultiEcrans.h"
 #include "forms/U_ServicesImpression.h"
@@ -82,6 +83,10 @@ TEST_F(InitialisationProgramme, LesCrochetsMenentAuxFenetres)
     EXPECT_NE(crochets.InitialiserModuleRTF, nullptr);
     EXPECT_NE(crochets.ChargerTheme, nullptr);
     EXPECT_NE(crochets.ChargerMacros, nullptr);
+    // A connection to a database server out of reach waits behind the waiting window.
+    auto attenteServeur = TMySQLConnexion::DefinirAttenteServeur({});
+    EXPECT_TRUE(static_cast<bool>(attenteServeur));
+    TMySQLConnexion::DefinirAttenteServeur(std::move(attenteServeur));
     // The PDF defaults follow the command line read before.
     EXPECT_FALSE(ProtectionPDFParDefaut().Chiffrer);
     EXPECT_EQ(ObtenirMotDePassePDF(), QStringLiteral("ZXLM"));
