@@ -14,6 +14,7 @@
 #include "accounting/ecritures/U_EcrituresDuesEnLigne.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -277,8 +278,11 @@ void TGenererEcriture::OuvrirEcritureEnLigne()
         DataModuleBDDCompta()->RetenirBalancesEnLigne(&FBalancesEnLigne);
 }
 
+// The copy's writes do not make the person wait for the copy's server: what the copy cannot take
+// now is owed to it and sent again later, the entry going on meanwhile.
 void TGenererEcriture::EcrireEnLigne(const std::function<void()>& Travail)
 {
+    const TMySQLConnexion::TSansAttenteServeur sansAttente;
     if (!FEcritureEnLigneOuverte) {
         try {
             Travail();
@@ -354,6 +358,7 @@ void TGenererEcriture::RefusEnLigne(const QString& Cause)
 
 void TGenererEcriture::TerminerEcritureEnLigne()
 {
+    const TMySQLConnexion::TSansAttenteServeur sansAttente;
     if (!FEcritureEnLigneOuverte)
         return;
     DataModuleBDDCompta()->RetenirBalancesEnLigne(nullptr);
@@ -375,6 +380,7 @@ void TGenererEcriture::TerminerEcritureEnLigne()
 
 void TGenererEcriture::ValiderEcritureEnLigne()
 {
+    const TMySQLConnexion::TSansAttenteServeur sansAttente;
     if (!FEcritureEnLigneOuverte)
         return;
     FEcritureEnLigneOuverte = false;
@@ -401,6 +407,7 @@ void TGenererEcriture::ValiderEcritureEnLigne()
 
 void TGenererEcriture::AnnulerEcritureEnLigne()
 {
+    const TMySQLConnexion::TSansAttenteServeur sansAttente;
     if (!FEcritureEnLigneOuverte)
         return;
     FEcritureEnLigneOuverte = false;
