@@ -8,6 +8,7 @@
 #include "common/D_BDDCommun.h"
 #include "core/U_EGestion.h"
 #include "core/U_KWELog.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -17,8 +18,11 @@
 #include "platform/rtl/CodePage.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/ServeurMariaDBPrive.h"
 #include "tests/fixtures/TestSupport.h"
 
+#include <QScopeGuard>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <optional>
 #include <tuple>
@@ -189,6 +193,49 @@ INSTANTIATE_TEST_SUITE_P(
                                          "MESSAGE_TEXT = 'refus'; END IF; END",
                         "2"}),
     kwetest::NomDuCas());
+
+// The copy's server stopped while the workstation sat idle: the entry's header is in the dossier
+// and noted as owed to the copy at once, the refusal said in words, as for any refusal of the
+// copy; the person is not made to wait for the copy's server (the program's wait for a server out
+// of reach is never entered, whatever its bound).
+TEST_F(EcritureDirecteEnLigne, CopieInjoignableEcritureDueSansAttendreSonServeur)
+{
+    KWE_EXIGER_MARIADB(serveurDuRun);
+    (void)serveurDuRun;
+    kwetest::TServeurMariaDBPrive prive(QStringList{});
+    QString erreur;
+    ASSERT_TRUE(prive.Demarrer(erreur)) << erreur.toStdString();
+    Publier(prive.Serveur());
+    int attentes = 0;
+    // A wait entered is counted and given up at once.
+    auto ancienne = TMySQLConnexion::DefinirAttenteServeur([&](const QString&, const std::function<bool()>&) {
+        ++attentes;
+        throw std::runtime_error("attente du serveur de la copie");
+    });
+    const int attenteServeur = std::exchange(TTransactionBase::AttenteServeurSecondes, 600);
+    const auto remise = qScopeGuard([&] {
+        TMySQLConnexion::DefinirAttenteServeur(std::move(ancienne));
+        TTransactionBase::AttenteServeurSecondes = attenteServeur;
+    });
+    prive.Arreter();
+    // Idle longer than a link is trusted without a look.
+    QThread::msleep(2500);
+    QString message;
+    try {
+        Creer({{"607000", 12, 0, 4, ""}, {"401100", 0, 12, 4, ""}});
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(attentes, 0);
+    EXPECT_TRUE(message.isEmpty() || message.contains(QStringLiteral("ne répond pas"))) << message.toStdString();
+    const int code = LireDossier(QStringLiteral("SELECT MAX(ECR_CODE) FROM ECRITURE WHERE ECR_REF = \"R1\"")).toInt();
+    ASSERT_GT(code, 0);
+    EXPECT_EQ(LireDossier(QStringLiteral("SELECT COUNT(*) FROM SYNCHRONISATION_WEB WHERE SW_ECR_CODE = %1").arg(code)),
+              QStringLiteral("1"));
+    G.reset();
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    EXPECT_EQ(attentes, 0);
+}
 
 // ---- The entry's one transaction of the copy ----
 
