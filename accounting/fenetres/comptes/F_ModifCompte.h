@@ -137,9 +137,10 @@ public:
 
     // Modal result: 1 saved, 0 stay, 2 failure (closed as cancelled).
     int Valider();
-    // The moments of a save where the tests put another workstation on the dossier: inside the
-    // save's block, between the row's two writes; once the block is committed.
-    enum class TEtapeEnregistrement { EntreLesEcritures, Valide };
+    // The moments of a save where the tests put another workstation on the dossier or stop the
+    // program: inside the save's block, between the row's two writes, and before its commit;
+    // once the block is committed; inside the online copy's transaction, its statements sent.
+    enum class TEtapeEnregistrement { EntreLesEcritures, AvantValidation, Valide, DansLaCopieEnLigne };
     static inline std::function<void(TEtapeEnregistrement)> CrochetEnregistrement;
     // The checks and the save, without a window (macro playback): each box is the logged one,
     // answered by the script. Same answers as Valider.

@@ -180,6 +180,8 @@ void MettreAJourCompteWeb(TKWETable& TableCompte, const QString& Numero, const Q
             });
         if (renumerote)
             RenommerCompteWeb(NumeroOrigine, Numero);
+        if (TFormModifCompte::CrochetEnregistrement)
+            TFormModifCompte::CrochetEnregistrement(TFormModifCompte::TEtapeEnregistrement::DansLaCopieEnLigne);
         transaction.Valider();
     } catch (const std::exception& e) {
         // A refused renumbering stays owed: the copy is brought to the new number later.
