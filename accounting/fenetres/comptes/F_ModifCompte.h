@@ -87,8 +87,19 @@ void AjouterCompteWeb(TKWETable& TableCompte, const QString& CptCode);
 // The online copy of a modified account: when Change or renumbered, the update of the row that was
 // NumeroOrigine and the renaming across the ten tables, in one transaction of the copy. EGestion
 // when the table does not hold Numero; a failure of the copy is a warning ("Erreur lors de la mise
-// à jour du compte web !") and leaves the copy as it was.
-void MettreAJourCompteWeb(TKWETable& TableCompte, const QString& Numero, const QString& NumeroOrigine, bool Change);
+// à jour du compte web !") and leaves the copy as it was. The copy's row is locked before the
+// account is read again from the dossier. True when the copy holds the dossier's row: the marks
+// of the account's saves read with it (NoterCompteWebDu) are then taken away.
+bool MettreAJourCompteWeb(TKWETable& TableCompte, const QString& Numero, const QString& NumeroOrigine, bool Change);
+// The dossier's table of the marks of the accounts the online copy may still owe (COMPTE_WEB_DU),
+// made when missing: before the save's block (a table made inside a server transaction would end
+// it).
+void PreparerComptesWebDus();
+// A mark of a save of the account, written inside the save's block with the account's row.
+void NoterCompteWebDu(const QString& Code);
+// The accounts still marked sent again to the online copy from the dossier's rows; true when none
+// remains owed (a failure is logged).
+bool EnvoyerComptesWebDus();
 // The ten renames (raises on the first failure; the caller holds the transaction).
 void RenommerCompteWeb(const QString& Ancien, const QString& Nouveau);
 // The renumberings the online copy refused (kept in the dossier's table RENUMEROTATION_WEB) sent

@@ -253,6 +253,9 @@ void TFormModifCompte::Enregistrer(int& Resultat)
     // never written over.
     std::optional<TTransactionBase> transaction;
     try {
+        const bool publie = modification && DossierPublieWeb(true);
+        if (publie)
+            PreparerComptesWebDus();
         transaction.emplace(*base, TTransactionBase::TEnvoi::Groupe);
         if (t.State() == dsEdit) {
             t.Post();
@@ -297,6 +300,10 @@ void TFormModifCompte::Enregistrer(int& Resultat)
                      || texte("CPT_POSTE_LIB") != o.CptPosteLib || booleen("CPT_CH_LIBRE1") != o.CptChampLibre1
                      || booleen("CPT_CH_LIBRE2") != o.CptChampLibre2;
         }
+        // A change the online copy must take is marked with the account: a save stopped once
+        // committed leaves the copy owing it.
+        if (publie && change)
+            NoterCompteWebDu(numero);
         SuiteEnregistrementDossier(!modification);
         if (CrochetEnregistrement)
             CrochetEnregistrement(TEtapeEnregistrement::AvantValidation);
