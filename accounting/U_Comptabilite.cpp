@@ -110,7 +110,11 @@ void InitialiserRaccordsDossierCompta()
     TRaccordsDossierCompta raccords;
     raccords.LettragePartielAutorise = [] { return LettragePartielAutorise(); };
     raccords.SupprimerLettragesPartiels = [] { SupprimerLettragesPartiels(); };
-    raccords.EnvoyerRenumerotationsWebDues = [] { return EnvoyerRenumerotationsWebDues(); };
+    // What the copy owes of the account window: its renumberings, then the accounts' changes.
+    raccords.EnvoyerRenumerotationsWebDues = [] {
+        const bool renumerotations = EnvoyerRenumerotationsWebDues();
+        return EnvoyerComptesWebDus() && renumerotations;
+    };
     raccords.EnvoyerEcrituresDuesEnLigne = [] { return EnvoyerEcrituresDuesEnLigne(); };
     raccords.PreparerEcrituresDuesEnLigne = [](TKWEDataBase& Dossier) { PreparerEcrituresDuesEnLigne(Dossier); };
     raccords.NoterBalancesDuesEnLigne = [](TKWEDataBase& Dossier, const std::set<QString>& Comptes) {

@@ -350,6 +350,8 @@ public:
     void ObtenirListeTables(TStringList& Liste) override;
     void RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, const QString& ChampsClePrimaire,
                                   const TStringList& ValeurClesPrimaires) override;
+    void RecupererEnregistrementsPourEcrire(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
+                                            const QString& ChampsClePrimaire, const TStringList& ValeurClesPrimaires) override;
     Variant ObtenirValeurChamp(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference, int NoKWEDataSetChamp,
                                int NoDataSetChamp) override;
     int NbEnregFindKey(TKWEDataSet&) override { return 1; }
@@ -414,6 +416,10 @@ protected:
 
 private:
     friend class TRequeteReferenceMySQL;
+    // The reference rows of the keys; PourEcrire: a locking read when the connection is in a
+    // transaction.
+    void LireEnregistrementsReference(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
+                                      const TStringList& ValeurClesPrimaires, bool PourEcrire);
     // The connection object, connected, with its lock taken by the caller's guard.
     TMySQLConnexion& Connexion();
     std::unique_lock<std::recursive_mutex> PrendreSection();

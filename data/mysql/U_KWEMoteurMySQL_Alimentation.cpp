@@ -287,6 +287,19 @@ std::unique_ptr<TDataSet> TKWEMoteurMySQL::ObtenirDataSetReference(TKWEDataSet& 
 void TKWEMoteurMySQL::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
                                                const QString& /*ChampsClePrimaire*/, const TStringList& ValeurClesPrimaires)
 {
+    LireEnregistrementsReference(KWEDataSet, DataSetReference, ValeurClesPrimaires, false);
+}
+
+void TKWEMoteurMySQL::RecupererEnregistrementsPourEcrire(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
+                                                         const QString& /*ChampsClePrimaire*/,
+                                                         const TStringList& ValeurClesPrimaires)
+{
+    LireEnregistrementsReference(KWEDataSet, DataSetReference, ValeurClesPrimaires, true);
+}
+
+void TKWEMoteurMySQL::LireEnregistrementsReference(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
+                                                   const TStringList& ValeurClesPrimaires, bool PourEcrire)
+{
     auto* ref = dynamic_cast<TRequeteReferenceMySQL*>(DataSetReference);
     if (!ref)
         throw TKWEDALException(QStringLiteral("Requête de référence absente !"));
@@ -322,7 +335,11 @@ void TKWEMoteurMySQL::RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet
         }
         groupes << QLatin1Char('(') + termes.join(QStringLiteral(" AND ")) + QLatin1Char(')');
     }
-    const QString requete = ref->Entete + QStringLiteral(" WHERE ") + groupes.join(QStringLiteral(" OR "));
+    QString requete = ref->Entete + QStringLiteral(" WHERE ") + groupes.join(QStringLiteral(" OR "));
+    // Inside a transaction the rows are read as last committed and stay locked until its end,
+    // so that what the writer compares them with is still what it overwrites at its commit.
+    if (PourEcrire && c.TransactionOuverte())
+        requete += QStringLiteral(" FOR UPDATE");
     if (ref->Active())
         ref->Close();
     ref->EnAlimentation = true;

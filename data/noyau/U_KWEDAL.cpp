@@ -220,6 +220,7 @@ void TKWEDAL::MarquerDebutBlocTransactionnel()
     if (FBlocTransactionnelActif)
         throw TKWEDALException(QStringLiteral("Bloc transactionnel est déjà actif !"));
     FBlocTransactionnelActif = true;
+    ++FNumeroBloc;
 }
 
 void TKWEDAL::DebutBlocSynchronisation()

@@ -203,6 +203,9 @@ public:
     // Takes the mirror database of a synchronisation block (null frees the current one).
     void SetKWEDatabaseSynchro(std::unique_ptr<TKWEDataBase> Base);
     bool BlocTransactionnelActif() const { return FBlocTransactionnelActif; }
+    // The number of the engine's current block (each block begun gets the next one); 0 outside
+    // a block.
+    quint64 NumeroBlocTransactionnel() const { return FBlocTransactionnelActif ? FNumeroBloc : 0; }
     bool BlocSynchronisationActif() const { return FBlocSynchronisationActif; }
 
     // ---- Operations each engine supplies ----
@@ -274,6 +277,15 @@ public:
     virtual void RecupererEnregistrements(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
                                           const QString& ChampsClePrimaire,
                                           const TStringList& ValeurClesPrimaires) = 0;
+    // The same rows read by a writer about to write them back: on a server, inside a transaction,
+    // the read also locks them until the transaction ends (the rows are the ones last committed,
+    // and no other writer changes them before this one's commit).
+    virtual void RecupererEnregistrementsPourEcrire(TKWEDataSet& KWEDataSet, TDataSet* DataSetReference,
+                                                    const QString& ChampsClePrimaire,
+                                                    const TStringList& ValeurClesPrimaires)
+    {
+        RecupererEnregistrements(KWEDataSet, DataSetReference, ChampsClePrimaire, ValeurClesPrimaires);
+    }
     // The record of the given key values (the leading fields of ChampsIndex) added to the
     // dataset; false when there is none. The base reads it through LireLignes.
     virtual bool ChargerEnregistrement(TKWEDataSet& KWEDataSet, const QString& ChampsIndex,
@@ -457,6 +469,7 @@ private:
     std::vector<TKWEDataBase*> FBasesUtilisatrices;
     std::unique_ptr<TKWEDataBase> FKWEDatabaseSynchro;
     bool FBlocTransactionnelActif = false;
+    quint64 FNumeroBloc = 0;
     bool FBlocSynchronisationActif = false;
     // The plans kept, the last used first.
     std::vector<std::unique_ptr<TPlanEcriture>> FPlans;

@@ -128,10 +128,6 @@ public:
 
 class TKWETable : public TKWEDataSet {
 public:
-    // Raises the "modifié/supprimé" error when the row being edited is no longer the one read at
-    // Edit (another workstation changed or deleted it since). Post checks it itself outside a
-    // block; a caller that posts a row read before its block checks it once the block is open.
-    void VerifierInchangeDepuisEdition();
     TKWETable();
     ~TKWETable() override;
 
@@ -289,8 +285,12 @@ private:
     void EnregistrerHachages();
     // Reads the current row again from the base (ModifieSupprime when it is gone) and gives the
     // columns whose stored value differs, with the base's value; the first one only when asked.
-    std::vector<std::pair<int, TFieldValue>> ColonnesChangeesDansLaBase(bool PremiereSeulement);
+    // PourEcrire: read as a writer about to write the row back (on a server inside a
+    // transaction, the row is locked until its end).
+    std::vector<std::pair<int, TFieldValue>> ColonnesChangeesDansLaBase(bool PremiereSeulement, bool PourEcrire = false);
     void RafraichirDepuisBase();
+    // Whether Post must read the row again before writing it back (see DoBeforePost).
+    bool VerifierAvantEcriture() const;
     void VerifierEnregistrementInchange();
     void VerifierChampsRequis();
     void AnnulerAjoutEnvoye();
@@ -331,6 +331,8 @@ private:
     std::unique_ptr<TDataSet> DataSetReference;
     // The row was fetched at Edit: Post checks that the base still holds it unchanged.
     bool FVerifierAuPost = false;
+    // The engine's block in which Edit fetched the row (0: outside any block).
+    quint64 FBlocDeLEdition = 0;
     // Inside AjouterParLot: appended rows are stored as a fill's.
     bool FAjoutParLot = false;
     // An auto-increment insert reached the base before memory stored the row: a failure until

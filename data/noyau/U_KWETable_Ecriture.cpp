@@ -249,14 +249,17 @@ void TKWETable::EnregistrerHachages()
     }
 }
 
-std::vector<std::pair<int, TFieldValue>> TKWETable::ColonnesChangeesDansLaBase(bool PremiereSeulement)
+std::vector<std::pair<int, TFieldValue>> TKWETable::ColonnesChangeesDansLaBase(bool PremiereSeulement, bool PourEcrire)
 {
     TKWEDataBase* base = DataBase();
     TKWEDAL* moteur = base->Moteur();
     const TBookmark courant = CurrentRecord();
     TStringList cles;
     cles.Add(ObtenirCleEnreg(courant));
-    moteur->RecupererEnregistrements(*this, DataSetReference.get(), FChampsClePrimaire, cles);
+    if (PourEcrire)
+        moteur->RecupererEnregistrementsPourEcrire(*this, DataSetReference.get(), FChampsClePrimaire, cles);
+    else
+        moteur->RecupererEnregistrements(*this, DataSetReference.get(), FChampsClePrimaire, cles);
     TDataSet& ref = *DataSetReference;
     if (ref.IsEmpty()) {
         ref.Close();
@@ -334,6 +337,7 @@ void TKWETable::DoBeforeEdit()
                 RafraichirDepuisBase();
                 SetRecordTag(CurrentRecord(), 1);
                 FVerifierAuPost = true;
+                FBlocDeLEdition = base->Moteur()->NumeroBlocTransactionnel();
             } else if (CompletionPossible(CurrentRecord())) {
                 TDrapeau alim(EnAlimentation, false);
                 CompleterEnregistrements(CurrentRecord(), gmCurrent);
@@ -354,17 +358,31 @@ void TKWETable::DoAfterEdit()
 
 // ---- Post ----
 
-void TKWETable::VerifierInchangeDepuisEdition()
+bool TKWETable::VerifierAvantEcriture() const
 {
-    if (State() == dsEdit && FVerifierAuPost && !EnAlimentation)
-        VerifierEnregistrementInchange();
+    if (!FVerifierAuPost)
+        return false;
+    const TKWEDAL* moteur = DataBase()->Moteur();
+    if (!moteur->BlocTransactionnelActif())
+        return true;
+    // Read at Edit inside this very block: on a file engine the block held the file's write lock
+    // since before that read, so no one else has changed the row; what differs is the block's own
+    // writing, which the row must not be refused for.
+    if (FBlocDeLEdition == moteur->NumeroBlocTransactionnel())
+        return false;
+    // Read before the block: another workstation may have changed the row since. A file
+    // engine's block is a transaction of the connection that reads its own writes (the write
+    // lock taken first on the Jet files); on a server the row is read as last committed, locked
+    // until the end of the transaction the block runs in.
+    const QString nom = moteur->NomMoteur();
+    return nom == QLatin1String("Jet") || nom == QLatin1String("SQLite") || nom == QLatin1String("MySQL");
 }
 
 void TKWETable::VerifierEnregistrementInchange()
 {
     // The row read at Edit (the stored values of the record, which the edit has not touched yet)
     // must still be the one in the base.
-    if (!ColonnesChangeesDansLaBase(true).empty())
+    if (!ColonnesChangeesDansLaBase(true, true).empty())
         ModifieSupprime(FTableName);
 }
 
@@ -387,7 +405,7 @@ void TKWETable::DoBeforePost()
     StatePrecedent = State();
     FAjoutEnvoye = false;
     try {
-        if (base && StatePrecedent == dsEdit && FVerifierAuPost && !base->Moteur()->BlocTransactionnelActif())
+        if (base && StatePrecedent == dsEdit && VerifierAvantEcriture())
             VerifierEnregistrementInchange();
         for (int i = 0; i < FieldCount(); ++i) {
             TField* f = Fields()[i];

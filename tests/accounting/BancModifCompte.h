@@ -199,15 +199,42 @@ inline TDescriptionBase CommunDroits()
     return d;
 }
 
+// The online copy of the dossier's accounts: COMPTE (with or without the post label) and the
+// other tables that name an account.
+inline TDescriptionBase DescriptionCopieComptes(bool AvecPoste)
+{
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("D_COMPTA_WEB");
+    QString colonnes = QStringLiteral("CPT_CODE:T13 CPT_CATEG:T1 CPT_LIB:T50 CPT_LETTRABLE:T1 CPT_JNL_CENTR:T1 CPT_COL:L CPT_ACT:T1 "
+                                      "CPT_REGROUP_EC:T3 TVA_CODE:T16 CPT_COMPTE_REF:T13 CPT_ECR_TYPE:T6 CPT_HT_AUTO:L "
+                                      "CPT_INTERDIT_SAISIE:L CPT_ANA:T1 CR_CODE:T16 CPT_INTRA_COMM:L");
+    if (AvecPoste)
+        colonnes += QStringLiteral(" CPT_POSTE_LIB:T50");
+    d.Tables.push_back({QStringLiteral("COMPTE"), QStringLiteral("the online accounts"), QStringLiteral("CPT_CODE"), colonnes});
+    for (const QString& t : TablesCompteWeb())
+        if (t == QStringLiteral("AUTRE_COMPTE_HT"))
+            d.Tables.push_back({t.toLower(), QStringLiteral("online"), QString(),
+                                QStringLiteral("cpt_code:T13 ach_cpt_code:T13 ach_frequence:L ach_ordre:L")});
+        else if (t != QStringLiteral("COMPTE"))
+            d.Tables.push_back({t, QStringLiteral("online"), QString(), QStringLiteral("CPT_CODE:T13")});
+    return d;
+}
+
 // The dossier open with the real start-up (the form registered as the edits' account window),
 // the administrator connected, and the caller's COMPTE table.
 class BancModifCompte {
 public:
+    // LierDossier, when given, binds the module's dossier base in place of the bench's own (a
+    // workstation of another process on the first one's dossier).
     explicit BancModifCompte(TDescriptionBase Dossier = DossierModif(), kwebases::TMoteurBase Moteur = kwebases::TMoteurBase::Jet,
-                             std::optional<kwetest::TServeurMariaDB> Serveur = std::nullopt)
+                             std::optional<kwetest::TServeurMariaDB> Serveur = std::nullopt,
+                             const std::function<void()>& LierDossier = {})
         : FBanc(CabinetModif(), std::move(Dossier), Moteur, std::move(Serveur), CommunDroits())
     {
-        FBanc.OuvrirDossierCompta();
+        if (LierDossier)
+            LierDossier();
+        else
+            FBanc.OuvrirDossierCompta();
         DataModuleBDDCompta()->OuvrirCommun(false);
         DataModuleBDDCommun()->ChargerSecuritesEnMemoire();
         DataModuleBDDCommun()->Collaborateur = QStringLiteral("ADMIN");

@@ -639,25 +639,6 @@ TEST(ModifCompte, MacroMemesDroitsEtControles)
 
 // ---- Online copy ----
 
-TDescriptionBase DescriptionCopie(bool AvecPoste)
-{
-    TDescriptionBase d;
-    d.Nom = QStringLiteral("D_COMPTA_WEB");
-    QString colonnes = QStringLiteral("CPT_CODE:T13 CPT_CATEG:T1 CPT_LIB:T50 CPT_LETTRABLE:T1 CPT_JNL_CENTR:T1 CPT_COL:L CPT_ACT:T1 "
-                                      "CPT_REGROUP_EC:T3 TVA_CODE:T16 CPT_COMPTE_REF:T13 CPT_ECR_TYPE:T6 CPT_HT_AUTO:L "
-                                      "CPT_INTERDIT_SAISIE:L CPT_ANA:T1 CR_CODE:T16 CPT_INTRA_COMM:L");
-    if (AvecPoste)
-        colonnes += QStringLiteral(" CPT_POSTE_LIB:T50");
-    d.Tables.push_back({QStringLiteral("COMPTE"), QStringLiteral("the online accounts"), QStringLiteral("CPT_CODE"), colonnes});
-    for (const QString& t : TablesCompteWeb())
-        if (t == QStringLiteral("AUTRE_COMPTE_HT"))
-            d.Tables.push_back({t.toLower(), QStringLiteral("online"), QString(),
-                                QStringLiteral("cpt_code:T13 ach_cpt_code:T13 ach_frequence:L ach_ordre:L")});
-        else if (t != QStringLiteral("COMPTE"))
-            d.Tables.push_back({t, QStringLiteral("online"), QString(), QStringLiteral("CPT_CODE:T13")});
-    return d;
-}
-
 class CopieEnLigne : public ::testing::Test {
 protected:
     QString EnLigne(const QString& Sql)
@@ -671,7 +652,7 @@ TEST_F(CopieEnLigne, InsertionModificationEtRenumerotation)
 {
     KWE_EXIGER_MARIADB(serveur);
     BancModifCompte b;
-    kwebases::TBaseConstruite copie(DescriptionCopie(true), kwebases::TMoteurBase::MariaDB, b.FBanc.Racine(), serveur);
+    kwebases::TBaseConstruite copie(DescriptionCopieComptes(true), kwebases::TMoteurBase::MariaDB, b.FBanc.Racine(), serveur);
     copie.Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
     DataModuleBDDCompta()->TableCOMPTE()->Close();
     DataModuleBDDCompta()->TableCOMPTE()->Open();
@@ -721,7 +702,7 @@ TEST_F(CopieEnLigne, SansColonnePosteEtComptesHTCopies)
     colonnes.remove(QStringLiteral(" CPT_POSTE_LIB:T50"));
     BancModifCompte b(DossierModif(colonnes));
     // The online copy has no CPT_POSTE_LIB either: a statement naming it would fail.
-    kwebases::TBaseConstruite copie(DescriptionCopie(false), kwebases::TMoteurBase::MariaDB, b.FBanc.Racine(), serveur);
+    kwebases::TBaseConstruite copie(DescriptionCopieComptes(false), kwebases::TMoteurBase::MariaDB, b.FBanc.Racine(), serveur);
     copie.Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
     b.Sql(QStringLiteral("UPDATE COMPTE SET CPT_HT_AUTO = False WHERE CPT_CODE = \"C0001\""));
     copie.Brut(QStringLiteral("INSERT INTO COMPTE (CPT_CODE, CPT_LIB) VALUES ('C0001', 'x')"));
@@ -746,7 +727,7 @@ TEST_F(CopieEnLigne, EchecDeLaRenumerotationAnnuleToutLaCopie)
 {
     KWE_EXIGER_MARIADB(serveur);
     BancModifCompte b;
-    kwebases::TBaseConstruite copie(DescriptionCopie(true), kwebases::TMoteurBase::MariaDB, b.FBanc.Racine(), serveur);
+    kwebases::TBaseConstruite copie(DescriptionCopieComptes(true), kwebases::TMoteurBase::MariaDB, b.FBanc.Racine(), serveur);
     copie.Lier(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"));
     copie.Brut(QStringLiteral("INSERT INTO COMPTE (CPT_CODE, CPT_LIB) VALUES ('401300', 'ancien')"));
     copie.Brut(QStringLiteral("INSERT INTO BALANCE (CPT_CODE) VALUES ('401300')"));
@@ -772,7 +753,7 @@ TEST_F(CopieEnLigne, EchecDeLaRenumerotationAnnuleToutLaCopie)
 // as a published copy holds it (the copy's opening reads their web dates there).
 TDescriptionBase DescriptionCopieRenumerotation()
 {
-    TDescriptionBase d = DescriptionCopie(true);
+    TDescriptionBase d = DescriptionCopieComptes(true);
     for (const TTableBase& t : DescriptionCopieEnLigneSynchro().Tables)
         if (t.Nom.compare(QStringLiteral("ecriture"), Qt::CaseInsensitive) == 0)
             d.Tables.push_back(t);

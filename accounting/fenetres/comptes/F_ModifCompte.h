@@ -87,8 +87,19 @@ void AjouterCompteWeb(TKWETable& TableCompte, const QString& CptCode);
 // The online copy of a modified account: when Change or renumbered, the update of the row that was
 // NumeroOrigine and the renaming across the ten tables, in one transaction of the copy. EGestion
 // when the table does not hold Numero; a failure of the copy is a warning ("Erreur lors de la mise
-// à jour du compte web !") and leaves the copy as it was.
-void MettreAJourCompteWeb(TKWETable& TableCompte, const QString& Numero, const QString& NumeroOrigine, bool Change);
+// à jour du compte web !") and leaves the copy as it was. The copy's row is locked before the
+// account is read again from the dossier. True when the copy holds the dossier's row: the marks
+// of the account's saves read with it (NoterCompteWebDu) are then taken away.
+bool MettreAJourCompteWeb(TKWETable& TableCompte, const QString& Numero, const QString& NumeroOrigine, bool Change);
+// The dossier's table of the marks of the accounts the online copy may still owe (COMPTE_WEB_DU),
+// made when missing: before the save's block (a table made inside a server transaction would end
+// it).
+void PreparerComptesWebDus();
+// A mark of a save of the account, written inside the save's block with the account's row.
+void NoterCompteWebDu(const QString& Code);
+// The accounts still marked sent again to the online copy from the dossier's rows; true when none
+// remains owed (a failure is logged).
+bool EnvoyerComptesWebDus();
 // The ten renames (raises on the first failure; the caller holds the transaction).
 void RenommerCompteWeb(const QString& Ancien, const QString& Nouveau);
 // The renumberings the online copy refused (kept in the dossier's table RENUMEROTATION_WEB) sent
@@ -137,9 +148,10 @@ public:
 
     // Modal result: 1 saved, 0 stay, 2 failure (closed as cancelled).
     int Valider();
-    // The moments of a save where the tests put another workstation on the dossier: inside the
-    // save's block, between the row's two writes; once the block is committed.
-    enum class TEtapeEnregistrement { EntreLesEcritures, Valide };
+    // The moments of a save where the tests put another workstation on the dossier or stop the
+    // program: inside the save's block, between the row's two writes, and before its commit;
+    // once the block is committed; inside the online copy's transaction, its statements sent.
+    enum class TEtapeEnregistrement { EntreLesEcritures, AvantValidation, Valide, DansLaCopieEnLigne };
     static inline std::function<void(TEtapeEnregistrement)> CrochetEnregistrement;
     // The checks and the save, without a window (macro playback): each box is the logged one,
     // answered by the script. Same answers as Valider.

@@ -25,6 +25,7 @@
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
 #include "data/noyau/U_TourEcritureBase.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "forms/F_Attente.h"
 #include "forms/U_KweMessageDlg.h"
 #include "platform/db/DB.h"
@@ -245,14 +246,18 @@ void TFormModifCompte::Enregistrer(int& Resultat)
     }
     TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
     const TSaisieCompte saisie(t);
-    bool creation = false, change = false, sortie = false, bloc = false;
+    bool creation = false, change = false, sortie = false;
+    // The block runs in one transaction of the dossier (on a server, the block's statements are
+    // sent inside it): the row read when the window opened is read again by its first write, on
+    // a server locked until the commit, so that another workstation's change since is refused,
+    // never written over.
+    std::optional<TTransactionBase> transaction;
     try {
-        base->DebutBlocTransactionnel(true);
-        bloc = true;
+        const bool publie = modification && DossierPublieWeb(true);
+        if (publie)
+            PreparerComptesWebDus();
+        transaction.emplace(*base, TTransactionBase::TEnvoi::Groupe);
         if (t.State() == dsEdit) {
-            // The row was read when the window opened: another workstation may have changed it
-            // since (Post does not check it inside a block).
-            t.VerifierInchangeDepuisEdition();
             t.Post();
             sortie = true;
         }
@@ -295,17 +300,18 @@ void TFormModifCompte::Enregistrer(int& Resultat)
                      || texte("CPT_POSTE_LIB") != o.CptPosteLib || booleen("CPT_CH_LIBRE1") != o.CptChampLibre1
                      || booleen("CPT_CH_LIBRE2") != o.CptChampLibre2;
         }
+        // A change the online copy must take is marked with the account: a save stopped once
+        // committed leaves the copy owing it.
+        if (publie && change)
+            NoterCompteWebDu(numero);
         SuiteEnregistrementDossier(!modification);
-        bloc = false;
-        base->FinBlocTransactionnel();
+        if (CrochetEnregistrement)
+            CrochetEnregistrement(TEtapeEnregistrement::AvantValidation);
+        transaction->Valider();
     } catch (const std::exception& e) {
-        if (bloc) {
-            try {
-                base->AnnulerBlocTransactionnel();
-            } catch (const std::exception& a) {
-                KWELog::Signaler(QStringLiteral("Enregistrement du compte : annulation impossible (%1)").arg(QString::fromUtf8(a.what())));
-            }
-        }
+        // Nothing of the block is kept (Annuler never raises).
+        if (transaction)
+            transaction->Annuler();
         // Nothing stored: the row is given back to the window as it was typed.
         if (sortie) {
             try {

@@ -19,6 +19,8 @@
 #include "platform/db/Params.h"
 #include "platform/rtl/Exception.h"
 
+#include <QUuid>
+
 namespace {
 
 QString TexteChamp(TDataSet& Table, const QString& Champ)
@@ -69,7 +71,83 @@ void NoterRenumerotationDue(const QString& Ancien, const QString& Nouveau)
                     TModeInstruction::Executer);
 }
 
+// The dossier's marks of the accounts whose change the online copy may not hold yet: written in
+// the save's block with the account, so that a save stopped once committed leaves its mark, and
+// taken away once the copy holds the dossier's row. Each save's mark has a token of its own.
+const QString KComptesDus = QStringLiteral("COMPTE_WEB_DU");
+
+QStringList JetonsDus(const QString& Code)
+{
+    TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    QStringList jetons;
+    if (!KWEBdd::ExisteTable(base, KComptesDus))
+        return jetons;
+    auto q = KWEBdd::CreerRequete(base, QStringLiteral("SELECT CWD_JETON FROM %1 WHERE CWD_CODE = :CODE").arg(KComptesDus), false);
+    q->ParamByName(QStringLiteral("CODE")).SetAsString(Code);
+    q->Open();
+    for (; !q->Eof(); q->Next())
+        jetons << q->Fields()[0]->AsString();
+    return jetons;
+}
+
+void OublierJetons(const QStringList& Jetons)
+{
+    for (const QString& j : Jetons)
+        ExecuterDossier(QStringLiteral("DELETE FROM %1 WHERE (CWD_JETON = :JETON)").arg(KComptesDus),
+                        [&](TParametresInstruction& p) { p(QStringLiteral("JETON")).SetAsString(j); }, TModeInstruction::Executer);
+}
+
 }   // namespace
+
+void PreparerComptesWebDus()
+{
+    TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    if (!KWEBdd::ExisteTable(base, KComptesDus))
+        KWEBdd::ExecuterSQL(base, QStringLiteral("CREATE TABLE %1 (CWD_CODE VARCHAR(20) NOT NULL, CWD_JETON VARCHAR(40) NOT NULL)")
+                                      .arg(KComptesDus));
+}
+
+void NoterCompteWebDu(const QString& Code)
+{
+    ExecuterDossier(QStringLiteral("INSERT INTO %1 (CWD_CODE, CWD_JETON) VALUES (:CODE, :JETON)").arg(KComptesDus),
+                    [&](TParametresInstruction& p) {
+                        p(QStringLiteral("CODE")).SetAsString(Code);
+                        p(QStringLiteral("JETON")).SetAsString(QUuid::createUuid().toString(QUuid::WithoutBraces));
+                    },
+                    TModeInstruction::Executer);
+}
+
+bool EnvoyerComptesWebDus()
+{
+    TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    TKWEDataBase* copie = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
+    try {
+        if (!base->Connected() || !KWEBdd::ExisteTable(base, KComptesDus))
+            return true;
+        if (!copie->Connected())
+            return false;
+        QStringList codes;
+        {
+            auto q = KWEBdd::CreerRequete(base, QStringLiteral("SELECT DISTINCT CWD_CODE FROM %1").arg(KComptesDus));
+            for (; !q->Eof(); q->Next())
+                codes << q->Fields()[0]->AsString();
+        }
+        bool tous = true;
+        TKWETable& comptes = *DataModuleBDDCompta()->TableCOMPTE();
+        for (const QString& code : codes) {
+            if (!KWEBdd::ExisteValeur(base, QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"), code)) {
+                // Gone from the dossier since: nothing left to send.
+                OublierJetons(JetonsDus(code));
+                continue;
+            }
+            tous = MettreAJourCompteWeb(comptes, code, code, true) && tous;
+        }
+        return tous;
+    } catch (const std::exception& e) {
+        KWELog::Signaler(QStringLiteral("Copie en ligne : compte dû : ") + MessageException(e));
+        return false;
+    }
+}
 
 bool EnvoyerRenumerotationsWebDues()
 {
@@ -145,21 +223,37 @@ void RenommerCompteWeb(const QString& Ancien, const QString& Nouveau)
                       });
 }
 
-void MettreAJourCompteWeb(TKWETable& TableCompte, const QString& Numero, const QString& NumeroOrigine, bool Change)
+bool MettreAJourCompteWeb(TKWETable& TableCompte, const QString& Numero, const QString& NumeroOrigine, bool Change)
 {
     TrouverCompte(TableCompte, Numero, QStringLiteral("Synchro web : Compte \"%1\" non trouvé !"));
     const bool renumerote = Numero != NumeroOrigine;
     if (!Change && !renumerote)
-        return;
+        return true;
     // The copy takes the renumberings it owes first, in their order; while one is still owed, a
     // new one waits behind it (the copy does not hold the number it would start from).
     if (!EnvoyerRenumerotationsWebDues()) {
         if (renumerote)
             NoterRenumerotationDue(NumeroOrigine, Numero);
-        return;
+        return false;
     }
+    QStringList jetons;
     try {
-        TTransactionBase transaction(*DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA());
+        TKWEDataBase* enLigne = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
+        TTransactionBase transaction(*enLigne);
+        // The copy's row locked first, then the account read again from the dossier: another
+        // workstation's save of the same account, committed since this one's, has its copy wait
+        // here and then read the dossier after this one, so that the copy ends with the dossier's
+        // last save whatever order the workstations reach it in.
+        {
+            auto verrou = KWEBdd::CreerRequete(enLigne, QStringLiteral("SELECT CPT_CODE FROM COMPTE WHERE CPT_CODE = :ORIGINE FOR UPDATE"),
+                                               false);
+            verrou->ParamByName(QStringLiteral("ORIGINE")).SetAsString(NumeroOrigine);
+            verrou->Open();
+        }
+        // The marks read before the row: each one read is a save the row read holds.
+        jetons = JetonsDus(Numero);
+        TableCompte.Refresh();
+        TrouverCompte(TableCompte, Numero, QStringLiteral("Synchro web : Compte \"%1\" non trouvé !"));
         const bool poste = TableCompte.FindField(QStringLiteral("CPT_POSTE_LIB")) != nullptr;
         ExecuterCopie(
             QStringLiteral("UPDATE COMPTE SET CPT_CATEG = :CPT_CATEG, CPT_LIB = :CPT_LIB, CPT_LETTRABLE = :CPT_LETTRABLE, "
@@ -180,6 +274,8 @@ void MettreAJourCompteWeb(TKWETable& TableCompte, const QString& Numero, const Q
             });
         if (renumerote)
             RenommerCompteWeb(NumeroOrigine, Numero);
+        if (TFormModifCompte::CrochetEnregistrement)
+            TFormModifCompte::CrochetEnregistrement(TFormModifCompte::TEtapeEnregistrement::DansLaCopieEnLigne);
         transaction.Valider();
     } catch (const std::exception& e) {
         // A refused renumbering stays owed: the copy is brought to the new number later.
@@ -187,7 +283,15 @@ void MettreAJourCompteWeb(TKWETable& TableCompte, const QString& Numero, const Q
             NoterRenumerotationDue(NumeroOrigine, Numero);
         KweMessageDlg::Afficher(QStringLiteral("Erreur lors de la mise à jour du compte web !\r\n\r\n") + MessageException(e),
                                 mtWarning, {mbOK});
+        return false;
     }
+    try {
+        OublierJetons(jetons);
+    } catch (const std::exception& e) {
+        // Left owed: sent again, the copy takes the same row.
+        KWELog::Signaler(QStringLiteral("Copie en ligne : compte dû non effacé : ") + MessageException(e));
+    }
+    return true;
 }
 
 void CopierAutresComptesHTWeb(const QString& CptCode)

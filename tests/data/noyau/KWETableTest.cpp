@@ -9,6 +9,7 @@
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/noyau/U_TransactionBase.h"
 #include "platform/db/DataSource.h"
 #include "data/jet/U_KWEBddJet.h"
 #include "platform/jet/JetBase.h"
@@ -733,10 +734,116 @@ TEST_P(TableEcriture, FindKeyAvecRafraichissementTrouveUneLigneAjouteeAilleurs)
     EXPECT_EQ(t->FieldByName(QStringLiteral("ART_LIB"))->AsString(), QStringLiteral("ailleurs"));
 }
 
+// A row posted inside a block (the caller's block alone, or a transaction of the base whose
+// statements the block collects): a row read before the block and changed by another connection
+// since is refused with nothing written; a row the program itself edits and posts twice in the
+// block is written whole.
+TEST_P(TableEcriture, DansUnBlocLaLigneLueAvantEstVerifieeEtLesEcrituresDuBlocAcceptees)
+{
+    struct Cas {
+        const char* Nom;
+        bool Transaction;     // the base's transaction (on a server, its block sent inside it)
+        bool EditAvantBloc;   // the row fetched by Edit before the block begins
+        bool ChangeAilleurs;  // another connection changes the row between that Edit and the block
+        int Posts;            // posts of the row inside the block (each after an Edit but the first)
+        bool Refuse;
+    };
+    const Cas cas[] = {
+        {"bloc seul, changée ailleurs", false, true, true, 1, true},
+        {"transaction, changée ailleurs", true, true, true, 1, true},
+        {"bloc seul, lue avant, écrite deux fois", false, true, false, 2, false},
+        {"transaction, lue avant, écrite deux fois", true, true, false, 2, false},
+        {"transaction, lue dans le bloc, écrite deux fois", true, false, false, 2, false},
+    };
+    int numero = 20;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        const QString code = Code(++numero);
+        auto t = B->Table(QStringLiteral("ARTICLE"), mcPartiel);
+        ASSERT_TRUE(t->FindKey({Variant(code)}));
+        if (c.EditAvantBloc)
+            t->Edit();
+        if (c.ChangeAilleurs)
+            B->Executer(QStringLiteral("UPDATE ARTICLE SET ART_LIB = 'ailleurs' WHERE ART_CODE = '%1'").arg(code), Autre.get());
+        std::optional<TTransactionBase> transaction;
+        if (c.Transaction)
+            transaction.emplace(*B->Base, TTransactionBase::TEnvoi::Groupe);
+        else
+            B->Base->DebutBlocTransactionnel(true);
+        bool refuse = false;
+        try {
+            for (int k = 1; k <= c.Posts; ++k) {
+                if (k > 1 || !c.EditAvantBloc)
+                    t->Edit();
+                t->FieldByName(k == 1 ? QStringLiteral("ART_QTE") : QStringLiteral("ART_FAM"))
+                    ->SetAsString(k == 1 ? QStringLiteral("4242") : QStringLiteral("FX"));
+                t->Post();
+            }
+        } catch (const TKWEDALException& e) {
+            refuse = true;
+            EXPECT_EQ(e.Message(), QStringLiteral("Enregistrement/Clé de la table \"ARTICLE\" a été modifié/supprimé !"));
+        }
+        if (transaction) {
+            if (refuse)
+                transaction->Annuler();
+            else
+                transaction->Valider();
+        } else if (refuse)
+            B->Base->AnnulerBlocTransactionnel();
+        else
+            B->Base->FinBlocTransactionnel();
+        EXPECT_EQ(refuse, c.Refuse);
+        if (refuse) {
+            EXPECT_EQ(Lire(code, QStringLiteral("ART_LIB")), QStringLiteral("ailleurs"));
+            EXPECT_EQ(Lire(code, QStringLiteral("ART_QTE")), QString::number(numero));
+            t->Cancel();
+        } else {
+            EXPECT_EQ(Lire(code, QStringLiteral("ART_QTE")), QStringLiteral("4242"));
+            EXPECT_EQ(Lire(code, QStringLiteral("ART_FAM")), c.Posts > 1 ? QStringLiteral("FX") : QStringLiteral("F%1").arg(numero % 5));
+            EXPECT_EQ(Lire(code, QStringLiteral("ART_LIB")), QStringLiteral("Libellé %1").arg(numero));
+        }
+    }
+}
+
+// On a server the row read again by the post inside the transaction stays locked until its end:
+// another session's change waits for the commit (here it gives up at its lock wait), then goes
+// through once the transaction is committed.
 INSTANTIATE_TEST_SUITE_P(Moteurs, TableEcriture,
                          ::testing::Values(CasMoteur{Moteur::Jet, "Jet"}, CasMoteur{Moteur::SQLite, "SQLite"},
                                            CasMoteur{Moteur::MySQL, "MariaDB"}),
                          [](const ::testing::TestParamInfo<CasMoteur>& i) { return i.param.Nom; });
+
+TEST(TableEcritureServeur, LaLigneRelueAuPostResteVerrouilleeJusquALaValidation)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const std::optional<kwetest::TServeurMariaDB> Serveur = serveur;
+    auto B = std::make_unique<BaseArticles>(Moteur::MySQL, QStringLiteral("DB_ART"), serveur);
+    auto Lire = [&](const QString& Code, const QString& Champ) {
+        return KWEBdd::RecupererValeurChampStr(B->Base.get(), QStringLiteral("ARTICLE"), QStringLiteral("ART_CODE"), Code, Champ);
+    };
+    MYSQL* autre = mysql_init(nullptr);
+    ASSERT_TRUE(mysql_real_connect(autre, Serveur->Hote.toUtf8().constData(), Serveur->Utilisateur.toUtf8().constData(),
+                                   Serveur->MotDePasse.toUtf8().constData(), B->Schema.toUtf8().constData(),
+                                   unsigned(Serveur->Port), nullptr, 0))
+        << mysql_error(autre);
+    ASSERT_EQ(mysql_query(autre, "SET SESSION innodb_lock_wait_timeout = 1"), 0) << mysql_error(autre);
+    const char* changer = "UPDATE ARTICLE SET ART_LIB = 'autre session' WHERE ART_CODE = 'A031'";
+    auto t = B->Table(QStringLiteral("ARTICLE"), mcPartiel);
+    ASSERT_TRUE(t->FindKey({Variant(Code(31))}));
+    t->Edit();
+    {
+        TTransactionBase transaction(*B->Base, TTransactionBase::TEnvoi::Groupe);
+        t->FieldByName(QStringLiteral("ART_QTE"))->SetAsInteger(3131);
+        t->Post();
+        EXPECT_NE(mysql_query(autre, changer), 0) << "the row was not locked";
+        EXPECT_EQ(mysql_errno(autre), 1205u) << mysql_error(autre);
+        transaction.Valider();
+    }
+    EXPECT_EQ(mysql_query(autre, changer), 0) << mysql_error(autre);
+    mysql_close(autre);
+    EXPECT_EQ(Lire(Code(31), QStringLiteral("ART_QTE")), QStringLiteral("3131"));
+    EXPECT_EQ(Lire(Code(31), QStringLiteral("ART_LIB")), QStringLiteral("autre session"));
+}
 
 // ---- Batch copy ----
 
