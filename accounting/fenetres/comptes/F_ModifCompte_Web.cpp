@@ -102,9 +102,16 @@ void OublierJetons(const QStringList& Jetons)
 void PreparerComptesWebDus()
 {
     TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
-    if (!KWEBdd::ExisteTable(base, KComptesDus))
+    if (KWEBdd::ExisteTable(base, KComptesDus))
+        return;
+    try {
         KWEBdd::ExecuterSQL(base, QStringLiteral("CREATE TABLE %1 (CWD_CODE VARCHAR(20) NOT NULL, CWD_JETON VARCHAR(40) NOT NULL)")
                                       .arg(KComptesDus));
+    } catch (const std::exception&) {
+        // Another workstation's first save made it meanwhile: the table is there all the same.
+        if (!KWEBdd::ExisteTable(base, KComptesDus))
+            throw;
+    }
 }
 
 void NoterCompteWebDu(const QString& Code)
