@@ -21,6 +21,7 @@
 #include "tests/printing/EnvironnementRestaure.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -149,6 +150,20 @@ TEST_F(ScellementPDFX, ApercuPDFScelleParLeClient)
     f.Show();
     f.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    // The window manager may still move or size the window once it is active: the clicks go to
+    // the button's place once it has stayed the same for a moment (within a generous deadline).
+    {
+        auto* imprimer = Enfant<QToolButton>(f, "ToolButtonImprimer");
+        const QDeadlineTimer limite(30000);
+        QRect avant(imprimer->mapToGlobal(QPoint()), imprimer->size());
+        while (!limite.hasExpired()) {
+            QTest::qWait(300);
+            const QRect place(imprimer->mapToGlobal(QPoint()), imprimer->size());
+            if (place == avant)
+                break;
+            avant = place;
+        }
+    }
 
     // Sealed: exit code 2.
     {
