@@ -22,6 +22,7 @@
 #include "platform/db/Field.h"
 #include "schema/dossierweb/U_MAJEtapesReferenceCommune.h"
 #include "tests/accounting/BancCompta.h"
+#include "tests/fixtures/AttenteServeur.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
@@ -102,6 +103,7 @@ TEST(InitialisationCompta, LesRaccordsDesFenetresEtDuDossierSontEnregistresPuisR
 TEST(InitialisationCompta, LaCopieWebDuCommunEstCelleDuModule)
 {
     TBancCompta banc;
+    const kwetest::TAttenteServeurBornee attente(1);
     InitialiserComptabilite();
     ParametrageCommun().OxaClientSQLServeur = QStringLiteral("127.0.0.1:1");
     DataModuleBDDCommun()->CompteSysteme = {QStringLiteral("kwe"), QStringLiteral("secret-du-test")};

@@ -39,6 +39,7 @@
 #include "tests/accounting/BancGenererEcriture.h"
 #include "tests/accounting_closing/BancAvancementCompta.h"
 #include "tests/clientservice/services/BancServicesOxaClient.h"
+#include "tests/fixtures/AttenteServeur.h"
 #include "tests/fixtures/Installation.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
@@ -485,6 +486,8 @@ TEST(ParcoursComptaCopieInjoignable, LaBoiteNommeLeReglageSonFichierEtLeServeur)
 {
     KWE_EXIGER_MARIADB(mariadb);
     KWE_TEST_ISOLE();
+    // The wait for the server comes before the box; its own cases are ServeurArreteMySQL's.
+    const kwetest::TAttenteServeurBornee attente(1);
     QTemporaryDir racine;
     ASSERT_TRUE(racine.isValid());
     const kweinstallation::TInstallation installation(racine.path(), DescriptionsParcoursCompta(TLieuParcours::CopieEnLigneMariaDB, mariadb_opt));

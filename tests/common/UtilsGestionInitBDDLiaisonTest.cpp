@@ -22,6 +22,7 @@
 #include "data/sqlite/U_KWEMoteurSQLite.h"
 #include "data/servicedonnees/U_KWEMoteurWebService_Client.h"
 #include "platform/rtl/FichierSur.h"
+#include "tests/fixtures/AttenteServeur.h"
 #include "tests/fixtures/ConnexionFactice.h"
 #include "tests/fixtures/BasesCommunes.h"
 #include "tests/fixtures/DisquePlein.h"
@@ -763,7 +764,9 @@ TEST_F(LiaisonBaseFixture, LaCopieWebDuDossierEstLieeOuverteEtMiseANiveau)
     EXPECT_EQ(misesANiveau, std::vector<TKWEDataBase*>{base});
     EXPECT_TRUE(boites.Messages.isEmpty());
 
-    // An address where nothing answers: both boxes, and the copy is unreachable.
+    // An address where nothing answers: both boxes, and the copy is unreachable (after a short
+    // wait for the server).
+    const kwetest::TAttenteServeurBornee attente(1);
     base->Close();
     ParametrageCommun().OxaClientSQLServeur = QStringLiteral("127.0.0.1:1");
     EXPECT_FALSE(PreparerConnexionMySQLDossier(base, true, false, true));
