@@ -9,6 +9,29 @@
 #include "tests/fixtures/TestSupport.h"
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/resource.h>
+
+namespace {
+// KWE_CPU_CAS=1: each case prints the processor time it took ("CPUCAS <ms> <case>"), the
+// processes it started and waited for included: the cases to look at first when a run on few
+// processors lasts too long.
+double CpuMs()
+{
+    rusage a{}, b{};
+    getrusage(RUSAGE_SELF, &a);
+    getrusage(RUSAGE_CHILDREN, &b);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000.0 + double(t.tv_usec) / 1000.0; };
+    return ms(a.ru_utime) + ms(a.ru_stime) + ms(b.ru_utime) + ms(b.ru_stime);
+}
+class TCpuCas : public ::testing::EmptyTestEventListener {
+    double FDebut = 0;
+    void OnTestStart(const ::testing::TestInfo&) override { FDebut = CpuMs(); }
+    void OnTestEnd(const ::testing::TestInfo& i) override
+    {
+        std::printf("CPUCAS %.0f %s.%s\n", CpuMs() - FDebut, i.test_suite_name(), i.name());
+    }
+};
+}
 
 int main(int argc, char** argv)
 {
@@ -47,5 +70,7 @@ int main(int argc, char** argv)
     kwetest::InstallerRestaurationEtatProcessus();
     // On the X server, a key left held down after a case fails that case.
     kwetest::InstallerControleTouchesX();
+    if (qEnvironmentVariableIsSet("KWE_CPU_CAS"))
+        ::testing::UnitTest::GetInstance()->listeners().Append(new TCpuCas);
     return RUN_ALL_TESTS();
 }
