@@ -16,6 +16,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
 #include "tests/accounting/BancCompta.h"
+#include "tests/fixtures/AttenteServeur.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
@@ -244,9 +245,10 @@ TEST(CommunEnLigneCompta, UnServeurInjoignableLeveSansMontrerLeMotDePasse)
     ParametrageCommun().OxaClientSQLServeur = QStringLiteral(" 127.0.0.1:1 ");
     DataModuleBDDCommun()->CompteSysteme = {QStringLiteral("kwe_systeme"), QStringLiteral("Mot2Passe-Secret")};
     // The server waited for a moment only.
-    const int borne = std::exchange(TTransactionBase::AttenteServeurSecondes, 1);
-    const QString message = MessageEGestionCompta([] { DataModuleBDDCompta()->_MySQLDatabaseDB_C_COMPTA(); });
-    TTransactionBase::AttenteServeurSecondes = borne;
+    const QString message = [] {
+        const kwetest::TAttenteServeurBornee attente(1);
+        return MessageEGestionCompta([] { DataModuleBDDCompta()->_MySQLDatabaseDB_C_COMPTA(); });
+    }();
     EXPECT_TRUE(message.startsWith(QStringLiteral(
         "Erreur lors de la connexion à la base de données de OxaClient !\r\n\r\nNous vous invitons à vérifier les noms du "
         "serveur et de la base MySQL dans le menu Configuration des applications / Onglet OxaClient ainsi que les mots de "

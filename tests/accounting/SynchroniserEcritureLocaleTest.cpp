@@ -31,6 +31,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/accounting/AutrePosteX.h"
 #include "tests/accounting/RunTenantLeDossier.h"
+#include "tests/fixtures/AttenteServeur.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/GuetFenetre.h"
@@ -1712,12 +1713,9 @@ TEST_P(SynchroCommitPerdu, RunEtabliAvantQueRienNeSoitRenduNiDit)
     KWE_EXIGER_MARIADB(serveur);
     const TCasCommitRunPerdu& c = GetParam();
     const int e = Ecriture(QStringLiteral("PERDUE"), 7);
-    const int attenteServeur = std::exchange(TTransactionBase::AttenteServeurSecondes, 1);
+    const kwetest::TAttenteServeurBornee attente(1);
     bool coupee = false;
-    const auto sansCrochet = qScopeGuard([attenteServeur] {
-        TTransactionBase::AvantCommitServeur = nullptr;
-        TTransactionBase::AttenteServeurSecondes = attenteServeur;
-    });
+    const auto sansCrochet = qScopeGuard([] { TTransactionBase::AvantCommitServeur = nullptr; });
     // The run's COMMIT only (the first one sent).
     TTransactionBase::AvantCommitServeur = [&](TMySQLConnexion& Connexion) {
         if (coupee)
