@@ -36,24 +36,34 @@ lancer() {
   tail -n +1 -s 0.5 -f --pid="$pid" "$journal" &
   suivi=$!
   if ((limite > 0)); then
+    # One sleep until the limit rather than a look every second (a process started each time, in
+    # every entry of the run); the watchdog is stopped as soon as the program ends. The sleep
+    # writes to nothing that CTest reads, so that even left behind it never holds the entry open.
     (
-      while kill -0 "$pid" 2>/dev/null; do
-        if ((SECONDS >= limite)); then
-          : >"$depasse"
-          kill -TERM "$pid" 2>/dev/null
-          for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || exit 0; sleep 0.5; done
-          kill -KILL "$pid" 2>/dev/null
-          exit 0
-        fi
-        sleep 1
-      done
+      dormeur=""
+      trap '[ -z "$dormeur" ] || kill "$dormeur" 2>/dev/null; exit 0' TERM
+      restant=$((limite - SECONDS))
+      if ((restant > 0)); then
+        sleep "$restant" >/dev/null 2>&1 </dev/null &
+        dormeur=$!
+        wait "$dormeur"
+      fi
+      kill -0 "$pid" 2>/dev/null || exit 0
+      : >"$depasse"
+      kill -TERM "$pid" 2>/dev/null
+      for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || exit 0; sleep 0.5; done
+      kill -KILL "$pid" 2>/dev/null
+      exit 0
     ) &
     veille=$!
   fi
   wait "$pid"
   rc=$?
   wait "$suivi"
-  [ -z "$veille" ] || wait "$veille"
+  if [ -n "$veille" ]; then
+    kill -TERM "$veille" 2>/dev/null
+    wait "$veille" 2>/dev/null
+  fi
 }
 
 # The user's filter "positive[-negative]" with the given cases added to its negative part.

@@ -20,6 +20,7 @@
 #include "data/servicedonnees/U_KWEMoteurWebService.h"
 #include "data/servicedonnees/U_KWEMoteurWebService_Client.h"
 #include "platform/win/VerrouFichier.h"
+#include "tests/fixtures/AttenteServeur.h"
 #include "tests/fixtures/BasesCommunesOuvertes.h"
 #include "tests/fixtures/ModulesDossierEnregistreurs.h"
 #include "tests/fixtures/PairServiceDonnees.h"
@@ -749,8 +750,10 @@ TEST_F(KWEDossierMariaDB, UnServeurDeDossiersInjoignableArreteLaSuppressionAvant
     QTemporaryDir rep;
     const auto bases = OuvrirBasesTroisDossiers(serveur, rep, QStringLiteral("CP"), TAppli{aCompta});
     ServeurDossiersSurMariaDB(serveur);
-    // Nothing listens on port 1 of the loopback.
+    // Nothing listens on port 1 of the loopback. The case is about what the deletion leaves, not
+    // the wait for the server (ServeurArreteMySQL's subject): a short bound.
     ParametrageCommun().AdrSrvDossiers = serveur.Hote + QStringLiteral(":1");
+    const kwetest::TAttenteServeurBornee attente(1);
     const QString paie = rep.filePath(QStringLiteral("Paie/01 ") + CodeAB());
     kwetest::WriteFile(paie + QStringLiteral("/D_PAIE2024.MDB"), "x");
 
