@@ -16,6 +16,7 @@
 #include "data/noyau/U_TransactionBase.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/CodePage.h"
+#include "tests/fixtures/AttenteServeur.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/ServeurMariaDBPrive.h"
@@ -212,11 +213,8 @@ TEST_F(EcritureDirecteEnLigne, CopieInjoignableEcritureDueSansAttendreSonServeur
         ++attentes;
         throw std::runtime_error("attente du serveur de la copie");
     });
-    const int attenteServeur = std::exchange(TTransactionBase::AttenteServeurSecondes, 600);
-    const auto remise = qScopeGuard([&] {
-        TMySQLConnexion::DefinirAttenteServeur(std::move(ancienne));
-        TTransactionBase::AttenteServeurSecondes = attenteServeur;
-    });
+    const kwetest::TAttenteServeurBornee attenteServeur(600);
+    const auto remise = qScopeGuard([&] { TMySQLConnexion::DefinirAttenteServeur(std::move(ancienne)); });
     prive.Arreter();
     // Idle longer than a link is trusted without a look.
     QThread::msleep(2500);

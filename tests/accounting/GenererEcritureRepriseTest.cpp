@@ -34,6 +34,7 @@
 #include "platform/db/Field.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/accounting/AutrePosteX.h"
+#include "tests/fixtures/AttenteServeur.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/ServeurMariaDBPrive.h"
@@ -319,7 +320,8 @@ TEST_P(CommitPerdu, IssueEtablieAvantQueRienNeSoitDit)
     KWE_EXIGER_MARIADB(serveur);
     const TCasCommitPerdu& c = GetParam();
     Ouvrir(serveur);
-    const int attenteServeur = std::exchange(TTransactionBase::AttenteServeurSecondes, 1);
+    // The short bound until the builder's outcome is known; the program's own afterwards.
+    std::optional<kwetest::TAttenteServeurBornee> attenteServeur(std::in_place, 1);
     auto g = Nouveau(c.Travailleur);
     ASSERT_EQ(g->_InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), 0), eeOk);
     const int ecriture = g->Ecriture().ECR_CODE;
@@ -329,10 +331,7 @@ TEST_P(CommitPerdu, IssueEtablieAvantQueRienNeSoitDit)
     // The first COMMIT of the builder's connection only.
     TMySQLConnexion* coupee = nullptr;
     int portCoupee = 0;
-    const auto sansCrochet = qScopeGuard([attenteServeur] {
-        TTransactionBase::AvantCommitServeur = nullptr;
-        TTransactionBase::AttenteServeurSecondes = attenteServeur;
-    });
+    const auto sansCrochet = qScopeGuard([] { TTransactionBase::AvantCommitServeur = nullptr; });
     TTransactionBase::AvantCommitServeur = [&](TMySQLConnexion& Connexion) {
         if (coupee)
             return;
@@ -359,7 +358,7 @@ TEST_P(CommitPerdu, IssueEtablieAvantQueRienNeSoitDit)
         refus = e.Message();
     }
     TTransactionBase::AvantCommitServeur = nullptr;
-    TTransactionBase::AttenteServeurSecondes = attenteServeur;
+    attenteServeur.reset();
     ASSERT_NE(coupee, nullptr);
     coupee->Port = portCoupee;
     // The caller's cancel after whatever happened.
@@ -637,11 +636,8 @@ TEST_P(ServeurArreteX, FenetreDAttenteNommantLeServeurPuisAbandonOuRetour)
     // The program's wait, as its start-up wires it; a bound far beyond the case: only Escape or
     // the server's return ends the wait.
     auto ancienne = TMySQLConnexion::DefinirAttenteServeur(&AttendreServeurDerriereFenetre);
-    const int attenteServeur = std::exchange(TTransactionBase::AttenteServeurSecondes, 600);
-    const auto remise = qScopeGuard([&] {
-        TMySQLConnexion::DefinirAttenteServeur(std::move(ancienne));
-        TTransactionBase::AttenteServeurSecondes = attenteServeur;
-    });
+    const kwetest::TAttenteServeurBornee attenteServeur(600);
+    const auto remise = qScopeGuard([&] { TMySQLConnexion::DefinirAttenteServeur(std::move(ancienne)); });
     auto g = Nouveau(false);
     Ecrire(*g, 5);
     // The server as the messages name it: by its address.

@@ -6,6 +6,7 @@
 #include "core/U_KWELog.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_TransactionBase.h"
+#include "tests/fixtures/AttenteServeur.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/ServeurMariaDBPrive.h"
 #include "tests/fixtures/TestSupport.h"
@@ -49,7 +50,7 @@ TEST_P(ServeurArreteMySQL, AttenduPuisPasseOuUneErreurEnMots)
     kwetest::TServeurMariaDBPrive prive(QStringList{});
     QString erreur;
     ASSERT_TRUE(prive.Demarrer(erreur)) << erreur.toStdString();
-    const int borne = std::exchange(TTransactionBase::AttenteServeurSecondes, cas.BorneSecondes);
+    const kwetest::TAttenteServeurBornee borne(cas.BorneSecondes);
     // The program's wait as the windows give it: it tries until connected or refused; the server
     // named, each call counted.
     std::atomic<int> attentes{0};
@@ -60,10 +61,7 @@ TEST_P(ServeurArreteMySQL, AttenduPuisPasseOuUneErreurEnMots)
         while (!Essayer())
             QThread::msleep(20);
     });
-    const auto remise = qScopeGuard([&] {
-        TMySQLConnexion::DefinirAttenteServeur(std::move(ancienne));
-        TTransactionBase::AttenteServeurSecondes = borne;
-    });
+    const auto remise = qScopeGuard([&] { TMySQLConnexion::DefinirAttenteServeur(std::move(ancienne)); });
     TMySQLConnexion c;
     c.Hote = prive.Serveur().Hote;
     c.Port = prive.Serveur().Port;
@@ -151,7 +149,7 @@ TEST(ServeurArreteMySQLImbrique, LaConnexionFaiteDansUneAttenteNAttendPas)
     kwetest::TServeurMariaDBPrive prive(QStringList{});
     QString erreur;
     ASSERT_TRUE(prive.Demarrer(erreur)) << erreur.toStdString();
-    const int borne = std::exchange(TTransactionBase::AttenteServeurSecondes, 2);
+    const kwetest::TAttenteServeurBornee borne(2);
     auto lier = [&](TMySQLConnexion& C) {
         C.Hote = prive.Serveur().Hote;
         C.Port = prive.Serveur().Port;
@@ -171,10 +169,7 @@ TEST(ServeurArreteMySQLImbrique, LaConnexionFaiteDansUneAttenteNAttendPas)
         while (!Essayer())
             QThread::msleep(20);
     });
-    const auto remise = qScopeGuard([&] {
-        TMySQLConnexion::DefinirAttenteServeur(std::move(ancienne));
-        TTransactionBase::AttenteServeurSecondes = borne;
-    });
+    const auto remise = qScopeGuard([&] { TMySQLConnexion::DefinirAttenteServeur(std::move(ancienne)); });
     prive.Arreter();
     TMySQLConnexion c;
     lier(c);
