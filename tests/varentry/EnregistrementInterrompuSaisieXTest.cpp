@@ -498,7 +498,7 @@ TEST_P(MarqueSansJournalX, AOuvreEtEnregistrePuisBOuvre)
     const qsizetype debutLigne = tue.lastIndexOf('\n', coupure - 1) + 1;
     const QStringList champs = AnsiToString(tue.mid(debutLigne, 40)).split(u';');
     const std::vector<TFichierTravail::TLigneACheval> coupees{
-        {int(tue.first(debutLigne).count('\n')) + 1, champs[0].mid(1) + u' ' + champs[1] + u' ' + champs[2]}};
+        {int(tue.sliced(marque, debutLigne - marque).count('\n')) + 1, champs[0].mid(1) + u' ' + champs[1] + u' ' + champs[2]}};
     ASSERT_TRUE(coupees[0].Salarie.contains(QStringLiteral(" Prénom"))) << coupees[0].Salarie.toStdString();
 
     // B is refused: the box names A and says what A must do.
