@@ -201,7 +201,8 @@ TEST_F(TableurTest, FinsDeLigneCRRefusNommeSaLigne)
 // whose first line is a title above the table: refused with the box that names the line (and the
 // separator), judged on the whole file before anything is read (the table and the columns of the
 // file opened before stay as they were), and left as it is on disk.
-// The files "tableur_titre_*" are a sheet of a title cell "Variables de paie ; mars 2024" above
+// The files "tableur_fr_tabulations_*" and "tableur_fr_virgules_*" are the sample saved the same
+// way with a French locale. The files "tableur_titre_*" are a sheet of a title cell "Variables de paie ; mars 2024" above
 // the sample's table, saved by LibreOffice Calc 7.4 with a French or an English locale:
 //   LC_ALL=fr_FR.UTF-8 soffice --headless --infilter="CSV:9,34,76,1,,1036" \
 //     --convert-to "csv:Text - txt - csv (StarCalc):9,34,76,1,,1036,false,true,false,false,false" titre.csv
@@ -242,6 +243,10 @@ std::vector<CasSeparateur> CasDesSeparateurs()
                 cas.push_back({std::string("LibreOfficeAnglais_") + fichier + "_" + codage + "_" + fin, octets,
                                separateur(QChar(sep), 1)});
             }
+    // The same sheet saved by Calc with a French locale (decimal commas, quoted in the comma file).
+    for (const auto& [fichier, sep] : {std::pair{"tabulations_windows1252", u'\t'}, std::pair{"virgules_utf8", u','}})
+        cas.push_back({std::string("LibreOfficeFrancais_") + fichier,
+                       kwetest::ReadFile(vetest::Fixture(QStringLiteral("tableur_fr_%1.csv").arg(fichier))), separateur(QChar(sep), 1)});
     // A title line holding a ";" above the table, as Calc saves it: the title line is read as the
     // header (no variable column), the table's own titles are line 2.
     for (const auto& [fichier, sep] : {std::pair{"tabulations_fr_utf8", u'\t'}, std::pair{"virgules_fr_utf8", u','},
