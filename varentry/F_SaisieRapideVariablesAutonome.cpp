@@ -702,11 +702,11 @@ QString TFormSaisieRapideVariablesAutonome::MessageFichierLectureSeule(const QSt
 
 QString TFormSaisieRapideVariablesAutonome::MessageMailNonTransmis(const QString& Fichier, const QString& Cause)
 {
-    return QStringLiteral("Le fichier \"%1\" a bien été enregistré, mais il n'a pas été transmis à un programme de "
+    return QStringLiteral("Le fichier \"%1\" a bien été enregistré, mais il n'a pas pu être transmis à un programme de "
                           "messagerie : %2.")
                .arg(QDir::toNativeSeparators(Fichier), Cause)
         + QStringLiteral("\r\n")
-        + QStringLiteral("Aucun message n'a été préparé : envoyez ce fichier vous-même au cabinet, en pièce jointe "
+        + QStringLiteral("Si aucun message ne s'est ouvert, envoyez ce fichier vous-même au cabinet, en pièce jointe "
                          "d'un message.");
 }
 
