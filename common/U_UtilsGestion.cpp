@@ -4,9 +4,14 @@
 #include "core/U_KWEMail.h"
 
 bool EnvoyerMail(const QString& Destinataire, const QString& Sujet, const QString& Texte,
-                 const QString& PieceJointe)
+                 const QString& PieceJointe, QString* Cause)
 {
-    if (TClientMessagerieVireo::ClientMessagerieParDefaut() && TClientMessagerieVireo::ClientMessagerieInstalle())
-        return TClientMessagerieVireo::EnvoyerParClientMessagerie(Destinataire, Sujet, Texte, PieceJointe);
-    return TKWEMail::EnvoyerMAPI(Destinataire, Sujet, Texte, PieceJointe);
+    if (TClientMessagerieVireo::ClientMessagerieParDefaut() && TClientMessagerieVireo::ClientMessagerieInstalle()) {
+        if (TClientMessagerieVireo::EnvoyerParClientMessagerie(Destinataire, Sujet, Texte, PieceJointe))
+            return true;
+        if (Cause)
+            *Cause = QStringLiteral("le client de messagerie du cabinet n'a pas pu préparer le message");
+        return false;
+    }
+    return TKWEMail::EnvoyerMAPI(Destinataire, Sujet, Texte, PieceJointe, Cause);
 }

@@ -11,9 +11,10 @@
 class TKWEDataBase;
 
 // Destinataire may hold several addresses separated by ";", or none (the user completes the
-// message); PieceJointe is one path or empty. True when the message was handed over.
+// message); PieceJointe is one path or empty. True when the message was handed over; otherwise
+// Cause (when given) says why, in the user's words.
 bool EnvoyerMail(const QString& Destinataire, const QString& Sujet, const QString& Texte,
-                 const QString& PieceJointe);
+                 const QString& PieceJointe, QString* Cause = nullptr);
 
 // ---- Working settings of the management layer ----
 // Loaded once per process by ChargerParametrageCommun from an auto-configuration file (given with

@@ -34,7 +34,7 @@ constexpr qsizetype TailleEmpreinte = 32;   // SHA-256
 constexpr qsizetype TailleControle = 8;     // the start of a SHA-256, over the sizes' fields
 constexpr uint32_t CheminMax = 65536;
 // The new content is written by pieces of this size.
-constexpr qsizetype TaillePiece = 64 * 1024;
+constexpr qsizetype TaillePiece = KWEJournalEcriture::TaillePiece;
 // The mark of a write in place (KWEJournalEcriture::Marque): this sequence, the writer's name, a
 // line feed.
 constexpr char SequenceMarque[] = "\0KWE-ECRITURE-EN-COURS\0";
@@ -578,6 +578,19 @@ bool KWEJournalEcriture::LireMarque(QByteArrayView Octets, qsizetype* Longueur, 
     if (Auteur)
         *Auteur = auteur;
     return true;
+}
+
+bool KWEJournalEcriture::MarqueEntiere(QByteArrayView Octets)
+{
+    return Octets.startsWith(QByteArrayView(SequenceMarque, TailleSequenceMarque));
+}
+
+std::vector<qsizetype> KWEJournalEcriture::DebutsDesPieces(qsizetype LongueurMarque, qsizetype Taille)
+{
+    std::vector<qsizetype> debuts;
+    for (qsizetype debut = LongueurMarque + TaillePiece; debut > LongueurMarque && debut < Taille; debut += TaillePiece)
+        debuts.push_back(debut);
+    return debuts;
 }
 
 namespace {

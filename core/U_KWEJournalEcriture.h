@@ -20,6 +20,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 // What a journal holds.
 struct TJournalEcriture {
@@ -147,6 +148,19 @@ public:
     // are the start of one); its length (the bytes it covers) and the writer it names, as one
     // line of printable characters without double quotes (a "'" in their place).
     static bool LireMarque(QByteArrayView Octets, qsizetype* Longueur = nullptr, QString* Auteur = nullptr);
+
+    // Whether Octets begin with the whole sequence of a mark (a NUL byte, "KWE-ECRITURE-EN-COURS", a
+    // NUL byte), the writer's name cut or not: what every write whose content is longer than its
+    // mark leaves at any point. A shorter start of it (a file holding a NUL byte alone) is one only
+    // for a content shorter than the mark.
+    static bool MarqueEntiere(QByteArrayView Octets);
+
+    // Where the pieces of a write in place begin in the file after the first one (the first
+    // begins right after the mark, of LongueurMarque bytes; each is TaillePiece long), below
+    // Taille: a write stopped between two pieces leaves the new content before such a place and
+    // what the file held from it on.
+    static constexpr qsizetype TaillePiece = 64 * 1024;
+    static std::vector<qsizetype> DebutsDesPieces(qsizetype LongueurMarque, qsizetype Taille);
 
     // Whether Contenu is what a write of Nouveau over Ancien, stopped at any point (the blanks
     // behind a shorter content, the mark over the first bytes and the putting back of Ancien after

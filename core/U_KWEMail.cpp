@@ -6,13 +6,17 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 #include <QUuid>
 #include <curl/curl.h>
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -21,6 +25,9 @@ constexpr int KMaxPiecesJointes = 32;
 constexpr int KMaxDestinataires = 255;
 
 std::mutex gVerrouParametres;
+
+// How long the hand-off to the mail program is waited for (DefinirDelaiClientMail).
+int gDelaiClientMailMs = 120000;
 
 // Settings given by the program (tests); empty: the settings store.
 std::optional<TParametresSMTP>& Parametres()
@@ -295,37 +302,85 @@ QStringList TKWEMail::ArgumentsClientMail(const QString& Destinataire, const QSt
     return args;
 }
 
+int TKWEMail::DefinirDelaiClientMail(int Ms)
+{
+    return std::exchange(gDelaiClientMailMs, std::max(Ms, 0));
+}
+
 bool TKWEMail::EnvoyerMAPI(const QString& Destinataire, const QString& Sujet, const QString& Texte,
-                           const TStringList* Fichiers)
+                           const TStringList* Fichiers, QString* Cause)
 {
     const QStringList args = ArgumentsClientMail(Destinataire, Sujet, Texte, Fichiers);
+    auto echec = [Cause](const QString& Journal, const QString& Motif) {
+        KWELog::Signaler(QStringLiteral("TKWEMail.EnvoyerMAPI : ") + Journal);
+        if (Cause)
+            *Cause = Motif;
+        return false;
+    };
     QProcess processus;
+    // The windows are painted meanwhile (the mail program may take a moment to show its compose
+    // window); what the user types waits, so that nothing is started twice.
+    QEventLoop boucle;
+    bool fini = false;
+    QObject::connect(&processus, &QProcess::finished, &boucle, [&] {
+        fini = true;
+        boucle.quit();
+    });
+    QObject::connect(&processus, &QProcess::errorOccurred, &boucle, [&](QProcess::ProcessError Erreur) {
+        if (Erreur == QProcess::FailedToStart)
+            boucle.quit();
+    });
+    QTimer minuterie;
+    minuterie.setSingleShot(true);
+    QObject::connect(&minuterie, &QTimer::timeout, &boucle, &QEventLoop::quit);
     processus.start(QStringLiteral("xdg-email"), args);
-    if (!processus.waitForStarted(10000)) {
-        KWELog::Signaler(QStringLiteral("TKWEMail.EnvoyerMAPI : aucun programme de messagerie (xdg-email)."));
-        return false;
+    if (processus.state() != QProcess::NotRunning || processus.error() != QProcess::FailedToStart) {
+        minuterie.start(gDelaiClientMailMs);
+        if (!fini && processus.state() != QProcess::NotRunning) {
+            if (QCoreApplication::instance())
+                boucle.exec(QEventLoop::ExcludeUserInputEvents);
+            else
+                fini = processus.waitForFinished(gDelaiClientMailMs);   // no event loop to run here
+        }
     }
-    if (!processus.waitForFinished(120000)) {
+    if (processus.error() == QProcess::FailedToStart && !fini)
+        return echec(QStringLiteral("aucun programme de messagerie (xdg-email)."),
+                     QStringLiteral("l'outil qui transmet un message au programme de messagerie (xdg-email) n'est pas "
+                                    "installé sur ce poste"));
+    if (!fini && processus.state() != QProcess::NotRunning) {
         processus.kill();
-        processus.waitForFinished();
-        KWELog::Signaler(QStringLiteral("TKWEMail.EnvoyerMAPI : le programme de messagerie ne répond pas."));
-        return false;
+        processus.waitForFinished(1000);
+        return echec(QStringLiteral("le programme de messagerie ne répond pas."),
+                     QStringLiteral("le programme de messagerie n'a pas répondu en %1 s").arg((gDelaiClientMailMs + 999) / 1000));
     }
-    if (processus.exitStatus() != QProcess::NormalExit || processus.exitCode() != 0) {
-        KWELog::Signaler(QStringLiteral("TKWEMail.EnvoyerMAPI : xdg-email a échoué (code %1).")
-                             .arg(processus.exitCode()));
-        return false;
+    if (processus.exitStatus() != QProcess::NormalExit)
+        return echec(QStringLiteral("xdg-email s'est arrêté anormalement."),
+                     QStringLiteral("le programme de messagerie s'est arrêté anormalement"));
+    if (processus.exitCode() != 0) {
+        const QString journal = QStringLiteral("xdg-email a échoué (code %1).").arg(processus.exitCode());
+        // xdg-email's own codes: 3, no mail program for this desktop; 2 and 5, an attached file
+        // that is missing or unreadable.
+        switch (processus.exitCode()) {
+        case 3:
+            return echec(journal, QStringLiteral("aucun programme de messagerie n'est configuré sur ce poste"));
+        case 2:
+        case 5:
+            return echec(journal, QStringLiteral("le programme de messagerie n'a pas pu lire le fichier à joindre"));
+        default:
+            return echec(journal, QStringLiteral("le programme de messagerie a signalé une erreur (code %1)")
+                                      .arg(processus.exitCode()));
+        }
     }
     return true;
 }
 
 bool TKWEMail::EnvoyerMAPI(const QString& Destinataire, const QString& Sujet, const QString& Texte,
-                           const QString& Fichier)
+                           const QString& Fichier, QString* Cause)
 {
     TStringList liste;
     if (!Fichier.isEmpty())
         liste.Add(Fichier);
-    return EnvoyerMAPI(Destinataire, Sujet, Texte, &liste);
+    return EnvoyerMAPI(Destinataire, Sujet, Texte, &liste, Cause);
 }
 
 bool TKWEMail::EnvoyerEmailOutlookSansFenetre(const QString&, const QString&, const Variant&, const TStringList*)

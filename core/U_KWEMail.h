@@ -43,11 +43,18 @@ public:
     static bool EnvoyerSMTP(const QString& Destinataire, const QString& Sujet, const QString& Texte,
                             const TStringList* Fichiers, const QString& Expediteur, const QString& Mdp,
                             bool estBodyHtml);
-    // Opens the default mail program's compose window ("xdg-email"); true when it accepted.
+    // Opens the default mail program's compose window ("xdg-email"); true when it accepted. Waited
+    // for DefinirDelaiClientMail at most, the windows painted meanwhile (what the user types
+    // waits). False, with a log line and, in Cause, why in the user's words ("aucun programme de
+    // messagerie n'est configuré sur ce poste"...), when xdg-email is missing, fails, stops
+    // abnormally or does not end in time.
     static bool EnvoyerMAPI(const QString& Destinataire, const QString& Sujet, const QString& Texte,
-                            const TStringList* Fichiers);
+                            const TStringList* Fichiers, QString* Cause = nullptr);
     static bool EnvoyerMAPI(const QString& Destinataire, const QString& Sujet, const QString& Texte,
-                            const QString& Fichier);
+                            const QString& Fichier, QString* Cause = nullptr);
+    // How long EnvoyerMAPI waits for the mail program, in milliseconds (120000); gives the
+    // previous value.
+    static int DefinirDelaiClientMail(int Ms);
     // No Outlook here: false, with a log line.
     static bool EnvoyerEmailOutlookSansFenetre(const QString& Destinataire, const QString& Sujet,
                                                const Variant& Texte, const TStringList* ListeFichier);

@@ -700,6 +700,16 @@ QString TFormSaisieRapideVariablesAutonome::MessageFichierLectureSeule(const QSt
         + QStringLiteral("Il est ouvert en lecture seule : vos saisies ne pourront pas y être enregistrées.");
 }
 
+QString TFormSaisieRapideVariablesAutonome::MessageMailNonTransmis(const QString& Fichier, const QString& Cause)
+{
+    return QStringLiteral("Le fichier \"%1\" a bien été enregistré, mais il n'a pas pu être transmis à un programme de "
+                          "messagerie : %2.")
+               .arg(QDir::toNativeSeparators(Fichier), Cause)
+        + QStringLiteral("\r\n")
+        + QStringLiteral("Si aucun message ne s'est ouvert, envoyez ce fichier vous-même au cabinet, en pièce jointe "
+                         "d'un message.");
+}
+
 void TFormSaisieRapideVariablesAutonome::PrendreFichierTravail()
 {
     FLectureSeule = false;
@@ -1282,7 +1292,10 @@ bool TFormSaisieRapideVariablesAutonome::DoCloseQuery()
         FVerrou->Reprendre();
     else
         FichierTravail = FTravail->FichierEnregistre;
-    if (CheckBoxEnvoiParMail->isChecked())
-        EnvoyerMail(QString(), QStringLiteral("Saisie des variables"), QString(), FichierTravail);
+    // A hand-over that fails is said: the person would otherwise believe the file went to the firm.
+    QString cause;
+    if (CheckBoxEnvoiParMail->isChecked()
+        && !EnvoyerMail(QString(), QStringLiteral("Saisie des variables"), QString(), FichierTravail, &cause))
+        AfficherMessageDlg(MessageMailNonTransmis(FichierTravail, cause), mtWarning, {mbOK});
     return TFicheBDD::DoCloseQuery();
 }

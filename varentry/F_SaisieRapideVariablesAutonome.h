@@ -87,6 +87,9 @@ public:
     static QString MessageFichierLectureSeule(const QString& Fichier, int Erreur);
     // Said when an amount is typed in a cell that shows a text sent with the file.
     static QString MessageCelluleTexte(const QString& Texte);
+    // Said after "Valider" with "Envoi par mail" ticked when the written file Fichier could not be
+    // handed to a mail program (Cause: why, in the user's words).
+    static QString MessageMailNonTransmis(const QString& Fichier, const QString& Cause);
 
 protected:
     void DoShow() override;

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -45,13 +46,16 @@ struct EFormatFichier {
     QString Colonne;
 };
 
-// A load that stops because the file's fields are separated by another character than ";".
+// A load that stops because the fields of a line (Ligne, from 1) are separated by another
+// character than ";".
 struct ESeparateurFichier {
     QChar Separateur;
+    int Ligne = 0;
 };
 
-// The UTF-8 byte-order mark that spreadsheet programs put before a file saved "in UTF-8".
-constexpr char MarqueUtf8[] = "\xEF\xBB\xBF";
+// A load that stops because line 1 is not the titles' line: it gives no variable column, fewer
+// fields than the fixed ones, and data lines hold values beyond them.
+struct EPasUneEntete {};
 
 // The fields of a line as the file cuts them: every ";" separates; the text after the last ";"
 // is a field only when it is not empty (a line ends with ";").
@@ -105,6 +109,30 @@ QString SansGuillemets(QStringView v)
 bool EstBlanc(QStringView v)
 {
     return std::all_of(v.begin(), v.end(), [](QChar c) { return c == u' '; });
+}
+
+// A line (or a field) of nothing but blanks and tabs.
+bool EstLigneBlanche(QStringView v)
+{
+    return std::all_of(v.begin(), v.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
+// The separator of another form than the work file's that a line holds: tabs (a spreadsheet's
+// "Text"), else commas (an English "CSV"), whichever it holds more of; null when neither.
+QChar AutreSeparateur(QStringView ligne)
+{
+    const qsizetype tabulations = ligne.count(u'\t'), virgules = ligne.count(u',');
+    if (tabulations == 0 && virgules == 0)
+        return QChar();
+    return tabulations >= virgules ? QChar(u'\t') : QChar(u',');
+}
+
+// Establishment mode: the sixth character of the first title is "é" ("Code établissement"),
+// that title in quotes too (a spreadsheet that quotes every text cell).
+bool EnteteModeEtab(QStringView entete)
+{
+    const QStringView premierTitre = entete.startsWith(u'"') ? entete.sliced(1) : entete;
+    return premierTitre.size() > 5 && premierTitre.at(5) == QChar(0x00E9);
 }
 
 QString SansDiese(QStringView v)
@@ -447,6 +475,7 @@ TFichierTravail::TDebutRetabli TFichierTravail::RetablirDebutMarque(const QByteA
     debuts.push_back(StringToAnsi(TitreEtablissement) + fixes);
     debuts.push_back(fixes);
     const QByteArrayView suite = QByteArrayView(Octets).sliced(marque);
+    r.Marque = marque;
     for (const QByteArray& debut : debuts)
         if (debut.size() >= marque && suite.startsWith(QByteArrayView(debut).sliced(marque))) {
             r.Octets = debut.first(marque) + suite.toByteArray();
@@ -454,39 +483,63 @@ TFichierTravail::TDebutRetabli TFichierTravail::RetablirDebutMarque(const QByteA
             return r;
         }
     r.Octets = fixes + suite.toByteArray();
+    r.Decalage = fixes.size() - marque;
     // What follows the fixed titles, up to the next ";" or the line's end.
     QByteArrayView titre = suite;
     for (const char fin : {';', '\r', '\n'})
         if (const qsizetype i = titre.indexOf(fin); i >= 0)
             titre = titre.first(i);
-    r.PremierTitre = CodageFichierTravail(Octets.sliced(marque)) == TCodageFichierTravail::Windows1252
-        ? AnsiToString(titre.toByteArray())
-        : QString::fromUtf8(titre);
+    r.PremierTitre = TexteFichierTravail(titre.toByteArray(), CodageFichierTravail(Octets.sliced(marque)));
     return r;
 }
 
-TCodageFichierTravail CodageFichierTravail(const QByteArray& Octets)
+std::vector<TFichierTravail::TLigneACheval> TFichierTravail::LignesACheval(const QByteArray& Octets,
+                                                                           const std::vector<qsizetype>& Coupures)
 {
-    if (Octets.startsWith(MarqueUtf8))
-        return TCodageFichierTravail::Utf8AvecMarque;
-    // UTF-16 with its mark, or without it: the header's first characters are ASCII, so every
-    // other byte of the first ones is zero.
-    if (Octets.startsWith("\xFF\xFE") || Octets.startsWith("\xFE\xFF")
-        || (Octets.size() >= 4 && ((Octets[1] == 0 && Octets[3] == 0 && Octets[0] != 0)
-                                   || (Octets[0] == 0 && Octets[2] == 0 && Octets[1] != 0))))
-        return TCodageFichierTravail::Utf16;
-    const bool ascii = std::all_of(Octets.begin(), Octets.end(), [](char c) { return (unsigned char)c < 0x80; });
-    if (ascii)
-        return TCodageFichierTravail::Windows1252;
-    // UTF-8 only when that reading is sure: Windows-1252, where every byte stands for a
-    // character, otherwise ("congé£¤Merci" is well-formed UTF-8, "cong騤Merci").
-    return IsSurelyUtf8(Octets) ? TCodageFichierTravail::Utf8 : TCodageFichierTravail::Windows1252;
-}
-
-bool EstUtf8Valide(QByteArrayView Octets)
-{
-    // Checked without decoding: a Windows-1252 file fails at its first accented letter.
-    return IsWellFormedUtf8(Octets);
+    std::vector<TLigneACheval> lignes;
+    const TCodageFichierTravail codage = CodageFichierTravail(Octets);
+    if (Coupures.empty() || codage == TCodageFichierTravail::Utf16)
+        return lignes;
+    // Lines end as the reading ends them: at a LF, or at a CR in a file without any LF. Each byte
+    // of a line break is one character of the text in either encoding, so the lines of the bytes
+    // are those of the text.
+    const char fin = Octets.contains('\n') ? '\n' : '\r';
+    std::vector<int> numeros;
+    for (const qsizetype coupure : Coupures) {
+        // The line that holds the bytes on both sides of the place, its line break included.
+        if (coupure <= 0 || coupure >= Octets.size() || Octets.at(coupure - 1) == fin)
+            continue;
+        const int numero = int(QByteArrayView(Octets).first(coupure).count(fin)) + 1;
+        if (numeros.empty() || numeros.back() != numero)
+            numeros.push_back(numero);
+    }
+    if (numeros.empty())
+        return lignes;
+    const QString texte = TexteFichierTravail(Octets, codage);
+    const QList<QStringView> textes = QStringView(texte).split(QChar(fin));
+    const bool etab = EnteteModeEtab(textes.first());
+    for (const int numero : numeros) {
+        if (numero > textes.size())
+            break;
+        QStringView ligne = textes.at(numero - 1);
+        if (ligne.endsWith(u'\r'))
+            ligne.chop(1);
+        if (numero == 1) {
+            lignes.push_back({1, QStringLiteral("ligne des titres")});
+            continue;
+        }
+        const QList<QStringView> champs = DecouperLigne(ligne);
+        if (std::all_of(champs.begin(), champs.end(), [](QStringView v) { return EstLigneBlanche(v); }))
+            continue;
+        QStringList qui;
+        for (qsizetype k = 0; k < std::min<qsizetype>(champs.size(), etab ? 4 : 3); ++k) {
+            const QString champ = k < (etab ? 2 : 1) ? SansDiese(SansGuillemetsVue(champs.at(k))) : SansGuillemets(champs.at(k));
+            if (!champ.trimmed().isEmpty())
+                qui.append(champ.trimmed());
+        }
+        lignes.push_back({numero, qui.join(u' ')});
+    }
+    return lignes;
 }
 
 bool ConvertirMontantFichier(const QString& Texte, Currency& Montant)
@@ -531,7 +584,8 @@ QString TFichierTravail::MessageEcritureInterrompue(const QString& Auteur)
 }
 
 QString TFichierTravail::MessageMarqueSansJournal(const QString& Fichier, const TReprise& Reprise, bool DebutRetabli,
-                                                  const QString& PremierTitre)
+                                                  const QString& PremierTitre, const std::vector<TLigneACheval>& Lignes,
+                                                  const QStringList& NonLues)
 {
     const QString fichier = QDir::toNativeSeparators(Fichier);
     QString m = QStringLiteral("Votre enregistrement du fichier \"%1\" a été interrompu avant sa fin.").arg(fichier)
@@ -552,6 +606,20 @@ QString TFichierTravail::MessageMarqueSansJournal(const QString& Fichier, const 
             + QStringLiteral("Le début de sa première ligne n'a pas pu être retrouvé : le titre de la première colonne "
                              "de variables se lit \"%1\" et peut être incomplet.")
                   .arg(PremierTitre);
+    if (!Lignes.empty()) {
+        QStringList lignes;
+        for (const TLigneACheval& l : Lignes)
+            lignes.append(QStringLiteral("ligne %1 (%2)").arg(l.Ligne).arg(l.Salarie));
+        m += CRLFFichierTravail
+            + QStringLiteral("L'enregistrement écrivait le fichier par morceaux : une ligne coupée entre deux morceaux "
+                             "peut commencer par vos saisies et finir par le texte d'avant, décalé (un nom, une date, "
+                             "un montant changés). Vérifiez en particulier : %1.")
+                  .arg(lignes.join(QStringLiteral(" ; ")));
+    }
+    if (!NonLues.isEmpty())
+        m += CRLFFichierTravail
+            + QStringLiteral("Ces valeurs de ces lignes n'ont pas pu être lues et sont laissées vides : %1.")
+                  .arg(NonLues.join(QStringLiteral(" ; ")));
     return m;
 }
 
@@ -590,13 +658,29 @@ QString TFichierTravail::MessageCodageInconnu(const QString& Codage)
         + QStringLiteral("Son texte est en %1 : il doit être en Windows-1252 (ANSI) ou en UTF-8.").arg(Codage);
 }
 
-QString TFichierTravail::MessageSeparateur(QChar Separateur)
+QString TFichierTravail::MessageSeparateur(QChar Separateur, int Ligne)
 {
     const QString separateur = Separateur == u'\t' ? QStringLiteral("des tabulations") : QStringLiteral("des virgules");
     return MessageMauvaisFormat() + CRLFFichierTravail
-        + QStringLiteral("Ses champs sont séparés par %1 et non par des \";\" : enregistrez-le depuis le tableur "
-                         "au format CSV avec le séparateur \";\", puis ouvrez-le à nouveau.")
+        + QStringLiteral("Ligne %1 : ses champs sont séparés par %2 et non par des \";\" : enregistrez le fichier "
+                         "depuis le tableur au format CSV avec le séparateur \";\", puis ouvrez-le à nouveau.")
+              .arg(Ligne)
               .arg(separateur);
+}
+
+QString TFichierTravail::MessagePasUneEntete()
+{
+    return MessageMauvaisFormat() + CRLFFichierTravail
+        + QStringLiteral("Ligne 1 : ce n'est pas la ligne des titres des colonnes (\"%1\" suivis des colonnes de "
+                         "variables), et les lignes suivantes ont des valeurs sans titre. Retirez du fichier les lignes "
+                         "placées avant celle des titres, puis ouvrez-le à nouveau.")
+              .arg(TitresFixes);
+}
+
+QString TFichierTravail::MessagePasUnTexte()
+{
+    return MessageMauvaisFormat() + CRLFFichierTravail
+        + QStringLiteral("Ce n'est pas un fichier texte de variables de paie : il commence par un octet nul.");
 }
 
 QString TFichierTravail::MessageFichierModifie(const QString& Fichier, const QString& Copie)
@@ -923,18 +1007,38 @@ bool TFichierTravail::ChargerFichierTravail(const QString& Fichier)
     // start) keeps the file from being read; its writer's next opening completes it.
     const TLectureFichier lecture = KWEJournalEcriture::Lire(Fichier);
     QByteArray octets = lecture.Octets;
-    if (lecture.Etat == TEtatLecture::Interrompue && EstMarqueLocale(lecture.Auteur)) {
+    // Every content the program writes is longer than its mark, so that whatever point a write
+    // stopped at, the file begins with the whole mark: a file that holds only a shorter start of it
+    // (a NUL byte alone) is not a save of the program, and is read as the file it is.
+    const TEtatLecture etat = lecture.Etat == TEtatLecture::Interrompue && !KWEJournalEcriture::MarqueEntiere(lecture.Octets)
+        ? TEtatLecture::Lu
+        : lecture.Etat;
+    std::vector<int> lignesTolerees;
+    std::function<void(const QStringList&)> direMarque;
+    if (etat == TEtatLecture::Interrompue && EstMarqueLocale(lecture.Auteur)) {
         // This user's own write, stopped before its end, with no journal left to complete it (the
         // journal was deleted, or set aside just now because the file changed since): the file is
-        // opened as it stands, its start that the mark covers rebuilt, and the user warned.
+        // opened as it stands, its start that the mark covers rebuilt, and the user warned, with
+        // the employees whose line the write may have left half new, half previous.
         const TDebutRetabli debut = RetablirDebutMarque(lecture.Octets, journalEcarte ? reprise.Journal : QString());
-        dire(MessageMarqueSansJournal(Fichier, reprise, debut.Complet, debut.PremierTitre));
+        std::vector<qsizetype> coupures = KWEJournalEcriture::DebutsDesPieces(debut.Marque, lecture.Octets.size());
+        for (qsizetype& c : coupures)
+            c += debut.Decalage;
+        const std::vector<TLigneACheval> aCheval = LignesACheval(debut.Octets, coupures);
+        for (const TLigneACheval& l : aCheval)
+            lignesTolerees.push_back(l.Ligne);
+        // Said once the file is read (with the values of those lines that did not read), or
+        // before the box that says why it could not be.
+        direMarque = [dire, &Fichier, reprise, complet = debut.Complet, titre = debut.PremierTitre,
+                      aCheval](const QStringList& NonLues) {
+            dire(MessageMarqueSansJournal(Fichier, reprise, complet, titre, aCheval, NonLues));
+        };
         octets = debut.Octets;
     } else {
         if (reprise.Etat != TRepriseJournal::Aucune)
-            dire(lecture.Etat == TEtatLecture::Lu || !journalEcarte ? MessageReprise(Fichier, reprise)
-                                                                    : MessageJournalMisDeCote(reprise.Journal));
-        switch (lecture.Etat) {
+            dire(etat == TEtatLecture::Lu || !journalEcarte ? MessageReprise(Fichier, reprise)
+                                                            : MessageJournalMisDeCote(reprise.Journal));
+        switch (etat) {
         case TEtatLecture::Lu:
             break;
         case TEtatLecture::Illisible:
@@ -942,8 +1046,8 @@ bool TFichierTravail::ChargerFichierTravail(const QString& Fichier)
             return false;
         case TEtatLecture::EnCours:
         case TEtatLecture::Interrompue:
-            dire(lecture.Etat == TEtatLecture::EnCours ? MessageEcritureEnCours(lecture.Auteur)
-                                                       : MessageEcritureInterrompue(lecture.Auteur));
+            dire(etat == TEtatLecture::EnCours ? MessageEcritureEnCours(lecture.Auteur)
+                                               : MessageEcritureInterrompue(lecture.Auteur));
             return false;
         }
     }
@@ -952,41 +1056,42 @@ bool TFichierTravail::ChargerFichierTravail(const QString& Fichier)
     // nobody changed them since.
     FContenu = lecture.Octets;
     FContenuConnu = true;
+    // A file saved "in UTF-8" by a spreadsheet program or an editor is read as UTF-8 (and written
+    // back in the file's own code page, Windows-1252), a stray byte as its Windows-1252
+    // character; the whole file decides (CodageFichierTravail).
+    const TCodageFichierTravail codage = CodageFichierTravail(octets);
+    auto refus = [&direMarque](const QString& Message) {
+        if (direMarque)
+            direMarque(QStringList());
+        AfficherMessageDlg(Message, mtWarning, {mbOK});
+        return false;
+    };
+    if (codage == TCodageFichierTravail::Utf16)
+        return refus(MessageCodageInconnu(QStringLiteral("UTF-16 (Unicode)")));
+    // No text begins with a NUL byte.
+    if (octets.startsWith('\0'))
+        return refus(MessagePasUnTexte());
+    QStringList nonLues;
     try {
-        // A file saved "in UTF-8" by a spreadsheet program is read as UTF-8 (and written back in
-        // the file's own code page, Windows-1252): with its byte-order mark, or without it when
-        // its bytes are surely UTF-8 (CodageFichierTravail). Anything else is Windows-1252.
-        switch (CodageFichierTravail(octets)) {
-        case TCodageFichierTravail::Utf8AvecMarque:
-            Charger(QString::fromUtf8(octets.constData() + 3, octets.size() - 3));
-            break;
-        case TCodageFichierTravail::Utf8:
-            Charger(QString::fromUtf8(octets));
-            break;
-        case TCodageFichierTravail::Windows1252:
-            Charger(AnsiToString(octets));
-            break;
-        case TCodageFichierTravail::Utf16:
-            AfficherMessageDlg(MessageCodageInconnu(QStringLiteral("UTF-16 (Unicode)")), mtWarning, {mbOK});
-            return false;
-        }
+        Charger(TexteFichierTravail(octets, codage), lignesTolerees, &nonLues);
     } catch (const EFormatFichier& e) {
         FTable.EnableControls();
-        AfficherMessageDlg(MessageMauvaisFormat(e.Ligne, e.Colonne), mtWarning, {mbOK});
-        return false;
+        return refus(MessageMauvaisFormat(e.Ligne, e.Colonne));
     } catch (const ESeparateurFichier& e) {
-        AfficherMessageDlg(MessageSeparateur(e.Separateur), mtWarning, {mbOK});
-        return false;
+        return refus(MessageSeparateur(e.Separateur, e.Ligne));
+    } catch (const EPasUneEntete&) {
+        return refus(MessagePasUneEntete());
     } catch (const std::exception&) {
         // A field that the table refuses (a duplicate column...).
         FTable.EnableControls();
-        AfficherMessageDlg(MessageMauvaisFormat(), mtWarning, {mbOK});
-        return false;
+        return refus(MessageMauvaisFormat());
     }
+    if (direMarque)
+        direMarque(nonLues);
     return true;
 }
 
-void TFichierTravail::Charger(const QString& Texte)
+void TFichierTravail::Charger(const QString& Texte, const std::vector<int>& LignesTolerees, QStringList* NonLues)
 {
     // Lines end at CR LF or at a lone LF; in a file without any LF, at a CR (an old Macintosh
     // "CSV" writes them so).
@@ -1010,25 +1115,24 @@ void TFichierTravail::Charger(const QString& Texte)
     const QStringView entete = lignes.isEmpty() ? QStringView() : lignes.first();
     if (entete.size() < 6)
         throw EFormatFichier{1, QString()};
-    // Establishment mode: the sixth character of the first title is "é" ("Code établissement"),
-    // that title in quotes too (a spreadsheet that quotes every text cell).
-    const QStringView premierTitre = entete.startsWith(u'"') ? entete.sliced(1) : entete;
-    ModeEtab = premierTitre.size() > 5 && premierTitre.at(5) == QChar(0x00E9);
+    ModeEtab = EnteteModeEtab(entete);
     const int nbFixes = ModeEtab ? 6 : 5;
 
     // Header: what follows the fixed fields; the reading stops at an empty rest or a rest ";".
     QList<QStringView> titres = DecouperLigne(entete);
     if (entete.endsWith(u";;") && !titres.isEmpty())
         titres.removeLast();
+    const qsizetype champsRemplis = std::count_if(titres.begin(), titres.end(),
+                                                  [](QStringView t) { return !EstLigneBlanche(SansGuillemetsVue(t)); });
     titres = titres.size() > nbFixes ? titres.mid(nbFixes) : QList<QStringView>();
     // A file whose fields another character separates (a spreadsheet's "CSV" with commas, its
     // "Text (tab delimited)") would read as one column of codes, and "Valider" would write it back
-    // without its values: refused before anything is shown.
-    if (titres.isEmpty()) {
-        const qsizetype tabulations = entete.count(u'\t'), virgules = entete.count(u',');
-        const bool donnees = std::any_of(lignes.begin() + 1, lignes.end(), [](QStringView l) { return !EstBlanc(l); });
-        if ((tabulations > 0 || virgules > 0) && (!entete.contains(u';') || donnees))
-            throw ESeparateurFichier{tabulations >= virgules ? u'\t' : u','};
+    // without its values: refused before anything is shown. A header without ";" is judged by its
+    // own separators; one with ";" is not (a comma in a title, "Nom, prénom", is text), and the
+    // data lines are judged below.
+    if (titres.isEmpty() && !entete.contains(u';')) {
+        if (const QChar separateur = AutreSeparateur(entete); !separateur.isNull())
+            throw ESeparateurFichier{separateur, 1};
     }
 
     // Every data line cut once; the longest text of each column sizes its string fields, so
@@ -1042,9 +1146,29 @@ void TFichierTravail::Charger(const QString& Texte)
     int* const taillesFixesLigne[] = {ModeEtab ? &taillesFixes.Eta : nullptr, &taillesFixes.Sal, &taillesFixes.Nom,
                                       &taillesFixes.Pre, nullptr, &taillesFixes.PP};
     int* const* taillesFixesDe = ModeEtab ? taillesFixesLigne : taillesFixesLigne + 1;
+    // The whole file decides, before anything is shown: a data line of one field that holds tabs
+    // or commas (rows pasted from a spreadsheet, a table under a title line) is another
+    // separator's line; and a line 1 that gives no variable column (or only several without a
+    // title, which no table holds) and fewer filled fields than the fixed ones, above data lines
+    // with values beyond the fixed fields, is not the titles' line (a title above the table).
+    int ligneSeparateur = 0;
+    QChar separateur;
+    bool valeursSansTitre = false;
+    const bool sansTitre = titres.size() != 1
+        && std::all_of(titres.begin(), titres.end(), [](QStringView t) { return EstLigneBlanche(SansGuillemetsVue(t)); });
+    const bool entetePartielle = sansTitre && champsRemplis < nbFixes;
     for (qsizetype i = 1; i < lignes.size(); ++i) {
-        donnees.AjouterLigne(lignes.at(i));
+        const QStringView ligne = lignes.at(i);
+        donnees.AjouterLigne(ligne);
         const size_t debut = donnees.Debuts[donnees.NbLignes() - 1], fin = donnees.Debuts.back();
+        if (ligneSeparateur == 0 && !ligne.contains(u';') && !EstLigneBlanche(ligne)) {
+            separateur = AutreSeparateur(ligne);
+            if (!separateur.isNull())
+                ligneSeparateur = int(i) + 1;
+        }
+        if (entetePartielle)
+            for (size_t k = debut + size_t(nbFixes); k < fin && !valeursSansTitre; ++k)
+                valeursSansTitre = !EstBlanc(SansGuillemetsVue(donnees.Champs[k]));
         for (size_t k = debut; k < fin && k - debut < size_t(nbFixes); ++k)
             if (int* t = taillesFixesDe[k - debut])
                 *t = std::max(*t, int(donnees.Champs[k].size()));
@@ -1053,6 +1177,11 @@ void TFichierTravail::Charger(const QString& Texte)
             t = std::max(t, int(donnees.Champs[k].size()));
         }
     }
+
+    if (valeursSansTitre)
+        throw EPasUneEntete{};
+    if (ligneSeparateur != 0)
+        throw ESeparateurFichier{separateur, ligneSeparateur};
 
     ListeColPR.clear();
     if (SurEffacementColonnes)
@@ -1109,8 +1238,8 @@ void TFichierTravail::Charger(const QString& Texte)
             const int ligneFichier = int(n) + 2;   // the header is line 1
             const QStringView* ligne = donnees.Champs.data() + donnees.Debuts[n];
             const qsizetype nbChamps = qsizetype(donnees.Debuts[n + 1] - donnees.Debuts[n]);
-            // A line with nothing in it (a blank line, or only separators) is no activity.
-            if (std::all_of(ligne, ligne + nbChamps, [](QStringView v) { return EstBlanc(v); }))
+            // A line with nothing in it (blanks, tabs, or only separators) is no activity.
+            if (std::all_of(ligne, ligne + nbChamps, [](QStringView v) { return EstLigneBlanche(v); }))
                 continue;
             // A line may stop before its last fields (a spreadsheet leaves out the empty cells at
             // its end, with or without their ";"): those are empty.
@@ -1130,16 +1259,31 @@ void TFichierTravail::Charger(const QString& Texte)
             valeurs[cSal] = std::move(sal);
             valeurs[cNom] = SansGuillemets(fixe(p++));
             valeurs[cPre] = SansGuillemets(fixe(p++));
+            // A line that a write in place stopped inside may be half new, half previous: what
+            // does not read in it is left empty and said (NonLues), the rest read.
+            const bool toleree = !LignesTolerees.empty()
+                && std::find(LignesTolerees.begin(), LignesTolerees.end(), ligneFichier) != LignesTolerees.end();
+            auto nonLue = [&](const QString& Colonne) {
+                if (!toleree)
+                    throw EFormatFichier{ligneFichier, Colonne};
+                if (NonLues)
+                    NonLues->append(QStringLiteral("ligne %1, colonne \"%2\"").arg(ligneFichier).arg(Colonne));
+            };
             const QStringView date = SansGuillemetsVue(fixe(p++));
+            double jour = double(dateConvertie);
             if (date != dateLue) {
-                // Most lines share their date with the line before.
+                // Most lines share their date with the line before (a date read is kept for them).
                 TDateTime d = 0;
-                if (!date.isEmpty() && date != u"0" && !TryStrToDate(date.toString(), d))
-                    throw EFormatFichier{ligneFichier, QStringLiteral("Date ent.")};
-                dateLue = date.toString();
-                dateConvertie = DateOf(d);
+                if (!date.isEmpty() && date != u"0" && !TryStrToDate(date.toString(), d)) {
+                    nonLue(QStringLiteral("Date ent."));
+                    jour = 0;
+                } else {
+                    dateLue = date.toString();
+                    dateConvertie = DateOf(d);
+                    jour = double(dateConvertie);
+                }
             }
-            valeurs[cDate] = double(dateConvertie);
+            valeurs[cDate] = jour;
             valeurs[cPP] = SansDiese(SansGuillemetsVue(fixe(p++)));
             valeurs[cAct] = int64_t(compteur);
             valeurs[cImport] = int64_t(1);
@@ -1149,8 +1293,10 @@ void TFichierTravail::Charger(const QString& Texte)
                     continue;
                 const qsizetype col = k - nbFixes;
                 // Empty values after the last column are passed over; any other is refused.
-                if (col >= qsizetype(colonnesValeurs.size()))
-                    throw EFormatFichier{ligneFichier, QStringLiteral("n°%1 (au-delà de la dernière colonne)").arg(k + 1)};
+                if (col >= qsizetype(colonnesValeurs.size())) {
+                    nonLue(QStringLiteral("n°%1 (au-delà de la dernière colonne)").arg(k + 1));
+                    continue;
+                }
                 const TColonneVariable& c = colonnesEntete[size_t(col)];
                 const TColonnesValeur& cv = colonnesValeurs[size_t(col)];
                 if (c.EstMontant()) {
@@ -1160,9 +1306,10 @@ void TFichierTravail::Charger(const QString& Texte)
                         valeurs[cv.G] = valeur.toString().remove(QStringLiteral("$G$"));
                     } else {
                         Currency montant;
-                        if (!LireMontant(valeur, separateur, montant))
-                            throw EFormatFichier{ligneFichier, ListeColPR.at(col)};
-                        valeurs[cv.Valeur] = montant.Raw();
+                        if (LireMontant(valeur, separateur, montant))
+                            valeurs[cv.Valeur] = montant.Raw();
+                        else
+                            nonLue(ListeColPR.at(col));
                     }
                 } else if (c.EstMultiLigne()) {
                     valeurs[cv.Valeur] = valeur.toString().replace(SautCode, CRLFFichierTravail);

@@ -120,6 +120,8 @@ public:
         QByteArray Octets;
         bool Complet = false;   // the bytes under the mark are known
         QString PremierTitre;   // when not: the first variable column's title as it now reads
+        qsizetype Marque = 0;   // the mark's length (0 without a mark)
+        qsizetype Decalage = 0; // the file's byte i (i >= Marque) is Octets[i + Decalage]
     };
     static TDebutRetabli RetablirDebutMarque(const QByteArray& Octets, const QString& JournalEcarte);
 
@@ -141,8 +143,25 @@ public:
     // deleted, or set aside as Reprise says because the file changed since): the file is opened
     // as it stands, to be checked. Without DebutRetabli, the start of the header under the mark
     // could not be put back, and PremierTitre is the first variable column's title as it reads.
+    // Lignes: the lines the write may have left half new, half previous (cut in two by a place
+    // where a piece of the write began), as LignesACheval gives them; NonLues: their values that
+    // did not read, left empty ("ligne N, colonne "title"").
+    struct TLigneACheval;
     static QString MessageMarqueSansJournal(const QString& Fichier, const TReprise& Reprise, bool DebutRetabli = true,
-                                            const QString& PremierTitre = QString());
+                                            const QString& PremierTitre = QString(),
+                                            const std::vector<TLigneACheval>& Lignes = {},
+                                            const QStringList& NonLues = QStringList());
+    // A line of a file that a place cuts in two: its number (from 1) and who it is, "code Nom
+    // Prénom" (the establishment's code first in establishment mode), "ligne des titres" for the
+    // header.
+    struct TLigneACheval {
+        int Ligne = 0;
+        QString Salarie;
+        bool operator==(const TLigneACheval&) const = default;
+    };
+    // The lines of a file (its bytes as read, its start put back) that one of the places Coupures
+    // (offsets in Octets) cuts in two, blank lines left out.
+    static std::vector<TLigneACheval> LignesACheval(const QByteArray& Octets, const std::vector<qsizetype>& Coupures);
     // The journal of this user's interrupted write set aside (the file changed since), said before
     // the box of a file that is not opened.
     static QString MessageJournalMisDeCote(const QString& Journal);
@@ -156,9 +175,14 @@ public:
     // The format message for a file in an encoding that is read neither as Windows-1252 nor as
     // UTF-8 (Codage: its name, e.g. UTF-16).
     static QString MessageCodageInconnu(const QString& Codage);
-    // The format message for a file whose fields are separated by tabs or commas (Separateur)
-    // instead of ";": refused before anything is read into the table.
-    static QString MessageSeparateur(QChar Separateur);
+    // The format message for a file whose line Ligne (from 1) has its fields separated by tabs or
+    // commas (Separateur) instead of ";": refused before anything is read into the table.
+    static QString MessageSeparateur(QChar Separateur, int Ligne);
+    // The format message for a file whose line 1 is not the titles' line (a title above the
+    // table): refused before anything is read into the table.
+    static QString MessagePasUneEntete();
+    // The format message for a file that is no text at all (it begins with a NUL byte).
+    static QString MessagePasUnTexte();
     static QString MessageFichierModifie(const QString& Fichier, const QString& Copie);
     // Where the work goes when its file changed on disk: "<name> (saisie du <date> <time>).<ext>"
     // beside it, with " 2", " 3"... when that name is taken.
@@ -191,7 +215,10 @@ private:
         TField* L = nullptr;
     };
     std::vector<TChampsColonne> ChampsColonnes() const;
-    void Charger(const QString& Texte);
+    // Reads the text into the table. On the lines LignesTolerees (from 1), a date, an amount or a
+    // value beyond the last column that does not read is left empty and noted in NonLues ("ligne
+    // N, colonne "title"") instead of stopping the load.
+    void Charger(const QString& Texte, const std::vector<int>& LignesTolerees = {}, QStringList* NonLues = nullptr);
 
     // Sizes of the fixed string fields: the usual ones, or larger when the file being loaded
     // holds longer texts, so that no code or name read is cut when written back.
@@ -208,13 +235,20 @@ private:
     bool FContenuConnu = false;
 };
 
-// The encoding a work file's bytes are read in: UTF-8 after its byte-order mark; UTF-8 when the
-// bytes are surely UTF-8 (IsSurelyUtf8: well-formed, and holding a sequence that Windows-1252 text
-// does not plausibly hold, so that "congé£¤Merci" in Windows-1252 stays Windows-1252); UTF-16,
-// with its byte-order mark or without (its first characters are ASCII), is not read;
-// Windows-1252 otherwise.
+// The encoding a work file's bytes are read in: UTF-8 after its byte-order mark; UTF-16, with its
+// byte-order mark or without (its first characters are ASCII), is not read. Otherwise the whole
+// file decides: UTF-8 when it holds sequences that Windows-1252 text does not plausibly make
+// (two or four bytes, or three that give a character Windows-1252 has: "é", "’", "€", "Ω"), at
+// least as many as places that are no UTF-8 (runs of bytes that are no part of a well-formed
+// sequence: a word typed in Windows-1252, a byte FF, a last character cut short), and no
+// sequence that Windows-1252 text plausibly makes (an accented small letter followed by a no-break
+// space or a Latin-1 symbol whose UTF-8 reading is a character Windows-1252 cannot write: "é£¤",
+// "é »"); Windows-1252 otherwise.
 enum class TCodageFichierTravail { Windows1252, Utf8, Utf8AvecMarque, Utf16 };
 TCodageFichierTravail CodageFichierTravail(const QByteArray& Octets);
+// The text of the bytes in that encoding (empty for UTF-16): in UTF-8, each byte that is no part
+// of a well-formed sequence is its Windows-1252 character, so that nothing typed is lost.
+QString TexteFichierTravail(const QByteArray& Octets, TCodageFichierTravail Codage);
 // True when the bytes are well-formed UTF-8 (what the UTF-8 decoder reads without error).
 bool EstUtf8Valide(QByteArrayView Octets);
 

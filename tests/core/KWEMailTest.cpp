@@ -79,6 +79,51 @@ TEST(KWEMailClient, EchecDuProgrammeDeMessagerie)
     EXPECT_FALSE(TKWEMail::EnvoyerMAPI(QString(), QStringLiteral("S"), QString(), QString()));
 }
 
+// Each way the hand-off fails gives false and says why, in the user's words: xdg-email missing,
+// its codes, a stand-in that ends abnormally, one that never answers (waited for the delay set).
+struct CasEchecMail {
+    const char* Nom;
+    const char* Script;   // the stand-in's body; null: no xdg-email on PATH
+    int DelaiMs;
+    const char* Cause;
+};
+KWE_CAS_NOMME(CasEchecMail, Nom)
+
+class EchecMailTest : public ::testing::TestWithParam<CasEchecMail> {};
+
+TEST_P(EchecMailTest, FauxAvecSaCause)
+{
+    const CasEchecMail& c = GetParam();
+    QTemporaryDir dossier;
+    if (c.Script) {
+        kwetest::WriteFile(dossier.filePath("xdg-email"), QByteArray("#!/bin/sh\n") + c.Script + "\n");
+        QFile::setPermissions(dossier.filePath("xdg-email"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    // Only the stand-in's folder: without it, no xdg-email is found.
+    qputenv("PATH", QFile::encodeName(dossier.path()));
+    const int delai = TKWEMail::DefinirDelaiClientMail(c.DelaiMs);
+    QString cause = QStringLiteral("rien");
+    const bool envoye = TKWEMail::EnvoyerMAPI(QString(), QStringLiteral("S"), QString(), QString(), &cause);
+    TKWEMail::DefinirDelaiClientMail(delai);
+    qputenv("PATH", path);
+    EXPECT_FALSE(envoye);
+    EXPECT_EQ(cause, QString::fromUtf8(c.Cause));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, EchecMailTest,
+    ::testing::Values(
+        CasEchecMail{"Absent", nullptr, 120000,
+                     "l'outil qui transmet un message au programme de messagerie (xdg-email) n'est pas installé sur ce poste"},
+        CasEchecMail{"AucuneMethode", "exit 3", 120000, "aucun programme de messagerie n'est configuré sur ce poste"},
+        CasEchecMail{"PieceJointeIllisible", "exit 5", 120000, "le programme de messagerie n'a pas pu lire le fichier à joindre"},
+        CasEchecMail{"EchecDeLAction", "exit 4", 120000, "le programme de messagerie a signalé une erreur (code 4)"},
+        CasEchecMail{"ArretAnormal", "kill -9 $$", 120000, "le programme de messagerie s'est arrêté anormalement"},
+        // Never answers: given up once the delay is over (1 s here).
+        CasEchecMail{"SansReponse", "exec /bin/sleep 600", 1000, "le programme de messagerie n'a pas répondu en 1 s"}),
+    kwetest::NomDuCas());
+
 TEST(KWEMailOutlook, AbsentDonneFaux)
 {
     EXPECT_FALSE(TKWEMail::EnvoyerEmailOutlookSansFenetre(QStringLiteral("a@x.test"), QStringLiteral("S"),

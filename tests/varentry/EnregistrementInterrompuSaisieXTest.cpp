@@ -489,6 +489,18 @@ TEST_P(MarqueSansJournalX, AOuvreEtEnregistrePuisBOuvre)
         reprise.Journal = KWEJournalEcriture::CheminJournalEcarte(FFichier);
     }
 
+    // The line that the place where the write's second piece would begin (64 KiB after the mark)
+    // cuts in two: A's box names its employee, as the previous content has it there.
+    qsizetype marque = 0;
+    ASSERT_TRUE(KWEJournalEcriture::LireMarque(tue, &marque));
+    const qsizetype coupure = marque + 65536;
+    ASSERT_NE(tue[coupure - 1], '\n');
+    const qsizetype debutLigne = tue.lastIndexOf('\n', coupure - 1) + 1;
+    const QStringList champs = AnsiToString(tue.mid(debutLigne, 40)).split(u';');
+    const std::vector<TFichierTravail::TLigneACheval> coupees{
+        {int(tue.sliced(marque, debutLigne - marque).count('\n')) + 1, champs[0].mid(1) + u' ' + champs[1] + u' ' + champs[2]}};
+    ASSERT_TRUE(coupees[0].Salarie.contains(QStringLiteral(" Prénom"))) << coupees[0].Salarie.toStdString();
+
     // B is refused: the box names A and says what A must do.
     const QString nom = QString::fromLatin1(cas.Nom);
     EXPECT_EQ(OuvrirB(true, QStringLiteral("marque-%1-b-refuse").arg(nom), true), TFichierTravail::MessageEcritureInterrompue(FAuteurA));
@@ -508,7 +520,7 @@ TEST_P(MarqueSansJournalX, AOuvreEtEnregistrePuisBOuvre)
         etapes.push_back(std::move(etape));
     const int resultat = Fenetre(KUtilisateurA, QStringLiteral("marque-%1-a").arg(nom), std::move(etapes), &table);
     EXPECT_EQ(resultat, mrOk);
-    EXPECT_EQ(dit, TFichierTravail::MessageMarqueSansJournal(FFichier, reprise));
+    EXPECT_EQ(dit, TFichierTravail::MessageMarqueSansJournal(FFichier, reprise, true, QString(), coupees));
     const QByteArray ecrit = kwetest::ReadFile(FFichier);
     EXPECT_EQ(ecrit, SalariesInterrompu(QStringLiteral("3333")));
     EXPECT_FALSE(QFile::exists(journal));

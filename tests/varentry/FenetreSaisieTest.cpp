@@ -11,6 +11,7 @@
 #include "varentry/F_SaisieRapideLibPiedBulletinAutonome.h"
 #include "varentry/F_SaisieRapideVariablesAutonome.h"
 #include "varentry/F_SaisieVariationAppliqueAutonome.h"
+#include "core/U_KWEMail.h"
 
 #include "tests/fixtures/ScenarioX.h"
 #include <QApplication>
@@ -168,6 +169,56 @@ TEST_F(FenetreSaisieTest, EcritureImpossibleGardeLaFenetreOuverteSansMail)
     EXPECT_TRUE(QFileInfo(Chemin("variables.csv/plein")).isDir());
     EXPECT_FALSE(QFile::exists(journal));   // no mail after a failed write
 }
+
+// "Valider" with "Envoi par mail" ticked when the hand-over to a mail program fails (no mail
+// program for the desktop, no xdg-email, a mail program that never answers): the file is written,
+// then a box says where and that it was not handed to a mail program; the window closes.
+struct CasMailEchoue {
+    const char* Nom;
+    const char* Script;   // the stand-in xdg-email's body; null: none on PATH
+    int DelaiMs;
+    const char* Cause;
+};
+KWE_CAS_NOMME(CasMailEchoue, Nom)
+
+class MailEchoueFenetreTest : public FenetreSaisieTest, public ::testing::WithParamInterface<CasMailEchoue> {};
+
+TEST_P(MailEchoueFenetreTest, FichierEcritPuisBoiteQuiLeDit)
+{
+    const CasMailEchoue& c = GetParam();
+    Copier("fenetre_entree.csv", "variables.csv");
+    if (c.Script) {
+        kwetest::WriteFile(Chemin("bin/xdg-email"), QByteArray("#!/bin/sh\n") + c.Script + "\n");
+        QFile::setPermissions(Chemin("bin/xdg-email"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    } else {
+        QDir(FDossier.path()).mkpath("bin");
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(Chemin("bin")));
+    const int delai = TKWEMail::DefinirDelaiClientMail(c.DelaiMs);
+    // Aubert (the first row by name) gets 5 in "Base", then "Valider" with the mail ticked.
+    vetest::ChargerScript(FDossier.path(), {"#FORMSAISIERAPIDEVARIABLESAUTONOME", "TIMER 0", "DBGRIDVARIABLES TOUCHE 5",
+                                            "EDITMONNAIESAISI TOUCHE ENTRER", "CHECKBOXENVOIPARMAIL CLIQUER VRAI",
+                                            "BITBTNVALIDER CLIQUER"});
+    const int resultat = FFenetre.ShowModal();
+    TKWEMail::DefinirDelaiClientMail(delai);
+    qputenv("PATH", path);
+    EXPECT_EQ(resultat, mrOk);
+    EXPECT_EQ(vetest::DernierMessage(),
+              TFormSaisieRapideVariablesAutonome::MessageMailNonTransmis(Chemin("variables.csv"), QString::fromUtf8(c.Cause))
+                  .remove(u'"'));
+    EXPECT_TRUE(kwetest::ReadFile(Chemin("variables.csv")).contains("\r\n#000010;Aubert;Paul;30/12/1899;#02;5;;6;;\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, MailEchoueFenetreTest,
+    ::testing::Values(CasMailEchoue{"AucunProgrammeDeMessagerie", "exit 3", 120000,
+                                    "aucun programme de messagerie n'est configuré sur ce poste"},
+                      CasMailEchoue{"SansXdgEmail", nullptr, 120000,
+                                    "l'outil qui transmet un message au programme de messagerie (xdg-email) n'est pas "
+                                    "installé sur ce poste"},
+                      CasMailEchoue{"SansReponse", "exec /bin/sleep 600", 1000, "le programme de messagerie n'a pas répondu en 1 s"}),
+    kwetest::NomDuCas());
 
 // Escape and Backspace are not keys a script can send (TOUCHE sends arrows, F keys, space,
 // Enter and printable characters): real key events drive them.

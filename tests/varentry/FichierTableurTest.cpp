@@ -197,25 +197,33 @@ TEST_F(TableurTest, FinsDeLigneCRRefusNommeSaLigne)
 }
 
 // A file whose fields another character than ";" separates, as a spreadsheet saves it with tabs
-// or commas: refused with the box that names the separator, before anything is read (the table
-// and the columns of the file opened before stay as they were), and left as it is on disk.
+// or commas, whole or under a title line, or rows of it pasted under the program's header; a file
+// whose first line is a title above the table: refused with the box that names the line (and the
+// separator), judged on the whole file before anything is read (the table and the columns of the
+// file opened before stay as they were), and left as it is on disk.
+// The files "tableur_fr_tabulations_*" and "tableur_fr_virgules_*" are the sample saved the same
+// way with a French locale. The files "tableur_titre_*" are a sheet of a title cell "Variables de paie ; mars 2024" above
+// the sample's table, saved by LibreOffice Calc 7.4 with a French or an English locale:
+//   LC_ALL=fr_FR.UTF-8 soffice --headless --infilter="CSV:9,34,76,1,,1036" \
+//     --convert-to "csv:Text - txt - csv (StarCalc):9,34,76,1,,1036,false,true,false,false,false" titre.csv
+// (9: tab, 44: comma, 59: ";"; 76: UTF-8, 1: Windows-1252; 1033 and no LC_ALL for English).
 struct CasSeparateur {
     std::string Nom;
     QByteArray Octets;
-    QChar Separateur;
+    QString Message;   // the box
 };
 KWE_CAS_NOMME(CasSeparateur, Nom)
 
 class SeparateurTableurTest : public TableurTest, public ::testing::WithParamInterface<CasSeparateur> {};
 
-TEST_P(SeparateurTableurTest, RefuseEnNommantLeSeparateurSansRienChanger)
+TEST_P(SeparateurTableurTest, RefuseEnNommantLaLigneSansRienChanger)
 {
     const CasSeparateur& c = GetParam();
     ASSERT_TRUE(FTravail.ChargerFichierTravail(vetest::Fixture(QStringLiteral("exemple_attendu.csv"))));
     const QStringList colonnes = FTravail.ListeColPR;
     kwetest::WriteFile(Chemin("variables.csv"), c.Octets);
     EXPECT_FALSE(FTravail.ChargerFichierTravail(Chemin("variables.csv")));
-    EXPECT_EQ(vetest::DernierMessage(), TFichierTravail::MessageSeparateur(c.Separateur).remove(u'"'));
+    EXPECT_EQ(vetest::DernierMessage(), QString(c.Message).remove(u'"'));
     EXPECT_EQ(FTravail.ListeColPR, colonnes);
     EXPECT_EQ(FTravail.NbColonne, 6);
     EXPECT_EQ(FTable.RecordCount(), 4);
@@ -225,26 +233,114 @@ TEST_P(SeparateurTableurTest, RefuseEnNommantLeSeparateurSansRienChanger)
 std::vector<CasSeparateur> CasDesSeparateurs()
 {
     std::vector<CasSeparateur> cas;
-    for (const auto& [fichier, separateur] : {std::pair{"tabulations", u'\t'}, std::pair{"virgules", u','}})
+    auto separateur = [](QChar Separateur, int Ligne) { return TFichierTravail::MessageSeparateur(Separateur, Ligne); };
+    for (const auto& [fichier, sep] : {std::pair{"tabulations", u'\t'}, std::pair{"virgules", u','}})
         for (const char* codage : {"windows1252", "utf8"})
             for (const char* fin : {"LF", "CRLF"}) {
                 QByteArray octets = kwetest::ReadFile(vetest::Fixture(QStringLiteral("tableur_en_%1_%2.csv").arg(fichier, codage)));
                 if (QByteArray(fin) == "CRLF")
                     octets.replace("\n", "\r\n");
-                cas.push_back({std::string("LibreOfficeAnglais_") + fichier + "_" + codage + "_" + fin, octets, QChar(separateur)});
+                cas.push_back({std::string("LibreOfficeAnglais_") + fichier + "_" + codage + "_" + fin, octets,
+                               separateur(QChar(sep), 1)});
             }
-    // Commas, a ";" in a label of the header: no variable column, and lines of one field.
+    // The same sheet saved by Calc with a French locale (decimal commas, quoted in the comma file).
+    for (const auto& [fichier, sep] : {std::pair{"tabulations_windows1252", u'\t'}, std::pair{"virgules_utf8", u','}})
+        cas.push_back({std::string("LibreOfficeFrancais_") + fichier,
+                       kwetest::ReadFile(vetest::Fixture(QStringLiteral("tableur_fr_%1.csv").arg(fichier))), separateur(QChar(sep), 1)});
+    // A title line holding a ";" above the table, as Calc saves it: the title line is read as the
+    // header (no variable column), the table's own titles are line 2.
+    for (const auto& [fichier, sep] : {std::pair{"tabulations_fr_utf8", u'\t'}, std::pair{"virgules_fr_utf8", u','},
+                                       std::pair{"tabulations_en_windows1252", u'\t'}, std::pair{"virgules_en_windows1252", u','}})
+        cas.push_back({std::string("LibreOfficeTitre_") + fichier,
+                       kwetest::ReadFile(vetest::Fixture(QStringLiteral("tableur_titre_%1.csv").arg(fichier))),
+                       separateur(QChar(sep), 2)});
+    // The same title above a ";" table: line 1 is no header, whether Calc saved it (the title in
+    // quotes, empty cells after it) or it was typed above the program's file.
+    cas.push_back({"LibreOfficeTitre_pointvirgule_fr_windows1252",
+                   kwetest::ReadFile(vetest::Fixture(QStringLiteral("tableur_titre_pointvirgule_fr_windows1252.csv"))),
+                   TFichierTravail::MessagePasUneEntete()});
+    const QByteArray propre = kwetest::ReadFile(vetest::Fixture(QStringLiteral("exemple_attendu.csv")));
+    cas.push_back({"TitreTapeAuDessusDuFichier", QByteArray("Variables de paie ; mars 2024\r\n") + propre,
+                   TFichierTravail::MessagePasUneEntete()});
+    // The program's ";" header above rows pasted from a spreadsheet (tabs), or separated by
+    // commas; one row pasted among ";" rows is named by its line.
+    QList<QByteArray> lignes = propre.split('\n');
+    QByteArray tabulations = lignes[0] + '\n', virgules = lignes[0] + '\n', collee = propre;
+    for (qsizetype i = 1; i < lignes.size(); ++i) {
+        tabulations += QByteArray(lignes[i]).replace(';', '\t') + (i + 1 < lignes.size() ? "\n" : "");
+        virgules += QByteArray(lignes[i]).replace(',', '.').replace(';', ',') + (i + 1 < lignes.size() ? "\n" : "");
+    }
+    collee.replace(lignes[3] + '\n', QByteArray(lignes[3]).replace(';', '\t') + '\n');
+    cas.push_back({"EnteteDuProgrammeLignesEnTabulations", tabulations, separateur(u'\t', 2)});
+    cas.push_back({"EnteteDuProgrammeLignesEnVirgules", virgules, separateur(u',', 2)});
+    cas.push_back({"UneLigneColleeEnTabulations", collee, separateur(u'\t', 4)});
+    // Commas, a ";" in a label of the header: no variable column, and lines of one field (the
+    // first of them named).
     cas.push_back({"VirgulesPointVirguleDansUnTitre",
                    StringToAnsi(QStringLiteral("Code salarié,Nom,Prénom,Date ent.,Plan de paie,100_1(Prime; exceptionnelle)\r\n"
                                                "#000001,Martin,Paul,01/02/2020,#01,150\r\n")),
-                   QChar(u',')});
+                   separateur(u',', 2)});
     // A header of tabs with nothing after it.
     cas.push_back({"TabulationsSansLigne", StringToAnsi(QStringLiteral("Code salarié\tNom\tPrénom\tDate ent.\tPlan de paie\t100_1\r\n")),
-                   QChar(u'\t')});
+                   separateur(u'\t', 1)});
     return cas;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cas, SeparateurTableurTest, ::testing::ValuesIn(CasDesSeparateurs()), kwetest::NomDuCas());
+
+// The sample saved in UTF-8 (as Calc or a Linux editor saves it, with or without a mark) in which a
+// word was typed in Windows-1252, a byte is FF, or the last character is cut short: opened without
+// a box, with every name, title and label as typed (a stray byte as its Windows-1252 character),
+// and written back by "Valider" in Windows-1252 with every value in its column.
+struct CasOctetEgare {
+    std::string Nom;
+    QByteArray Avant, Apres;          // the bytes changed in the sample's UTF-8
+    QString TexteAvant, TexteApres;   // the same change in its text
+    bool Marque;
+};
+KWE_CAS_NOMME(CasOctetEgare, Nom)
+
+class OctetEgareTest : public TableurTest, public ::testing::WithParamInterface<CasOctetEgare> {};
+
+TEST_P(OctetEgareTest, OuvertCommeTapeEtReecrit)
+{
+    const CasOctetEgare& c = GetParam();
+    const QString exemple = AnsiToString(kwetest::ReadFile(vetest::Fixture(QStringLiteral("exemple_attendu.csv"))));
+    QByteArray octets = exemple.toUtf8();
+    ASSERT_TRUE(octets.contains(c.Avant));
+    octets.replace(c.Avant, c.Apres);
+    if (c.Marque)
+        octets.prepend("\xEF\xBB\xBF");
+    kwetest::WriteFile(Chemin("variables.csv"), octets);
+    const int messages = vetest::NombreMessages();
+    ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("variables.csv"))) << vetest::DernierMessage().toStdString();
+    EXPECT_EQ(vetest::NombreMessages(), messages) << vetest::DernierMessage().toStdString();
+    EXPECT_EQ(FTravail.ListeColPR,
+              (QStringList{"1000_1(Salaire de base)", "1000_2(Taux horaire)", "2500_3(Prime exceptionnelle)",
+                           "2600_3T(Heures supplémentaires)", "3000_0(Libellé prime)", "0_0T(Libellé de pied de bulletin)"}));
+    ASSERT_TRUE(FTable.Locate("SAL_CODE", Variant(QStringLiteral("000123")), 0));
+    EXPECT_EQ(FTable.FieldByName("SAL_NOM")->AsString() + u' ' + FTable.FieldByName("SAL_PRE")->AsString(), QStringLiteral("Dupré Hélène"));
+    EXPECT_EQ(FTable.FieldByName("0_0T")->AsString(), QStringLiteral("Bon travail\r\nMerci pour ce trimestre"));
+    FTable.SetIndexName(QStringLiteral("PrimaryKey"));
+    ASSERT_TRUE(FTravail.EnregistrerFichierTravail(Chemin("sortie.csv"))) << vetest::DernierMessage().toStdString();
+    QString attendu = exemple;
+    attendu.replace(c.TexteAvant, c.TexteApres);
+    EXPECT_EQ(AnsiToString(kwetest::ReadFile(Chemin("sortie.csv"))), attendu);
+    EXPECT_EQ(kwetest::ReadFile(Chemin("sortie.csv")), StringToAnsi(attendu));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, OctetEgareTest,
+    ::testing::Values(
+        CasOctetEgare{"MotTapeEnWindows1252", "Fran\xC3\xA7ois", "Gar\xE7on", QStringLiteral("François"), QStringLiteral("Garçon"), false},
+        CasOctetEgare{"MotTapeEnWindows1252AvecMarque", "Fran\xC3\xA7ois", "Gar\xE7on", QStringLiteral("François"),
+                      QStringLiteral("Garçon"), true},
+        CasOctetEgare{"OctetFF", "Prime d'\xC3\xA9t\xC3\xA9", "Prime d'\xC3\xA9t\xC3\xA9\xFF", QStringLiteral("Prime d'été"),
+                      QStringLiteral("Prime d'étéÿ"), false},
+        // The last line's label "Payé où" cut after the first byte of "ù", with the file.
+        CasOctetEgare{"DerniereSequenceCoupee", ";8;;;\r\n", ";8;Pay\xC3\xA9 o\xC3", QStringLiteral(";8;;;\r\n"),
+                      QStringLiteral(";8;Payé oÃ;;\r\n"), false}),
+    kwetest::NomDuCas());
 
 // What the format itself reads is still read: a header of the fixed titles only, with ";", and
 // employees; a file of one column without any separator (each line an employee's code).
@@ -261,6 +357,16 @@ TEST_F(TableurTest, SansColonneDeVariablesToujoursLu)
 
     kwetest::WriteFile(Chemin("codes.csv"), QByteArray("Code salarie\r\n#000001\r\n#000002\r\n"));
     ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("codes.csv"))) << vetest::DernierMessage().toStdString();
+    EXPECT_EQ(FTable.RecordCount(), 2);
+
+    // A ";" header whose fixed titles hold a comma and a tab is no comma or tab file; a line of
+    // blanks and tabs is a blank line.
+    const QByteArray virgule = StringToAnsi(QStringLiteral("Code salarié;Nom, prénom;Prénom\t(usuel);Date ent.;Plan de paie;\r\n"
+                                                           "#000001;Martin;Paul;01/02/2020;#01;\r\n \t \r\n"
+                                                           "#000002;Petit;Luc;01/02/2020;#01;\r\n"));
+    kwetest::WriteFile(Chemin("virgule.csv"), virgule);
+    ASSERT_TRUE(FTravail.ChargerFichierTravail(Chemin("virgule.csv"))) << vetest::DernierMessage().toStdString();
+    EXPECT_EQ(FTravail.NbColonne, 0);
     EXPECT_EQ(FTable.RecordCount(), 2);
 }
 

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -56,6 +57,25 @@ QByteArray FichierDeSalaries(int n, const QString& libelle = QStringLiteral("Pri
                      .arg(1000 + i)
                      .arg(libelle);
     return StringToAnsi(texte);
+}
+
+// The lines of a file of FichierDeSalaries (as it stands, its start put back) that the places where
+// the pieces of a write in place begin cut in two (every 64 KiB after the mark of Marque bytes), as
+// the writer's opening names them: "code NomN PrénomN".
+std::vector<TFichierTravail::TLigneACheval> LignesCoupees(const QByteArray& Contenu, qsizetype Marque)
+{
+    std::vector<TFichierTravail::TLigneACheval> lignes;
+    const QRegularExpression salarie(QStringLiteral("^#(\\d{6});(Nom\\d+);(Prénom\\d+);"));
+    for (qsizetype coupure = Marque + 65536; coupure < Contenu.size(); coupure += 65536) {
+        if (Contenu[coupure - 1] == '\n')
+            continue;
+        const qsizetype debut = Contenu.lastIndexOf('\n', coupure - 1) + 1;
+        const QRegularExpressionMatch m = salarie.match(AnsiToString(Contenu.mid(debut, 40)));
+        EXPECT_TRUE(m.hasMatch()) << "no employee at " << coupure;
+        lignes.push_back({int(Contenu.first(debut).count('\n')) + 1,
+                          m.captured(1) + u' ' + m.captured(2) + u' ' + m.captured(3)});
+    }
+    return lignes;
 }
 
 // The files of a folder, hidden ones too.
@@ -946,7 +966,10 @@ TEST_P(MarqueSansJournalTest, LAuteurOuvreLeFichierTelQuilEstEtLEnregistre)
         const bool charge = travail.ChargerFichierTravail(FFichier);
         const QString dit = vetest::NombreMessages() > avant ? vetest::DernierMessage() : QString();
         EXPECT_TRUE(charge) << dit.toStdString();
-        EXPECT_EQ(dit, Rapporte(TFichierTravail::MessageMarqueSansJournal(FFichier, reprise)));
+        // The employee whose line the place where the second piece began cuts in two is named.
+        const std::vector<TFichierTravail::TLigneACheval> coupees = LignesCoupees(attendu, marque);
+        ASSERT_EQ(coupees.size(), 1u);
+        EXPECT_EQ(dit, Rapporte(TFichierTravail::MessageMarqueSansJournal(FFichier, reprise, true, QString(), coupees)));
         EXPECT_EQ(kwetest::ReadFile(FFichier), tue) << "the opening changed the file";
         EXPECT_EQ(table.RecordCount(), cas.Supprime ? 1200 : 1201);
         // Written back in place ("Valider"): the file the program writes, without the mark.
@@ -977,6 +1000,79 @@ TEST_P(MarqueSansJournalTest, LAuteurOuvreLeFichierTelQuilEstEtLEnregistre)
     ::chmod(QFile::encodeName(FProtege).constData(), 0755);
 #endif
 }
+
+// The second program killed between two pieces of its write, at each place where a piece begins
+// (the previous content after it, shorter or longer than the new one, so the line it cuts is new
+// up to it and the previous one's shifted bytes after it), and its journal deleted: the writer's
+// opening opens the file as it stands and names the employee of the line that place cuts, as the
+// new content has it there; a value of that line that does not read is left empty and named.
+class CoupureEntreMorceauxTest : public SurPlaceTueTest, public ::testing::WithParamInterface<CasTaille> {};
+
+TEST_P(CoupureEntreMorceauxTest, LeSalarieDeLaLigneCoupeeEstNomme)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the system calls are read on x86-64 only";
+#else
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the programs as other users";
+    Preparer(GetParam(), 3500);
+    qsizetype marque = 0;
+    {
+        // The places where the pieces begin, as the write's mark (that of "nobody") sets them.
+        CommeNobody nobody;
+        marque = KWEJournalEcriture::Marque(TFichierTravail::AuteurMarque()).size();
+    }
+    const std::vector<TFichierTravail::TLigneACheval> nouvelles = LignesCoupees(FNouveau, marque);
+    const int pieces = int((std::max(FInitial.size(), FNouveau.size()) - marque + 65535) / 65536);
+    ASSERT_GE(pieces, 4);
+    int nommes = 0;
+    for (int k = 1; k < pieces; ++k) {
+        SCOPED_TRACE(k);
+        const qsizetype coupure = marque + qsizetype(k) * 65536;
+        if (coupure >= FNouveau.size() || coupure >= FInitial.size() || FNouveau[coupure - 1] == '\n')
+            continue;
+        Remettre();
+        QByteArrayList environnement = FEnvironnement;
+        environnement.append("KWE_TEST_ENFANT=TravailEcritSurPlaceSuivi");
+        // pwrite64 n°1 writes the mark, n°2 the first piece: killed at the entry of n°k+2.
+        TAppelArret appel{SYS_pwrite64, QFile::encodeName(FFichier), k + 2};
+        ASSERT_EQ(SuivreSecondProgramme(environnement, -1, nullptr, QByteArray(), KDelaiSuivi, &appel), -1);
+        const QByteArray tue = kwetest::ReadFile(FFichier);
+        ASSERT_TRUE(KWEJournalEcriture::LireMarque(tue));
+        // New up to the place, the previous content from it on.
+        ASSERT_EQ(tue.sliced(marque, coupure - marque), FNouveau.sliced(marque, coupure - marque));
+        ASSERT_EQ(tue.sliced(coupure), FInitial.sliced(coupure));
+        ASSERT_TRUE(QFile::remove(KWEJournalEcriture::CheminJournal(FFichier)));
+        // The line as the new content has it there.
+        const auto attendue = std::find_if(nouvelles.begin(), nouvelles.end(), [&](const TFichierTravail::TLigneACheval& l) {
+            return l.Ligne == int(FNouveau.first(coupure).count('\n')) + 1;
+        });
+        ASSERT_NE(attendue, nouvelles.end());
+        bool charge = false;
+        const QString dit = Rouvrir(charge);
+        EXPECT_TRUE(charge) << dit.toStdString();
+        EXPECT_TRUE(dit.contains(QStringLiteral("Vérifiez en particulier : ")));
+        // Named as the line reads: in full when the place falls after the employee's identity
+        // (code, name, first name), else with what the previous content put after it.
+        const qsizetype debutLigne = FNouveau.lastIndexOf('\n', coupure - 1) + 1;
+        qsizetype finIdentite = debutLigne;
+        for (int champ = 0; champ < 3; ++champ)
+            finIdentite = FNouveau.indexOf(';', finIdentite) + 1;
+        EXPECT_TRUE(dit.contains(coupure >= finIdentite ? QStringLiteral("ligne %1 (%2)").arg(attendue->Ligne).arg(attendue->Salarie)
+                                                        : QStringLiteral("ligne %1 (").arg(attendue->Ligne)))
+            << dit.toStdString();
+        // A value left empty is one of a line named.
+        const qsizetype nonLues = dit.indexOf(QStringLiteral("laissées vides : "));
+        if (nonLues >= 0)
+            EXPECT_TRUE(dit.mid(nonLues).startsWith(QStringLiteral("laissées vides : ligne %1,").arg(attendue->Ligne))) << dit.toStdString();
+        ++nommes;
+    }
+    std::printf("%s: %d places between two pieces, each one's employee named\n", GetParam().Nom, nommes);
+    EXPECT_GE(nommes, 3);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, CoupureEntreMorceauxTest, ::testing::ValuesIn(CasTailles), kwetest::NomDuCas());
 
 INSTANTIATE_TEST_SUITE_P(
     Cas, MarqueSansJournalTest,

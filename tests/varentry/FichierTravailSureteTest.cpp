@@ -110,7 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
         CasCodage{"Utf16", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(TexteCodage.utf16()), TexteCodage.size() * 2),
                   QString(), false, QByteArray(), TFichierTravail::MessageCodageInconnu(QStringLiteral("UTF-16 (Unicode)"))},
         CasCodage{"Utf16SansMarque", QByteArray(reinterpret_cast<const char*>(TexteCodage.utf16()), TexteCodage.size() * 2),
-                  QString(), false, QByteArray(), TFichierTravail::MessageCodageInconnu(QStringLiteral("UTF-16 (Unicode)"))}),
+                  QString(), false, QByteArray(), TFichierTravail::MessageCodageInconnu(QStringLiteral("UTF-16 (Unicode)"))},
+        // No text at all: a NUL byte alone (not another user's interrupted save, whose mark is
+        // longer), the start of a save's mark alone, a file of zeros.
+        CasCodage{"OctetNulSeul", QByteArray(1, '\0'), QString(), false, QByteArray(), TFichierTravail::MessagePasUnTexte()},
+        CasCodage{"DebutDeMarqueSeul", QByteArray("\0KWE-ECR", 8), QString(), false, QByteArray(), TFichierTravail::MessagePasUnTexte()},
+        CasCodage{"Zeros", QByteArray(4096, '\0'), QString(), false, QByteArray(), TFichierTravail::MessagePasUnTexte()}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 // A file whose header has no accent, so that its only bytes beyond ASCII are those of a label:
@@ -156,6 +161,53 @@ INSTANTIATE_TEST_SUITE_P(
                        QByteArray("Merci d\x92" "avance")},
         CasLibelleSeul{"Utf8AccentEtSautDeLigne", QByteArray("Bon cong\xC3\xA9\xC2\xA3\xC2\xA4Merci"), QStringLiteral("Bon congé\r\nMerci"),
                        QByteArray("Bon cong\xE9\xA3\xA4Merci")}),
+    kwetest::NomDuCas());
+
+// The encoding of a file is decided by all its bytes beyond ASCII: UTF-8 whose stray bytes (a word
+// typed in Windows-1252, a byte FF, a last character cut short) are their Windows-1252 characters
+// when its sequences that Windows-1252 text does not make are at least as many; Windows-1252 when
+// a sequence is one Windows-1252 text makes ("é£¤"), or when the stray bytes are more.
+struct CasToutLeFichier {
+    const char* Nom;
+    QByteArray Octets;
+    TCodageFichierTravail Codage;
+    QString Texte;
+};
+KWE_CAS_NOMME(CasToutLeFichier, Nom)
+
+class ToutLeFichierDecideTest : public ::testing::TestWithParam<CasToutLeFichier> {};
+
+TEST_P(ToutLeFichierDecideTest, CodageEtTexte)
+{
+    const CasToutLeFichier& c = GetParam();
+    const TCodageFichierTravail codage = CodageFichierTravail(c.Octets);
+    EXPECT_EQ(int(codage), int(c.Codage));
+    EXPECT_EQ(TexteFichierTravail(c.Octets, codage), c.Texte);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, ToutLeFichierDecideTest,
+    ::testing::Values(
+        CasToutLeFichier{"Utf8MotTapeEnWindows1252", QByteArray("H\xC3\xA9l\xC3\xA8ne;Gar\xE7on;"), TCodageFichierTravail::Utf8,
+                         QStringLiteral("Hélène;Garçon;")},
+        CasToutLeFichier{"Utf8OctetFF", QByteArray("H\xC3\xA9l\xC3\xA8ne;\xFF;"), TCodageFichierTravail::Utf8, QStringLiteral("Hélène;ÿ;")},
+        CasToutLeFichier{"Utf8DerniereSequenceCoupee", QByteArray("H\xC3\xA9l\xC3\xA8ne;o\xC3"), TCodageFichierTravail::Utf8,
+                         QStringLiteral("Hélène;oÃ")},
+        CasToutLeFichier{"Utf8CoupeeEnTroisOctets", QByteArray("Caf\xC3\xA9 \xE2\x82"), TCodageFichierTravail::Utf8, QStringLiteral("Café â‚")},
+        // One sequence of UTF-8 for one stray byte: UTF-8 still.
+        CasToutLeFichier{"Utf8UnContreUn", QByteArray("Pr\xC3\xA9nom;\xFF"), TCodageFichierTravail::Utf8, QStringLiteral("Prénom;ÿ")},
+        // A narrow no-break space (French typography) is no sequence Windows-1252 text makes.
+        CasToutLeFichier{"Utf8EspaceFineInsecable", QByteArray("Bravo\xE2\x80\xAF! Pay\xC3\xA9"), TCodageFichierTravail::Utf8,
+                         QStringLiteral("Bravo\u202F! Payé")},
+        CasToutLeFichier{"Utf8AvecMarqueOctetEgare", QByteArray("\xEF\xBB\xBFGar\xE7on \xC3\xA0"), TCodageFichierTravail::Utf8AvecMarque,
+                         QStringLiteral("Garçon à")},
+        // Windows-1252 holding a line break after an accented letter beside what reads as UTF-8.
+        CasToutLeFichier{"Windows1252CongeBesideMojibake", QByteArray("Prime \xC3\xA9t\xC3\xA9;Bon cong\xE9\xA3\xA4Merci;"),
+                         TCodageFichierTravail::Windows1252, QStringLiteral("Prime Ã©tÃ©;Bon congé£¤Merci;")},
+        // Windows-1252 whose stray bytes outnumber what reads as UTF-8.
+        CasToutLeFichier{"Windows1252UnMotUtf8", QByteArray("H\xE9l\xE8ne Lef\xE8vre;D\xC3\xA9"), TCodageFichierTravail::Windows1252,
+                         QStringLiteral("Hélène Lefèvre;DÃ©")},
+        CasToutLeFichier{"Ascii", QByteArray("Code;Nom;"), TCodageFichierTravail::Windows1252, QStringLiteral("Code;Nom;")}),
     kwetest::NomDuCas());
 
 // The start of a file that a write in place left under its mark, put back for its writer's
