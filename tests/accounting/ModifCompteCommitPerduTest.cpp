@@ -183,6 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCasCommitPerdu{"Creation", TSauvegarde::Creation, TCoupure::CommitPuisLiaisonCoupee, false, false},
         TCasCommitPerdu{"Renumerotation", TSauvegarde::Renumerotation, TCoupure::CommitPuisLiaisonCoupee, false, false},
         TCasCommitPerdu{"Modification", TSauvegarde::Modification, TCoupure::CommitPuisLiaisonCoupee, false, false},
+        TCasCommitPerdu{"CreationPubliee", TSauvegarde::Creation, TCoupure::CommitPuisLiaisonCoupee, true, false},
         TCasCommitPerdu{"ModificationPubliee", TSauvegarde::Modification, TCoupure::CommitPuisLiaisonCoupee, true, false},
         TCasCommitPerdu{"RenumerotationPubliee", TSauvegarde::Renumerotation, TCoupure::CommitPuisLiaisonCoupee, true, false},
         TCasCommitPerdu{"CreationSessionTueeAvantCommit", TSauvegarde::Creation, TCoupure::SessionTueeAvantCommit, false, false},
