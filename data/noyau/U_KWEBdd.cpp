@@ -424,8 +424,9 @@ bool KWEBdd::ExisteIndex(TKWEDataBase* Base, const QString& Table, const QString
                                                                "NOCASE OR name = '%1_%2' COLLATE NOCASE)")
                                                     .arg(Table, Index)))
                == 1;
+    // One row per column of the index.
     return NombreLignes(*CreerRequete(Base, QStringLiteral("show index from %1 where Key_Name = \"%2\"").arg(Table, Index)))
-           == 1;
+           >= 1;
 }
 
 bool KWEBdd::ExisteValeur(TKWEDataBase* Base, const QString& Table, const QString& Champ, const QString& Valeur)

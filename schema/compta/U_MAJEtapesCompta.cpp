@@ -9,7 +9,9 @@
 #include "schema/compta/U_MAJNotesComptes.h"
 #include "schema/compta/U_MAJFichiersCompta.h"
 #include "schema/compta/U_MAJFichiersCompta_Indices.h"
+#include "schema/compta/U_MAJComptesWebDus.h"
 #include "schema/compta/U_MAJIndexEcrituresDues.h"
+#include "schema/compta/U_MAJIndexLignesEcriture.h"
 #include "schema/compta/U_MAJModelesCompta.h"
 #include "schema/compta/U_MAJRevisionCompta.h"
 
@@ -58,6 +60,8 @@ void ParcourirEtapesCompta(QStringList* Noms)
     DeclarerEtapeCompta<TMajCorrectionKWEQueryBuilder>(Noms, "TMajCorrectionKWEQueryBuilder");
     DeclarerEtapeCompta<TMajNotesComptes>(Noms, "TMajNotesComptes");
     DeclarerEtapeCompta<TMajIndexEcrituresDues>(Noms, "TMajIndexEcrituresDues");
+    DeclarerEtapeCompta<TMajIndexLignesEcriture>(Noms, "TMajIndexLignesEcriture");
+    DeclarerEtapeCompta<TMajComptesWebDus>(Noms, "TMajComptesWebDus");
     DeclarerEtapeCompta<TMajEnchainementsPlaquette>(Noms, "TMajEnchainementsPlaquette");
     // Steps on the dossier's files: detail files, layouts, compaction, archive, menu files.
     DeclarerEtapeCompta<TMaj2036DET>(Noms, "TMaj2036DET");

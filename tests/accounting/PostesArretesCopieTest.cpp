@@ -4,7 +4,10 @@
 // balance rebuild of a published dossier killed at each of its steps, and the send of a backlog of
 // owed entries killed at an entry's copy commit or its clearing. In every case the balance equals
 // the lines account by account, every entry is whole or absent, and the copy equals the dossier
-// row by row once what it is owed is sent. scripts/postes-arretes-copie.sh repeats them.
+// row by row once what it is owed is sent. scripts/postes-arretes-copie.sh repeats them. Then the
+// send of owed entries racing another workstation's write of them, and, on a dossier the
+// installation made, racing another workstation's deletions (scripts/envoi-dues-concurrent.sh
+// repeats those), with its locking reads kept to the rows of the entry it sends.
 #include "BancGenererEcriture.h"
 #include "ConstructeurLignes.h"
 #include "accounting/donnees/D_BDDCompta.h"
@@ -23,6 +26,9 @@
 #include "data/sql/U_KWEValSQL.h"
 #include "platform/db/Field.h"
 #include "platform/jet/DAO.h"
+#include "core/U_KWELog.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
+#include "tests/fixtures/Installation.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
@@ -33,12 +39,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <thread>
 
 // A namespace of its own: the test files are compiled sixteen to a unit.
 namespace postes_arretes_copie {
@@ -161,9 +170,11 @@ void LierPosteEnfant()
             t->Open();
     if (copie.isEmpty())
         return;
-    kwebases::TBaseConstruite::LierBase(*m->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"), dossier,
-                                        DescriptionCopieGenEcr().FichierStructure(), TMoteurBase::MariaDB, QString(), copie,
-                                        serveur);
+    // The copy's structure file beside the dossier's: the fixture's, or the installation's
+    // (KWE_POSTE_STRUCTURE_COPIE) for a copy the installation made.
+    const QString structureCopie = qEnvironmentVariable("KWE_POSTE_STRUCTURE_COPIE", DescriptionCopieGenEcr().FichierStructure());
+    kwebases::TBaseConstruite::LierBase(*m->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("DB_COPIE_D_COMPTA"), dossier, structureCopie,
+                                        TMoteurBase::MariaDB, QString(), copie, serveur);
     if (!DossierPublieWeb(false))
         throw std::runtime_error("the dossier is not published on this workstation");
 }
@@ -960,5 +971,293 @@ INSTANTIATE_TEST_SUITE_P(
                       TCasEnvoiConcurrent{"MariaDB_Extourne", TMoteurBase::MariaDB, "Extourne"},
                       TCasEnvoiConcurrent{"MariaDB_Ligne", TMoteurBase::MariaDB, "Ligne"}),
     kwetest::NomDuCas());
+
+// ---- The send raced by deletions on a dossier the installation made ----
+
+// The lines of the logs of the files of Rep that tell of a transaction the server ended (a
+// deadlock, a lock wait that timed out).
+QStringList TransactionsInterrompues(const QString& Rep)
+{
+    QStringList r;
+    for (const QFileInfo& f : QDir(Rep).entryInfoList({QStringLiteral("*.rpt")}, QDir::Files)) {
+        QFile journal(f.absoluteFilePath());
+        if (!journal.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& ligne : journal.readAll().split('\n'))
+            if (ligne.contains("Transaction interrompue"))
+                r << f.fileName() + QStringLiteral(": ") + QString::fromLatin1(ligne).trimmed();
+    }
+    return r;
+}
+
+// A workstation of the race: its log in KWE_POSTE_JOURNAL (named after KWE_POSTE_NOM); waits for
+// the file KWE_POSTE_DEPART, then sends what the copy is owed (exit 3 when something stays owed),
+// or deletes the entries KWE_POSTE_CODES ("12,10,8"), in that order, each in its transaction.
+KWE_PROCESSUS_ENFANT(PosteCourseEnvoiSuppressions)
+{
+    try {
+        TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr());
+        KWELog::CreerFichierLog(qEnvironmentVariable("KWE_POSTE_JOURNAL"), qEnvironmentVariable("KWE_POSTE_NOM") + QStringLiteral(".rpt"));
+        LierPosteEnfant();
+        kwetest::RepondeurBoites boites;
+        if (!kwetest::AttendreFichier(qEnvironmentVariable("KWE_POSTE_DEPART"), 120000))
+            throw std::runtime_error("no go");
+        int code = 0;
+        if (qEnvironmentVariableIsSet("KWE_POSTE_CODES")) {
+            for (const QString& c : qEnvironmentVariable("KWE_POSTE_CODES").split(QLatin1Char(','))) {
+                const TErreurEcriture r = TGenererEcriture::SupprimerOuExtournerEcriture(c.toInt(), false, false, nullptr, true, false,
+                                                                                         false, false);
+                if (r != eeOk)
+                    throw std::runtime_error("deletion of " + c.toStdString() + " refused: " + std::to_string(int(r)));
+            }
+        } else if (!EnvoyerEcrituresDuesEnLigne()) {
+            code = 3;
+        }
+        // The balance worker's movements in before the process ends.
+        DataModuleBDDCompta()->AttendreTravauxDossier();
+        if (!boites.Messages.isEmpty())
+            throw std::runtime_error(boites.Messages.join(QLatin1Char('|')).toStdString());
+        return code;
+    } catch (const std::exception& e) {
+        fprintf(stderr, "échec : %s\n", e.what());
+        return 1;
+    }
+}
+
+// The installation's dossier on the run's server: its accounting schema and its online copy as
+// the installation command made them, from the delivered descriptions, holding the rows of the
+// direct builder's dossier; the year 01/03/2022 - 28/02/2023. The module's dossier base and copy
+// bound to them as a workstation binds them; the same for the workstations of other processes
+// (KWE_POSTE_*).
+class EnvoiDossierInstalle : public PosteArrete {
+protected:
+    void OuvrirInstalle(const kwetest::TServeurMariaDB& Serveur)
+    {
+        ASSERT_TRUE(FRacine.isValid());
+        const QString code = QStringLiteral("E%1").arg(QCoreApplication::applicationPid());
+        kweinstallation::TDescriptionsInstallation d = kweinstallation::DescriptionsInstallation();
+        d.Serveur = kweinstallation::ServeurInstallation(Serveur, code);
+        FInstallation.emplace(FRacine.filePath(QStringLiteral("installation")), d);
+        FInstallation->RemplirDossierServeur(DescriptionDossierGenEcrSuppression());
+        FSchema = QStringLiteral("compta_") + code.toLower();
+        FSchemaCopie = QStringLiteral("d_") + code.toLower();
+        // The workstation's commons (the bench's own) and the installation's dossier.
+        FBanc.emplace(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr());
+        qputenv("KWE_POSTE_DOSSIER", FInstallation->RepBase().toUtf8());
+        qputenv("KWE_POSTE_SCHEMA", FSchema.toUtf8());
+        qputenv("KWE_POSTE_STRUCTURE_COPIE", QByteArrayLiteral("DB_D_BRIVOLA.STRUCT"));
+        qputenv("KWE_POSTE_COPIE", QByteArray());
+        LierPosteEnfant();
+        KWEBdd::ExecuterSQL(Dossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_ED_DEF = DATESERIAL(2022, 2, 28), "
+                                                      "PAR_RECALCULER_BALANCE = \"N\", PAR_REV_DATE = DATESERIAL(2023, 1, 31)"));
+        for (TKWETable* t : {DataModuleBDDCompta()->TablePARAMETRE(), DataModuleBDDCompta()->TableCOMPTE(),
+                             DataModuleBDDCompta()->TableJOURNAL()}) {
+            t->Close();
+            t->Open();
+        }
+    }
+    // The dossier published to its copy, from now on.
+    void PublierInstalle()
+    {
+        KWEBdd::ExecuterSQL(Dossier(), QStringLiteral("UPDATE PARAMETRE SET PAR_MODE_PUBLICATION_SELVO = 0"));
+        DataModuleBDDCompta()->TablePARAMETRE()->Close();
+        qputenv("KWE_POSTE_COPIE", FSchemaCopie.toUtf8());
+        LierPosteEnfant();
+        ASSERT_TRUE(DossierPublieWeb(false));
+    }
+    ~EnvoiDossierInstalle() override
+    {
+        if (!FInstallation)
+            return;
+        for (TKWEDataBase* b : {DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), Dossier()})
+            if (b->Connected())
+                b->Close();
+    }
+    QTemporaryDir FRacine;
+    std::optional<kweinstallation::TInstallation> FInstallation;
+    QString FSchema, FSchemaCopie;
+};
+
+struct TCasEnvoiSuppressions {
+    const char* Nom;
+    int Ecritures;           // entries owed; every other one deleted during the send, the last first
+    int LignesRemplissage;   // lines of an entry owed to no one
+};
+KWE_CAS_NOMME(TCasEnvoiSuppressions, Nom)
+
+class EnvoiSuppressions : public EnvoiDossierInstalle, public ::testing::WithParamInterface<TCasEnvoiSuppressions> {};
+
+// A backlog of entries owed to the copy is sent by one workstation while another deletes half of
+// them, from the other end, both starting together, on the dossier the installation made: no
+// transaction of either is ended by the server (no deadlock, no lock wait timed out), both end
+// well, the deleted entries are gone, the others whole; once what is owed is sent, the copy holds
+// what the dossier holds. scripts/envoi-dues-concurrent.sh repeats it.
+TEST_P(EnvoiSuppressions, NiInterblocageNiAttenteExpiree)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    KWE_TEST_ISOLE();
+    const TCasEnvoiSuppressions& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OuvrirInstalle(serveur));
+    std::vector<int> codes;
+    for (int i = 0; i < c.Ecritures; ++i)
+        codes.push_back(Creer(QStringLiteral("R%1").arg(i), 10 + i));
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    // A dossier of some size: an entry of many lines without amounts, owed to no one, that a read
+    // of every line would go through.
+    const int remplissage = codes.back() + 1000;
+    {
+        TMySQLConnexion brut;
+        brut.Hote = serveur.Hote;
+        brut.Port = serveur.Port;
+        brut.Utilisateur = serveur.Utilisateur;
+        brut.MotDePasse = serveur.MotDePasse;
+        brut.Schema = FSchema;
+        brut.Executer(QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE, ECR_REF) VALUES (%1, 2022, 6, "
+                                     "'OD', 'REMPLISSAGE')")
+                          .arg(remplissage));
+        brut.Executer(QStringLiteral("INSERT INTO LIGNE_ECRITURE (ECR_CODE, CPT_CODE, LE_JOUR, LE_LIB, LE_ORDRE, LE_DEB_PIV, "
+                                     "LE_CRE_PIV) SELECT %1, '607000', 10, 'Remplissage', seq, 0, 0 FROM seq_1_to_%2")
+                          .arg(remplissage)
+                          .arg(c.LignesRemplissage));
+    }
+    ASSERT_NO_FATAL_FAILURE(PublierInstalle());
+    NoterEcrituresDuesEnLigne(*Dossier(), std::set<int>(codes.begin(), codes.end()));
+    NoterBalancesDuesEnLigne(*Dossier(), {QStringLiteral("401100"), QStringLiteral("607000")});
+    QStringList supprimees;
+    for (std::size_t i = codes.size(); i-- > 0;)
+        if (i % 2 == 1)
+            supprimees << QString::number(codes[i]);
+
+    const QString journaux = FRacine.filePath(QStringLiteral("journaux"));
+    QDir().mkpath(journaux);
+    const QString depart = FRacine.filePath(QStringLiteral("depart"));
+    const auto lancer = [&](QProcess& P, const QString& Nom, const QString& Codes) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("PosteCourseEnvoiSuppressions"));
+        env.insert(QStringLiteral("KWE_POSTE_JOURNAL"), journaux);
+        env.insert(QStringLiteral("KWE_POSTE_NOM"), Nom);
+        env.insert(QStringLiteral("KWE_POSTE_DEPART"), depart);
+        if (!Codes.isEmpty())
+            env.insert(QStringLiteral("KWE_POSTE_CODES"), Codes);
+        P.setProcessEnvironment(env);
+        P.setProcessChannelMode(QProcess::MergedChannels);
+        P.start(QCoreApplication::applicationFilePath(), {});
+        ASSERT_TRUE(P.waitForStarted(30000));
+    };
+    QProcess envoi, suppressions;
+    ASSERT_NO_FATAL_FAILURE(lancer(envoi, QStringLiteral("envoi"), QString()));
+    ASSERT_NO_FATAL_FAILURE(lancer(suppressions, QStringLiteral("suppressions"), supprimees.join(QLatin1Char(','))));
+    CreerFichierPoste(depart);
+    for (QProcess* p : {&envoi, &suppressions}) {
+        const bool fini = p->waitForFinished(300000);
+        if (!fini) {
+            p->kill();
+            p->waitForFinished(10000);
+        }
+        EXPECT_TRUE(fini);
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString() << TransactionsInterrompues(journaux).join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(TransactionsInterrompues(journaux), QStringList());
+
+    // The deleted entries gone, the others whole, the balance as the lines.
+    const QStringList restantes =
+        Rangees(Dossier(), QStringLiteral("SELECT ECR_CODE FROM ECRITURE WHERE ECR_CODE <> %1 ORDER BY ECR_CODE").arg(remplissage));
+    QStringList attendues;
+    for (const int e : codes)
+        if (!supprimees.contains(QString::number(e)))
+            attendues << QString::number(e);
+    EXPECT_EQ(restantes, attendues);
+    ExpectEcrituresEntieres(Dossier());
+    ExpectBalanceEgaleAuxLignes(Dossier());
+    // Once what is owed is sent, the copy holds what the dossier holds of the entries it was owed.
+    EXPECT_TRUE(EnvoyerEcrituresDuesEnLigne());
+    EXPECT_TRUE(Boites.Messages.isEmpty()) << Boites.Messages.join(QLatin1Char('|')).toStdString();
+    TKWEDataBase* copie = DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA();
+    EXPECT_EQ(Rangees(copie, QStringLiteral("SELECT ecr_code_mdb FROM ecriture ORDER BY ecr_code_mdb")), attendues);
+    EXPECT_EQ(Rangees(copie,
+                      QStringLiteral("SELECT l.le_code_mdb, e.ecr_code_mdb, l.cpt_code, l.le_deb_piv, l.le_cre_piv FROM ligne_ecriture l "
+                                     "LEFT JOIN ecriture e ON e.ecr_code = l.ecr_code ORDER BY l.le_code_mdb"),
+                      {3, 4}),
+              Rangees(Dossier(),
+                      QStringLiteral("SELECT LE_CODE, ECR_CODE, CPT_CODE, LE_DEB_PIV, LE_CRE_PIV FROM LIGNE_ECRITURE WHERE ECR_CODE <> %1 "
+                                     "ORDER BY LE_CODE")
+                          .arg(remplissage),
+                      {3, 4}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Concurrence, EnvoiSuppressions,
+                         ::testing::Values(TCasEnvoiSuppressions{"MariaDB_DossierInstalle", 40, 5000}), kwetest::NomDuCas());
+
+// The send's locking reads of an owed entry, on the dossier the installation made, lock that
+// entry's rows only: another workstation's transaction holding the rows of another entry (its
+// header, its lines, their due dates and analytic rows) does not hold the send back. A send that
+// waited would be seen waiting by the server (its lock wait), and the holder then let go.
+TEST_F(EnvoiDossierInstalle, LesLecturesVerrouilleesDUneEcritureNAttendentPasUneAutre)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    KWE_TEST_ISOLE();
+    ASSERT_NO_FATAL_FAILURE(OuvrirInstalle(serveur));
+    const int envoyee = Creer(QStringLiteral("ENVOYEE"), 30);
+    const int tenue = Creer(QStringLiteral("TENUE"), 40);
+    DataModuleBDDCompta()->AttendreTravauxDossier();
+    // A due date and an analytic row for every line of both entries.
+    for (const QString& l : Rangees(Dossier(), QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE"))) {
+        KWEBdd::ExecuterSQL(Dossier(), QStringLiteral("INSERT INTO ECHEANCE (LE_CODE, ECH_DATE, ECH_MONTANT) VALUES (%1, "
+                                                      "DATESERIAL(2022, 7, 10), 5)")
+                                           .arg(l));
+        KWEBdd::ExecuterSQL(Dossier(), QStringLiteral("INSERT INTO ANALYTIQUE (LE_CODE, SEC_CODE, ANA_MONTANT) VALUES (%1, \"S1\", 5)")
+                                           .arg(l));
+    }
+    ASSERT_NO_FATAL_FAILURE(PublierInstalle());
+    NoterEcrituresDuesEnLigne(*Dossier(), {envoyee});
+
+    // Another workstation's transaction that has written the other entry's rows.
+    const auto lier = [&](TMySQLConnexion& C) {
+        C.Hote = serveur.Hote;
+        C.Port = serveur.Port;
+        C.Utilisateur = serveur.Utilisateur;
+        C.MotDePasse = serveur.MotDePasse;
+        C.Schema = FSchema;
+    };
+    TMySQLConnexion tenant;
+    lier(tenant);
+    tenant.Executer(QStringLiteral("START TRANSACTION"));
+    const QString lignes = QStringLiteral("SELECT LE_CODE FROM LIGNE_ECRITURE WHERE ECR_CODE = %1").arg(tenue);
+    for (const QString& sql : {QStringLiteral("UPDATE ECRITURE SET ECR_REF = 'TENUE2' WHERE ECR_CODE = %1").arg(tenue),
+                               QStringLiteral("UPDATE LIGNE_ECRITURE SET LE_LIB = 'tenue' WHERE ECR_CODE = %1").arg(tenue),
+                               QStringLiteral("UPDATE ECHEANCE SET ECH_MONTANT = 6 WHERE LE_CODE IN (%1)").arg(lignes),
+                               QStringLiteral("UPDATE ANALYTIQUE SET ANA_MONTANT = 6 WHERE LE_CODE IN (%1)").arg(lignes)})
+        ASSERT_EQ(tenant.Executer(sql), 1 + (sql.contains(QStringLiteral("ECRITURE SET ECR_REF")) ? 0 : 1)) << sql.toStdString();
+    // Watches the server for a lock wait of the dossier's schema; lets the holder go when one is seen.
+    std::atomic<bool> fini{false}, attendu{false};
+    std::thread guetteur([&] {
+        TMySQLConnexion guet;
+        lier(guet);
+        while (!fini) {
+            const auto r = guet.Lire(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX t JOIN "
+                                                    "information_schema.PROCESSLIST p ON p.ID = t.trx_mysql_thread_id WHERE "
+                                                    "t.trx_state = 'LOCK WAIT' AND p.DB = '%1'")
+                                         .arg(FSchema));
+            if (r->Suivant() && r->Texte(0).toInt() > 0) {
+                attendu = true;
+                tenant.Executer(QStringLiteral("ROLLBACK"));
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const bool envoye = EnvoyerEcrituresDuesEnLigne();
+    fini = true;
+    guetteur.join();
+    if (!attendu)
+        tenant.Executer(QStringLiteral("ROLLBACK"));
+    EXPECT_FALSE(attendu) << "the send waited for the other entry's rows";
+    EXPECT_TRUE(envoye);
+    EXPECT_EQ(Rangees(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("SELECT ecr_ref FROM ecriture")),
+              QStringList{QStringLiteral("ENVOYEE")});
+    EXPECT_EQ(Rangees(DataModuleBDDCompta()->MySQLDataBaseDB_D_COMPTA(), QStringLiteral("SELECT COUNT(*) FROM echeance")),
+              QStringList{QStringLiteral("2")});
+}
 
 }   // namespace postes_arretes_copie

@@ -3,18 +3,24 @@
 // every column holding an account code that renaming an account visits answers (renaming looks each
 // one up, and one missing table or column stops the whole renaming); every table the dossier's data
 // module loads whole is there; the web integration's marks table is there with the index its reads
-// and deletes go through.
+// and deletes go through; the rows of one entry are read, locked and deleted through an index, in
+// the reference file and in the dossier's schema the command makes on a server.
 #include "accounting/donnees/D_BDDCompta.h"
 #include "data/integrite/U_RelationsDravel.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "installation/U_Installation.h"
+#include "tests/fixtures/Installation.h"
+#include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -155,10 +161,18 @@ QString PlanDe(const QString& Fichier, const QString& Sql)
     sqlite3* db = nullptr;
     QString plan;
     if (sqlite3_open_v2(Fichier.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        // The text columns' collation the stand-in gives its connections: any order makes the same
+        // plan.
+        sqlite3_create_collation(db, "JET", SQLITE_UTF8, nullptr, [](void*, int n1, const void* a, int n2, const void* b) {
+            const int c = std::memcmp(a, b, std::size_t(std::min(n1, n2)));
+            return c != 0 ? c : n1 - n2;
+        });
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + Sql).toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK)
             while (sqlite3_step(st) == SQLITE_ROW)
                 plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + QLatin1Char('\n');
+        else
+            plan = QStringLiteral("refusé : ") + QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(st);
     }
     sqlite3_close(db);
@@ -192,6 +206,90 @@ TEST(BasesDossierLivrees, LeDossierPorteLesMarquesDeLIntegrationWebIndexeesParEc
     EXPECT_EQ(q->FieldByName(QStringLiteral("IW_CLE_LOCALE"))->AsInteger(), 40);
     q->Next();
     EXPECT_TRUE(q->Eof());
+}
+
+// The reads of one entry's rows an owed entry's send locks until it has sent them (its header, its
+// lines, their due dates and analytic rows) and the deletion of an entry's lines: each finds the
+// rows through an index, so that on a server it locks the entry's rows only, never every row of
+// the table, and reads what the entry holds whatever the dossier's size.
+struct TLectureEcriture {
+    const char* Nom;
+    const char* Sql;
+};
+constexpr TLectureEcriture KLecturesEcriture[] = {
+    {"entete", "SELECT * FROM ECRITURE WHERE ECR_CODE = 7"},
+    {"lignes", "SELECT * FROM LIGNE_ECRITURE WHERE ECR_CODE = 7"},
+    {"echeances_des_lignes", "SELECT * FROM ECHEANCE WHERE LE_CODE IN (71, 72)"},
+    {"analytique_des_lignes", "SELECT * FROM ANALYTIQUE WHERE LE_CODE IN (71, 72)"},
+    {"suppression_des_lignes", "DELETE FROM LIGNE_ECRITURE WHERE ECR_CODE = 7"},
+};
+
+TEST(BasesDossierLivrees, LesLignesDUneEcritureSeLisentParUnIndexDansLeFichier)
+{
+    BaseLivree b(QStringLiteral("D_COMPTA"));
+    for (const TLectureEcriture& l : KLecturesEcriture) {
+        const QString plan = PlanDe(b.Fichier, QString::fromLatin1(l.Sql));
+        EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX")) || plan.contains(QStringLiteral("USING INTEGER PRIMARY KEY"))
+                    || plan.contains(QStringLiteral("USING PRIMARY KEY")))
+            << l.Nom << "\n" << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("SCAN"))) << l.Nom << "\n" << plan.toStdString();
+    }
+}
+
+// The same on the dossier's schema the installation command makes on the server, filled with ten
+// entries of five lines, each line with a due date and an analytic row; the reads as the send
+// locks them. The server's plan of each (EXPLAIN) reads by a key, never the whole table.
+TEST(BasesDossierLivrees, LesLignesDUneEcritureSeLisentParUnIndexSurLeServeur)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    KWE_TEST_ISOLE();
+    QTemporaryDir racine;
+    ASSERT_TRUE(racine.isValid());
+    const QString code = QStringLiteral("X%1").arg(QCoreApplication::applicationPid());
+    kweinstallation::TDescriptionsInstallation d = kweinstallation::DescriptionsInstallation();
+    d.Serveur = kweinstallation::ServeurInstallation(serveur, code);
+    const kweinstallation::TInstallation installation(racine.path(), d);
+    TMySQLConnexion c;
+    c.Hote = serveur.Hote;
+    c.Port = serveur.Port;
+    c.Utilisateur = serveur.Utilisateur;
+    c.MotDePasse = serveur.MotDePasse;
+    c.Schema = QStringLiteral("compta_") + code.toLower();
+    for (int e = 1; e <= 10; ++e) {
+        c.Executer(QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_ANNEE, ECR_MOIS, JNL_CODE) VALUES (%1, 2023, 1, 'OD')").arg(e));
+        for (int l = 1; l <= 5; ++l) {
+            const int le = e * 10 + l;
+            c.Executer(QStringLiteral("INSERT INTO LIGNE_ECRITURE (LE_CODE, ECR_CODE, CPT_CODE, LE_ORDRE) VALUES (%1, %2, '607000', %3)")
+                           .arg(le)
+                           .arg(e)
+                           .arg(l));
+            c.Executer(QStringLiteral("INSERT INTO ECHEANCE (LE_CODE, ECH_MONTANT) VALUES (%1, 5)").arg(le));
+            c.Executer(QStringLiteral("INSERT INTO ANALYTIQUE (LE_CODE, ANA_MONTANT) VALUES (%1, 5)").arg(le));
+        }
+    }
+    for (const char* t : {"ECRITURE", "LIGNE_ECRITURE", "ECHEANCE", "ANALYTIQUE"})
+        c.Lire(QStringLiteral("ANALYZE TABLE %1").arg(QLatin1String(t)));
+    for (const TLectureEcriture& l : KLecturesEcriture) {
+        QString sql = QString::fromLatin1(l.Sql);
+        if (sql.startsWith(QLatin1String("SELECT")))
+            sql += QStringLiteral(" FOR UPDATE");
+        const auto plan = c.Lire(QStringLiteral("EXPLAIN ") + sql);
+        int colType = -1, colKey = -1;
+        for (int i = 0; i < plan->NbColonnes(); ++i) {
+            if (plan->NomColonne(i).compare(QLatin1String("type"), Qt::CaseInsensitive) == 0)
+                colType = i;
+            if (plan->NomColonne(i).compare(QLatin1String("key"), Qt::CaseInsensitive) == 0)
+                colKey = i;
+        }
+        ASSERT_GE(colType, 0);
+        ASSERT_GE(colKey, 0);
+        int lignes = 0;
+        for (; plan->Suivant(); ++lignes) {
+            EXPECT_NE(plan->Texte(colType), QStringLiteral("ALL")) << l.Nom;
+            EXPECT_FALSE(plan->EstNull(colKey)) << l.Nom;
+        }
+        EXPECT_EQ(lignes, 1) << l.Nom;
+    }
 }
 
 }   // namespace

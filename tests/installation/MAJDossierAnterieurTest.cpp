@@ -1,7 +1,9 @@
 // A dossier made before the installation delivered the accounting base at its current version is
 // brought to it by the update a program runs when it opens the dossier's base: the version script
 // the installation writes from the base's description runs the steps above the dossier's stored
-// version (here the index of the owed entries), and nothing once the dossier is at that version.
+// version (here the index of the owed entries, the index of the entry lines by entry and the
+// tables of what the online copy is owed of the accounts), and nothing once the dossier is at that
+// version.
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion.h"
 #include "common/U_UtilsGestion_Demarrage.h"
@@ -106,7 +108,8 @@ const QString KTableDuesAnterieur = QStringLiteral("SYNCHRONISATION_WEB");
 const QString KIndexDuesAnterieur = QStringLiteral("SW_ECR_CODE");
 
 // The accounting base as an earlier installation made it (a file, or the schema of the server):
-// at version 1, its owed entries' table without the index, holding three owed codes.
+// at version 1, its owed entries' table without the index, holding three owed codes, its entry
+// lines without their index by entry, and no table of what the copy is owed of the accounts.
 TDescriptionBase DossierAnterieur(TLieuDossier Lieu, const QString& CodeDossier)
 {
     TDescriptionBase d = Lieu == TLieuDossier::SchemaMariaDB ? DescriptionDossierServeur() : DescriptionLivree(QStringLiteral("D_COMPTA"));
@@ -116,6 +119,11 @@ TDescriptionBase DossierAnterieur(TLieuDossier Lieu, const QString& CodeDossier)
     for (TTableBase& t : d.Tables)
         if (t.Nom == KTableDuesAnterieur)
             t.AutresIndex.clear();
+        else if (t.Nom == QStringLiteral("LIGNE_ECRITURE"))
+            t.AutresIndex.removeIf([](const QString& i) { return i.section(QLatin1Char('='), 1).startsWith(QStringLiteral("ECR_CODE")); });
+    std::erase_if(d.Tables, [](const TTableBase& t) {
+        return t.Nom == QStringLiteral("COMPTE_WEB_DU") || t.Nom == QStringLiteral("RENUMEROTATION_WEB");
+    });
     for (TLigneBase& l : d.Lignes)
         if (l.Table == version)
             l.Valeurs = {{QStringLiteral("VER_NUM"), 1}};
@@ -142,9 +150,10 @@ int MisesAJourJournalisees() { return int(Journal().count(QStringLiteral("Mise Ã
 class MAJDossierAnterieur : public ::testing::TestWithParam<CasDossierAnterieur> {};
 
 // The installation's version script of the accounting base, then a dossier of version 1 opened by
-// an update run of the program (its own opening of a dossier base, the commons closed): the index
-// is added, the version is 2, the owed codes stay, nothing is refused or shown. Opened again, the
-// update runs nothing: an index dropped meanwhile stays dropped and the log tells of no new run.
+// an update run of the program (its own opening of a dossier base, the commons closed): the indexes
+// and tables are added, the version is 3, the owed codes stay, nothing is refused or shown. Opened
+// again, the update runs nothing: an index dropped meanwhile stays dropped and the log tells of no
+// new run.
 TEST_P(MAJDossierAnterieur, LOuvertureAjouteLIndexDesEcrituresDuesPuisNeFaitPlusRien)
 {
     const CasDossierAnterieur& c = GetParam();
@@ -159,7 +168,9 @@ TEST_P(MAJDossierAnterieur, LOuvertureAjouteLIndexDesEcrituresDuesPuisNeFaitPlus
     ASSERT_TRUE(racine.isValid());
     const kweinstallation::TInstallation installation(racine.path());
     const QString script = QString::fromLatin1(kwetest::ReadFile(installation.RepBase() + QStringLiteral("/DB_D_COMPTA.ver")));
-    EXPECT_TRUE(script.contains(QStringLiteral("D_COMPTA=2\r\n#2\r\nEXE=TMajIndexEcrituresDues\r\n"))) << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("D_COMPTA=3\r\n#2\r\nEXE=TMajIndexEcrituresDues\r\n#3\r\nEXE=TMajIndexLignesEcriture\r\n"
+                                               "EXE=TMajComptesWebDus\r\n")))
+        << script.toStdString();
 
     const QString code = serveur ? QStringLiteral("M%1").arg(QCoreApplication::applicationPid()) : QStringLiteral("D1");
     const QString cabDos = ConcatenerCodeCabDos(QStringLiteral("01"), code);
@@ -202,12 +213,16 @@ TEST_P(MAJDossierAnterieur, LOuvertureAjouteLIndexDesEcrituresDuesPuisNeFaitPlus
     ASSERT_TRUE(base->Connected()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(serveur, dynamic_cast<TKWEMoteurMySQL*>(base->Moteur()) != nullptr);
     EXPECT_TRUE(KWEBdd::ExisteIndex(base.get(), KTableDuesAnterieur, KIndexDuesAnterieur));
-    EXPECT_EQ(VersionBDD(base.get(), base->NomTableVersion), 2);
+    EXPECT_TRUE(KWEBdd::ExisteIndex(base.get(), QStringLiteral("LIGNE_ECRITURE"), QStringLiteral("ECR_CODE"))) << Journal().toStdString();
+    for (const char* i : {"CWD_CODE", "CWD_JETON"})
+        EXPECT_TRUE(KWEBdd::ExisteIndex(base.get(), QStringLiteral("COMPTE_WEB_DU"), QString::fromLatin1(i))) << i;
+    EXPECT_TRUE(KWEBdd::ExisteTable(base.get(), QStringLiteral("RENUMEROTATION_WEB")));
+    EXPECT_EQ(VersionBDD(base.get(), base->NomTableVersion), 3);
     EXPECT_EQ(LireAnterieur(*base, QStringLiteral("SELECT SW_ECR_CODE FROM SYNCHRONISATION_WEB ORDER BY SW_ECR_CODE")),
               (QStringList{QStringLiteral("3"), QStringLiteral("7"), QStringLiteral("12")}));
     EXPECT_EQ(MisesAJourJournalisees(), 1) << Journal().toStdString();
 
-    // At version 2, the step does not run again: the index dropped stays dropped.
+    // At version 3, the steps do not run again: the index dropped stays dropped.
     KWEBdd::ExecuterSQL(base.get(), QStringLiteral("DROP INDEX SW_ECR_CODE ON SYNCHRONISATION_WEB"));
     ASSERT_FALSE(KWEBdd::ExisteIndex(base.get(), KTableDuesAnterieur, KIndexDuesAnterieur));
     base->Close();
@@ -215,7 +230,7 @@ TEST_P(MAJDossierAnterieur, LOuvertureAjouteLIndexDesEcrituresDuesPuisNeFaitPlus
     base = ouvrir();
     ASSERT_TRUE(base->Connected());
     EXPECT_FALSE(KWEBdd::ExisteIndex(base.get(), KTableDuesAnterieur, KIndexDuesAnterieur));
-    EXPECT_EQ(VersionBDD(base.get(), base->NomTableVersion), 2);
+    EXPECT_EQ(VersionBDD(base.get(), base->NomTableVersion), 3);
     EXPECT_EQ(MisesAJourJournalisees(), 1);
     EXPECT_TRUE(boites.Messages.isEmpty()) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
     base->Close();

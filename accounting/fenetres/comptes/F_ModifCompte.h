@@ -17,6 +17,7 @@ class TGestionClavier;
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -92,11 +93,17 @@ void AjouterCompteWeb(TKWETable& TableCompte, const QString& CptCode);
 // of the account's saves read with it (NoterCompteWebDu) are then taken away.
 bool MettreAJourCompteWeb(TKWETable& TableCompte, const QString& Numero, const QString& NumeroOrigine, bool Change);
 // The dossier's table of the marks of the accounts the online copy may still owe (COMPTE_WEB_DU),
-// made when missing: before the save's block (a table made inside a server transaction would end
-// it).
+// made when missing (a dossier older than its description): before the save's block (a table made
+// inside a server transaction would end it).
 void PreparerComptesWebDus();
-// A mark of a save of the account, written inside the save's block with the account's row.
-void NoterCompteWebDu(const QString& Code);
+// A mark of a save of the account, written inside the save's block with the account's row; its
+// token. On a server every save writes one: a save whose COMMIT reply is lost is found by it.
+QString NoterCompteWebDu(const QString& Code);
+// The mark of one save taken away (the copy owed nothing by it).
+void OublierCompteWebDu(const QString& Jeton);
+// After a save's COMMIT reply was lost: whether its mark, so the save, is stored; none when the
+// server could not be reached in the program's server wait.
+std::optional<bool> CompteWebDuEnregistre(const QString& Jeton);
 // The accounts still marked sent again to the online copy from the dossier's rows; true when none
 // remains owed (a failure is logged).
 bool EnvoyerComptesWebDus();
@@ -380,6 +387,15 @@ private:
         bool CptInterditSaisie = false, CptIntraComm = false, CptChampLibre1 = false, CptChampLibre2 = false;
     } EnregDetailOrigineCompte;
     TSuiviCompte FSuivi;
+    // A save whose COMMIT reply was lost and whose outcome the server could not tell: its mark,
+    // what its follow-up needs, and how its row goes back to what was typed. The next save
+    // settles it first (stored: followed up; not stored: the row given back and written whole).
+    struct TEnregistrementIncertain {
+        QString Jeton, Serveur;
+        bool Creation = false, Renumerote = false, Change = false, MarqueDue = false;
+        std::function<void()> RetablirSaisie;
+    };
+    std::optional<TEnregistrementIncertain> FEnregistrementIncertain;
     std::unique_ptr<TKWETable> TableCOMPTE_HT;
     std::unique_ptr<TKWEMemTable> KbmMemTableNbCptHT;
     bool FGenAutoImmo = false;

@@ -194,6 +194,8 @@ namespace {
 struct TSaisieCompte {
     TDataSetState Etat = dsBrowse;
     std::vector<std::pair<QString, Variant>> Valeurs;
+    // The number the base held the row under when the save began.
+    QString Numero;
 
     explicit TSaisieCompte(TKWETable& T) : Etat(T.State())
     {
@@ -203,6 +205,7 @@ struct TSaisieCompte {
         for (int i = 0; i < T.FieldCount(); ++i)
             if (TField* f = T.Fields()[i]; f->FieldKind() == fkData)
                 Valeurs.emplace_back(f->FieldName(), f->AsVariant());
+        Numero = T.FieldByName(QStringLiteral("CPT_CODE"))->AsString();
     }
 
     void Retablir(TKWETable& T) const
@@ -213,22 +216,36 @@ struct TSaisieCompte {
             // The row the table added is in no file.
             T.Refresh();
             T.Append();
-        } else
+        } else {
+            // A renumbering undone: the table holds the row under the new number, which the base
+            // does not; it is found again under the number the base holds.
+            if (T.FieldByName(QStringLiteral("CPT_CODE"))->AsString() != Numero) {
+                T.Refresh();
+                if (!T.Locate(QStringLiteral("CPT_CODE"), Variant(Numero), {}))
+                    throw EGestion(QStringLiteral("Compte \"%1\" non trouvé !").arg(Numero));
+            }
             T.Edit();
+        }
         for (const auto& [nom, valeur] : Valeurs)
             if (TField* f = T.FindField(nom); f && !f->ReadOnly())
                 f->SetAsVariant(valeur);
     }
 };
 
+// How many times in all a save whose COMMIT reply was lost, found not stored, is written.
+constexpr int KEssaisEnregistrement = 4;
+
+bool DossierSurServeur(TKWEDataBase* Base)
+{
+    return Base->Moteur() && Base->Moteur()->NomMoteur() == QLatin1String("MySQL");
+}
+
 }   // namespace
 
 void TFormModifCompte::Enregistrer(int& Resultat)
 {
     TKWETable& t = *FTableCOMPTE;
-    const bool modification = t.State() != dsInsert;
     const QString numero = EditCompte->text();
-    const bool renumerote = modification && numero != EnregDetailOrigineCompte.CptCodeNum;
     // The account and what follows it in the dossier are written in one block, in the writers'
     // turn of the dossier: a synchronisation or another workstation's writer that holds the file
     // is waited for behind the waiting window before anything is written. A wait given up (by the
@@ -244,112 +261,231 @@ void TFormModifCompte::Enregistrer(int& Resultat)
         Resultat = 0;
         return;
     }
-    TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
-    const TSaisieCompte saisie(t);
-    bool creation = false, change = false, sortie = false;
-    // The block runs in one transaction of the dossier (on a server, the block's statements are
-    // sent inside it): the row read when the window opened is read again by its first write, on
-    // a server locked until the commit, so that another workstation's change since is refused,
-    // never written over.
-    std::optional<TTransactionBase> transaction;
-    try {
-        const bool publie = modification && DossierPublieWeb(true);
-        if (publie)
-            PreparerComptesWebDus();
-        transaction.emplace(*base, TTransactionBase::TEnvoi::Groupe);
-        if (t.State() == dsEdit) {
-            t.Post();
-            sortie = true;
-        }
+    const auto issueInconnue = [&numero](const QString& Serveur) {
+        KweMessageDlg::Afficher(QStringLiteral("La liaison avec le serveur de données \"%1\" a été perdue pendant l'enregistrement du "
+                                               "compte, et le serveur n'a pas pu être joint ensuite pour savoir s'il a été enregistré. "
+                                               "Vérifiez que le serveur est en marche, puis cherchez le compte \"%2\" dans le plan "
+                                               "comptable avant de l'enregistrer de nouveau.")
+                                    .arg(Serveur, numero),
+                                mtWarning, {mbOK});
+    };
+    // What a stored save does once committed: the tables read again and the online copy, then
+    // the marks written only to settle it taken away (one the copy is owed stays until the copy
+    // holds the row; a failure leaves a mark the next send finds the copy holding).
+    const auto suivre = [&](bool Creation, bool Renumerote, bool Change, const QStringList& Jetons) {
+        // The account is stored: what follows and fails says so (a wait there is a read's).
+        const TTourEcritureBase::TObjet objetSuite(QStringLiteral("Lecture du compte \"%1\"").arg(numero));
         if (CrochetEnregistrement)
-            CrochetEnregistrement(TEtapeEnregistrement::EntreLesEcritures);
-        AffecterSiDifferent(QStringLiteral("CPT_CODE"), numero);
-        AffecterSiDifferent(QStringLiteral("CPT_CATEG"), QString(EditCompte->Categorie()));
-        const auto masquee = [&](int Colonne) {
-            return ColonneTVAMasquee(&t, Colonne, FLstRacinesTTC, FLstRacinesInv6, FLstRacinesAchatsFranchise, numero, nullptr,
-                                     nullptr);
-        };
-        AffecterSiDifferent(QStringLiteral("CPT_COMPTE_REF"), masquee(2) ? QString() : EditCompteCompteRef->text());
-        AffecterSiDifferent(QStringLiteral("TVA_CODE"), masquee(4) ? QString() : EditTVA_CODE->text().trimmed());
-        if (FaireMajCptHtAuto) {
-            ModeEdition();
-            t.FieldByName(QStringLiteral("CPT_HT_AUTO"))->SetAsBoolean(CptHtAuto);
+            CrochetEnregistrement(TEtapeEnregistrement::Valide);
+        try {
+            SuiteEnregistrementApresValidation(Creation, Renumerote, Change);
+        } catch (const Exception& e) {
+            KweMessageDlg::Afficher(e.Message(), mtWarning, {mbOK});
+            Resultat = 2;
         }
-        creation = t.State() == dsInsert;
-        if (t.State() == dsEdit || t.State() == dsInsert) {
-            t.Post();
-            sortie = true;
-        }
-        if (modification) {
-            const auto texte = [&](const char* Champ) {
-                TField* f = t.FindField(QString::fromLatin1(Champ));
-                return f ? f->AsString() : QString();
-            };
-            const auto booleen = [&](const char* Champ) {
-                TField* f = t.FindField(QString::fromLatin1(Champ));
-                return f && f->AsBoolean();
-            };
-            const TEnregDetailOrigineCompte& o = EnregDetailOrigineCompte;
-            change = FaireMajCptHtAuto || texte("CPT_CATEG") != o.CptCateg || texte("CPT_LIB") != o.CptLib
-                     || texte("CPT_LETTRABLE") != o.CptLettrable || texte("CPT_JNL_CENTR") != o.CptJnlCentr
-                     || texte("CPT_ACT") != o.CptAct || texte("CPT_REGROUP_EC") != o.CptRegroupEC
-                     || texte("TVA_CODE") != o.CptTvaCode || texte("CPT_COMPTE_REF") != o.CptCompteRef
-                     || booleen("CPT_INTERDIT_SAISIE") != o.CptInterditSaisie || texte("CPT_ANA") != o.CptAna
-                     || texte("CR_CODE") != o.CrCode || booleen("CPT_INTRA_COMM") != o.CptIntraComm
-                     || texte("CPT_TYPE_TVA") != o.CptTypeTVA || texte("CPT_ECR_TYPE") != o.CptEcrType
-                     || texte("CPT_POSTE_LIB") != o.CptPosteLib || booleen("CPT_CH_LIBRE1") != o.CptChampLibre1
-                     || booleen("CPT_CH_LIBRE2") != o.CptChampLibre2;
-        }
-        // A change the online copy must take is marked with the account: a save stopped once
-        // committed leaves the copy owing it.
-        if (publie && change)
-            NoterCompteWebDu(numero);
-        SuiteEnregistrementDossier(!modification);
-        if (CrochetEnregistrement)
-            CrochetEnregistrement(TEtapeEnregistrement::AvantValidation);
-        transaction->Valider();
-    } catch (const std::exception& e) {
-        // Nothing of the block is kept (Annuler never raises).
-        if (transaction)
-            transaction->Annuler();
-        // Nothing stored: the row is given back to the window as it was typed.
-        if (sortie) {
+        for (const QString& j : Jetons)
             try {
-                saisie.Retablir(t);
-            } catch (const std::exception& r) {
-                KWELog::Signaler(QStringLiteral("Enregistrement du compte : saisie non rétablie (%1)").arg(QString::fromUtf8(r.what())));
+                OublierCompteWebDu(j);
+            } catch (const std::exception& e) {
+                KWELog::Signaler(
+                    QStringLiteral("Enregistrement du compte \"%1\" : marque non effacée (%2)").arg(numero, QString::fromUtf8(e.what())));
             }
-        }
-        if (const auto* abandon = dynamic_cast<const EAttenteAbandonnee*>(&e)) {
-            KweMessageDlg::Afficher(abandon->Message(), mtWarning, {mbOK});
+    };
+    // A save of this window whose outcome the server could not tell is settled before anything
+    // else: stored, it is followed up (and what was typed since is saved over it); not stored,
+    // its row goes back to what was typed then and is written whole below.
+    bool creationPrecedente = false;
+    QStringList jetonsPrecedents;
+    if (FEnregistrementIncertain) {
+        const TEnregistrementIncertain precedent = *FEnregistrementIncertain;
+        const std::optional<bool> enregistre = CompteWebDuEnregistre(precedent.Jeton);
+        if (!enregistre) {
+            issueInconnue(precedent.Serveur);
             Resultat = 0;
             return;
         }
-        const auto* k = dynamic_cast<const Exception*>(&e);
-        const QString message = k ? k->Message() : QString::fromUtf8(e.what());
-        if (t.FieldByName(QStringLiteral("CPT_LIB"))->AsString().trimmed().isEmpty()) {
-            KweMessageDlg::Afficher(QStringLiteral("Le compte doit avoir un intitulé !"), mtWarning, {mbOK});
-            Resultat = 0;
-        } else if ((!modification || renumerote)
-                   && KWEBdd::ExisteValeur(QStringLiteral("DB_D_COMPTA"), QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"), numero)) {
-            KweMessageDlg::Afficher(QStringLiteral("Le compte indiqué existe déjà !"), mtWarning, {mbOK});
-            Resultat = 0;
+        FEnregistrementIncertain.reset();
+        if (*enregistre) {
+            KWELog::Signaler(QStringLiteral("Enregistrement du compte \"%1\" : enregistré par la validation précédente, dont la réponse "
+                                            "avait été perdue")
+                                 .arg(numero));
+            if (!precedent.MarqueDue)
+                jetonsPrecedents << precedent.Jeton;
+            if (t.State() == dsBrowse) {
+                suivre(precedent.Creation, precedent.Renumerote, precedent.Change, jetonsPrecedents);
+                return;
+            }
+            creationPrecedente = precedent.Creation;
         } else {
-            KweMessageDlg::Afficher(message, mtError, {mbOK});
-            Resultat = 2;
+            KWELog::Signaler(QStringLiteral("Enregistrement du compte \"%1\" : non enregistré par la validation précédente, dont la "
+                                            "réponse avait été perdue ; écrit de nouveau en entier")
+                                 .arg(numero));
+            try {
+                precedent.RetablirSaisie();
+            } catch (const std::exception& r) {
+                KWELog::Signaler(QStringLiteral("Enregistrement du compte : saisie non rétablie (%1)").arg(QString::fromUtf8(r.what())));
+                KweMessageDlg::Afficher(ETransactionInterrompue::Texte(ETransactionInterrompue::TCause::LiaisonPerdue), mtWarning,
+                                        {mbOK});
+                Resultat = 2;
+                return;
+            }
         }
-        return;
     }
-    // The account is stored: what follows and fails says so (a wait there is a read's).
-    const TTourEcritureBase::TObjet objetSuite(QStringLiteral("Lecture du compte \"%1\"").arg(numero));
-    if (CrochetEnregistrement)
-        CrochetEnregistrement(TEtapeEnregistrement::Valide);
-    try {
-        SuiteEnregistrementApresValidation(creation, renumerote, change);
-    } catch (const Exception& e) {
-        KweMessageDlg::Afficher(e.Message(), mtWarning, {mbOK});
-        Resultat = 2;
+    const bool modification = t.State() != dsInsert;
+    const bool renumerote = modification && numero != EnregDetailOrigineCompte.CptCodeNum;
+    TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
+    const TSaisieCompte saisie(t);
+    bool creation = false, change = false, publie = false;
+    // The save's mark (NoterCompteWebDu): on a server, every save writes one in its block, so that
+    // a save whose COMMIT reply is lost is found stored or not before anything is told; it stays
+    // as the online copy's due when the copy must take the change, else it goes once the save is
+    // followed up.
+    QString jeton;
+    bool marqueDue = false;
+    for (int essai = 1;; ++essai) {
+        bool sortie = false;
+        creation = change = marqueDue = false;
+        jeton.clear();
+        // The block runs in one transaction of the dossier (on a server, the block's statements
+        // are sent inside it): the row read when the window opened is read again by its first
+        // write, on a server locked until the commit, so that another workstation's change since
+        // is refused, never written over.
+        std::optional<TTransactionBase> transaction;
+        try {
+            const bool serveur = DossierSurServeur(base);
+            publie = modification && DossierPublieWeb(true);
+            if (publie || serveur)
+                PreparerComptesWebDus();
+            transaction.emplace(*base, TTransactionBase::TEnvoi::Groupe);
+            if (t.State() == dsEdit) {
+                t.Post();
+                sortie = true;
+            }
+            if (CrochetEnregistrement)
+                CrochetEnregistrement(TEtapeEnregistrement::EntreLesEcritures);
+            AffecterSiDifferent(QStringLiteral("CPT_CODE"), numero);
+            AffecterSiDifferent(QStringLiteral("CPT_CATEG"), QString(EditCompte->Categorie()));
+            const auto masquee = [&](int Colonne) {
+                return ColonneTVAMasquee(&t, Colonne, FLstRacinesTTC, FLstRacinesInv6, FLstRacinesAchatsFranchise, numero, nullptr,
+                                         nullptr);
+            };
+            AffecterSiDifferent(QStringLiteral("CPT_COMPTE_REF"), masquee(2) ? QString() : EditCompteCompteRef->text());
+            AffecterSiDifferent(QStringLiteral("TVA_CODE"), masquee(4) ? QString() : EditTVA_CODE->text().trimmed());
+            if (FaireMajCptHtAuto) {
+                ModeEdition();
+                t.FieldByName(QStringLiteral("CPT_HT_AUTO"))->SetAsBoolean(CptHtAuto);
+            }
+            creation = t.State() == dsInsert;
+            if (t.State() == dsEdit || t.State() == dsInsert) {
+                t.Post();
+                sortie = true;
+            }
+            if (modification) {
+                const auto texte = [&](const char* Champ) {
+                    TField* f = t.FindField(QString::fromLatin1(Champ));
+                    return f ? f->AsString() : QString();
+                };
+                const auto booleen = [&](const char* Champ) {
+                    TField* f = t.FindField(QString::fromLatin1(Champ));
+                    return f && f->AsBoolean();
+                };
+                const TEnregDetailOrigineCompte& o = EnregDetailOrigineCompte;
+                change = FaireMajCptHtAuto || texte("CPT_CATEG") != o.CptCateg || texte("CPT_LIB") != o.CptLib
+                         || texte("CPT_LETTRABLE") != o.CptLettrable || texte("CPT_JNL_CENTR") != o.CptJnlCentr
+                         || texte("CPT_ACT") != o.CptAct || texte("CPT_REGROUP_EC") != o.CptRegroupEC
+                         || texte("TVA_CODE") != o.CptTvaCode || texte("CPT_COMPTE_REF") != o.CptCompteRef
+                         || booleen("CPT_INTERDIT_SAISIE") != o.CptInterditSaisie || texte("CPT_ANA") != o.CptAna
+                         || texte("CR_CODE") != o.CrCode || booleen("CPT_INTRA_COMM") != o.CptIntraComm
+                         || texte("CPT_TYPE_TVA") != o.CptTypeTVA || texte("CPT_ECR_TYPE") != o.CptEcrType
+                         || texte("CPT_POSTE_LIB") != o.CptPosteLib || booleen("CPT_CH_LIBRE1") != o.CptChampLibre1
+                         || booleen("CPT_CH_LIBRE2") != o.CptChampLibre2;
+            }
+            // A change the online copy must take is marked with the account: a save stopped once
+            // committed leaves the copy owing it.
+            marqueDue = publie && change;
+            if (marqueDue || serveur)
+                jeton = NoterCompteWebDu(numero);
+            SuiteEnregistrementDossier(!modification);
+            if (CrochetEnregistrement)
+                CrochetEnregistrement(TEtapeEnregistrement::AvantValidation);
+            transaction->Valider();
+        } catch (const EValidationIncertaine& e) {
+            // The COMMIT's reply was lost: the save's mark says whether it is stored before
+            // anyone is told.
+            const std::optional<bool> enregistre = jeton.isEmpty() ? std::nullopt : CompteWebDuEnregistre(jeton);
+            if (enregistre.value_or(false)) {
+                KWELog::Signaler(QStringLiteral("Enregistrement du compte \"%1\" : enregistré, la réponse du serveur à sa validation "
+                                                "ayant été perdue")
+                                     .arg(numero));
+                break;
+            }
+            if (!enregistre) {
+                // Not known: the table keeps the row as the save wrote it, which the window
+                // shows; the next save finds out first what became of this one.
+                FEnregistrementIncertain = TEnregistrementIncertain{jeton, e.Serveur(), creation || creationPrecedente, renumerote,
+                                                                    change, marqueDue, [saisie, &t] { saisie.Retablir(t); }};
+                issueInconnue(e.Serveur());
+                Resultat = 0;
+                return;
+            }
+            // Not stored: nothing of the block is in the dossier, and the row goes back to the
+            // window as it was typed, to be written again whole, as after a deadlock.
+            bool retablie = true;
+            try {
+                saisie.Retablir(t);
+            } catch (const std::exception& r) {
+                retablie = false;
+                KWELog::Signaler(QStringLiteral("Enregistrement du compte : saisie non rétablie (%1)").arg(QString::fromUtf8(r.what())));
+            }
+            if (retablie && essai < KEssaisEnregistrement) {
+                KWELog::Signaler(QStringLiteral("Enregistrement du compte \"%1\" : non enregistré, la liaison avec le serveur ayant "
+                                                "été perdue pendant sa validation ; écrit de nouveau en entier")
+                                     .arg(numero));
+                continue;
+            }
+            KweMessageDlg::Afficher(ETransactionInterrompue::Texte(ETransactionInterrompue::TCause::LiaisonPerdue), mtWarning, {mbOK});
+            Resultat = retablie ? 0 : 2;
+            return;
+        } catch (const std::exception& e) {
+            // Nothing of the block is kept (Annuler never raises).
+            if (transaction)
+                transaction->Annuler();
+            // Nothing stored: the row is given back to the window as it was typed.
+            if (sortie) {
+                try {
+                    saisie.Retablir(t);
+                } catch (const std::exception& r) {
+                    KWELog::Signaler(
+                        QStringLiteral("Enregistrement du compte : saisie non rétablie (%1)").arg(QString::fromUtf8(r.what())));
+                }
+            }
+            if (const auto* abandon = dynamic_cast<const EAttenteAbandonnee*>(&e)) {
+                KweMessageDlg::Afficher(abandon->Message(), mtWarning, {mbOK});
+                Resultat = 0;
+                return;
+            }
+            const auto* k = dynamic_cast<const Exception*>(&e);
+            const QString message = k ? k->Message() : QString::fromUtf8(e.what());
+            if (t.FieldByName(QStringLiteral("CPT_LIB"))->AsString().trimmed().isEmpty()) {
+                KweMessageDlg::Afficher(QStringLiteral("Le compte doit avoir un intitulé !"), mtWarning, {mbOK});
+                Resultat = 0;
+            } else if ((!modification || renumerote)
+                       && KWEBdd::ExisteValeur(QStringLiteral("DB_D_COMPTA"), QStringLiteral("COMPTE"), QStringLiteral("CPT_CODE"),
+                                               numero)) {
+                KweMessageDlg::Afficher(QStringLiteral("Le compte indiqué existe déjà !"), mtWarning, {mbOK});
+                Resultat = 0;
+            } else {
+                KweMessageDlg::Afficher(message, mtError, {mbOK});
+                Resultat = 2;
+            }
+            return;
+        }
+        break;
     }
+    QStringList jetons = jetonsPrecedents;
+    if (!jeton.isEmpty() && !marqueDue)
+        jetons << jeton;
+    suivre(creation || creationPrecedente, renumerote, change, jetons);
 }
 
 void TFormModifCompte::SuiteEnregistrementDossier(bool Creation)

@@ -104,6 +104,8 @@ void PreparerComptesWebDus()
     TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
     if (KWEBdd::ExisteTable(base, KComptesDus))
         return;
+    // A dossier older than the table's description: made as described, with the indexes its
+    // marks are found and taken away by.
     try {
         KWEBdd::ExecuterSQL(base, QStringLiteral("CREATE TABLE %1 (CWD_CODE VARCHAR(20) NOT NULL, CWD_JETON VARCHAR(40) NOT NULL)")
                                       .arg(KComptesDus));
@@ -111,17 +113,38 @@ void PreparerComptesWebDus()
         // Another workstation's first save made it meanwhile: the table is there all the same.
         if (!KWEBdd::ExisteTable(base, KComptesDus))
             throw;
+        return;
+    }
+    for (const QString& colonne : {QStringLiteral("CWD_CODE"), QStringLiteral("CWD_JETON")}) {
+        try {
+            if (!KWEBdd::ExisteIndex(base, KComptesDus, colonne))
+                KWEBdd::ExecuterSQL(base, QStringLiteral("CREATE INDEX %1 ON %2 (%1)").arg(colonne, KComptesDus));
+        } catch (const std::exception& e) {
+            // The marks are read all the same, through the whole table.
+            KWELog::Signaler(QStringLiteral("Copie en ligne : index %1 de %2 non créé : ").arg(colonne, KComptesDus) + MessageException(e));
+        }
     }
 }
 
-void NoterCompteWebDu(const QString& Code)
+QString NoterCompteWebDu(const QString& Code)
 {
+    const QString jeton = QUuid::createUuid().toString(QUuid::WithoutBraces);
     ExecuterDossier(QStringLiteral("INSERT INTO %1 (CWD_CODE, CWD_JETON) VALUES (:CODE, :JETON)").arg(KComptesDus),
                     [&](TParametresInstruction& p) {
                         p(QStringLiteral("CODE")).SetAsString(Code);
-                        p(QStringLiteral("JETON")).SetAsString(QUuid::createUuid().toString(QUuid::WithoutBraces));
+                        p(QStringLiteral("JETON")).SetAsString(jeton);
                     },
                     TModeInstruction::Executer);
+    return jeton;
+}
+
+void OublierCompteWebDu(const QString& Jeton) { OublierJetons({Jeton}); }
+
+std::optional<bool> CompteWebDuEnregistre(const QString& Jeton)
+{
+    return TTransactionBase::EstEnregistree(*DataModuleBDDCompta()->DatabaseD_COMPTA(),
+                                            QStringLiteral("SELECT COUNT(*) FROM ") + KComptesDus + QStringLiteral(" WHERE CWD_JETON = %1"),
+                                            {Jeton});
 }
 
 bool EnvoyerComptesWebDus()

@@ -25,7 +25,7 @@ inline QStringList ClassesEtapesMAJAttendues()
         "TMajLODEOM2016", "TMajLgnGrilleDesc1", "TMajLibelleDUCS", "TMajMDPCrypter", "TMajMasseSalariale", "TMajMdpParamCompta", "TMajMdpParamPaie",
         "TMajMenuComplementaireNivCommun", "TMajMirfMySQL", "TMajMirf", "TMajModel042016", "TMajModel2013", "TMajModel2014", "TMajModel2015",
         "TMajModel2016", "TMajModel2021", "TMajMornayDossier", "TMajMotifAbsHalvo", "TMajN4DSV01X06C_PAIE", "TMajN4DSV01X06D_PAIE",
-        "TMajIndexEcrituresDues", "TMajNettoyageDFS", "TMajNotesComptes", "TMajORI_NPC", "TMajParamOD", "TMajPenibilite", "TMajPerExoCovid2021", "TMajPlafond", "TMajRFSCI",
+        "TMajIndexEcrituresDues", "TMajIndexLignesEcriture", "TMajComptesWebDus", "TMajNettoyageDFS", "TMajNotesComptes", "TMajORI_NPC", "TMajParamOD", "TMajPenibilite", "TMajPerExoCovid2021", "TMajPlafond", "TMajRFSCI",
         "TMajRacineRefAGR", "TMajRacineReferenceNPC", "TMajRadioBoxTaxeAssujettissement", "TMajRecalculExoACCRE", "TMajRecup2036_2012",
         "TMajRecup2072_2011", "TMajRecupDOS_NIV_REL", "TMajRegroup", "TMajReguleCOVID", "TMajReguleOC", "TMajRegulePlafondOC", "TMajReinitCpt6DAS2",
         "TMajReintegrationExeFP", "TMajRubCaisseALS_MO", "TMajSecuCol10", "TMajSecuriteFonctionCIPC", "TMajSecuriteFonctionCTIM",
