@@ -13,8 +13,8 @@
 //   before 100).
 // Each input runs in a transaction undone at its end, so that the table is the same for the next.
 // Left to the model as the stand-in documents it: numbers go into texts with "." as decimal
-// separator and Jet's 15 digits ("1e+20"); a float beyond 1e15 whose 15 digits lose part of it
-// is written into a text as SQLite writes it (not compared).
+// separator and Jet's 15 digits ("1e+20"); a float of more than 15 significant digits is written
+// into a text as SQLite writes its 15 digits (not compared).
 #include "FuzzSupport.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -87,14 +87,13 @@ bool EnNombre(const TValeur& v, double& x)
 }
 
 // Jet's text of a number: a whole one below 1e15 in digits, another in 15 significant digits
-// ("." as decimal separator, the stand-in's way).
+// ("." as decimal separator, the stand-in's way; a tie on the 15th digit away from zero, as the
+// runtime's formatting rounds it).
 QString TexteNombre(double x)
 {
     if (std::trunc(x) == x && std::fabs(x) < 1e15)
         return QString::number(qint64(x));
-    char b[64];
-    std::snprintf(b, sizeof b, "%.15g", x);
-    return QString::fromLatin1(b);
+    return QString::number(x, 'g', 15);
 }
 
 QString EnTexte(const TValeur& v)
@@ -233,7 +232,13 @@ const TFeuille KFeuilles[] = {
 class TLecteur {
 public:
     TLecteur(const uint8_t* d, size_t n) : FD(d), FN(n) {}
-    unsigned Octet() { return FI < FN ? FD[FI++] : 0; }
+    // Past the input's end, leaves of ordinary values in turn ("2", "1", "7", "'2,5'", "1.5"), so
+    // that a short input still makes an expression that computes.
+    unsigned Octet()
+    {
+        static const unsigned ordinaires[] = {2, 1, 3, 22, 5};
+        return FI < FN ? FD[FI++] : ordinaires[FI++ % std::size(ordinaires)];
+    }
     bool Fini() const { return FI >= FN; }
 
 private:
@@ -521,7 +526,8 @@ TBaseCalcul& BaseCalculFuzz()
     return b;
 }
 
-// The rows, each column's value as the base gives it ("<null>", integers and floats as numbers).
+// The rows, each column's value as the base gives it ("<null>", integers and floats as numbers),
+// joined by "|".
 QStringList Lignes(TJetBase& Jet)
 {
     const TJetResultat r = Jet.Lire(QStringLiteral("SELECT K, L, S, C, D, X, Y, J FROM R ORDER BY K"));
@@ -532,7 +538,7 @@ QStringList Lignes(TJetBase& Jet)
             c << (v.isNull() ? QStringLiteral("<null>")
                   : v.typeId() == QMetaType::QString ? u'\'' + v.toString() + u'\''
                                                       : QString::number(v.toDouble(), 'g', 17));
-        lignes << c.join(u',');
+        lignes << c.join(u'|');
     }
     return lignes;
 }
@@ -576,7 +582,7 @@ std::optional<QString> LigneAttendue(QString Colonne, const TValeur& v)
             return std::nullopt;
         j = nul ? QStringLiteral("<null>") : Nombre(n);
     }
-    return QStringList{QStringLiteral("1"), l, s, c, d, x, y, j}.join(u',');
+    return QStringList{QStringLiteral("1"), l, s, c, d, x, y, j}.join(u'|');
 }
 
 // Whether the stand-in's value read is the model's.
@@ -594,6 +600,15 @@ bool MemeValeur(const QVariant& lu, const TValeur& v)
 void Expressions(TBaseCalcul& B, TLecteur& L, unsigned Choix)
 {
     const TExpr e = Expression(L, 4);
+    // KWE_FUZZ_TRACE: each expression and the model's value, to read a run or a replay.
+    static const bool trace = qEnvironmentVariableIsSet("KWE_FUZZ_TRACE");
+    if (trace)
+        std::fprintf(stderr, "%s => %s\n", e.Jet.toUtf8().constData(),
+                     (e.Valeur.Genre == TValeur::Erreur ? QStringLiteral("<refus>")
+                      : e.Valeur.Genre == TValeur::Nul  ? QStringLiteral("<null>")
+                                                        : EnTexte(e.Valeur))
+                         .toUtf8()
+                         .constData());
     const QStringList avant = Lignes(*B.Jet);
     // The SELECT.
     {
@@ -616,9 +631,10 @@ void Expressions(TBaseCalcul& B, TLecteur& L, unsigned Choix)
     QString colonne = QString::fromLatin1(colonnes[(Choix >> 1) % std::size(colonnes)]);
     if (e.Valeur.Genre == TValeur::Texte)
         colonne = QStringLiteral("X");
-    // A float beyond 1e15 whose 15 digits lose part of it: written into a text as SQLite writes it.
-    if (colonne == u"X" && e.Valeur.Genre == TValeur::Nombre && std::fabs(e.Valeur.N) >= 1e15
-        && !TexteNombre(e.Valeur.N).contains(u'.') && TexteNombre(e.Valeur.N).toDouble() != e.Valeur.N)
+    // A float of more than 15 significant digits (922337203685481.5, 167772159960.9375): written
+    // into a text as SQLite writes its 15 digits (a tie on the last one may go the other way, and
+    // an integer's text keeps ".0"), so that a number column given the same value keeps it whole.
+    if (colonne == u"X" && e.Valeur.Genre == TValeur::Nombre && TexteNombre(e.Valeur.N).toDouble() != e.Valeur.N)
         return;
     const bool supprimer = (Choix >> 4) % 4 == 0 && e.Valeur.Genre != TValeur::Texte;
     const QString instruction = supprimer ? QStringLiteral("DELETE FROM R WHERE L = %1 AND K = 1").arg(e.Jet)
@@ -674,8 +690,14 @@ void Champs(TBaseCalcul& B, TLecteur& L, unsigned Choix)
         const double x = reels[v % std::size(reels)];
         colonne = QStringLiteral("D");
         ecrire = [x](TField& f) { f.SetAsFloat(x); };
-        if (std::isfinite(x))
-            valeur = Nombre(x);
+        // The program writes a float field's value as its text of 15 significant digits (as the
+        // runtime's FloatToStr): that text's number is stored, or refused when it is beyond a
+        // Double (the most negative Double's text is).
+        char texte[64];
+        std::snprintf(texte, sizeof texte, "%.15g", x);
+        const double relu = std::strtod(texte, nullptr);
+        if (std::isfinite(x) && std::isfinite(relu))
+            valeur = Nombre(relu);
         break;
     }
     case 1: {
@@ -740,11 +762,11 @@ void Champs(TBaseCalcul& B, TLecteur& L, unsigned Choix)
         Echec(QStringLiteral("champ %1 (choix %2) : %3").arg(colonne).arg(v).arg(pris ? QStringLiteral("pris, Jet refuse") : QStringLiteral("refusé : ") + refus));
     QStringList attendu = avant;
     if (valeur) {
-        QStringList l = attendu[0].split(u',');
+        QStringList l = attendu[0].split(u'|');
         static const QStringList noms{QStringLiteral("K"), QStringLiteral("L"), QStringLiteral("S"), QStringLiteral("C"),
                                       QStringLiteral("D"), QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("J")};
         l[noms.indexOf(colonne)] = *valeur;
-        attendu[0] = l.join(u',');
+        attendu[0] = l.join(u'|');
     }
     if (apres != attendu)
         Echec(QStringLiteral("champ %1 (choix %2) : lignes\n%3\nau lieu de\n%4").arg(colonne).arg(v).arg(apres.join(u'\n'), attendu.join(u'\n')));

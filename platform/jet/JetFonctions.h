@@ -17,8 +17,9 @@
 // ("*"), jet_div ("/": always a division of reals), jet_idiv ("\": the whole quotient of the
 // operands rounded half to even) and jet_mod (MOD: its remainder, of the dividend's sign), jet_pow
 // ("^"), each refusing a division by zero and an overflow (never a float beyond a Double's range);
-// jet_valeur (what a value assigned to a column stores: a float as Jet writes it into a text); the
-// aggregate jet_sum, exact to 1/10000 for amounts.
+// jet_valeur (what a value assigned to a column stores: a float as Jet writes it into a text, a
+// float of more than 15 significant digits excepted, which keeps every digit for a number column
+// and goes into a text as SQLite writes it); the aggregate jet_sum, exact to 1/10000 for amounts.
 //
 // Operands and arguments as Jet converts them: a text is read whole as a number by the French
 // settings (LireTexteNombreJet), or the statement fails on a type mismatch, never on a part of
