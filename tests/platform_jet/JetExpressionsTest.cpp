@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -281,6 +282,29 @@ const CasStockage casStockage[] = {
     {"EntierArrondiDUnTexte", "UPDATE N SET S = '2,5' * 1 WHERE K = 1", nullptr, "SELECT S FROM N WHERE K = 1", "2"},
 };
 INSTANTIATE_TEST_SUITE_P(Cas, StockageJet, ::testing::ValuesIn(casStockage), kwetest::NomDuCas());
+
+// A float given as a parameter is stored as the same float written by Jet: a whole one into a
+// text as "3"; an infinity or "not a number" (which SQLite would store as a text or as Null) is
+// refused, and the row keeps its values.
+TEST_F(BaseTroisLignes, ParametreReelCommeJetLeStocke)
+{
+    FBase->Executer(QStringLiteral("UPDATE N SET X = :V, D = :V WHERE K = 1"), {{QStringLiteral("V"), QVariant(3.0)}});
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT X, D, typeof(D) FROM N WHERE K = 1")), QStringLiteral("3,3,real"));
+    for (const double x : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(x);
+        for (const char* colonne : {"X", "D", "L"}) {
+            try {
+                FBase->Executer(QStringLiteral("UPDATE N SET %1 = :V WHERE K = 1").arg(QLatin1String(colonne)),
+                                {{QStringLiteral("V"), QVariant(x)}});
+                ADD_FAILURE() << "pris : " << colonne;
+            } catch (const EDatabaseError& e) {
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("ne peut pas être écrit dans une base de données")))
+                    << e.Message().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(Lignes(QStringLiteral("SELECT X, D, L FROM N WHERE K = 1")), QStringLiteral("3,3,7"));
+}
 
 // ---- The text reader ----
 
