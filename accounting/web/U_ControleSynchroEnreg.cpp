@@ -450,10 +450,14 @@ bool TAnalyseSynchro::Fonctions(QString& Motif)
                 Motif = QStringLiteral("fonction %1 non traduite pour MySQL").arg(m);
                 return false;
             }
-            // The Jet stand-in runs Jet's functions, and its "&", "+" and "/", under names of its own.
+            // The Jet stand-in runs Jet's functions, and its "&", "+", "-", "*" and "/" and the
+            // value a column is given, under names of its own.
+            static const QSet<QString> operateursJet{QStringLiteral("JET_CAT"),    QStringLiteral("JET_PLUS"),
+                                                     QStringLiteral("JET_MOINS"),  QStringLiteral("JET_OPPOSE"),
+                                                     QStringLiteral("JET_FOIS"),   QStringLiteral("JET_DIV"),
+                                                     QStringLiteral("JET_VALEUR")};
             const bool jet = FLecture == TLectureSynchro::SQLite && m.startsWith(QLatin1String("JET_"));
-            if (EstMotAvantParenthese(m) || EstFonctionPermise(jet ? m.mid(4) : m)
-                || (jet && (m == QLatin1String("JET_CAT") || m == QLatin1String("JET_PLUS") || m == QLatin1String("JET_DIV")))
+            if (EstMotAvantParenthese(m) || EstFonctionPermise(jet ? m.mid(4) : m) || (jet && operateursJet.contains(m))
                 || (FLecture == TLectureSynchro::MySQL && EstFonctionMySQLTraduite(m)))
                 continue;
             Motif = QStringLiteral("fonction \"%1\" non autorisée").arg(m);

@@ -393,8 +393,11 @@ QString TKWEDAL::ValeurChampVariant(TField& F, const Variant& Valeur, bool Gerer
     if (Valeur.Type() == TVarType::Date) {
         int a = 0, m = 0, j = 0, h = 0, n = 0, s = 0;
         const TFieldType type = TypeEcriture(F);
-        if ((type == ftDate || type == ftDateTime) && PartiesDeDateDAL(Valeur.ToDate(), a, m, j, h, n, s)) {
+        // A date no base holds (before the year 100, after 9999) is refused before it is written,
+        // never read back from its text as another date (a year of five digits cut to four).
+        if (type == ftDate || type == ftDateTime)
             KWEValSQL::VerifierDate(Valeur.ToDate());
+        if ((type == ftDate || type == ftDateTime) && PartiesDeDateDAL(Valeur.ToDate(), a, m, j, h, n, s)) {
             TDateTime date = 0;
             if ((a != 0 || m != 0 || j != 0) && !TryEncodeDate(a, m, j, date))
                 return ValeurChamp(F, KWEVariant::ConvertirEnChaine(Valeur), GererCaractereEchap);

@@ -188,13 +188,19 @@ void KWEValSQL::VerifierDate(TDateTime Valeur)
 {
     int a = 0, m = 0, j = 0;
     DecodeDate(Valeur, a, m, j);
+    if (a >= 100 && a <= 9999)
+        return;
+    const QString date = QStringLiteral("%1/%2/%3")
+                             .arg(j, 2, 10, QLatin1Char('0'))
+                             .arg(m, 2, 10, QLatin1Char('0'))
+                             .arg(a, 4, 10, QLatin1Char('0'));
     if (a < 100)
         throw EConvertError(QStringLiteral("La date du %1 ne peut pas être écrite dans une base de données : les dates "
                                            "commencent à l'an 100.")
-                                .arg(QStringLiteral("%1/%2/%3")
-                                         .arg(j, 2, 10, QLatin1Char('0'))
-                                         .arg(m, 2, 10, QLatin1Char('0'))
-                                         .arg(a, 4, 10, QLatin1Char('0'))));
+                                .arg(date));
+    throw EConvertError(QStringLiteral("La date du %1 ne peut pas être écrite dans une base de données : les dates "
+                                       "finissent à l'an 9999.")
+                            .arg(date));
 }
 
 void KWEValSQL::VerifierSansCaractereNul(const QString& Texte)

@@ -67,9 +67,11 @@ public:
     // hold (the bound values of the engines are checked with it too).
     static void VerifierSansCaractereNul(const QString& Texte);
     // EConvertError for a date before the year 100, which no base keeps as it is (Jet holds none,
-    // and its DATESERIAL, like MySQL, reads a year below 100 as one of 1930 to 2029): every
-    // literal and bound value of a date is checked with it, so that such a date is refused
-    // alike on every engine. The null date and a time alone (30/12/1899) pass.
+    // and its DATESERIAL, like MySQL, reads a year below 100 as one of 1930 to 2029), and for one
+    // after the year 9999, which no engine holds either (a five-digit year written as a date's
+    // text would be read back as another date): every literal and bound value of a date is checked
+    // with it, so that such a date is refused alike on every engine. The null date and a time
+    // alone (30/12/1899) pass.
     static void VerifierDate(TDateTime Valeur);
 
 protected:

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 #include <cstring>
@@ -119,7 +120,8 @@ QString MessageContrainte(const QString& Verification)
     static const QRegularExpression plage(QStringLiteral("^(.+) BETWEEN (\\S+) AND (\\S+)$"));
     static const QRegularExpression longueur(QStringLiteral("^length\\((.+)\\) <= (\\d+)$"));
     static const QRegularExpression vide(QStringLiteral("^(.+) <> ''$"));
-    static const QRegularExpression ouiNon(QStringLiteral("^typeof\\((.+)\\) IN \\('integer', 'real', 'null'\\) OR upper"));
+    static const QRegularExpression ouiNon(
+        QStringLiteral("^typeof\\((.+?)\\) IN \\('integer', 'real', 'null'\\) (?:AND .+ )?OR upper"));
     static const QRegularExpression plageEntiere(QStringLiteral("^(.+) >= (-?\\d+\\.5) AND .+ < (-?\\d+\\.5)$"));
     if (const auto m = ouiNon.match(Verification); m.hasMatch())
         return QStringLiteral("Le champ \"%1\" ne peut pas recevoir cette valeur : ce n'est pas une valeur Oui/Non.")
@@ -347,6 +349,19 @@ void EcrireEmpreinte(sqlite3* base, const QString& motDePasse)
                            .arg(QLatin1String(TableProprietes), Empreinte(motDePasse)));
 }
 
+// A float bound as Jet stores it: a whole one below 1e15 as an integer, so that a text column
+// reads "3", as Jet writes the number (SQLite would write "3.0"; a number column stores the same
+// value either way); no infinity or "not a number", which SQLite would store as a text or as Null.
+int LierReelJet(sqlite3_stmt* st, int indice, double x, const QString& requete)
+{
+    if (!std::isfinite(x))
+        throw EDatabaseError(QStringLiteral("Le nombre %1 ne peut pas être écrit dans une base de données : %2")
+                                 .arg(QString::number(x), requete));
+    if (std::trunc(x) == x && std::fabs(x) < 1e15)
+        return sqlite3_bind_int64(st, indice, static_cast<sqlite3_int64>(x));
+    return sqlite3_bind_double(st, indice, x);
+}
+
 // With `textes`, a text's UTF-8 is kept there and bound without a copy: the caller keeps them
 // until the statement's bindings are cleared.
 void Lier(sqlite3* base, sqlite3_stmt* st, int indice, const QVariant& v, const QString& requete,
@@ -365,7 +380,7 @@ void Lier(sqlite3* base, sqlite3_stmt* st, int indice, const QVariant& v, const 
     case QMetaType::Char:
     case QMetaType::UChar: rc = sqlite3_bind_int64(st, indice, v.toLongLong()); break;
     case QMetaType::Double:
-    case QMetaType::Float: rc = sqlite3_bind_double(st, indice, v.toDouble()); break;
+    case QMetaType::Float: rc = LierReelJet(st, indice, v.toDouble(), requete); break;
     case QMetaType::QDate:
         rc = sqlite3_bind_double(st, indice, static_cast<double>(QDate(1899, 12, 30).daysTo(v.toDate())));
         break;
@@ -1347,7 +1362,7 @@ void TJetCommande::LierEntier(int Indice, qint64 Valeur)
 
 void TJetCommande::LierReel(int Indice, double Valeur)
 {
-    if (sqlite3_bind_double(FSt, Indice, Valeur) != SQLITE_OK)
+    if (LierReelJet(FSt, Indice, Valeur, FTexte) != SQLITE_OK)
         ErreurSQLite(FBase->FBase, FTexte);
 }
 

@@ -7,9 +7,11 @@
 #include <QRegularExpression>
 #include <QString>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <sqlite3.h>
 
@@ -108,25 +110,106 @@ bool LireDate(sqlite3_value* v, double& jours)
     return type == SQLITE_TEXT && LireDateTexteJet(Texte(v), jours);
 }
 
-bool LireNombre(sqlite3_value* v, double& x)
+// A value read as a number where Jet wants one: a number (a float beyond a Double's range, which
+// SQLite's own arithmetic may have made, is an overflow), or a text converted whole
+// (LireTexteNombreJet); bytes are no number.
+TLectureNombreJet LireNombreJet(sqlite3_value* v, double& x)
 {
-    const int type = sqlite3_value_type(v);
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: x = double(sqlite3_value_int64(v)); return TLectureNombreJet::Nombre;
+    case SQLITE_FLOAT:
         x = sqlite3_value_double(v);
-        return true;
+        return std::isfinite(x) ? TLectureNombreJet::Nombre : TLectureNombreJet::Depassement;
+    case SQLITE_TEXT: return LireTexteNombreJet(Texte(v), x);
+    default: return TLectureNombreJet::Incompatible;
     }
-    if (type != SQLITE_TEXT)
-        return false;
-    bool ok = false;
-    x = Texte(v).trimmed().replace(u',', u'.').toDouble(&ok);
-    return ok;
 }
 
-// Jet's truth: Null and 0 are false, every other number true.
-bool Vrai(sqlite3_value* v)
+bool LireNombre(sqlite3_value* v, double& x)
 {
+    return LireNombreJet(v, x) == TLectureNombreJet::Nombre;
+}
+
+void ErreurTexte(sqlite3_context* c, const QString& Message)
+{
+    const QByteArray m = Message.toUtf8();
+    sqlite3_result_error(c, m.constData(), int(m.size()));
+}
+
+// The number of an operand of operator Operateur ("*", "-"...), or the operator's error: a text
+// that is no number a type mismatch, a number beyond a Double's an overflow.
+bool Operande(sqlite3_context* c, sqlite3_value* v, double& x, const char* Operateur)
+{
+    switch (LireNombreJet(v, x)) {
+    case TLectureNombreJet::Nombre: return true;
+    case TLectureNombreJet::Incompatible:
+        ErreurTexte(c, QStringLiteral("Type de données incompatible dans l'opération \"%1\"").arg(QLatin1String(Operateur)));
+        return false;
+    case TLectureNombreJet::Depassement:
+        ErreurTexte(c, QStringLiteral("Dépassement de capacité dans l'opération \"%1\"").arg(QLatin1String(Operateur)));
+        return false;
+    }
+    return false;
+}
+
+// The number of an argument of function Fonction ("CInt", "Round"...), or its error; Null is
+// the caller's.
+bool ArgumentNombre(sqlite3_context* c, sqlite3_value* v, double& x, const char* Fonction)
+{
+    switch (LireNombreJet(v, x)) {
+    case TLectureNombreJet::Nombre: return true;
+    case TLectureNombreJet::Incompatible: Erreur(c, "Type de données incompatible dans l'expression"); return false;
+    case TLectureNombreJet::Depassement:
+        ErreurTexte(c, QStringLiteral("Dépassement de capacité dans la fonction %1").arg(QLatin1String(Fonction)));
+        return false;
+    }
+    return false;
+}
+
+// A whole-number argument of function Fonction, as Jet passes a number to an Integer or a Long:
+// rounded half to even (1.5 and 2.5 give 2), then within [Min, Max] or an overflow. Null:
+// "Utilisation incorrecte de Null".
+bool ArgumentEntier(sqlite3_context* c, sqlite3_value* v, qint64 Min, qint64 Max, const char* Fonction, qint64& n)
+{
+    if (EstNul(v)) {
+        Erreur(c, "Utilisation incorrecte de Null");
+        return false;
+    }
     double x = 0;
-    return !EstNul(v) && LireNombre(v, x) && x != 0;
+    if (!ArgumentNombre(c, v, x, Fonction))
+        return false;
+    if (!EntierArrondiJet(x, Min, Max, n)) {
+        ErreurTexte(c, QStringLiteral("Dépassement de capacité dans la fonction %1").arg(QLatin1String(Fonction)));
+        return false;
+    }
+    return true;
+}
+
+// The Integer (-32768 to 32767) and Long arguments of Jet's functions.
+constexpr qint64 KEntierMin = -32768, KEntierMax = 32767;
+constexpr qint64 KLongMin = -2147483648LL, KLongMax = 2147483647LL;
+
+// Jet's truth for IIF: Null and 0 are false, every other number true; a text is a number's
+// (converted whole) or "True" / "False" (any case, blanks around ignored); another text is a
+// type mismatch (-1).
+int Vrai(sqlite3_value* v)
+{
+    if (EstNul(v))
+        return 0;
+    double x = 0;
+    switch (LireNombreJet(v, x)) {
+    case TLectureNombreJet::Nombre: return x != 0 ? 1 : 0;
+    case TLectureNombreJet::Depassement: return 1;
+    case TLectureNombreJet::Incompatible: break;
+    }
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const QString mot = Texte(v).trimmed();
+        if (mot.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0)
+            return 1;
+        if (mot.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)
+            return 0;
+    }
+    return -1;
 }
 
 // ---- LIKE ----
@@ -261,7 +344,10 @@ void Like(sqlite3_context* c, int, sqlite3_value** a)
 
 void Iif(sqlite3_context* c, int, sqlite3_value** a)
 {
-    sqlite3_result_value(c, Vrai(a[0]) ? a[1] : a[2]);
+    const int vrai = Vrai(a[0]);
+    if (vrai < 0)
+        return Erreur(c, "Type de données incompatible dans l'expression");
+    sqlite3_result_value(c, vrai ? a[1] : a[2]);
 }
 
 void Nz(sqlite3_context* c, int n, sqlite3_value** a)
@@ -274,42 +360,55 @@ void Nz(sqlite3_context* c, int n, sqlite3_value** a)
         sqlite3_result_text(c, "", 0, SQLITE_STATIC);
 }
 
-int Entier(sqlite3_value* v)
+// A length or a position of LEFT, RIGHT, MID and INSTR: a Long (rounded half to even) of at
+// least Min, else "Argument incorrect pour <Fonction>".
+bool ArgumentLong(sqlite3_context* c, sqlite3_value* v, qint64 Min, const char* Fonction, qint64& n)
 {
-    double x = 0;
-    LireNombre(v, x);
-    return EntierJet(x);
+    if (!ArgumentEntier(c, v, KLongMin, KLongMax, Fonction, n))
+        return false;
+    if (n >= Min)
+        return true;
+    ErreurTexte(c, QStringLiteral("Argument incorrect pour %1").arg(QLatin1String(Fonction)));
+    return false;
 }
 
 void Left(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (EstNul(a[0]))
         return sqlite3_result_null(c);
+    qint64 n = 0;
+    if (!ArgumentLong(c, a[1], 0, "Left", n))
+        return;
     if (ArretSurDelai(c))
         return;
-    ResultatTexte(c, TexteDe(a[0]).left(std::max(0, Entier(a[1]))));
+    ResultatTexte(c, TexteDe(a[0]).left(qsizetype(n)));
 }
 
 void Right(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (EstNul(a[0]))
         return sqlite3_result_null(c);
+    qint64 n = 0;
+    if (!ArgumentLong(c, a[1], 0, "Right", n))
+        return;
     if (ArretSurDelai(c))
         return;
-    ResultatTexte(c, TexteDe(a[0]).right(std::max(0, Entier(a[1]))));
+    ResultatTexte(c, TexteDe(a[0]).right(qsizetype(n)));
 }
 
 void Mid(sqlite3_context* c, int n, sqlite3_value** a)
 {
     if (EstNul(a[0]))
         return sqlite3_result_null(c);
-    const int debut = Entier(a[1]);
-    if (debut < 1)
-        return Erreur(c, "Argument incorrect pour Mid");
+    qint64 debut = 0, longueur = 0;
+    if (!ArgumentLong(c, a[1], 1, "Mid", debut) || (n > 2 && !ArgumentLong(c, a[2], 0, "Mid", longueur)))
+        return;
     if (ArretSurDelai(c))
         return;
     const QString s = TexteDe(a[0]);
-    ResultatTexte(c, n > 2 ? s.mid(debut - 1, std::max(0, Entier(a[2]))) : s.mid(debut - 1));
+    if (debut > s.size())
+        return ResultatTexte(c, QString());
+    ResultatTexte(c, n > 2 ? s.mid(qsizetype(debut - 1), qsizetype(longueur)) : s.mid(qsizetype(debut - 1)));
 }
 
 void Len(sqlite3_context* c, int, sqlite3_value** a)
@@ -323,21 +422,20 @@ void Len(sqlite3_context* c, int, sqlite3_value** a)
 
 void Instr(sqlite3_context* c, int n, sqlite3_value** a)
 {
-    int debut = 1;
+    qint64 debut = 1;
     if (n == 3) {
-        debut = Entier(a[0]);
+        if (!ArgumentLong(c, a[0], 1, "InStr", debut))
+            return;
         ++a;
     }
     if (EstNul(a[0]) || EstNul(a[1]))
         return sqlite3_result_null(c);
-    if (debut < 1)
-        return Erreur(c, "Argument incorrect pour InStr");
     if (ArretSurDelai(c))
         return;
     const QString s = TexteDe(a[0]);
     if (debut > s.size())
         return sqlite3_result_int(c, 0);
-    sqlite3_result_int64(c, s.indexOf(TexteDe(a[1]), debut - 1, Qt::CaseInsensitive) + 1);
+    sqlite3_result_int64(c, s.indexOf(TexteDe(a[1]), qsizetype(debut - 1), Qt::CaseInsensitive) + 1);
 }
 
 template <QString (*F)(const QString&)>
@@ -396,46 +494,115 @@ void Cat(sqlite3_context* c, int, sqlite3_value** a)
     ResultatTexte(c, TexteDe(a[0]) + TexteDe(a[1]));
 }
 
-void Plus(sqlite3_context* c, int, sqlite3_value** a)
-{
-    if (EstNul(a[0]) || EstNul(a[1]))
-        return sqlite3_result_null(c);
-    const int t0 = sqlite3_value_type(a[0]), t1 = sqlite3_value_type(a[1]);
-    if (t0 == SQLITE_TEXT && t1 == SQLITE_TEXT) {
-        if (JointureRefusee(c, a[0], a[1]))
-            return;
-        return ResultatTexte(c, Texte(a[0]) + Texte(a[1]));
-    }
-    if (t0 == SQLITE_INTEGER && t1 == SQLITE_INTEGER) {
-        sqlite3_int64 r = 0;
-        if (!__builtin_add_overflow(sqlite3_value_int64(a[0]), sqlite3_value_int64(a[1]), &r))
-            return sqlite3_result_int64(c, r);
-    }
-    double x = 0, y = 0;
-    if (!LireNombre(a[0], x) || !LireNombre(a[1], y))
-        return Erreur(c, "Type de données incompatible dans l'expression");
-    // A whole sum is given as an integer: put into a text it reads "5", as Jet writes the number,
-    // not "5.0"; a column of numbers stores the same value.
-    const double somme = x + y;
-    if (std::isfinite(somme) && std::trunc(somme) == somme && std::fabs(somme) <= 9007199254740992.0)
-        return sqlite3_result_int64(c, static_cast<sqlite3_int64>(somme));
-    sqlite3_result_double(c, somme);
-}
+// ---- Arithmetic as Jet computes it ----
 
-// ---- "/", "\", MOD and "^" as Jet computes them ----
+// Below this a whole number is given as an integer (put into a text it reads "5", as Jet writes
+// the number, not "5.0"); from it on Jet writes a number in its exponent form ("1e+15", as "&"
+// writes a float), which a float keeps.
+constexpr double KEntierEcrit = 1e15;
 
-// A number as the arithmetic operators give it: a whole value as an integer (put into a text it
-// reads "2", as Jet writes the Double 2, not "2.0"), another as a float; beyond a Double's range
-// Jet raises an overflow.
+// A number as the arithmetic operators give it: a whole value as an integer, another as a float;
+// beyond a Double's range Jet raises an overflow.
 void ResultatNombre(sqlite3_context* c, double x, const char* Operateur)
 {
     if (!std::isfinite(x)) {
         const QByteArray m = QStringLiteral("Dépassement de capacité dans l'opération \"%1\"").arg(QLatin1String(Operateur)).toUtf8();
         return sqlite3_result_error(c, m.constData(), int(m.size()));
     }
-    if (std::trunc(x) == x && std::fabs(x) <= 9007199254740992.0)
+    if (std::trunc(x) == x && std::fabs(x) < KEntierEcrit)
         return sqlite3_result_int64(c, static_cast<sqlite3_int64>(x));
     sqlite3_result_double(c, x);
+}
+
+// The same for an integer computed exactly.
+void ResultatEntier(sqlite3_context* c, sqlite3_int64 n)
+{
+    if (n > -sqlite3_int64(KEntierEcrit) && n < sqlite3_int64(KEntierEcrit))
+        return sqlite3_result_int64(c, n);
+    sqlite3_result_double(c, double(n));
+}
+
+// Both operands stored as integers: their exact result when it does not overflow.
+bool DeuxEntiers(sqlite3_value** a, sqlite3_int64& x, sqlite3_int64& y)
+{
+    if (sqlite3_value_type(a[0]) != SQLITE_INTEGER || sqlite3_value_type(a[1]) != SQLITE_INTEGER)
+        return false;
+    x = sqlite3_value_int64(a[0]);
+    y = sqlite3_value_int64(a[1]);
+    return true;
+}
+
+// "+": two texts joined, else numbers added (a text converted whole, or a type mismatch).
+void Plus(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]) || EstNul(a[1]))
+        return sqlite3_result_null(c);
+    if (sqlite3_value_type(a[0]) == SQLITE_TEXT && sqlite3_value_type(a[1]) == SQLITE_TEXT) {
+        if (JointureRefusee(c, a[0], a[1]))
+            return;
+        return ResultatTexte(c, Texte(a[0]) + Texte(a[1]));
+    }
+    sqlite3_int64 n0 = 0, n1 = 0, r = 0;
+    if (DeuxEntiers(a, n0, n1) && !__builtin_add_overflow(n0, n1, &r))
+        return ResultatEntier(c, r);
+    double x = 0, y = 0;
+    if (!Operande(c, a[0], x, "+") || !Operande(c, a[1], y, "+"))
+        return;
+    ResultatNombre(c, x + y, "+");
+}
+
+// "-" between two operands: always a subtraction of numbers (texts converted whole).
+void Moins(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]) || EstNul(a[1]))
+        return sqlite3_result_null(c);
+    sqlite3_int64 n0 = 0, n1 = 0, r = 0;
+    if (DeuxEntiers(a, n0, n1) && !__builtin_sub_overflow(n0, n1, &r))
+        return ResultatEntier(c, r);
+    double x = 0, y = 0;
+    if (!Operande(c, a[0], x, "-") || !Operande(c, a[1], y, "-"))
+        return;
+    ResultatNombre(c, x - y, "-");
+}
+
+// "*".
+void Fois(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]) || EstNul(a[1]))
+        return sqlite3_result_null(c);
+    sqlite3_int64 n0 = 0, n1 = 0, r = 0;
+    if (DeuxEntiers(a, n0, n1) && !__builtin_mul_overflow(n0, n1, &r))
+        return ResultatEntier(c, r);
+    double x = 0, y = 0;
+    if (!Operande(c, a[0], x, "*") || !Operande(c, a[1], y, "*"))
+        return;
+    ResultatNombre(c, x * y, "*");
+}
+
+// "-" before an operand.
+void Oppose(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]))
+        return sqlite3_result_null(c);
+    if (sqlite3_value_type(a[0]) == SQLITE_INTEGER && sqlite3_value_int64(a[0]) != INT64_MIN)
+        return ResultatEntier(c, -sqlite3_value_int64(a[0]));
+    double x = 0;
+    if (!Operande(c, a[0], x, "-"))
+        return;
+    ResultatNombre(c, -x, "-");
+}
+
+// ABS.
+void Abs(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]))
+        return sqlite3_result_null(c);
+    if (sqlite3_value_type(a[0]) == SQLITE_INTEGER && sqlite3_value_int64(a[0]) != INT64_MIN)
+        return ResultatEntier(c, std::abs(sqlite3_value_int64(a[0])));
+    double x = 0;
+    if (!ArgumentNombre(c, a[0], x, "Abs"))
+        return;
+    ResultatNombre(c, std::fabs(x), "Abs");
 }
 
 void ErreurOperateur(sqlite3_context* c, const char* Quoi, const char* Operateur)
@@ -450,8 +617,8 @@ void Division(sqlite3_context* c, int, sqlite3_value** a)
     if (EstNul(a[0]) || EstNul(a[1]))
         return sqlite3_result_null(c);
     double x = 0, y = 0;
-    if (!LireNombre(a[0], x) || !LireNombre(a[1], y))
-        return ErreurOperateur(c, "Type de données incompatible", "/");
+    if (!Operande(c, a[0], x, "/") || !Operande(c, a[1], y, "/"))
+        return;
     if (y == 0)
         return ErreurOperateur(c, "Division par zéro", "/");
     ResultatNombre(c, x / y, "/");
@@ -461,18 +628,12 @@ void Division(sqlite3_context* c, int, sqlite3_value** a)
 bool OperandesEntiers(sqlite3_context* c, sqlite3_value** a, qint64& x, qint64& y, const char* Operateur)
 {
     double dx = 0, dy = 0;
-    if (!LireNombre(a[0], dx) || !LireNombre(a[1], dy)) {
-        ErreurOperateur(c, "Type de données incompatible", Operateur);
+    if (!Operande(c, a[0], dx, Operateur) || !Operande(c, a[1], dy, Operateur))
         return false;
-    }
-    dx = std::nearbyint(dx);
-    dy = std::nearbyint(dy);
-    if (!(std::fabs(dx) <= 2147483648.0 && std::fabs(dy) <= 2147483648.0) || dx > 2147483647.0 || dy > 2147483647.0) {
+    if (!EntierArrondiJet(dx, KLongMin, KLongMax, x) || !EntierArrondiJet(dy, KLongMin, KLongMax, y)) {
         ErreurOperateur(c, "Dépassement de capacité", Operateur);
         return false;
     }
-    x = static_cast<qint64>(dx);
-    y = static_cast<qint64>(dy);
     if (y == 0) {
         ErreurOperateur(c, "Division par zéro", Operateur);
         return false;
@@ -489,7 +650,7 @@ void DivisionEntiere(sqlite3_context* c, int, sqlite3_value** a)
     if (!OperandesEntiers(c, a, x, y, "\\"))
         return;
     const qint64 q = x / y;
-    if (q > 2147483647)
+    if (q > KLongMax)
         return ErreurOperateur(c, "Dépassement de capacité", "\\");
     sqlite3_result_int64(c, q);
 }
@@ -511,13 +672,56 @@ void Puissance(sqlite3_context* c, int, sqlite3_value** a)
     if (EstNul(a[0]) || EstNul(a[1]))
         return sqlite3_result_null(c);
     double x = 0, y = 0;
-    if (!LireNombre(a[0], x) || !LireNombre(a[1], y))
-        return ErreurOperateur(c, "Type de données incompatible", "^");
+    if (!Operande(c, a[0], x, "^") || !Operande(c, a[1], y, "^"))
+        return;
     if (x < 0 && std::trunc(y) != y)
         return ErreurOperateur(c, "Argument incorrect", "^");
     if (x == 0 && y < 0)
         return ErreurOperateur(c, "Division par zéro", "^");
     ResultatNombre(c, std::pow(x, y), "^");
+}
+
+// ROUND(x [, n]): x rounded to n decimals (0 by default) half to even, as Jet's Round: the half
+// is decided on the decimal value of x (ArrondiDecimalJet), so that 0.125 gives 0.12 and an
+// amount rounds exactly; n is a Long from 0.
+void Arrondi(sqlite3_context* c, int n, sqlite3_value** a)
+{
+    if (EstNul(a[0]) || (n > 1 && EstNul(a[1])))
+        return sqlite3_result_null(c);
+    qint64 decimales = 0;
+    if (n > 1 && !ArgumentLong(c, a[1], 0, "Round", decimales))
+        return;
+    if (sqlite3_value_type(a[0]) == SQLITE_INTEGER)
+        return ResultatEntier(c, sqlite3_value_int64(a[0]));
+    double x = 0;
+    if (!ArgumentNombre(c, a[0], x, "Round"))
+        return;
+    ResultatNombre(c, ArrondiDecimalJet(x, int(std::min<qint64>(decimales, 400))), "Round");
+}
+
+// What a value assigned to a column stores (UPDATE ... SET, INSERT ... VALUES): a float is written
+// into a text as Jet writes it, the same digits as "&" writes (TexteDe): a whole one as an
+// integer ("3", not SQLite's "3.0"), one of the exponent form as its text ("1e+20", not
+// "1.0e+20") when that text reads back as the same number, so that a number column stores the
+// same value; any other value as it is.
+void Valeur(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (sqlite3_value_type(a[0]) != SQLITE_FLOAT)
+        return sqlite3_result_value(c, a[0]);
+    const double x = sqlite3_value_double(a[0]);
+    if (!std::isfinite(x))
+        return sqlite3_result_value(c, a[0]);
+    if (std::trunc(x) == x && std::fabs(x) < KEntierEcrit)
+        return sqlite3_result_int64(c, static_cast<sqlite3_int64>(x));
+    const QString texte = TexteDe(a[0]);
+    if (!texte.contains(u'.')) {
+        const QByteArray u = texte.toLatin1();
+        double relu = 0;
+        const auto r = std::from_chars(u.constData(), u.constData() + u.size(), relu);
+        if (r.ec == std::errc() && r.ptr == u.constData() + u.size() && relu == x)
+            return ResultatTexte(c, texte);
+    }
+    sqlite3_result_value(c, a[0]);
 }
 
 // ---- Dates ----
@@ -541,12 +745,13 @@ void DateSerial(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (EstNul(a[0]) || EstNul(a[1]) || EstNul(a[2]))
         return sqlite3_result_null(c);
-    double an = 0, mois = 0, jour = 0;
-    LireNombre(a[0], an);
-    LireNombre(a[1], mois);
-    LireNombre(a[2], jour);
+    // Year, month and day are Integers: each rounded half to even, within an Integer.
+    qint64 parties[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        if (!ArgumentEntier(c, a[i], KEntierMin, KEntierMax, "DateSerial", parties[i]))
+            return;
     QDate d;
-    if (!DateSerialJet(an, mois, jour, d))
+    if (!DateSerialJet(double(parties[0]), double(parties[1]), double(parties[2]), d))
         return Erreur(c, "Date incorrecte");
     if (DateRefuseeSousGarde(c, d))
         return;
@@ -557,8 +762,19 @@ void TimeSerial(sqlite3_context* c, int, sqlite3_value** a)
 {
     if (EstNul(a[0]) || EstNul(a[1]) || EstNul(a[2]))
         return sqlite3_result_null(c);
-    const double secondes = Entier(a[0]) * 3600.0 + Entier(a[1]) * 60.0 + Entier(a[2]);
-    sqlite3_result_double(c, secondes / 86400.0);
+    // Hour, minute and second are Integers, rounded half to even (a minute of 1.5 is 2).
+    qint64 parties[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        if (!ArgumentEntier(c, a[i], KEntierMin, KEntierMax, "TimeSerial", parties[i]))
+            return;
+    const double secondes = double(parties[0] * 3600 + parties[1] * 60 + parties[2]);
+    ResultatNombre(c, secondes / 86400.0, "TimeSerial");
+}
+
+// Whether a number of days is a date of Jet's range (the years 100 to 9999).
+bool JoursDansLaPlage(double j)
+{
+    return j > -657435.0 && j < 2958466.0;
 }
 
 void DateValue(sqlite3_context* c, int, sqlite3_value** a)
@@ -568,7 +784,9 @@ void DateValue(sqlite3_context* c, int, sqlite3_value** a)
         return sqlite3_result_null(c);
     if (!LireDate(a[0], j))
         return Erreur(c, "Type de données incompatible dans l'expression");
-    if (std::isfinite(j) && std::fabs(j) < 1e7 && DateRefuseeSousGarde(c, QDate(1899, 12, 30).addDays(qint64(std::trunc(j)))))
+    if (!JoursDansLaPlage(j))
+        return Erreur(c, "Dépassement de capacité dans la fonction DateValue");
+    if (DateRefuseeSousGarde(c, QDate(1899, 12, 30).addDays(qint64(std::trunc(j)))))
         return;
     sqlite3_result_int64(c, static_cast<sqlite3_int64>(std::trunc(j)));
 }
@@ -616,6 +834,8 @@ void DateDiff(sqlite3_context* c, int, sqlite3_value** a)
         return sqlite3_result_null(c);
     if (!LireDate(a[1], d1) || !LireDate(a[2], d2))
         return Erreur(c, "Type de données incompatible dans l'expression");
+    if (!JoursDansLaPlage(d1) || !JoursDansLaPlage(d2))
+        return Erreur(c, "Dépassement de capacité dans la fonction DateDiff");
     const QString intervalle = Texte(a[0]).toLower();
     const long long s1 = Secondes(d1), s2 = Secondes(d2);
     int a1, m1, j1, a2, m2, j2;
@@ -708,22 +928,61 @@ void CStr(sqlite3_context* c, int, sqlite3_value** a)
     ResultatTexte(c, TexteDe(a[0]));
 }
 
-template <int Mode>   // 0 CLng/CInt (half to even), 1 CDbl, 2 CCur (1/10000), 3 Int (floor)
-void Conversion(sqlite3_context* c, int, sqlite3_value** a)
+// CINT and CLNG: a number rounded half to even to an Integer or a Long, an overflow beyond.
+template <qint64 Min, qint64 Max>
+void ConversionEntiere(sqlite3_context* c, int, sqlite3_value** a)
+{
+    qint64 n = 0;
+    if (ArgumentEntier(c, a[0], Min, Max, Min == KEntierMin ? "CInt" : "CLng", n))
+        sqlite3_result_int64(c, n);
+}
+
+// CDBL: the number (a text converted whole).
+void ConversionReel(sqlite3_context* c, int, sqlite3_value** a)
 {
     double x = 0;
     if (EstNul(a[0]))
-        return Mode == 3 ? sqlite3_result_null(c) : Erreur(c, "Utilisation incorrecte de Null");
-    if (!LireNombre(a[0], x))
-        return Erreur(c, "Type de données incompatible dans l'expression");
-    if (Mode == 0)
-        sqlite3_result_int64(c, static_cast<sqlite3_int64>(std::nearbyint(x)));
-    else if (Mode == 1)
-        sqlite3_result_double(c, x);
-    else if (Mode == 2)
-        sqlite3_result_double(c, std::nearbyint(x * 10000.0) / 10000.0);
-    else
-        sqlite3_result_int64(c, static_cast<sqlite3_int64>(std::floor(x)));
+        return Erreur(c, "Utilisation incorrecte de Null");
+    if (ArgumentNombre(c, a[0], x, "CDbl"))
+        ResultatNombre(c, x, "CDbl");
+}
+
+// CCUR: the number as an amount, rounded half to even to 1/10000 as a currency column rounds
+// what it is given, within the amounts' range (-922337203685477.5808 to 922337203685477.5807).
+void ConversionMonnaie(sqlite3_context* c, int, sqlite3_value** a)
+{
+    double x = 0;
+    if (EstNul(a[0]))
+        return Erreur(c, "Utilisation incorrecte de Null");
+    if (sqlite3_value_type(a[0]) == SQLITE_INTEGER) {
+        const sqlite3_int64 n = sqlite3_value_int64(a[0]);
+        if (n < -922337203685477LL || n > 922337203685477LL)
+            return Erreur(c, "Dépassement de capacité dans la fonction CCur");
+        return sqlite3_result_int64(c, n);
+    }
+    if (!ArgumentNombre(c, a[0], x, "CCur"))
+        return;
+    const double unites = std::nearbyint(x * 10000.0);
+    if (!(unites >= -9223372036854775808.0 && unites < 9223372036854775808.0))
+        return Erreur(c, "Dépassement de capacité dans la fonction CCur");
+    const auto n = static_cast<sqlite3_int64>(unites);
+    if (n % 10000 == 0)
+        return sqlite3_result_int64(c, n / 10000);
+    sqlite3_result_double(c, double(n) / 10000.0);
+}
+
+// INT (the largest whole number not above) and FIX (toward zero): of the number's own type, so
+// never beyond it; Null gives Null.
+template <bool Tronque>
+void PartieEntiere(sqlite3_context* c, int, sqlite3_value** a)
+{
+    if (EstNul(a[0]))
+        return sqlite3_result_null(c);
+    if (sqlite3_value_type(a[0]) == SQLITE_INTEGER)
+        return sqlite3_result_value(c, a[0]);
+    double x = 0;
+    if (ArgumentNombre(c, a[0], x, Tronque ? "Fix" : "Int"))
+        ResultatNombre(c, Tronque ? std::trunc(x) : std::floor(x), Tronque ? "Fix" : "Int");
 }
 
 // ---- SUM, exact for amounts: values with at most four decimals add as counts of 1/10000 ----
@@ -783,7 +1042,10 @@ void SommeFin(sqlite3_context* c)
         if (n >= INT64_MIN && n <= INT64_MAX)
             return sqlite3_result_int64(c, static_cast<sqlite3_int64>(n));
     }
-    sqlite3_result_double(c, static_cast<double>(static_cast<long double>(s->Unites) / 10000.0L + s->Reste));
+    const double total = static_cast<double>(static_cast<long double>(s->Unites) / 10000.0L + s->Reste);
+    if (!std::isfinite(total))
+        return Erreur(c, "Dépassement de capacité dans la fonction Sum");
+    sqlite3_result_double(c, total);
 }
 
 // The Jet order of two texts made of ASCII letters, digits and blanks only: the collator puts
@@ -878,13 +1140,21 @@ void EnregistrerFonctionsJet(sqlite3* Base)
         {"jet_now", 0, Maintenant, false},
         {"jet_date", 0, Aujourdhui, false},
         {"jet_cstr", 1, CStr},
-        {"jet_clng", 1, Conversion<0>},
-        {"jet_cint", 1, Conversion<0>},
-        {"jet_cdbl", 1, Conversion<1>},
-        {"jet_ccur", 1, Conversion<2>},
-        {"jet_int", 1, Conversion<3>},
+        {"jet_clng", 1, ConversionEntiere<KLongMin, KLongMax>},
+        {"jet_cint", 1, ConversionEntiere<KEntierMin, KEntierMax>},
+        {"jet_cdbl", 1, ConversionReel},
+        {"jet_ccur", 1, ConversionMonnaie},
+        {"jet_int", 1, PartieEntiere<false>},
+        {"jet_fix", 1, PartieEntiere<true>},
+        {"jet_abs", 1, Abs},
+        {"jet_round", 1, Arrondi},
+        {"jet_round", 2, Arrondi},
         {"jet_cat", 2, Cat},
         {"jet_plus", 2, Plus},
+        {"jet_moins", 2, Moins},
+        {"jet_fois", 2, Fois},
+        {"jet_oppose", 1, Oppose},
+        {"jet_valeur", 1, Valeur},
         {"jet_div", 2, Division},
         {"jet_idiv", 2, DivisionEntiere},
         {"jet_mod", 2, Modulo},
@@ -897,27 +1167,32 @@ void EnregistrerFonctionsJet(sqlite3* Base)
     sqlite3_create_collation(Base, "JET", SQLITE_UTF8, nullptr, ComparerJet);
 }
 
-int EntierJet(double Valeur)
+bool EntierArrondiJet(double Valeur, qint64 Min, qint64 Max, qint64& Entier)
 {
-    if (std::isnan(Valeur))
-        return 0;
-    return static_cast<int>(std::clamp(Valeur, -1e9, 1e9));
+    // The default rounding of the floating point is half to even (2.5 gives 2, 3.5 gives 4).
+    const double r = std::nearbyint(Valeur);
+    if (!(r >= double(Min) && r <= double(Max)))
+        return false;
+    Entier = static_cast<qint64>(r);
+    return true;
 }
 
 bool DateSerialJet(double An, double Mois, double Jour, QDate& Date)
 {
-    int an = EntierJet(An);
+    Date = QDate();
+    qint64 an = 0, mois = 0, jour = 0;
+    if (!EntierArrondiJet(An, -32768, 32767, an) || !EntierArrondiJet(Mois, -32768, 32767, mois)
+        || !EntierArrondiJet(Jour, -32768, 32767, jour))
+        return false;
     if (an >= 0 && an < 30)
         an += 2000;
     else if (an >= 30 && an < 100)
         an += 1900;
     // A year before the era: the calendar here has no year 0, where a server's has one; no date.
-    if (an < 0) {
-        Date = QDate();
+    if (an < 0)
         return false;
-    }
     // Months and days out of range carry over, as in Jet (month 13 is January of the next year).
-    Date = QDate(an, 1, 1).addMonths(EntierJet(Mois) - 1).addDays(EntierJet(Jour) - 1);
+    Date = QDate(int(an), 1, 1).addMonths(int(mois - 1)).addDays(jour - 1);
     return Date.isValid();
 }
 
@@ -945,13 +1220,117 @@ bool LireDateTexteJet(const QString& s, double& jours)
         if (r.captured(3).size() <= 2)
             a += a < 30 ? 2000 : 1900;
     } else {
-        bool ok = false;
-        jours = s.trimmed().toDouble(&ok);
-        return ok;
+        return LireTexteNombreJet(s, jours) == TLectureNombreJet::Nombre;
     }
     TDateTime d = 0, t = 0;
     if (!TryEncodeDate(a, m, j, d) || !TryEncodeTime(r.captured(4).toInt(), r.captured(5).toInt(), r.captured(6).toInt(), 0, t))
         return false;
     jours = d >= 0 ? d + t : d - t;
     return true;
+}
+
+TLectureNombreJet LireTexteNombreJet(const QString& Texte, double& Nombre)
+{
+    const QStringView s = QStringView(Texte).trimmed();
+    const auto chiffre = [&](qsizetype k) { return k < s.size() && s[k] >= u'0' && s[k] <= u'9'; };
+    qsizetype i = 0;
+    bool negatif = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+        negatif = s[i++] == u'-';
+    // [sign] digits [separator [digits]] or [sign] separator digits, then [e [sign] digits].
+    std::string texte;
+    std::string chiffres;   // the digits of the mantissa, without the separator
+    qsizetype entiers = 0;
+    for (; chiffre(i); ++i, ++entiers)
+        chiffres += char(s[i].unicode());
+    texte = chiffres;
+    if (i < s.size() && (s[i] == u',' || s[i] == u'.')) {
+        texte += '.';
+        for (++i; chiffre(i); ++i) {
+            texte += char(s[i].unicode());
+            chiffres += char(s[i].unicode());
+        }
+    }
+    if (chiffres.empty())
+        return TLectureNombreJet::Incompatible;
+    long exposant = 0;
+    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        bool exposantNegatif = false;
+        if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+            exposantNegatif = s[i++] == u'-';
+        if (!chiffre(i))
+            return TLectureNombreJet::Incompatible;
+        for (; chiffre(i); ++i)
+            exposant = std::min(exposant * 10 + (s[i].unicode() - u'0'), 100000L);
+        if (exposantNegatif)
+            exposant = -exposant;
+        texte += 'e' + std::to_string(exposant);
+    }
+    if (i != s.size())
+        return TLectureNombreJet::Incompatible;
+    if (texte.front() == '.')
+        texte.insert(texte.begin(), '0');
+    double x = 0;
+    const char* fin = texte.data() + texte.size();
+    const auto r = std::from_chars(texte.data(), fin, x);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Beyond a Double's range an overflow; below its smallest number, 0.
+        const size_t premier = chiffres.find_first_not_of('0');
+        if (premier != std::string::npos && qint64(entiers) - 1 - qint64(premier) + exposant > 0)
+            return TLectureNombreJet::Depassement;
+        x = 0;
+    } else if (r.ec != std::errc() || r.ptr != fin) {
+        return TLectureNombreJet::Incompatible;
+    }
+    Nombre = negatif ? -x : x;
+    return std::isfinite(Nombre) ? TLectureNombreJet::Nombre : TLectureNombreJet::Depassement;
+}
+
+double ArrondiDecimalJet(double Valeur, int Decimales)
+{
+    if (!std::isfinite(Valeur) || Valeur == 0 || Decimales < 0)
+        return Valeur;
+    // The shortest decimal text of the double (the digits written, "0.125", never its binary
+    // expansion 0.1249999...): d0.d1d2... x 10^e.
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Valeur), std::chars_format::scientific);
+    std::string chiffres;
+    const char* p = buf;
+    for (; p < res.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            chiffres += *p;
+    int e = 0;
+    if (p < res.ptr)
+        std::from_chars(p[1] == '+' ? p + 2 : p + 1, res.ptr, e);
+    // Digits kept: those down to the 10^-Decimales place.
+    const qint64 gardes = qint64(e) + 1 + Decimales;
+    if (gardes >= qint64(chiffres.size()))
+        return Valeur;
+    std::string resultat;
+    if (gardes < 0) {
+        resultat = "0";
+    } else {
+        resultat = chiffres.substr(0, size_t(gardes));
+        const int decide = chiffres[size_t(gardes)] - '0';
+        const bool reste = chiffres.find_first_not_of('0', size_t(gardes) + 1) != std::string::npos;
+        const int dernier = resultat.empty() ? 0 : resultat.back() - '0';
+        if (decide > 5 || (decide == 5 && (reste || dernier % 2 != 0))) {
+            // Add one unit of the last kept place, carrying.
+            qsizetype k = qsizetype(resultat.size()) - 1;
+            for (; k >= 0 && resultat[size_t(k)] == '9'; --k)
+                resultat[size_t(k)] = '0';
+            if (k >= 0)
+                ++resultat[size_t(k)];
+            else
+                resultat.insert(resultat.begin(), '1');
+        }
+        if (resultat.empty())
+            resultat = "0";
+    }
+    // resultat's last digit is at the 10^-Decimales place.
+    const std::string texte = resultat + "e" + std::to_string(-Decimales);
+    double x = 0;
+    std::from_chars(texte.data(), texte.data() + texte.size(), x);
+    return Valeur < 0 ? -x : x;
 }

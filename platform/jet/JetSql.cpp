@@ -2,6 +2,7 @@
 
 #include "platform/db/DB.h"
 #include "platform/db/SqlTokenizer.h"
+#include "platform/jet/JetFonctions.h"
 #include "platform/jet/JetSql_Interne.h"
 #include "platform/rtl/MemoTraduction.h"
 
@@ -567,84 +568,233 @@ qsizetype PrimaireApres(const TSqlTokens& t, qsizetype i)
     return fin;
 }
 
+// Whether token k is the operator symbole (a symbol, or a word such as MOD).
+bool EstOperateur(const TSqlTokens& t, qsizetype k, QStringView symbole)
+{
+    return t.IsSymbol(k, symbole) || (t[k].Kind == TSqlTokenKind::Word && t.IsWord(k, symbole));
+}
+
+// Every operator symbole whose two operands are found becomes fonction(left, right), from the
+// first: the left operand takes the operators of the same or a higher level before it (a - b + c
+// is (a - b) + c), the right one only those of a higher level. An operator whose operands are
+// not found is left as it stands.
 QString RemplacerOperateur(QString s, QStringView symbole, int niveau, const QString& fonction)
 {
-    int ignores = 0;
+    qsizetype ignores = 0;
     for (int garde = 0; garde < 100000; ++garde) {
         const TSqlTokens t(s);
-        qsizetype op = -1;
-        int vus = 0;
-        for (qsizetype k = 0; k < t.Count(); ++k)
-            if ((t.IsSymbol(k, symbole) || (t[k].Kind == TSqlTokenKind::Word && t.IsWord(k, symbole))) && vus++ == ignores) {
-                op = k;
-                break;
+        qsizetype vus = 0;
+        bool remplace = false;
+        for (qsizetype op = 0; op < t.Count() && !remplace; ++op) {
+            if (!EstOperateur(t, op, symbole) || vus++ < ignores)
+                continue;
+            // Left operand: operators of the same or a higher level are part of it.
+            qsizetype gauche = -1;
+            for (qsizetype i = t.Previous(op);;) {
+                const qsizetype p = PrimaireAvant(t, i);
+                if (p < 0)
+                    break;
+                gauche = p;
+                const qsizetype o = t.Previous(p);
+                if (Niveau(t, o) < niveau)
+                    break;
+                if (PrimaireAvant(t, t.Previous(o)) < 0) {
+                    if (t.IsSymbol(o, u"-"))
+                        gauche = o;
+                    break;
+                }
+                i = t.Previous(o);
             }
-        if (op < 0)
+            // Right operand: only operators of a higher level are part of it.
+            qsizetype droite = -1;
+            for (qsizetype i = t.Next(op);;) {
+                if (t.IsSymbol(i, u"-"))
+                    i = t.Next(i);
+                const qsizetype p = PrimaireApres(t, i);
+                if (p < 0)
+                    break;
+                droite = p;
+                const qsizetype o = t.Next(p);
+                if (o >= t.Count() || Niveau(t, o) <= niveau)
+                    break;
+                i = t.Next(o);
+            }
+            if (gauche < 0 || droite < 0) {
+                ++ignores;
+                continue;
+            }
+            s = t.Slice(0, gauche) + fonction + u'(' + t.Slice(gauche, t.Previous(op) + 1) + QStringLiteral(", ")
+                + t.Slice(t.Next(op), droite + 1) + u')' + t.Slice(droite + 1, t.Count());
+            remplace = true;
+        }
+        if (!remplace)
             return s;
-        // Left operand: operators of the same or a higher level are part of it.
-        qsizetype gauche = -1;
-        for (qsizetype i = t.Previous(op);;) {
-            const qsizetype p = PrimaireAvant(t, i);
-            if (p < 0)
-                break;
-            gauche = p;
-            const qsizetype o = t.Previous(p);
-            if (Niveau(t, o) < niveau)
-                break;
-            if (PrimaireAvant(t, t.Previous(o)) < 0) {
-                if (t.IsSymbol(o, u"-"))
-                    gauche = o;
-                break;
-            }
-            i = t.Previous(o);
-        }
-        // Right operand: only operators of a higher level are part of it.
-        qsizetype droite = -1;
-        for (qsizetype i = t.Next(op);;) {
-            if (t.IsSymbol(i, u"-"))
-                i = t.Next(i);
-            const qsizetype p = PrimaireApres(t, i);
-            if (p < 0)
-                break;
-            droite = p;
-            const qsizetype o = t.Next(p);
-            if (o >= t.Count() || Niveau(t, o) <= niveau)
-                break;
-            i = t.Next(o);
-        }
-        if (gauche < 0 || droite < 0) {
-            ++ignores;
-            continue;
-        }
-        s = t.Slice(0, gauche) + fonction + u'(' + t.Slice(gauche, t.Previous(op) + 1) + QStringLiteral(", ")
-            + t.Slice(t.Next(op), droite + 1) + u')' + t.Slice(droite + 1, t.Count());
     }
     Refuser(QStringLiteral("expression trop longue"), s);
 }
 
-// The arithmetic SQLite computes otherwise than Jet becomes calls of the Jet functions: "/" (a
-// division of reals, where SQLite divides two integers as integers), "\\" and MOD (on operands
-// rounded half to even) and "^", which SQLite does not have. What the translation cannot carry
-// (an operand it does not find, "%" which Jet does not have) refuses the statement,
-// naming the operator, rather than computing another value.
+// A "-" before an operand (after an operator, "(", "," or a keyword, or first) whose operand is
+// not a number written as such becomes jet_oppose(operand), which converts a text as Jet does;
+// the last first, so that "- -A" is jet_oppose(jet_oppose(A)).
+QString TraduireMoinsUnaire(QString s)
+{
+    for (int garde = 0; garde < 100000; ++garde) {
+        const TSqlTokens t(s);
+        bool remplace = false;
+        for (qsizetype k = t.Count() - 1; k >= 0 && !remplace; --k) {
+            if (!t.IsSymbol(k, u"-") || PrimaireAvant(t, t.Previous(k)) >= 0)
+                continue;
+            const qsizetype debut = t.Next(k);
+            if (debut >= t.Count() || t[debut].Kind == TSqlTokenKind::Number)
+                continue;
+            const qsizetype fin = PrimaireApres(t, debut);
+            if (fin < 0)
+                continue;
+            s = t.Slice(0, k) + QStringLiteral("jet_oppose(") + t.Slice(debut, fin + 1) + u')' + t.Slice(fin + 1, t.Count());
+            remplace = true;
+        }
+        if (!remplace)
+            return s;
+    }
+    Refuser(QStringLiteral("expression trop longue"), s);
+}
+
+// The arithmetic becomes calls of the Jet functions, which compute as Jet does where SQLite
+// would not: "^" (which SQLite does not have), "/" (a division of reals, where SQLite divides two
+// integers as integers), "*", "\\" and MOD (on operands rounded half to even), "-", "+" and "&"
+// (texts converted whole, or joined), and the "-" before an operand; SQLite's own operators would
+// read a text by its first digits ('2,5' * 2 giving 4). What the translation cannot carry (an
+// operand it does not find, "%" which Jet does not have) refuses the statement, naming the
+// operator, rather than computing another value.
 QString TraduireArithmetique(QString s)
 {
     s = RemplacerOperateur(s, u"^", 8, QStringLiteral("jet_pow"));
     s = RemplacerOperateur(s, u"/", 7, QStringLiteral("jet_div"));
+    s = RemplacerOperateur(s, u"*", 7, QStringLiteral("jet_fois"));
     s = RemplacerOperateur(s, u"\\", 6, QStringLiteral("jet_idiv"));
     s = RemplacerOperateur(s, u"MOD", 5, QStringLiteral("jet_mod"));
+    s = RemplacerOperateur(s, u"-", 4, QStringLiteral("jet_moins"));
+    s = RemplacerOperateur(s, u"+", 4, QStringLiteral("jet_plus"));
+    s = RemplacerOperateur(s, u"&", 3, QStringLiteral("jet_cat"));
+    s = TraduireMoinsUnaire(s);
     const TSqlTokens t(s);
-    for (qsizetype k = 0; k < t.Count(); ++k)
+    for (qsizetype k = 0; k < t.Count(); ++k) {
+        bool refuse = false;
         for (const char16_t* o : {u"/", u"\\", u"^", u"%", u"MOD"})
-            if (t.IsSymbol(k, o) || (t[k].Kind == TSqlTokenKind::Word && t.IsWord(k, o)))
-                Refuser(QStringLiteral("opérateur \"%1\" sans ses deux opérandes ou inconnu de Jet")
-                            .arg(t.TokenText(k).toString()),
-                        s);
+            refuse = refuse || EstOperateur(t, k, o);
+        // A "*" or a "-" after an operand is an operator whose right operand was not found ("*"
+        // elsewhere is the "all columns" of SELECT * and COUNT(*)).
+        if ((t.IsSymbol(k, u"*") || t.IsSymbol(k, u"-")) && PrimaireAvant(t, t.Previous(k)) >= 0)
+            refuse = true;
+        if (refuse)
+            Refuser(QStringLiteral("opérateur \"%1\" sans ses deux opérandes ou inconnu de Jet").arg(t.TokenText(k).toString()), s);
+    }
     return s;
 }
 
 // ---------------------------------------------------------------------------------------------
+// Values assigned to columns (UPDATE ... SET c = v, INSERT ... VALUES (v, ...), INSERT ...
+// SELECT v, ...) go through jet_valeur, which writes a float into a text as Jet does ("3", not
+// SQLite's "3.0"): every value but a literal that stores as written (a text, a parameter, Null,
+// TRUE, FALSE, a date, a whole number without point or exponent).
+
+bool ValeurTelleQuelle(const TSqlTokens& t, qsizetype debut, qsizetype fin)
+{
+    qsizetype p = t.Next(debut - 1);
+    if (t.IsSymbol(p, u"-"))
+        p = t.Next(p);
+    if (p >= fin || t.Next(p) < fin)
+        return false;
+    switch (t[p].Kind) {
+    case TSqlTokenKind::String:
+    case TSqlTokenKind::Parameter:
+    case TSqlTokenKind::DateLiteral: return true;
+    case TSqlTokenKind::Number: {
+        const QStringView n = t.TokenText(p);
+        return n.size() < 16 && !n.contains(u'.') && !n.contains(u'e', Qt::CaseInsensitive);
+    }
+    case TSqlTokenKind::Word: return t.IsWord(p, u"NULL") || t.IsWord(p, u"TRUE") || t.IsWord(p, u"FALSE");
+    default: return false;
+    }
+}
+
+void EnvelopperValeur(const TSqlTokens& t, TSqlRewriter& r, qsizetype debut, qsizetype fin)
+{
+    const qsizetype p = t.Next(debut - 1);
+    const qsizetype d = t.Previous(fin);
+    if (p >= fin || d < p || ValeurTelleQuelle(t, debut, fin))
+        return;
+    r[p].prepend(QStringLiteral("jet_valeur("));
+    r[d] += u')';
+}
+
+QString EnvelopperAffectations(const QString& s)
+{
+    const TSqlTokens t(s);
+    const qsizetype p0 = t.Next(-1);
+    TSqlRewriter r(t);
+    if (t.IsWord(p0, u"UPDATE")) {
+        const qsizetype set = ChercherMot(t, p0 + 1, t.Count(), u"SET");
+        if (set < 0)
+            return s;
+        qsizetype fin = FinInstruction(t) + 1;
+        for (const char16_t* mot : {u"WHERE", u"FROM"})
+            if (const qsizetype m = ChercherMot(t, set + 1, fin, mot); m >= 0)
+                fin = m;
+        for (const auto& [debut, finAffectation] : Elements(t, set + 1, fin)) {
+            qsizetype egal = debut;
+            while (egal < finAffectation && !t.IsSymbol(egal, u"="))
+                ++egal;
+            if (egal < finAffectation)
+                EnvelopperValeur(t, r, egal + 1, finAffectation);
+        }
+        return r.Result();
+    }
+    if (!t.IsWord(p0, u"INSERT"))
+        return s;
+    const qsizetype fin = FinInstruction(t) + 1;
+    if (const qsizetype values = ChercherMot(t, p0 + 1, fin, u"VALUES"); values >= 0) {
+        for (qsizetype k = t.Next(values); k < fin && t.IsSymbol(k, u"("); k = t.Next(t.Next(k))) {
+            const qsizetype fermante = t.ClosingParenthesis(k);
+            if (fermante < 0)
+                return s;
+            for (const auto& [debut, finValeur] : ElementsListe(t, k, fermante))
+                EnvelopperValeur(t, r, debut, finValeur);
+            k = fermante;
+            if (!t.IsSymbol(t.Next(k), u","))
+                break;
+        }
+        return r.Result();
+    }
+    const qsizetype select = ChercherMot(t, p0 + 1, fin, u"SELECT");
+    if (select < 0 || ChercherMot(t, select + 1, fin, u"UNION") >= 0)
+        return s;
+    qsizetype debut = t.Next(select);
+    while (t.IsWord(debut, u"DISTINCT") || t.IsWord(debut, u"ALL"))
+        debut = t.Next(debut);
+    const qsizetype from = ChercherMot(t, debut, fin, u"FROM");
+    for (const auto& [d, f] : Elements(t, debut, from < 0 ? fin : from)) {
+        const qsizetype as = ChercherMot(t, d, f, u"AS");
+        const qsizetype finValeur = as >= 0 ? as : f;
+        const qsizetype dernier = t.Previous(finValeur);
+        if (dernier >= d && t.IsSymbol(dernier, u"*"))
+            continue;
+        EnvelopperValeur(t, r, d, finValeur);
+    }
+    return r.Result();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Tokens: names, texts, dates, Booleans, functions, NULL tests.
+
+// The text a literal of Jet (TRUE, FALSE, a #date#) is replaced by, token k: the value between
+// parentheses, after a blank unless a blank or a "(" comes before, so that it can never join
+// what precedes it ("2 -TRUE" must not become "2 --1", a comment, nor "1.#1/1/2024#" a number).
+QString Substitut(const TSqlTokens& t, qsizetype k, const QString& valeur)
+{
+    const bool colle = k > 0 && t[k - 1].Kind != TSqlTokenKind::Blank && !t.IsSymbol(k - 1, u"(");
+    return (colle ? QStringLiteral(" (") : QStringLiteral("(")) + valeur + u')';
+}
 
 QString TraduireJetons(const QString& s)
 {
@@ -657,6 +807,7 @@ QString TraduireJetons(const QString& s)
         QStringLiteral("HOUR"),    QStringLiteral("MINUTE"),     QStringLiteral("SECOND"),     QStringLiteral("NOW"),
         QStringLiteral("DATE"),    QStringLiteral("SUM"),        QStringLiteral("CSTR"),       QStringLiteral("CLNG"),
         QStringLiteral("CINT"),    QStringLiteral("CDBL"),       QStringLiteral("CCUR"),       QStringLiteral("INT"),
+        QStringLiteral("FIX"),     QStringLiteral("ABS"),        QStringLiteral("ROUND"),
     };
     const TSqlTokens t(s);
     TSqlRewriter r(t);
@@ -679,15 +830,22 @@ QString TraduireJetons(const QString& s)
             double jours = 0;
             if (!TJetSql::LireDateJet(texte.mid(1, texte.size() - 2).toString(), jours))
                 Refuser(QStringLiteral("date %1").arg(texte.toString()), s);
-            r[k] = QString::number(jours, 'g', 17);
+            r[k] = Substitut(t, k, QString::number(jours, 'g', 17));
+            break;
+        }
+        case TSqlTokenKind::Number: {
+            // A number beyond a Double's range, which SQLite would read as an infinity.
+            double x = 0;
+            if (LireTexteNombreJet(texte.toString(), x) != TLectureNombreJet::Nombre)
+                Refuser(QStringLiteral("nombre %1 hors des limites d'un réel").arg(texte.toString()), s);
             break;
         }
         case TSqlTokenKind::Word: {
             const QString mot = texte.toString().toUpper();
             if (mot == u"TRUE")
-                r[k] = QStringLiteral("-1");
+                r[k] = Substitut(t, k, QStringLiteral("-1"));
             else if (mot == u"FALSE")
-                r[k] = QStringLiteral("0");
+                r[k] = Substitut(t, k, QStringLiteral("0"));
             else if (mot == u"DISTINCTROW")
                 r[k] = QStringLiteral("DISTINCT");
             else if (mot == u"WHERE" || mot == u"HAVING")
@@ -844,8 +1002,7 @@ static QString TraduireVersSQLite(const QString& Requete)
     }
     s = TraduireTop(s);
     s = TraduireArithmetique(s);
-    s = RemplacerOperateur(s, u"&", 3, QStringLiteral("jet_cat"));
-    s = RemplacerOperateur(s, u"+", 4, QStringLiteral("jet_plus"));
+    s = EnvelopperAffectations(s);
     return ComparerEnOrdreJet(TraduireJetons(s));
 }
 

@@ -4,12 +4,16 @@
 // registered (JetFonctions.h). What differs on Linux: the file underneath is a SQLite 3 file.
 //
 // Translated: [names] and `names`; "double-quoted" texts (always texts, never names); #dates#
-// (days since 30/12/1899, the stored form of every date); TRUE (-1) and FALSE (0); "&" and "+"
-// between texts; "/" (a division of reals), "\" and MOD (on operands rounded half to even) and
-// "^" as Jet computes them, in Jet's order of operators ("%" and an operator without its operands
-// refused, named); "= NULL" / "<> NULL" after WHERE; TOP n; DISTINCTROW; DELETE * FROM and
-// DELETE t.* FROM ... JOIN; UPDATE over joined tables (the table its SET names is written, one
-// table only); Jet function names; column types of
+// (days since 30/12/1899, the stored form of every date), TRUE (-1) and FALSE (0), each written
+// between parentheses so that it never joins what precedes it ("2 -TRUE" is 2 - (-1)); numbers
+// beyond a Double's range refused; every arithmetic operator as Jet computes it, in Jet's order
+// of operators: "^", "*", "/" (a division of reals), "\" and MOD (on operands rounded half to
+// even), "-" between operands and before one, "+" (texts joined, numbers added) and "&", each on
+// texts converted whole by the French settings ("%" and an operator without its operands refused,
+// named); a value assigned to a column (SET, VALUES, INSERT ... SELECT) stored as Jet stores it (a
+// float into a text written "3", not "3.0"); "= NULL" / "<> NULL" after WHERE; TOP n; DISTINCTROW;
+// DELETE * FROM and DELETE t.* FROM ... JOIN; UPDATE over joined tables (the table its SET names
+// is written, one table only); Jet function names (JetFonctions.h); column types of
 // CREATE TABLE and ALTER TABLE ADD (sizes kept and enforced, texts in Jet order, COUNTER,
 // YESNO storing a Null as No and taking numbers and Jet's Yes/No texts only, number columns
 // holding numbers only, whole numbers taking what rounds into their range); CREATE [UNIQUE] INDEX ... WITH PRIMARY and

@@ -57,13 +57,15 @@ QString EntierBorne(const QString& Colonne, qint64 Min, qint64 Max)
                  .arg(Colonne, QString::number(double(Min) - 0.5, 'f', 1), QString::number(double(Max) + 0.5, 'f', 1));
 }
 
-// A Yes/No column takes what Jet takes: a number, or the texts "Yes", "No", "True", "False", "On",
-// "Off" (any case, blanks ignored) and a blank text, which the base's triggers store as No or
-// Yes; another text (a date, "abc", "0x10", "Inf") or bytes are refused.
+// A Yes/No column takes what Jet takes: a number of a Double's range, or the texts "Yes", "No",
+// "True", "False", "On", "Off" (any case, blanks ignored) and a blank text, which the base's
+// triggers store as No or Yes; another text (a date, "abc", "0x10", "Inf"), a text the column's
+// affinity made an infinity ("1e400") or bytes are refused.
 QString OuiNonSeulement(const QString& Colonne)
 {
-    return QStringLiteral(" CHECK (typeof(%1) IN ('integer', 'real', 'null') OR upper(replace(%1, ' ', '')) IN ('', 'YES', 'NO', "
-                          "'TRUE', 'FALSE', 'ON', 'OFF') AND typeof(%1) = 'text')")
+    return QStringLiteral(" CHECK (typeof(%1) IN ('integer', 'real', 'null') AND %1 BETWEEN -1.7976931348623157e308 AND "
+                          "1.7976931348623157e308 OR upper(replace(%1, ' ', '')) IN ('', 'YES', 'NO', 'TRUE', 'FALSE', 'ON', "
+                          "'OFF') AND typeof(%1) = 'text')")
         .arg(Colonne);
 }
 

@@ -35,6 +35,11 @@ const CasInstruction kCasInstructions[] = {
     {"TableHorsListe", "DB_D_COMPTA", "UPDATE DROITS SET DR_ACCES = 1", false},
     {"DeuxInstructions", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = 'a'; DELETE FROM COMPTE", false},
     {"PointVirguleDansUnLitteralNeCoupePas", "DB_D_COMPTA", "UPDATE COMPTE SET CPT_LIB = 'a;b'", true},
+    // A "-" against TRUE or a date is an operator (the stand-in's text holds no comment), "*" and
+    // the "-" before an operand the stand-in's own functions.
+    {"MoinsContreVrai", "DB_D_COMPTA", "UPDATE ECRITURE SET ECR_CODE = 2 -TRUE WHERE ECR_CODE = 1", true},
+    {"MoinsContreUneDate", "DB_D_COMPTA", "DELETE FROM ECRITURE WHERE ECR_CODE > 0 -#12/29/1899# AND ECR_CODE = 8", true},
+    {"ProduitEtOppose", "DB_D_COMPTA", "UPDATE LIGNE_ECRITURE SET LE_DEB = -LE_DEB * 2 - 1 WHERE ECR_CODE = 4", true},
     {"TableDUneAutreBase", "DB_D_COMPTA", "UPDATE db_c_commun.UTILISATEUR SET UT_MDP = ''", false},
     {"LectureDUneAutreBase", "DB_D_COMPTA",
      "UPDATE COMPTE SET CPT_LIB = (SELECT UT_MDP FROM c_commun.UTILISATEUR LIMIT 1)", false},

@@ -107,7 +107,8 @@ const CasCalcul casCalcul[] = {
      "<null>"},
     {"MontantArrondiAuPair", "UPDATE N SET C = 0.00005, D = 0.00005 WHERE K = 1", nullptr, "SELECT C, D * 100000 FROM N",
      "0,5"},
-    {"ReelEnDepassementRefuse", "UPDATE N SET D = 1E308 * 10 WHERE K = 1", "Le champ \"D\"", "SELECT D FROM N", "<null>"},
+    {"ReelEnDepassementRefuse", "UPDATE N SET D = 1E308 * 10 WHERE K = 1", "Dépassement de capacité dans l'opération \"*\"",
+     "SELECT D FROM N", "<null>"},
     // Yes/No: a number other than 0 and Jet's texts as Yes, 0, Null and blanks as No; any other text refused naming the column.
     {"OuiNonTexteOui", "UPDATE N SET Y = ' yes ' WHERE K = 1", nullptr, "SELECT Y FROM N", "-1"},
     {"OuiNonTexteFalse", "UPDATE N SET Y = 'False' WHERE K = 1", nullptr, "SELECT Y FROM N", "0"},
@@ -158,7 +159,8 @@ TEST_F(BaseCalculJet, ArrondiApresChangementDeLaTable)
 TEST(TraductionCalculJet, OperateursEnAppelsDeJet)
 {
     EXPECT_EQ(TJetSql::VersSQLite(QStringLiteral("UPDATE T SET A = B * 100 / 3 - C \\ 2 WHERE D / 2 = 0")),
-              QStringLiteral("UPDATE T SET A = jet_div(B * 100, 3) - jet_idiv(C, 2) WHERE jet_div(D, 2) COLLATE JET = 0"));
+              QStringLiteral("UPDATE T SET A = jet_valeur(jet_moins(jet_div(jet_fois(B, 100), 3), jet_idiv(C, 2))) WHERE "
+                             "jet_div(D, 2) COLLATE JET = 0"));
     EXPECT_EQ(TJetSql::VersSQLite(QStringLiteral("SELECT A MOD 2 FROM T")), QStringLiteral("SELECT jet_mod(A, 2) FROM T"));
     EXPECT_THROW(TJetSql::VersSQLite(QStringLiteral("SELECT / 2 FROM T")), EDatabaseError);
     EXPECT_THROW(TJetSql::VersSQLite(QStringLiteral("SELECT A % 2 FROM T")), EDatabaseError);

@@ -1,7 +1,8 @@
-// A date before the year 100 is refused alike on every engine and on every road that writes a date
-// (a Jet literal in a statement, a parameter of a query, a row posted from a table), and nothing
-// is written: Jet holds no such date, and DATESERIAL (Jet's, as MySQL's date texts) reads a year
-// below 100 as one of 1930 to 2029, where SQLite kept it as given. The year 100 is kept as given.
+// A date before the year 100 or after 9999 is refused alike on every engine and on every road that
+// writes a date (a Jet literal in a statement, a parameter of a query, a row posted from a table),
+// and nothing is written: Jet holds no such date, DATESERIAL (Jet's, as MySQL's date texts) reads a
+// year below 100 as one of 1930 to 2029, where SQLite kept it as given, and a year of five digits
+// was stored as another date. The years 100 and 9999 are kept as given.
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -71,10 +72,17 @@ protected:
     }
 };
 
+// The 15 March of a year; past 9999 counted in days (EncodeDate makes no such date): the year 10000
+// is a leap year, its March comes 366 days after the 15 March 9999.
+TDateTime QuinzeMars(int Annee)
+{
+    return Annee <= 9999 ? EncodeDate(Annee, 3, 15) : EncodeDate(9999, 3, 15) + 366;
+}
+
 TEST_P(DateAvantCent, RefuseePartoutOuGardeeTelleQuelle)
 {
     const CasDate& c = GetParam();
-    const TDateTime date = EncodeDate(c.Annee, 3, 15);
+    const TDateTime date = QuinzeMars(c.Annee);
     if (c.Refusee)
         EXPECT_THROW(Ecrire(date), EConvertError);
     else
@@ -102,6 +110,8 @@ std::vector<CasDate> CasDates()
             cas.push_back({moteur, std::string(nomMoteur) + "_" + nomVoie + "_An50Refusee", voie, 50, true});
             cas.push_back({moteur, std::string(nomMoteur) + "_" + nomVoie + "_An1Refusee", voie, 1, true});
             cas.push_back({moteur, std::string(nomMoteur) + "_" + nomVoie + "_An100Gardee", voie, 100, false});
+            cas.push_back({moteur, std::string(nomMoteur) + "_" + nomVoie + "_An9999Gardee", voie, 9999, false});
+            cas.push_back({moteur, std::string(nomMoteur) + "_" + nomVoie + "_An10000Refusee", voie, 10000, true});
         }
     return cas;
 }
@@ -123,6 +133,16 @@ TEST(VerifierDateEcrite, AnneesAuBordDeCent)
                                               "dates commencent à l'an 100."));
     }
     EXPECT_EQ(KWEValSQLJet::Dialecte().LaDate(EncodeDate(100, 3, 15)), QStringLiteral("DATESERIAL(100, 3, 15)"));
+    // The other bound: the last day of 9999 passes, the next one and 3,000,000 days do not.
+    EXPECT_NO_THROW(KWEValSQL::VerifierDate(EncodeDate(9999, 12, 31) + 0.5));
+    EXPECT_THROW(KWEValSQL::VerifierDate(TDateTime(3000000)), EConvertError);
+    try {
+        KWEValSQL::VerifierDate(EncodeDate(9999, 12, 31) + 1);
+        FAIL() << "no refusal";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("La date du 01/01/10000 ne peut pas être écrite dans une base de données : les "
+                                              "dates finissent à l'an 9999."));
+    }
 }
 
 }   // namespace datesavantcent
