@@ -980,9 +980,27 @@ bool TJetSql::LireDateJet(const QString& Texte, double& Jours)
     return true;
 }
 
+// Jet knows no comment: "--" is two minus signs ("2 --1" is 3, "K = 2 --1" compares K with 3),
+// which SQLite would read as a comment and run the statement without the rest of its line.
+static QString TiretsSepares(const QString& Requete)
+{
+    if (!Requete.contains(QStringLiteral("--")))
+        return Requete;
+    QString s = Requete;
+    for (;;) {
+        const TSqlTokens t(s);
+        qsizetype k = 0;
+        while (k < t.Count() && !(t[k].Kind == TSqlTokenKind::Comment && t.TokenText(k).startsWith(u"--")))
+            ++k;
+        if (k == t.Count())
+            return s;
+        s.insert(t[k].Start + 1, u' ');
+    }
+}
+
 static QString TraduireVersSQLite(const QString& Requete)
 {
-    QString s = Requete;
+    QString s = TiretsSepares(Requete);
     {
         const TSqlTokens t(s);
         const qsizetype p0 = t.Next(-1);

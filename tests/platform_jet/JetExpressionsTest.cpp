@@ -79,6 +79,10 @@ const CasLitteral casLitteral[] = {
     {"MoinsVraiSeul", "UPDATE N SET L = -TRUE WHERE K = 2", "1,7;2,1;3,7"},
     {"MoinsFauxSansBlanc", "UPDATE N SET L = 5-FALSE WHERE K = 3", "1,7;2,7;3,5"},
     {"DeuxMoinsDevantVrai", "UPDATE N SET L = 4 - -TRUE WHERE K = 1", "1,3;2,7;3,7"},
+    // Jet has no comment: "--" is two minus signs, so L = 3 in the first row only.
+    {"DeuxMoinsColles", "UPDATE N SET L = 2 --1 WHERE K = 1", "1,3;2,7;3,7"},
+    // K = 3 AND L = 8: no row (not every row, as with the rest of the line cut off).
+    {"DeuxMoinsCollesDansUnWhere", "DELETE FROM N WHERE K = 2 --1 AND L = 8", "1,7;2,7;3,7"},
 };
 INSTANTIATE_TEST_SUITE_P(Cas, LitteralSubstitue, ::testing::ValuesIn(casLitteral), kwetest::NomDuCas());
 
