@@ -15,8 +15,7 @@ public:
     TVerrouFichier& operator=(const TVerrouFichier&) = delete;
 
     // Takes the lock on the file (created when missing) without waiting; false when another
-    // process holds a lock that excludes it (errno EWOULDBLOCK) or the file cannot be opened
-    // (errno says why).
+    // process holds a lock that excludes it.
     bool Prendre(const QString& Fichier, bool Exclusif);
     // Releases the lock; the last holder deletes the file.
     void Liberer();

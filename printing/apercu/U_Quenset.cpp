@@ -9,7 +9,6 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FichierSur.h"
 #include "platform/rtl/Format.h"
-#include "platform/win/VerrouFichier.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +21,8 @@
 #include <csignal>
 #include <cstring>
 #include <limits>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -212,6 +213,64 @@ void RetirerMdpDoc(const QString& Fichier, const TIdentiteMdpDoc& Ecrit, const Q
         KWELog::Signaler(QStringLiteral("KWEQuenset : \"%1\" n'a pas pu être supprimé").arg(Fichier));
 }
 
+// The lock of the seals of one folder: an flock on "MdpDoc.ldb" beside the password file, the file
+// opened for reading only, so that a lock file another user of the folder made is shared whatever
+// its rights let others write, and never through a link at its name; the holder removes it when it
+// lets it go (a seal waiting for it then takes the new file made at that name).
+class TVerrouScellements {
+public:
+    TVerrouScellements() = default;
+    ~TVerrouScellements() { Liberer(); }
+    TVerrouScellements(const TVerrouScellements&) = delete;
+    TVerrouScellements& operator=(const TVerrouScellements&) = delete;
+
+    // True when taken; otherwise false with Erreur EWOULDBLOCK when another seal holds it, else the
+    // cause of the failure (an errno value).
+    bool Prendre(const QString& Fichier, int& Erreur)
+    {
+        Liberer();
+        const QByteArray chemin = QFile::encodeName(Fichier);
+        for (int essai = 0; essai < 100; ++essai) {
+            const int fd = ::open(chemin.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd < 0) {
+                Erreur = errno;
+                return false;
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                Erreur = errno;
+                ::close(fd);
+                return false;
+            }
+            struct stat ouvert {}, nomme {};
+            if (::fstat(fd, &ouvert) == 0 && ::lstat(chemin.constData(), &nomme) == 0 && ouvert.st_ino == nomme.st_ino
+                && ouvert.st_dev == nomme.st_dev) {
+                // Readable by the folder's other users whatever this user's umask.
+                if (ouvert.st_uid == ::geteuid() && (ouvert.st_mode & 0044) != 0044)
+                    ::fchmod(fd, 0644);
+                FDescripteur = fd;
+                FChemin = chemin;
+                return true;
+            }
+            // Removed by its holder between the opening and the lock: the file now at that name.
+            ::close(fd);
+        }
+        Erreur = EAGAIN;
+        return false;
+    }
+    void Liberer()
+    {
+        if (FDescripteur < 0)
+            return;
+        ::unlink(FChemin.constData());
+        ::close(FDescripteur);
+        FDescripteur = -1;
+    }
+
+private:
+    int FDescripteur = -1;
+    QByteArray FChemin;
+};
+
 // Stops the client and every process it started in its process group (the client's own), then
 // waits for the client's end.
 void ArreterGroupeClient(QProcess& Client)
@@ -254,7 +313,8 @@ bool CertifierFichier(const QString& Fichier, const QString& MotDePasseProprieta
     const QString dossier = pdf.absolutePath();
     const QString fichierMdp = QDir(dossier).filePath(QStringLiteral("MdpDoc.ini"));
     const int delai = DelaiAttenteQuensetMs();
-    TVerrouFichier verrou;
+    const QString fichierVerrou = QDir(dossier).filePath(QStringLiteral("MdpDoc.ldb"));
+    TVerrouScellements verrou;
     {
         QElapsedTimer duree;
         duree.start();
@@ -264,11 +324,12 @@ bool CertifierFichier(const QString& Fichier, const QString& MotDePasseProprieta
                 {[&] { return Format(QStringLiteral("Un autre scellement utilise le dossier \"%s\" : attente de sa fin..."), {dossier}); },
                  [] { return QStringLiteral("Scellement abandonné."); }},
                 [&] {
-                    if (verrou.Prendre(TVerrouFichier::FichierVerrou(fichierMdp), true))
+                    int erreurVerrou = 0;
+                    if (verrou.Prendre(fichierVerrou, erreurVerrou))
                         return true;
-                    if (errno != EWOULDBLOCK)
+                    if (erreurVerrou != EWOULDBLOCK)
                         cause = QStringLiteral("Le verrou \"%1\" des scellements du dossier n'a pas pu être pris (%2).")
-                                    .arg(TVerrouFichier::FichierVerrou(fichierMdp), QString::fromLocal8Bit(std::strerror(errno)));
+                                    .arg(fichierVerrou, QString::fromLocal8Bit(std::strerror(erreurVerrou)));
                     else if (duree.elapsed() >= delai)
                         cause = QStringLiteral("Un autre scellement dans le dossier \"%1\" ne s'est pas terminé dans le délai de %2.")
                                     .arg(dossier, TexteDelai(delai));

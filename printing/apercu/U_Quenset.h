@@ -7,8 +7,9 @@
 // On this platform the client is the program "KWEQuensetClt" (its case ignored) of the
 // installation folder. The password file is readable by the user only and removed once the client
 // has ended, when it is still the one written for that seal. The client's protocol names no
-// password file: one seal at a time uses a folder's "MdpDoc.ini", under a lock ("MdpDoc.ldb",
-// see TVerrouFichier) that a second seal into the same folder waits for behind the waiting window.
+// password file: one seal at a time uses a folder's "MdpDoc.ini", under a lock (an flock on
+// "MdpDoc.ldb" beside it, shared by the folder's users) that a second seal into the same folder
+// waits for behind the waiting window.
 // The client runs in a process group of its own, waited for behind the waiting window (Escape
 // gives it up) and at most the time-out of Software\MERIL-TASKA\Global\Quenset
 // "DelaiAttenteMinutes" (the user's value, else the machine's; 30 minutes by default): a client

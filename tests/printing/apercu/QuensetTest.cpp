@@ -30,6 +30,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cstdio>
 #include <variant>
 
@@ -535,6 +539,52 @@ TEST_F(Quenset, SortiePDFDeLApercuScellee)
     EXPECT_THROW(f.ExportQuickRepFichierPDF(QString(), pdf, false, true, false), EGestionKWEQuenset);
     EXPECT_EQ(client->NbLancements(), 1);
     EXPECT_TRUE(kwetest::ReadFile(pdf).startsWith("%PDF-"));
+}
+
+// Another user's seal into a shared folder holds its lock file, which this user may not write: this
+// seal waits for it (here until its time-out, the other never ending) rather than failing on the
+// file's rights, and starts no client.
+TEST_F(Quenset, LeVerrouDUnAutreUtilisateurSAttend)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acts as two users: needs to run as root";
+    const auto client = Installer(2);
+    ASSERT_TRUE(RepInstallQuensetTrouve());   // read now: the settings are root's own
+    // A folder every user may write, reached through the case's folder.
+    QFile::setPermissions(FDossier.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                               | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    QTemporaryDir partage(FDossier.filePath(QStringLiteral("partage-XXXXXX")));
+    ASSERT_TRUE(partage.isValid());
+    QFile::setPermissions(partage.path(), QFileDevice::Permissions(0x7777));   // rwx for everyone
+    const QString pdf = QDir(partage.path()).filePath(QStringLiteral("A.pdf"));
+    kwetest::WriteFile(pdf, "%PDF-1.4\n%%EOF\n");
+    // The other user's seal: its lock file, readable by all, written by its owner only.
+    const QByteArray verrou = QFile::encodeName(QDir(partage.path()).filePath(QStringLiteral("MdpDoc.ldb")));
+    const int autre = ::open(verrou.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(autre, 0);
+    ASSERT_EQ(::fchmod(autre, 0644), 0);
+    ASSERT_EQ(::flock(autre, LOCK_EX | LOCK_NB), 0);
+    FixerDelaiAttenteQuensetMs(1000);
+    QString message;
+    {
+        kwetest::TScenarioX attente(QStringLiteral("verrou-autre-utilisateur"), {}, kwetest::KDelaiGenereuxMs);
+        // This user is "nobody".
+        ASSERT_EQ(::seteuid(65534), 0);
+        try {
+            CertifierFichier(pdf, QStringLiteral("x"), QString());
+        } catch (const EGestionKWEQuenset& e) {
+            message = e.Message();
+        }
+        if (::seteuid(0) != 0)
+            std::abort();
+        EXPECT_TRUE(attente.Reussi());
+    }
+    FixerDelaiAttenteQuensetMs(0);
+    ::close(autre);
+    EXPECT_EQ(message.section(QStringLiteral("\r\n"), 1, 1),
+              QStringLiteral("Un autre scellement dans le dossier \"%1\" ne s'est pas terminé dans le délai de 1 s.").arg(partage.path()));
+    EXPECT_EQ(client->NbLancements(), 0);
+    EXPECT_FALSE(QFileInfo::exists(QDir(partage.path()).filePath(QStringLiteral("MdpDoc.ini"))));
 }
 
 // With the PDF file and the mail both chosen with the seal, the mail attachment's seal failing
