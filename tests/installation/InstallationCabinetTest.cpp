@@ -574,7 +574,9 @@ TEST_F(InstallationCommunsServeur, UnProgrammeOuvreLesCommunsQueLaCommandeAFaits
                                  QStringLiteral("Schéma compta_%1 créé sur le serveur %2.").arg(FDemandeServeur.Dossier, adresse),
                                  QStringLiteral("Compte restreint des communs %1 enregistré dans les réglages de l'utilisateur et dans %2.")
                                      .arg(FDemandeServeur.CompteCommuns, FichierComptesRestreintsPartages()),
-                                 QStringLiteral("Démarrage d'un programme : /FICHIERCONFIG=%1/installation.kwe").arg(QDir::cleanPath(Racine()))})
+                                 QStringLiteral("Les programmes de la famille (comptabilité, paie) lisent cette installation avec "
+                                                "/FICHIERCONFIG=%1/installation.kwe")
+                                     .arg(QDir::cleanPath(Racine()))})
         EXPECT_TRUE(sortie.contains(ligne)) << ligne.toStdString() << "\n" << sortie.toStdString();
     EXPECT_FALSE(sortie.contains(compte.MotDePasse));
     EXPECT_FALSE(sortie.contains(serveur.MotDePasse) && !serveur.MotDePasse.isEmpty());
