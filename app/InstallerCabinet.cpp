@@ -45,27 +45,50 @@ QString LireMotDePasse()
     return QString::fromStdString(ligne).remove(QLatin1Char('\r'));
 }
 
-const char* const UsageInstallerCabinet =
-    "usage : InstallerCabinet <dossier> [--mariadb hote:port --admin utilisateur [--dossier code] [--compte utilisateur]\n"
-    "                                    [--communs-sur-serveur [--compte-communs utilisateur]]]\n"
-    "Crée dans <dossier> les bases communes, les bases de référence des dossiers, les modèles TEMP, les\n"
-    "fichiers de structure, les scripts de version et le fichier de configuration (installation.kwe).\n"
-    "  --mariadb hote:port    crée aussi sur ce serveur le schéma d'un dossier (compta_<code>), sa copie en\n"
-    "                         ligne (d_<code>) et un compte restreint à ces deux schémas ; une adresse IPv6\n"
-    "                         s'écrit entre crochets ([::1]:3306)\n"
-    "  --admin utilisateur    le compte d'administration du serveur ; son mot de passe est lu dans\n"
-    "                         KWE_MARIADB_ADMIN_MOT_DE_PASSE, sinon sur l'entrée standard\n"
-    "  --dossier code         le code du dossier des schémas (modele par défaut)\n"
-    "  --compte utilisateur   le compte restreint (kwe_dossiers par défaut) ; son mot de passe, tiré au\n"
-    "                         hasard, est enregistré dans les réglages de l'utilisateur seulement\n"
-    "  --communs-sur-serveur  crée aussi sur ce serveur les communs (schéma prod_commun : C_COMMUN, C_COMPTA,\n"
-    "                         C_PAIE) et un compte restreint à ce schéma ; installation.kwe nomme alors le\n"
-    "                         serveur (AdrSrvDonnees), et les programmes démarrés dessus y lient leurs communs\n"
-    "  --compte-communs utilisateur\n"
-    "                         le compte restreint des communs (kwe_communs par défaut) ; son mot de passe,\n"
-    "                         tiré au hasard, est enregistré dans les réglages de l'utilisateur seulement\n"
-    "Le journal de la commande, refait à chaque passage, est erreurs_installercabinet.rpt dans le dossier\n"
-    "temporaire de l'utilisateur ($TMPDIR, sinon /tmp/kwe-<uid>) : ce qu'elle n'a pas pu faire ou défaire, et pourquoi.\n";
+// What the command does, counted from the descriptions it builds from, and where it writes the
+// restricted accounts' passwords.
+QString UsageInstallerCabinet()
+{
+    const qsizetype tablesCommuns = DescriptionCommunsServeur().Tables.size();
+    const qsizetype tablesDossier = DescriptionDossierServeur().Tables.size();
+    const qsizetype tablesCopie = DescriptionLivree(QStringLiteral("D_BRIVOLA")).Tables.size();
+    const QString partage = FichierComptesRestreintsPartages();
+    return QStringLiteral(
+               "usage : InstallerCabinet <dossier> [--mariadb hote:port --admin utilisateur [--dossier code] [--compte utilisateur]\n"
+               "                                    [--communs-sur-serveur [--compte-communs utilisateur]]]\n"
+               "Crée dans <dossier> les bases communes (Commun/), les bases de référence des dossiers, les modèles TEMP, les\n"
+               "fichiers de structure et les scripts de version (Commun/Base/), les dossiers Compta/, Paie/, Temp/, Etats/ et\n"
+               "Programme/, et le fichier de configuration installation.kwe, que les programmes de la famille (comptabilité,\n"
+               "paie) lisent quand ils sont lancés avec /FICHIERCONFIG=<dossier>/installation.kwe.\n"
+               "  --mariadb hote:port    crée aussi sur ce serveur le schéma du dossier compta_<code> (%1 tables : ses bases de\n"
+               "                         comptabilité, d'immobilisations et de révision), sa copie en ligne d_<code> (%2 tables)\n"
+               "                         et un compte restreint aux lignes de ces deux schémas ; installation.kwe nomme alors\n"
+               "                         le serveur (OxaClientSQLServeur) ; une adresse IPv6 s'écrit entre crochets ([::1]:3306)\n"
+               "  --admin utilisateur    le compte d'administration du serveur ; son mot de passe est lu dans\n"
+               "                         KWE_MARIADB_ADMIN_MOT_DE_PASSE, sinon sur l'entrée standard. Ses droits sont lus avant\n"
+               "                         toute création : CREATE, DROP, INDEX, SELECT, INSERT, UPDATE, DELETE et GRANT OPTION\n"
+               "                         sur les schémas créés, CREATE USER, SELECT sur mysql.user ; il lui en manque un : refusé,\n"
+               "                         rien n'est créé\n"
+               "  --dossier code         le code du dossier des schémas (modele par défaut)\n"
+               "  --compte utilisateur   le compte restreint du dossier (kwe_dossiers par défaut) ; son mot de passe, tiré au\n"
+               "                         hasard, est enregistré dans les réglages de l'utilisateur et dans le fichier partagé de\n"
+               "                         la machine %3 (lisible par son propriétaire et son groupe)\n"
+               "  --communs-sur-serveur  crée aussi sur ce serveur les communs : un schéma prod_commun tenant les six bases\n"
+               "                         communes C_COMMUN, C_COMPTA, C_PAIE, C_REVISION, C_GRPERS et C_PLAQPERS (%4 tables),\n"
+               "                         et un compte restreint aux lignes de ce schéma ; installation.kwe nomme alors le\n"
+               "                         serveur (AdrSrvDonnees), et les programmes lancés dessus y lient leurs communs\n"
+               "  --compte-communs utilisateur\n"
+               "                         le compte restreint des communs (kwe_communs par défaut) ; son mot de passe, tiré au\n"
+               "                         hasard, est enregistré comme celui de --compte\n"
+               "Une installation interrompue (installation.encours) est terminée, ou défaite puis refaite, par la commande\n"
+               "relancée avec les mêmes options ; une installation déjà complète n'est pas modifiée.\n"
+               "Le journal de la commande, refait à chaque passage, est erreurs_installercabinet.rpt dans le dossier\n"
+               "temporaire de l'utilisateur ($TMPDIR, sinon /tmp/kwe-<uid>) : ce qu'elle n'a pas pu faire ou défaire, et pourquoi.\n")
+        .arg(tablesDossier)
+        .arg(tablesCopie)
+        .arg(partage)
+        .arg(tablesCommuns);
+}
 
 const QStringList OptionsAValeur{QStringLiteral("--mariadb"), QStringLiteral("--admin"), QStringLiteral("--dossier"),
                                  QStringLiteral("--compte"), QStringLiteral("--compte-communs")};
@@ -96,7 +119,7 @@ bool LireServeur(const QString& Valeur, QString& Hote, int& Port)
 
 int Refuser(const QString& Raison)
 {
-    std::fprintf(stderr, "InstallerCabinet : %s\n%s", qPrintable(Raison), UsageInstallerCabinet);
+    std::fprintf(stderr, "InstallerCabinet : %s\n%s", qPrintable(Raison), qPrintable(UsageInstallerCabinet()));
     return 2;
 }
 
@@ -107,7 +130,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.contains(QStringLiteral("--help")))
-        return std::fputs(UsageInstallerCabinet, stdout), 0;
+        return std::fputs(qPrintable(UsageInstallerCabinet()), stdout), 0;
     QString racine;
     std::optional<TServeurInstallation> serveur;
     bool communs = false;
@@ -165,7 +188,8 @@ int main(int argc, char** argv)
         if (r.DejaComplete && !r.Reprise)
             std::printf("Installation déjà complète dans %s : rien n'a été modifié.\n", qPrintable(installation.Racine()));
         else if (r.DejaComplete)
-            std::printf("Démarrage d'un programme : /FICHIERCONFIG=%s\n", qPrintable(installation.FichierConfiguration()));
+            std::printf("Les programmes de la famille (comptabilité, paie) lisent cette installation avec /FICHIERCONFIG=%s\n",
+                        qPrintable(installation.FichierConfiguration()));
         else {
             std::printf("Installation faite dans %s (%lld éléments créés).\n", qPrintable(installation.Racine()),
                         static_cast<long long>(r.Crees.size()));
@@ -181,7 +205,8 @@ int main(int argc, char** argv)
             if (!r.CompteCommuns.isEmpty() || !r.CompteRestreint.isEmpty())
                 std::printf("Ce fichier n'est lisible que par son propriétaire et le groupe de son dossier "
                             "(donnez-lui celui des collaborateurs du cabinet).\n");
-            std::printf("Démarrage d'un programme : /FICHIERCONFIG=%s\n", qPrintable(installation.FichierConfiguration()));
+            std::printf("Les programmes de la famille (comptabilité, paie) lisent cette installation avec /FICHIERCONFIG=%s\n",
+                        qPrintable(installation.FichierConfiguration()));
         }
         return 0;
     } catch (const std::exception& e) {

@@ -52,6 +52,9 @@
 
 namespace {
 
+// The property of an edit whose text is a file or a folder (DeclarerSaisieChemin).
+constexpr const char* KProprieteSaisieChemin = "kweSaisieChemin";
+
 const QString& NomMethode()
 {
     static const QString n = QStringLiteral("TFicheMacro.ExecuterMacro");
@@ -436,7 +439,7 @@ bool EstMacroEnCours()
     return LigneExiste();
 }
 
-bool MacroInterne::LireLigne(const QString& Mot, QString& Reste)
+bool MacroInterne::LireLigne(const QString& Mot, QString& Reste, bool CasseEcrite)
 {
     EtatMacro& e = EtatTest();
     Verrou v(e.Verrou);
@@ -446,6 +449,8 @@ bool MacroInterne::LireLigne(const QString& Mot, QString& Reste)
     QString reste;
     if (PremierMot(LigneCourante(), &reste) != Mot)
         return false;
+    if (CasseEcrite)
+        PremierMot(OriginaleCourante(), &reste);
     Reste = reste.trimmed();
     Avancer();
     return true;
@@ -457,6 +462,20 @@ bool LireValeurMacro(const QString& Mot, QString& Valeur)
         return false;
     Valeur = Valeur.section(QLatin1Char(';'), 0, 0).trimmed();
     return true;
+}
+
+bool LireCheminMacro(const QString& Mot, QString& Chemin)
+{
+    if (!MacroInterne::LireLigne(Mot, Chemin, true))
+        return false;
+    Chemin = Chemin.section(QLatin1Char(';'), 0, 0).trimmed();
+    return true;
+}
+
+void DeclarerSaisieChemin(QWidget* Champ)
+{
+    if (Champ)
+        Champ->setProperty(KProprieteSaisieChemin, true);
 }
 
 void AjouterCompteRenduMacro(const QString& Texte)
@@ -710,6 +729,12 @@ void TFicheMacro::ExecuterMacro(int64_t HandlePymMacro)
             }
             QString argument;
             const QString commande = PremierMot(reste, &argument);
+            // A path keeps the case it was written in: component, command, then the value.
+            if (commande == QLatin1String("SAISIR") && composant->property(KProprieteSaisieChemin).toBool()) {
+                QString apresComposant;
+                PremierMot(originale, &apresComposant);
+                PremierMot(apresComposant, &argument);
+            }
             if (!ExecuterCommande(composant, commande, argument)) {
                 AjouterAuCompteRendu(QStringLiteral("Macro->Instruction \"%1\" non connue !").arg(commande));
                 AllerADerniereLigne();

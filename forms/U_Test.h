@@ -19,13 +19,22 @@ class QPrintDialog;
 // Loads the script: notes the names mode ("/NOMS"), deletes the control file, starts at the
 // first line; without Fichier takes the path of "/MACRO="; no path or no such file leaves no
 // script. Lines are trimmed, blank and ";" lines dropped; DEBUT, FIN and MESSAGE lines keep the
-// case of their text (cut to 255 characters), every other line is upper-cased.
+// case of their text (cut to 255 characters), every other line is upper-cased. The values that
+// are files or folders (LANCEPRG, IMPRIMERPDF, SAISIR into an edit declared a path) are taken
+// from the line as written.
 void ChargerMacros(const QString& Fichier = QString());
 // True while a script is loaded and lines remain to be played.
 bool EstMacroEnCours();
 // When a macro runs and the first word of the current line is Mot: Valeur = the trimmed text
 // after it up to the first ";", the line is consumed, true. Otherwise Valeur is emptied, false.
 bool LireValeurMacro(const QString& Mot, QString& Valeur);
+// The same for a line whose value is a file or a folder (IMPRIMERPDF): the value keeps the case
+// the script wrote it in, file names depending on it here; the command word is compared in upper
+// case as every other.
+bool LireCheminMacro(const QString& Mot, QString& Chemin);
+// Marks an edit whose text is a file or a folder: SAISIR gives it the value in the case the
+// script wrote it in (any other control gets the upper-cased value).
+void DeclarerSaisieChemin(QWidget* Champ);
 // A current line "IMPRIMANTE" name ";" copies answers the print dialog without showing it (the
 // printer of that name, else the first printer; the copies) and is consumed: true. Otherwise
 // shows the dialog and returns whether it was accepted.

@@ -1,6 +1,7 @@
 // The macro script reader: any bytes loaded as a script, then every line taken by the routines
-// that dialogs call (the first word of each line asked for). The commands that a form plays
-// (keys, clicks, programs started, SQL) are left out: a script may start programs by design.
+// that dialogs call (the first word of each line asked for, as a value or as a path). The commands
+// that a form plays (keys, clicks, programs started, SQL) are left out: a script may start
+// programs by design.
 #include "forms/U_Test.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/rtl/Exception.h"
@@ -24,10 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         mots << ligne.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
     try {
         QString valeur;
+        bool chemin = false;
         for (const QString& mot : mots) {
             if (!EstMacroEnCours())
                 break;
-            LireValeurMacro(mot, valeur);
+            // Each word asked for as a value, then as a path (in the case the script wrote it).
+            if ((chemin = !chemin))
+                LireCheminMacro(mot, valeur);
+            else
+                LireValeurMacro(mot, valeur);
         }
         AjouterCompteRenduMacro(QString::fromLatin1(octets.left(64)));
         CompteRenduMacro();

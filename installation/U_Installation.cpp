@@ -1,4 +1,5 @@
 #include "installation/U_Installation.h"
+#include "installation/U_DroitsAdministration.h"
 
 #include "core/U_EGestion.h"
 #include "core/U_KWEDemarrage.h"
@@ -346,6 +347,7 @@ public:
     void Examiner(bool DossierComplet)
     {
         VerifierCasseNomsTables();
+        VerifierDroits();
         const bool dossier = SchemaMariaDBExiste(FAdmin, FSchemaDossier), copie = SchemaMariaDBExiste(FAdmin, FSchemaCopie);
         if (!(dossier && copie && DossierComplet)) {
             if (dossier || copie)
@@ -564,9 +566,39 @@ private:
         if (valeur != QLatin1String("1"))
             throw EGestion(QStringLiteral("Le serveur %1 n'est pas réglé comme l'installation le demande : lower_case_table_names=%2 "
                                           "(les programmes n'y trouveraient pas les tables des dossiers). Il doit avoir "
-                                          "lower_case_table_names=1, réglé à la création de son dossier de données ; rien n'a été "
-                                          "modifié.")
+                                          "lower_case_table_names=1 ; rien n'a été modifié. Sur Debian : écrivez dans un fichier de "
+                                          "/etc/mysql/mariadb.conf.d/ (par exemple 60-kwe.cnf) les lignes \"[mariadbd]\" et "
+                                          "\"lower_case_table_names = 1\", puis redémarrez le serveur (systemctl restart mariadb). "
+                                          "Les schémas et les tables qu'il tient déjà sous un nom portant des majuscules lui deviennent "
+                                          "alors introuvables : sur un serveur qui en tient, sauvegardez-les (mariadb-dump) avant, ou "
+                                          "refaites son dossier de données avec mariadb-install-db une fois le fichier écrit.")
                                .arg(AdresseServeur(FServeur), valeur.isEmpty() ? QStringLiteral("?") : valeur));
+    }
+    // The administration account's rights, read from its grants before anything is made: one it
+    // lacks is said in words, with what to do (see U_DroitsAdministration).
+    void VerifierDroits()
+    {
+        std::vector<TDroitAccorde> droits;
+        for (auto q = FAdmin.Lire(QStringLiteral("SHOW GRANTS")); q->Suivant();) {
+            TDroitAccorde d;
+            if (LireDroitAccorde(q->Texte(0), d))
+                droits.push_back(d);
+        }
+        QStringList schemas{FSchemaDossier, FSchemaCopie};
+        if (FServeur.Communs)
+            schemas.prepend(SchemaCommunsServeur());
+        const std::vector<TDroitManquant> manquants = DroitsManquantsInstallation(droits, schemas);
+        if (manquants.empty())
+            return;
+        // The account as the server knows it ("name@host"), for the statement that gives the rights.
+        QString compte = QStringLiteral("'%1'@'%'").arg(FServeur.Administrateur);
+        if (auto q = FAdmin.Lire(QStringLiteral("SELECT CURRENT_USER()")); q->Suivant()) {
+            const QString c = q->Texte(0);
+            const qsizetype arobase = c.lastIndexOf(QLatin1Char('@'));
+            if (arobase > 0)
+                compte = QStringLiteral("'%1'@'%2'").arg(c.left(arobase), c.mid(arobase + 1));
+        }
+        throw EGestion(TexteDroitsManquants(FServeur.Administrateur, compte, AdresseServeur(FServeur), manquants));
     }
     void RefuserCompteExistant(const QString& Compte)
     {
@@ -792,13 +824,24 @@ TRapportInstallation TInstallationCabinet::Installer(const std::optional<TServeu
                     TTravauxServeur travaux(*Serveur, FichierComptesRestreintsPartages(), [](const QString&) {}, [](const QString&) {});
                     travaux.DefaireInterrompue(serveur, restes);
                 });
-                if (!restes.Vide())
+                if (!restes.Vide()) {
+                    // Its files are named only when some are still there (a run that failed had
+                    // removed them before it left its record).
+                    bool fichiersRestants = false;
+                    if (interrompue.Fichiers) {
+                        for (const TFichierTexte& f : textes)
+                            fichiersRestants = fichiersRestants || Present(f.Chemin);
+                        for (const TBaseFichier& b : bases)
+                            fichiersRestants = fichiersRestants || Present(b.Fichier);
+                        fichiersRestants = fichiersRestants || Present(FichierConfiguration());
+                    }
                     throw EGestion(QStringLiteral("L'installation interrompue dans \"%1\" n'a pas pu être défaite sur le serveur. Il en "
                                                   "reste : %2 ; %3l'enregistrement \"%4\", d'après lequel la commande relancée la défera "
                                                   "une fois la cause levée.%5")
                                        .arg(FRacine, restes.Texte(),
-                                            interrompue.Fichiers ? QStringLiteral("les fichiers qu'elle a faits dans le dossier, ") : QString(),
+                                            fichiersRestants ? QStringLiteral("les fichiers qu'elle a faits dans le dossier, ") : QString(),
                                             FichierEnCours(), RenvoiJournal()));
+                }
             }
             retirerTemporaires();
             if (interrompue.Fichiers) {

@@ -95,6 +95,7 @@ TFormChoixImpression::TFormChoixImpression(QWidget* parent) : TFicheMacro(parent
     auto* grillePDF = new QGridLayout(GroupBoxPDF);
     EditCheminNomPDF = new QLineEdit(GroupBoxPDF);
     EditCheminNomPDF->setObjectName(QStringLiteral("EditCheminNomPDF"));
+    DeclarerSaisieChemin(EditCheminNomPDF);
     ButtonParcourir = new QPushButton(QStringLiteral("..."), GroupBoxPDF);
     ButtonParcourir->setObjectName(QStringLiteral("ButtonParcourir"));
     CheckBoxOuvrirPDF = new QCheckBox(QStringLiteral("Ouvrir le fichier après génération"), GroupBoxPDF);

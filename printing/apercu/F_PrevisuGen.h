@@ -81,8 +81,11 @@ public:
     // A click on the page: zoom brought into 30..200, then left +10, right -10.
     void ClicApercu(Qt::MouseButton Bouton);
 
-    // The "Imprimer" button: output-choice dialog, then every chosen output. While a report is
-    // being prepared: "Impression impossible, l'édition est en cours de chargement !" instead.
+    // The "Imprimer" button: output-choice dialog, then every chosen output, each one whatever
+    // befalls another; the error of a single output chosen goes on to the caller as it is, those
+    // of several together, naming each output not made with its error and those made. While a
+    // report is being prepared: "Impression impossible, l'édition est en cours de chargement !"
+    // instead.
     void Imprimer();
     // True while the window prepares a report (the status bar shows the progress, "Imprimer" and
     // "Copier" are disabled).
@@ -130,7 +133,9 @@ private:
     void Fermer();
     void ActualiserLargeurBarreUtil();
     void AjouterPages(TRapport* Rapport);
-    void SortiePDF();
+    // The PDF file output; gives the file written (empty when the person would not replace an
+    // existing one).
+    QString SortiePDF();
     void SortieMail();
     void SortieGED(TChoixUtilImpression Choix);
     void CopierImagePage();

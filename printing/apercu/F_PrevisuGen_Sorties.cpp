@@ -2,6 +2,7 @@
 #include "printing/apercu/F_PrevisuGen.h"
 #include "printing/apercu/U_Quenset.h"
 
+#include "core/U_EGestion.h"
 #include "core/U_KWEChemin.h"
 #include "core/U_KWEDemarrage.h"
 #include "core/U_KWEExecuter.h"
@@ -23,6 +24,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryDir>
+
+#include <exception>
+#include <functional>
+#include <vector>
 
 namespace {
 // Puts back a report's title when the scope ends.
@@ -53,6 +58,55 @@ public:
 private:
     TRapport* FRapport;
     TPagesEnregistrees FPages;
+};
+
+// The outputs of one "Imprimer": each one made in turn whatever befalls the others; those that
+// failed are raised together at the end. A single output chosen raises its own error as it is; with
+// several, the message names each output not made with its error, then those made (the PDF file
+// with its path). The error is the sealing error when every output not made failed on its seal.
+class TSortiesFaites {
+public:
+    // Travail makes the output and gives the file it wrote, if any, for the message.
+    void Faire(const QString& Sortie, const std::function<QString()>& Travail)
+    {
+        ++FChoisies;
+        try {
+            const QString fichier = Travail();
+            FFaites << (fichier.isEmpty() ? Sortie : QStringLiteral("%1 (\"%2\")").arg(Sortie, fichier));
+        } catch (const std::exception& e) {
+            FManquees.push_back({Sortie, QString::fromUtf8(e.what()), dynamic_cast<const EGestionKWEQuenset*>(&e) != nullptr,
+                                 std::current_exception()});
+        }
+    }
+    void SignalerManquees() const
+    {
+        if (FManquees.empty())
+            return;
+        if (FChoisies == 1)
+            std::rethrow_exception(FManquees.front().Erreur);
+        QString message = QStringLiteral("Les sorties suivantes n'ont pas été faites :");
+        bool scellements = true;
+        for (const TManquee& m : FManquees) {
+            message += QStringLiteral("\r\n- %1 : %2").arg(m.Sortie, m.Message);
+            scellements = scellements && m.Scellement;
+        }
+        if (!FFaites.isEmpty())
+            message += QStringLiteral("\r\nFaites : %1.").arg(FFaites.join(QStringLiteral(", ")));
+        if (scellements)
+            throw EGestionKWEQuenset(message);
+        throw EGestion(message);
+    }
+
+private:
+    struct TManquee {
+        QString Sortie;
+        QString Message;
+        bool Scellement = false;
+        std::exception_ptr Erreur;
+    };
+    int FChoisies = 0;
+    QStringList FFaites;
+    std::vector<TManquee> FManquees;
 };
 
 // A path named Nom inside a new private folder of the user's temporary folder, so that the
@@ -98,16 +152,28 @@ void TFormPrevisuGen::Imprimer()
     const TChoixUtilImpression sortie = choix.ChoixUtilImpression();
     if (sortie == TChoixUtilImpression{cuiAucun})
         return;
-    if (sortie.Contient(cuiImprimer)) {
-        const bool avecPlage = plage && printer.printRange() == QPrinter::PageRange;
-        ImprimerEtats(avecPlage ? printer.fromPage() : 0, avecPlage ? printer.toPage() : 0);
-    }
+    // Each chosen output is made whatever befalls another (a mail attachment whose seal fails
+    // leaves the PDF file to write); those not made are told together once all were tried.
+    TSortiesFaites sorties;
+    if (sortie.Contient(cuiImprimer))
+        sorties.Faire(QStringLiteral("Impression"), [&] {
+            const bool avecPlage = plage && printer.printRange() == QPrinter::PageRange;
+            ImprimerEtats(avecPlage ? printer.fromPage() : 0, avecPlage ? printer.toPage() : 0);
+            return QString();
+        });
     if (sortie.Contient(cuiEMail))
-        SortieMail();
+        sorties.Faire(QStringLiteral("Envoi par e-mail"), [&] {
+            SortieMail();
+            return QString();
+        });
     if (sortie.Contient(cuiPDF))
-        SortiePDF();
+        sorties.Faire(QStringLiteral("Enregistrement au format PDF"), [&] { return SortiePDF(); });
     if (sortie.Contient(cuiGEDAuto) || sortie.Contient(cuiGEDManuelle) || sortie.Contient(cuiGEDParam))
-        SortieGED(sortie);
+        sorties.Faire(QStringLiteral("Classement dans la GED"), [&] {
+            SortieGED(sortie);
+            return QString();
+        });
+    sorties.SignalerManquees();
 }
 
 void TFormPrevisuGen::ImprimerEtats(int Premiere, int Derniere)
@@ -218,18 +284,20 @@ bool TFormPrevisuGen::ExportQuickRepFichierPDF(const QString& MotDePasse, const 
     return true;
 }
 
-void TFormPrevisuGen::SortiePDF()
+QString TFormPrevisuGen::SortiePDF()
 {
     TFormChoixImpression& choix = *FFormChoixImpression;
     const QString titre = FQuickRepActif ? FQuickRepActif->Titre : QString();
     QString macro;
-    if (EstMacroEnCours() && LireValeurMacro(QStringLiteral("IMPRIMERPDF"), macro) && !macro.isEmpty()) {
+    // The path as the script wrote it (file names keep their case here), with either separator.
+    if (EstMacroEnCours() && LireCheminMacro(QStringLiteral("IMPRIMERPDF"), macro) && !macro.isEmpty()) {
         // Only the title is freed of "/" (a Linux path is made of them).
         QString titreFichier = titre;
         titreFichier.replace(QLatin1Char('/'), QLatin1Char('-'));
+        macro = KWEChemin::ConvertirEnCheminLocal(macro);
         macro.replace(QStringLiteral("#TITREETAT"), titreFichier, Qt::CaseInsensitive);
         ExportQuickRepFichierPDF(choix.MotDePasse(), macro, false, choix.Certifier(), false);
-        return;
+        return macro;
     }
     QString chemin = KWEChemin::ConvertirEnCheminLocal(choix.CheminNomDuPDF().trimmed());
     const int dernier = chemin.lastIndexOf(QLatin1Char('/'));
@@ -240,8 +308,9 @@ void TFormPrevisuGen::SortiePDF()
         && AfficherMessageDlg(Format(QStringLiteral("Le fichier \"%s\" existe déjà !\r\nVoulez-vous le remplacer ?"),
                                      {chemin}),
                               mtConfirmation, mbYesNo) != mrYes)
-        return;
+        return QString();
     ExportQuickRepFichierPDF(choix.MotDePasse(), chemin, false, choix.Certifier(), true);
+    return chemin;
 }
 
 void TFormPrevisuGen::SortieMail()

@@ -6,10 +6,14 @@
 //
 // On this platform the client is the program "KWEQuensetClt" (its case ignored) of the
 // installation folder. The password file is readable by the user only and removed once the client
-// has ended. The client is waited for behind the waiting window (Escape gives it up) and at most
-// the time-out of Software\MERIL-TASKA\Global\Quenset "DelaiAttenteMinutes" (the user's value,
-// else the machine's; 30 minutes by default): a client given up or past its time is stopped, and
-// the sealing fails.
+// has ended, when it is still the one written for that seal. The client's protocol names no
+// password file: one seal at a time uses a folder's "MdpDoc.ini", under a lock (an flock on
+// "MdpDoc.ldb" beside it, shared by the folder's users) that a second seal into the same folder
+// waits for behind the waiting window.
+// The client runs in a process group of its own, waited for behind the waiting window (Escape
+// gives it up) and at most the time-out of Software\MERIL-TASKA\Global\Quenset
+// "DelaiAttenteMinutes" (the user's value, else the machine's; 30 minutes by default): a client
+// given up or past its time is stopped with every process of its group, and the sealing fails.
 #pragma once
 #include "core/U_EGestion.h"
 
@@ -53,6 +57,9 @@ QByteArray ContenuMdpDocQuenset(const QString& Fichier, const QString& MotDePass
 // Seals the PDF file Fichier: writes "MdpDoc.ini" beside it with the owner password when it is
 // not empty or when the user password is empty, else with the user password; runs the client and
 // waits for it. True when the client ends with the exit code 2; otherwise EGestionKWEQuenset
-// "KWEQuenset : erreur lors de la procédure de certification du fichier "<file name>"" (the cause
-// in the error log), the PDF left as written.
+// "KWEQuenset : erreur lors de la procédure de certification du fichier "<file name>"", followed
+// by the cause in the person's words (no client, a client that cannot start, its exit code, the
+// signal that ended it, given up, past its time-out, a password file that cannot be written, a
+// wait for another seal given up or past the same time-out) and the error log's path, where the
+// cause is written too; the PDF left as written.
 bool CertifierFichier(const QString& Fichier, const QString& MotDePasseProprietaire, const QString& MotDePasseUtilisateur);

@@ -69,6 +69,9 @@ public:
         ajouter(EditNom, "EditNom");
         EditCode = new QLineEdit;
         ajouter(EditCode, "EditCode");
+        EditChemin = new QLineEdit;
+        ajouter(EditChemin, "EditChemin");
+        DeclarerSaisieChemin(EditChemin);
         EditMontant = new TEditEssai;
         ajouter(EditMontant, "EditMontant");
         BtnOk = new QPushButton(QStringLiteral("OK"));
@@ -114,6 +117,7 @@ public:
 
     QLineEdit* EditNom;
     QLineEdit* EditCode;
+    QLineEdit* EditChemin;   // a file's path
     TEditEssai* EditMontant;
     QPushButton* BtnOk;
     QPushButton* BtnQuestion;
@@ -375,6 +379,31 @@ TEST_F(Macro, LireValeurMacroConsumesTheMatchingLine)
     EXPECT_EQ(valeur, QStringLiteral("1"));
     EXPECT_FALSE(EstMacroEnCours());
     EXPECT_FALSE(LireValeurMacro(QStringLiteral("AUTRE"), valeur));
+}
+
+// File names depend on their case here: the values that are files or folders keep the case the
+// script wrote them in, whatever the case of the command; other values are upper-cased.
+TEST_F(Macro, PathValuesKeepTheirWrittenCase)
+{
+    Charger({QStringLiteral("imprimerPdf  /home/Cabinet/États/#TitreEtat.pdf ; reste"), QStringLiteral("IMPRIMERPDF C:\\Etats\\bilan.pdf"),
+             QStringLiteral("ImprimerPDF /tmp/x.pdf")});
+    QString valeur;
+    EXPECT_TRUE(LireCheminMacro(QStringLiteral("IMPRIMERPDF"), valeur));
+    EXPECT_EQ(valeur, QStringLiteral("/home/Cabinet/États/#TitreEtat.pdf"));
+    EXPECT_TRUE(LireCheminMacro(QStringLiteral("IMPRIMERPDF"), valeur));
+    EXPECT_EQ(valeur, QStringLiteral("C:\\Etats\\bilan.pdf"));
+    // Another command's word does not match.
+    EXPECT_FALSE(LireCheminMacro(QStringLiteral("LANCEPRG"), valeur));
+    EXPECT_TRUE(valeur.isEmpty());
+    EXPECT_TRUE(LireValeurMacro(QStringLiteral("IMPRIMERPDF"), valeur));
+    EXPECT_EQ(valeur, QStringLiteral("/TMP/X.PDF"));
+
+    Charger({QStringLiteral("#FORMTEST"), QStringLiteral("TIMER 0"), QStringLiteral("EditChemin Saisir /home/Cabinet/état 1.pdf"),
+             QStringLiteral("EDITNOM SAISIR /home/Cabinet/état 1.pdf"), QStringLiteral("editchemin saisir +/Lot B")});
+    TFormTest f;
+    MontrerEtJouer(f);
+    EXPECT_EQ(f.EditChemin->text(), QStringLiteral("/home/Cabinet/état 1.pdf/Lot B"));
+    EXPECT_EQ(f.EditNom->text(), QStringLiteral("/HOME/CABINET/ÉTAT 1.PDF"));
 }
 
 TEST_F(Macro, MissingScriptMeansNoPlayback)

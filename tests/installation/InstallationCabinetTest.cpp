@@ -283,6 +283,34 @@ TEST_F(InstallationCabinet, LaCommandeDitCeQuElleFait)
 }
 #endif
 
+#ifdef KWE_INSTALLER_CABINET
+// The command's help says what it makes (the schemas' tables as the descriptions it builds from
+// count them, the six commons' bases) and where it writes the restricted accounts' passwords: the
+// user's settings and the machine's shared file, named as the command prints it.
+TEST_F(InstallationCabinet, LAideDitCeQueFaitLaCommande)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_REGISTRE_MACHINE"), FDossier.filePath(QStringLiteral("hklm")));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(KWE_INSTALLER_CABINET), {QStringLiteral("--help")});
+    ASSERT_TRUE(p.waitForFinished(kwetest::KDelaiGenereuxMs));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString aide = QString::fromUtf8(p.readAll()).simplified();
+    const QString partage = FDossier.filePath(QStringLiteral("hklm/ComptesRestreintsMySQL.json"));
+    for (const QString& attendu :
+         {QStringLiteral("compta_<code> (%1 tables").arg(DescriptionDossierServeur().Tables.size()),
+          QStringLiteral("d_<code> (%1 tables)").arg(DescriptionLivree(QStringLiteral("D_BRIVOLA")).Tables.size()),
+          QStringLiteral("six bases communes C_COMMUN, C_COMPTA, C_PAIE, C_REVISION, C_GRPERS et C_PLAQPERS (%1 tables)")
+              .arg(DescriptionCommunsServeur().Tables.size()),
+          QStringLiteral("dans les réglages de l'utilisateur et dans le fichier partagé de la machine %1").arg(partage),
+          QStringLiteral("/FICHIERCONFIG=<dossier>/installation.kwe"), QStringLiteral("GRANT OPTION")})
+        EXPECT_TRUE(aide.contains(attendu)) << attendu.toStdString() << "\n" << aide.toStdString();
+    EXPECT_FALSE(aide.contains(QStringLiteral("réglages de l'utilisateur seulement"))) << aide.toStdString();
+}
+#endif
+
 // On the run's server: the dossier's schema and its online copy, with the indexes the web
 // integration reads them by, and an account limited to the rows of those two schemas (their names
 // escaped in its grants), recorded in the user's own settings and in the machine's shared file
@@ -546,7 +574,9 @@ TEST_F(InstallationCommunsServeur, UnProgrammeOuvreLesCommunsQueLaCommandeAFaits
                                  QStringLiteral("Schéma compta_%1 créé sur le serveur %2.").arg(FDemandeServeur.Dossier, adresse),
                                  QStringLiteral("Compte restreint des communs %1 enregistré dans les réglages de l'utilisateur et dans %2.")
                                      .arg(FDemandeServeur.CompteCommuns, FichierComptesRestreintsPartages()),
-                                 QStringLiteral("Démarrage d'un programme : /FICHIERCONFIG=%1/installation.kwe").arg(QDir::cleanPath(Racine()))})
+                                 QStringLiteral("Les programmes de la famille (comptabilité, paie) lisent cette installation avec "
+                                                "/FICHIERCONFIG=%1/installation.kwe")
+                                     .arg(QDir::cleanPath(Racine()))})
         EXPECT_TRUE(sortie.contains(ligne)) << ligne.toStdString() << "\n" << sortie.toStdString();
     EXPECT_FALSE(sortie.contains(compte.MotDePasse));
     EXPECT_FALSE(sortie.contains(serveur.MotDePasse) && !serveur.MotDePasse.isEmpty());

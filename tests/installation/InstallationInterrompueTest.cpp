@@ -335,6 +335,17 @@ TEST_P(InstallationInterrompueRefusee, DitCeQuiResteEtPourquoiDansSonJournal)
     Arreter(QStringLiteral("Schema d_") + FCode);
     if (HasFatalFailure())
         return;
+    // A run that failed had removed its files before it left its record (what it could not remove
+    // was on the server): the message then names no file of the folder.
+    const bool sansFichiers = QByteArray(GetParam().Nom) == "defaite_refusee_fichiers_deja_retires";
+    if (sansFichiers) {
+        QDirIterator i(Racine(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (i.hasNext()) {
+            const QString f = i.next();
+            if (f != TInstallationCabinet(Racine()).FichierEnCours())
+                ASSERT_TRUE(QFile::remove(f)) << f.toStdString();
+        }
+    }
     const QString motDePasse = QStringLiteral("Lecteur-%1").arg(QCoreApplication::applicationPid());
     FAdmin.Executer(QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(Lecteur()));
     FAdmin.Executer(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2'").arg(Lecteur(), motDePasse));
@@ -357,10 +368,11 @@ TEST_P(InstallationInterrompueRefusee, DitCeQuiResteEtPourquoiDansSonJournal)
     EXPECT_EQ(p.exitCode(), 1) << sortie.toStdString();
     const QString journal = QDir(temporaire).filePath(QStringLiteral("erreurs_installercabinet.rpt"));
     for (const QString& attendu : {QStringLiteral("n'a pas pu être défaite sur le serveur"), QStringLiteral("le schéma \"compta_%1\" (").arg(FCode),
-                                   QStringLiteral("le schéma \"d_%1\" (").arg(FCode), QStringLiteral("les fichiers qu'elle a faits dans le dossier"),
+                                   QStringLiteral("le schéma \"d_%1\" (").arg(FCode),
                                    QStringLiteral("l'enregistrement \"%1\"").arg(TInstallationCabinet(Racine()).FichierEnCours()),
                                    QStringLiteral("Journal : \"%1\"").arg(journal), QStringLiteral("denied")})
         EXPECT_TRUE(sortie.contains(attendu)) << attendu.toStdString() << "\n" << sortie.toStdString();
+    EXPECT_EQ(sortie.contains(QStringLiteral("les fichiers qu'elle a faits dans le dossier")), !sansFichiers) << sortie.toStdString();
     // The log is written in Windows-1252, as every program's.
     const QString lu = AnsiToString(kwetest::ReadFile(journal));
     EXPECT_TRUE(lu.contains(QStringLiteral("Installation : le schéma \"compta_%1\" n'a pas pu être retiré (").arg(FCode))) << lu.toStdString();
@@ -380,7 +392,9 @@ TEST_P(InstallationInterrompueRefusee, DitCeQuiResteEtPourquoiDansSonJournal)
     EXPECT_EQ(TemporairesRestes(FDossier.path()), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Serveur, InstallationInterrompueRefusee, ::testing::Values(CasArret{"defaite_refusee", "", true, false}),
+INSTANTIATE_TEST_SUITE_P(Serveur, InstallationInterrompueRefusee,
+                         ::testing::Values(CasArret{"defaite_refusee", "", true, false},
+                                           CasArret{"defaite_refusee_fichiers_deja_retires", "", true, false}),
                          kwetest::NomDuCas());
 #endif
 

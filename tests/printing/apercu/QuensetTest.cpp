@@ -4,6 +4,7 @@
 // documents" box offered exactly when the client is installed, the password line, the exit code,
 // a client given up behind the waiting window, and the preview's PDF output sealed or not.
 #include "core/U_EGestion.h"
+#include "core/U_KWELog.h"
 #include "core/U_UtilsDivers.h"
 #include "forms/F_Attente.h"
 #include "platform/report/Rapport.h"
@@ -23,11 +24,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <cstdio>
 #include <variant>
 
 namespace {
@@ -70,6 +77,8 @@ protected:
         qputenv("KWE_REGISTRE", QFile::encodeName(FDossier.filePath(QStringLiteral("registre"))));
         qputenv("TMPDIR", QFile::encodeName(FDossier.path()));
         ASSERT_TRUE(QDir(FDossier.path()).mkpath(QStringLiteral("Etats édités")));
+        // The log the sealing error sends to (given back after the case).
+        ASSERT_TRUE(KWELog::CreerFichierLog(FDossier.path(), QStringLiteral("erreurs_quenset.rpt"), true));
         OublierRepInstallQuenset();
     }
     void TearDown() override { OublierRepInstallQuenset(); }
@@ -183,6 +192,38 @@ struct CasScellement {
     const char* LigneAttendue;   // the password line ("" when the call fails)
 };
 
+// The sealing error's message: the file, then the cause, then where the log is.
+QString MessageScellement(const QString& Fichier, const QString& Cause)
+{
+    return QStringLiteral("KWEQuenset : erreur lors de la procédure de certification du fichier \"%1\"\r\n%2\r\n"
+                          "Le détail est dans le journal \"%3\".")
+        .arg(Fichier, Cause, KWELog::ObtenirNomFichierErreurEnCours());
+}
+
+// A process that no longer runs: gone, or a zombie its new parent has not waited for yet.
+bool ProcessusTermine(pid_t Pid)
+{
+    if (::kill(Pid, 0) != 0)
+        return true;
+    const QByteArray stat = kwetest::ReadFile(QStringLiteral("/proc/%1/stat").arg(Pid));
+    const qsizetype fin = stat.lastIndexOf(')');
+    return fin < 0 || stat.mid(fin + 2, 1) == "Z";
+}
+
+// Waits (within a generous bound) until the process no longer runs.
+bool AttendreFinProcessus(pid_t Pid)
+{
+    return QTest::qWaitFor([Pid] { return ProcessusTermine(Pid); }, kwetest::KDelaiGenereuxMs);
+}
+
+// A stand-in client that starts a child of its own, then hangs: the child's process id in
+// "enfant", then its own in "pid" (each written beside, then renamed), the sign that it has started.
+const QByteArray KLignesClientSuspendu =
+    "sleep 300 &\n"
+    "echo $! > \"$d/enfant.part\" && mv -f \"$d/enfant.part\" \"$d/enfant\"\n"
+    "echo $$ > \"$d/pid.part\" && mv -f \"$d/pid.part\" \"$d/pid\"\n"
+    "wait\n";
+
 // The client's command line, the password file as the client finds it (worked examples of the
 // scrambled form: each byte of the Windows-1252 text XOR the key, in upper-case hexadecimal), and
 // the exit code: 2 sealed, anything else the sealing error.
@@ -213,7 +254,11 @@ TEST_F(Quenset, LeClientRecoitLeCheminLaSessionEtLeMotDePasse)
             EXPECT_TRUE(succes) << c.Nom;
         } catch (const EGestionKWEQuenset& e) {
             EXPECT_FALSE(succes) << c.Nom;
-            EXPECT_EQ(e.Message(), QStringLiteral("KWEQuenset : erreur lors de la procédure de certification du fichier \"Etat été.pdf\""));
+            EXPECT_EQ(e.Message(),
+                      MessageScellement(QStringLiteral("Etat été.pdf"),
+                                        QStringLiteral("Le client de signature s'est terminé sans sceller le fichier (code de sortie %1).")
+                                            .arg(c.CodeRetour)))
+                << c.Nom;
         }
         EXPECT_EQ(client->NbLancements(), 1) << c.Nom;
         EXPECT_EQ(client->Arguments(), (QStringList{QStringLiteral("-CHEMIN_REP=") + pdf, QStringLiteral("-SESSION=8"),
@@ -252,51 +297,208 @@ TEST_F(Quenset, CheminQuelconqueEtClientAbsent)
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(Pdf()).dir().filePath(QStringLiteral("MdpDoc.ini"))));
 }
 
-// A client that does not end: the waiting window shows, Escape gives it up, the client is stopped
-// and the sealing fails; the password file goes.
+// A client that started a child and hangs: the waiting window shows; once the client has started
+// (its process id written), Escape gives it up: the client and its child are stopped, the sealing
+// fails saying so, and the password file goes.
 TEST_F(Quenset, ClientAbandonneDerriereLaFenetreDAttente)
 {
-    const auto client = Installer(2, "echo $$ > \"$d/pid.part\" && mv -f \"$d/pid.part\" \"$d/pid\"\nexec sleep 120\n");
+    const auto client = Installer(2, KLignesClientSuspendu);
+    const QString pid = QDir(client->Dossier()).filePath(QStringLiteral("pid"));
     const QString pdf = Pdf();
-    // Escape once the window waits for the client.
     QString texte;
     kwetest::TScenarioX attente(QStringLiteral("scellement-abandonne"),
-                                {{QStringLiteral("the waiting window"),
-                                  [] {
+                                {{QStringLiteral("the waiting window, the client started"),
+                                  [&pid] {
                                       auto* f = kwetest::ModaleActive<TFormAttente>();
-                                      return f && f->TraitementEnCours();
+                                      return f && f->TraitementEnCours() && QFileInfo::exists(pid);
                                   },
                                   [&texte] {
                                       auto* f = kwetest::ModaleActive<TFormAttente>();
                                       texte = f->LabelAttente->text();
                                       QTest::keyClick(f, Qt::Key_Escape);
-                                  }}});
-    EXPECT_THROW(CertifierFichier(pdf, QStringLiteral("x"), QString()), EGestionKWEQuenset);
+                                  }}},
+                                kwetest::KDelaiGenereuxMs);
+    try {
+        CertifierFichier(pdf, QStringLiteral("x"), QString());
+        ADD_FAILURE() << "sealed";
+    } catch (const EGestionKWEQuenset& e) {
+        EXPECT_EQ(e.Message(), MessageScellement(QStringLiteral("Etat été.pdf"),
+                                                 QStringLiteral("Vous avez abandonné le scellement : le client de signature a été arrêté.")));
+    }
     EXPECT_TRUE(attente.Reussi());
     EXPECT_TRUE(texte.startsWith(QStringLiteral("Scellement du fichier \"Etat été.pdf\" en cours..."))) << texte.toStdString();
-    ASSERT_TRUE(kwetest::AttendreFichier(QDir(client->Dossier()).filePath(QStringLiteral("pid"))));
-    const pid_t pid = Lu(*client, "pid").trimmed().toInt();
-    ASSERT_GT(pid, 0);
-    EXPECT_NE(::kill(pid, 0), 0);   // stopped and waited for: no such process left
+    for (const char* nom : {"pid", "enfant"}) {
+        const pid_t p = Lu(*client, nom).trimmed().toInt();
+        ASSERT_GT(p, 0) << nom;
+        EXPECT_TRUE(AttendreFinProcessus(p)) << nom;
+    }
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(pdf).dir().filePath(QStringLiteral("MdpDoc.ini"))));
 }
 
-// A client past its time-out is stopped and the sealing fails; the password file goes.
+// A client past its time-out is stopped with its child and the sealing fails, saying so; the
+// password file goes. The client must have started before its time is up: on a loaded machine
+// the case tries again with a longer time-out.
 TEST_F(Quenset, ClientArreteAuDelai)
 {
-    const auto client = Installer(2, "echo $$ > \"$d/pid.part\" && mv -f \"$d/pid.part\" \"$d/pid\"\nexec sleep 120\n");
+    const auto client = Installer(2, KLignesClientSuspendu);
+    const QString pid = QDir(client->Dossier()).filePath(QStringLiteral("pid"));
     const QString pdf = Pdf();
-    FixerDelaiAttenteQuensetMs(1500);
-    // The waiting window shows meanwhile and closes with the wait.
-    kwetest::TScenarioX attente(QStringLiteral("scellement-delai"), {});
-    EXPECT_THROW(CertifierFichier(pdf, QStringLiteral("x"), QString()), EGestionKWEQuenset);
+    QString message;
+    const int delai = kwetest::DoublerDelaiJusquAPret(1500, [&](int Delai) {
+        QFile::remove(pid);
+        FixerDelaiAttenteQuensetMs(Delai);
+        // The waiting window shows meanwhile and closes with the wait.
+        kwetest::TScenarioX attente(QStringLiteral("scellement-delai"), {}, kwetest::KDelaiGenereuxMs);
+        try {
+            CertifierFichier(pdf, QStringLiteral("x"), QString());
+        } catch (const EGestionKWEQuenset& e) {
+            message = e.Message();
+        }
+        EXPECT_TRUE(attente.Reussi());
+        return QFileInfo::exists(pid);
+    });
     FixerDelaiAttenteQuensetMs(0);
-    EXPECT_TRUE(attente.Reussi());
-    ASSERT_TRUE(kwetest::AttendreFichier(QDir(client->Dossier()).filePath(QStringLiteral("pid"))));
-    const pid_t pid = Lu(*client, "pid").trimmed().toInt();
-    ASSERT_GT(pid, 0);
-    EXPECT_NE(::kill(pid, 0), 0);
+    EXPECT_EQ(message, MessageScellement(QStringLiteral("Etat été.pdf"),
+                                         QStringLiteral("Le client de signature ne s'est pas terminé dans le délai de %1 : il a été arrêté.")
+                                             .arg(delai % 1000 == 0 ? QStringLiteral("%1 s").arg(delai / 1000)
+                                                                    : QStringLiteral("%1 ms").arg(delai))));
+    for (const char* nom : {"pid", "enfant"}) {
+        const pid_t p = Lu(*client, nom).trimmed().toInt();
+        ASSERT_GT(p, 0) << nom;
+        EXPECT_TRUE(AttendreFinProcessus(p)) << nom;
+    }
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(pdf).dir().filePath(QStringLiteral("MdpDoc.ini"))));
+}
+
+struct CasCause {
+    const char* Nom;
+    const char* Lignes;   // the stand-in client's lines; nullptr: no client program in its folder
+    bool Installe;        // "RepInstall" set
+    const char* Cause;    // %1: the client's program file
+};
+
+// Whatever went wrong, the box says it in the person's words and where the log is, and the log
+// holds it too.
+TEST_F(Quenset, LaBoiteNommeLaCauseEtLeJournal)
+{
+    const CasCause cas[] = {
+        {"aucun client installé", "", false,
+         "Aucun client de signature n'est installé (réglage \"RepInstall\" absent de SOFTWARE\\KWESuite\\KWEQuenset)."},
+        {"client absent du dossier", nullptr, true, "Le client de signature \"%1\" n'a pas pu être lancé (%2)."},
+        {"code de sortie", "exit 3", true, "Le client de signature s'est terminé sans sceller le fichier (code de sortie 3)."},
+        {"signal", "kill -TERM $$", true, "Le client de signature s'est arrêté anormalement (signal 15, SIGTERM)."},
+    };
+    for (const CasCause& c : cas) {
+        OublierRepInstallQuenset();
+        EcrireQuenset(QStringLiteral("RepInstall"), std::monostate{});
+        std::unique_ptr<kwetest::TProgrammeEnregistreur> client;
+        QTemporaryDir vide;
+        QString cause = QString::fromUtf8(c.Cause);
+        if (c.Lignes) {
+            client = Installer(2, c.Lignes);
+            if (!c.Installe)
+                EcrireQuenset(QStringLiteral("RepInstall"), std::monostate{});
+        } else {
+            EcrireQuenset(QStringLiteral("RepInstall"), vide.path());
+            cause = cause.arg(QDir(vide.path()).filePath(QStringLiteral("KWEQuensetClt")));
+        }
+        QString message;
+        try {
+            CertifierFichier(Pdf(), QStringLiteral("x"), QString());
+        } catch (const EGestionKWEQuenset& e) {
+            message = e.Message();
+        }
+        if (!c.Lignes) {
+            // The system's words for a missing program come after the path.
+            EXPECT_TRUE(message.contains(cause.section(QStringLiteral("(%2)"), 0, 0))) << c.Nom << ": " << message.toStdString();
+            cause = message.section(QStringLiteral("\r\n"), 1, 1);
+        }
+        EXPECT_EQ(message, MessageScellement(QStringLiteral("Etat été.pdf"), cause)) << c.Nom;
+        EXPECT_TRUE(AnsiToString(kwetest::ReadFile(KWELog::ObtenirNomFichierErreurEnCours())).contains(cause)) << c.Nom;
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(Pdf()).dir().filePath(QStringLiteral("MdpDoc.ini")))) << c.Nom;
+    }
+}
+
+// A password file that is no longer the one this seal wrote (another program wrote over it while
+// the client ran) is left where it is.
+TEST_F(Quenset, SeulLeFichierDesMotsDePasseEcritEstRetire)
+{
+    const auto client = Installer(2, "m=\"$(dirname \"${1#-CHEMIN_REP=}\")/MdpDoc.ini\"\nprintf '[MDPDOC]\\r\\nDOC_autre.pdf=#00\\r\\n' > \"$m\"\n");
+    const QString pdf = Pdf();
+    EXPECT_TRUE(CertifierFichier(pdf, QStringLiteral("x"), QString()));
+    EXPECT_EQ(kwetest::ReadFile(QFileInfo(pdf).dir().filePath(QStringLiteral("MdpDoc.ini"))), QByteArray("[MDPDOC]\r\nDOC_autre.pdf=#00\r\n"));
+}
+
+// The first seal of the two, in a second process: seals KWE_TEST_QUENSET_PDF with the owner
+// password KWE_TEST_QUENSET_MDP; 0 when sealed.
+KWE_PROCESSUS_ENFANT(QuensetSecondScellement)
+{
+    try {
+        return CertifierFichier(qEnvironmentVariable("KWE_TEST_QUENSET_PDF"), qEnvironmentVariable("KWE_TEST_QUENSET_MDP"), QString()) ? 0
+                                                                                                                                   : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
+// Two seals into one folder at once (two programs): the second waits behind its waiting window
+// for the first to end, and each client finds its own password in "MdpDoc.ini" from its start to
+// its end; both are sealed and no password file is left.
+TEST_F(Quenset, DeuxScellementsDansUnDossier)
+{
+    // Notes the password file at its start ("debut-<pdf>") and at its end ("fin-<pdf>"); the
+    // first one ("A.pdf") holds until the file "suite" exists.
+    const auto client = Installer(2,
+                                  "p=''\n"
+                                  "for a in \"$@\"; do case \"$a\" in -CHEMIN_REP=*) p=\"${a#-CHEMIN_REP=}\";; esac; done\n"
+                                  "m=\"$(dirname \"$p\")/MdpDoc.ini\"; n=\"$(basename \"$p\")\"\n"
+                                  "cp \"$m\" \"$d/debut.part\"; mv -f \"$d/debut.part\" \"$d/debut-$n\"\n"
+                                  "if [ \"$n\" = A.pdf ]; then i=0; while [ ! -e \"$d/suite\" ] && [ $i -lt 1200 ]; do sleep 0.1; "
+                                  "i=$((i+1)); done; fi\n"
+                                  "cp \"$m\" \"$d/fin.part\"; mv -f \"$d/fin.part\" \"$d/fin-$n\"\n");
+    const QDir d(client->Dossier());
+    const QString pdfA = Pdf(QStringLiteral("A.pdf")), pdfB = Pdf(QStringLiteral("B.pdf"));
+    QProcess premier;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KWE_TEST_ENFANT"), QStringLiteral("QuensetSecondScellement"));
+    env.insert(QStringLiteral("KWE_TEST_QUENSET_PDF"), pdfA);
+    env.insert(QStringLiteral("KWE_TEST_QUENSET_MDP"), QStringLiteral("mdpA"));
+    premier.setProcessEnvironment(env);
+    premier.setProcessChannelMode(QProcess::ForwardedChannels);
+    premier.start(QCoreApplication::applicationFilePath(), QStringList());
+    ASSERT_TRUE(kwetest::AttendreFichier(d.filePath(QStringLiteral("debut-A.pdf"))));
+
+    // The second seal waits for the first: once its window says so, the first client may end.
+    QString texte;
+    kwetest::TScenarioX attente(QStringLiteral("scellements-concurrents"),
+                                {{QStringLiteral("the wait for the other seal"),
+                                  [] {
+                                      auto* f = kwetest::ModaleActive<TFormAttente>();
+                                      return f && f->TraitementEnCours()
+                                             && f->LabelAttente->text().startsWith(QStringLiteral("Un autre scellement"));
+                                  },
+                                  [&] {
+                                      texte = kwetest::ModaleActive<TFormAttente>()->LabelAttente->text();
+                                      kwetest::WriteFile(d.filePath(QStringLiteral("suite")), QByteArray());
+                                  }}},
+                                kwetest::KDelaiGenereuxMs);
+    EXPECT_TRUE(CertifierFichier(pdfB, QStringLiteral("mdpB"), QString()));
+    EXPECT_TRUE(attente.Reussi());
+    EXPECT_EQ(texte.section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Un autre scellement utilise le dossier \"%1\" : attente de sa fin...").arg(QFileInfo(pdfA).absolutePath()));
+    ASSERT_TRUE(premier.state() == QProcess::NotRunning || premier.waitForFinished(kwetest::KDelaiGenereuxMs));
+    EXPECT_EQ(premier.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(premier.exitCode(), 0);
+    // "mdpA" = 6D 64 70 41, XOR 5B: 36 3F 2B 1A; "mdpB" = 6D 64 70 42: 36 3F 2B 19.
+    const QString ligneA = QStringLiteral("[MDPDOC]\r\nDOC_A.pdf=#363F2B1A\r\n"), ligneB = QStringLiteral("[MDPDOC]\r\nDOC_B.pdf=#363F2B19\r\n");
+    EXPECT_EQ(Lu(*client, "debut-A.pdf"), ligneA);
+    EXPECT_EQ(Lu(*client, "fin-A.pdf"), ligneA);
+    EXPECT_EQ(Lu(*client, "debut-B.pdf"), ligneB);
+    EXPECT_EQ(Lu(*client, "fin-B.pdf"), ligneB);
+    EXPECT_EQ(client->NbLancements(), 2);
+    for (const char* reste : {"MdpDoc.ini", "MdpDoc.ldb"})
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(pdfA).dir().filePath(QString::fromLatin1(reste)))) << reste;
 }
 
 // The preview's PDF output seals the file it wrote when asked, with the framework's owner password
@@ -336,6 +538,101 @@ TEST_F(Quenset, SortiePDFDeLApercuScellee)
     f.SetQuickRepActif(&r);
     EXPECT_THROW(f.ExportQuickRepFichierPDF(QString(), pdf, false, true, false), EGestionKWEQuenset);
     EXPECT_EQ(client->NbLancements(), 1);
+    EXPECT_TRUE(kwetest::ReadFile(pdf).startsWith("%PDF-"));
+}
+
+// Another user's seal into a shared folder holds its lock file, which this user may not write: this
+// seal waits for it (here until its time-out, the other never ending) rather than failing on the
+// file's rights, and starts no client.
+TEST_F(Quenset, LeVerrouDUnAutreUtilisateurSAttend)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acts as two users: needs to run as root";
+    const auto client = Installer(2);
+    ASSERT_TRUE(RepInstallQuensetTrouve());   // read now: the settings are root's own
+    // A folder every user may write, reached through the case's folder.
+    QFile::setPermissions(FDossier.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                               | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    QTemporaryDir partage(FDossier.filePath(QStringLiteral("partage-XXXXXX")));
+    ASSERT_TRUE(partage.isValid());
+    QFile::setPermissions(partage.path(), QFileDevice::Permissions(0x7777));   // rwx for everyone
+    const QString pdf = QDir(partage.path()).filePath(QStringLiteral("A.pdf"));
+    kwetest::WriteFile(pdf, "%PDF-1.4\n%%EOF\n");
+    // The other user's seal: its lock file, readable by all, written by its owner only.
+    const QByteArray verrou = QFile::encodeName(QDir(partage.path()).filePath(QStringLiteral("MdpDoc.ldb")));
+    const int autre = ::open(verrou.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(autre, 0);
+    ASSERT_EQ(::fchmod(autre, 0644), 0);
+    ASSERT_EQ(::flock(autre, LOCK_EX | LOCK_NB), 0);
+    FixerDelaiAttenteQuensetMs(1000);
+    QString message;
+    {
+        kwetest::TScenarioX attente(QStringLiteral("verrou-autre-utilisateur"), {}, kwetest::KDelaiGenereuxMs);
+        // This user is "nobody".
+        ASSERT_EQ(::seteuid(65534), 0);
+        try {
+            CertifierFichier(pdf, QStringLiteral("x"), QString());
+        } catch (const EGestionKWEQuenset& e) {
+            message = e.Message();
+        }
+        if (::seteuid(0) != 0)
+            std::abort();
+        EXPECT_TRUE(attente.Reussi());
+    }
+    FixerDelaiAttenteQuensetMs(0);
+    ::close(autre);
+    EXPECT_EQ(message.section(QStringLiteral("\r\n"), 1, 1),
+              QStringLiteral("Un autre scellement dans le dossier \"%1\" ne s'est pas terminé dans le délai de 1 s.").arg(partage.path()));
+    EXPECT_EQ(client->NbLancements(), 0);
+    EXPECT_FALSE(QFileInfo::exists(QDir(partage.path()).filePath(QStringLiteral("MdpDoc.ini"))));
+}
+
+// With the PDF file and the mail both chosen with the seal, the mail attachment's seal failing
+// leaves the PDF file to write and seal: the box then names the output not made with its cause,
+// and the one made with its file.
+TEST_F(Quenset, LeFichierPDFEstEcritQuandLeScellementDuMailEchoue)
+{
+    TRapport r;
+    r.Titre = QStringLiteral("Balance");
+    TBande* b = r.AjouterBande(TTypeBandeRapport::Titre, QStringLiteral("Titre"));
+    b->Hauteur = 20;
+    b->Ajouter<TEtiquetteRapport>(QStringLiteral("Texte"))->Texte = QStringLiteral("Balance scellée");
+    r.Prepare();
+    ASSERT_TRUE(QDir(FDossier.path()).mkpath(QStringLiteral("sorties")));
+    const QString pdf = QDir(FDossier.filePath(QStringLiteral("sorties"))).filePath(QStringLiteral("Balance.pdf"));
+    // Seals what is in "sorties" (the PDF file), fails on anything else (the mail attachment).
+    const auto client = Installer(2, "case \"$1\" in */sorties/*) ;; *) exit 1;; esac\n");
+    TFormPrevisuGen f;
+    f.SetQuickRepActif(&r);
+    int mails = 0;
+    f.SurMailClick = [&](TFormPrevisuGen*, const QString&, const QString&) { ++mails; };
+    kwetest::TScenarioX choix(QStringLiteral("choix-pdf-et-mail-scelles"),
+                              {kwetest::QuandModale<TFormChoixImpression>(QStringLiteral("the print choice"), [&](TFormChoixImpression& d) {
+                                  for (const char* nom : {"CheckBoxPDF", "CheckBoxMail", "CheckBoxCertifier"})
+                                      QTest::mouseClick(d.findChild<QCheckBox*>(QString::fromLatin1(nom)), Qt::LeftButton, {}, QPoint(6, 6));
+                                  auto* chemin = d.findChild<QLineEdit*>(QStringLiteral("EditCheminNomPDF"));
+                                  chemin->selectAll();
+                                  QTest::keyClick(chemin, Qt::Key_Delete);
+                                  QTest::keyClicks(chemin, pdf);
+                                  QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("BitBtnGenerer")), Qt::LeftButton);
+                              })},
+                              kwetest::KDelaiGenereuxMs);
+    QString message;
+    try {
+        f.Imprimer();
+    } catch (const EGestionKWEQuenset& e) {
+        message = e.Message();
+    }
+    EXPECT_TRUE(choix.Reussi());
+    EXPECT_EQ(message, QStringLiteral("Les sorties suivantes n'ont pas été faites :\r\n- Envoi par e-mail : %1\r\nFaites : Enregistrement au "
+                                      "format PDF (\"%2\").")
+                           .arg(MessageScellement(QStringLiteral("Balance.pdf"),
+                                                  QStringLiteral("Le client de signature s'est terminé sans sceller le fichier (code de "
+                                                                 "sortie 1).")),
+                                pdf));
+    EXPECT_EQ(mails, 0);
+    EXPECT_EQ(client->NbLancements(), 2);
+    EXPECT_EQ(client->Arguments().value(0), QStringLiteral("-CHEMIN_REP=") + pdf);
     EXPECT_TRUE(kwetest::ReadFile(pdf).startsWith("%PDF-"));
 }
 

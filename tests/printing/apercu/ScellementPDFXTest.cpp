@@ -4,6 +4,8 @@
 // path, "Sceller les documents", a password), "Générer", the waiting window while the client runs;
 // the client gets the PDF whole and its password line. A client ending with 0 gives the sealing
 // error in the program's error box. Screenshots of each step go to the test's output folder.
+#include "core/U_KWELog.h"
+#include "core/U_KWEParametre.h"
 #include "core/U_UtilsDivers.h"
 #include "forms/F_Attente.h"
 #include "forms/U_KweMessageDlg.h"
@@ -25,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +87,8 @@ protected:
         ASSERT_TRUE(QDir(FDossier.path()).mkpath(QStringLiteral("Etats scelles")));
         OublierRepInstallQuenset();
         OublierMotDePassePDF();
+        // The log the sealing error sends to (given back after the case).
+        ASSERT_TRUE(KWELog::CreerFichierLog(FDossier.path(), QStringLiteral("erreurs_scellement.rpt"), true));
         FRapport.Titre = QStringLiteral("Balance generale");
         TBande* b = FRapport.AjouterBande(TTypeBandeRapport::Titre, QStringLiteral("Titre"));
         b->Hauteur = 20;
@@ -208,12 +213,78 @@ TEST_F(ScellementPDFX, ApercuPDFScelleParLeClient)
                                                             QStringLiteral("scellement_refuse_erreur.png"))});
         ClicX(Enfant<QToolButton>(f, "ToolButtonImprimer"));
         EXPECT_TRUE(s.Attendre());
-        EXPECT_EQ(texte, QStringLiteral("KWEQuenset : erreur lors de la procédure de certification du fichier \"Balance refusee.pdf\""));
+        // The cause in the person's words, and where the log is.
+        EXPECT_EQ(texte, QStringLiteral("KWEQuenset : erreur lors de la procédure de certification du fichier \"Balance refusee.pdf\"\r\n"
+                                        "Le client de signature s'est terminé sans sceller le fichier (code de sortie 0).\r\n"
+                                        "Le détail est dans le journal \"%1\".")
+                             .arg(KWELog::ObtenirNomFichierErreurEnCours()));
         EXPECT_EQ(client->NbLancements(), 1);
         EXPECT_TRUE(kwetest::ReadFile(pdf).startsWith("%PDF-"));
         EXPECT_FALSE(QFileInfo::exists(Pdf(QStringLiteral("MdpDoc.ini"))));
     }
     f.close();
+}
+
+// The script of a run that prints to a PDF file: the preview's block clicks "Imprimer", the output
+// dialog's block ticks "Enregistrer au format PDF" (and "Sceller les documents") and clicks
+// "Générer", the IMPRIMERPDF line names the file, the preview's block closes it.
+QStringList ScriptImpressionPDF(const QString& Chemin, bool Sceller)
+{
+    QStringList l{QStringLiteral("#FORMPREVISUGEN"), QStringLiteral("TIMER 0"), QStringLiteral("ToolButtonImprimer cliquer"),
+                  QStringLiteral("#FormChoixImpression"), QStringLiteral("TIMER 0"), QStringLiteral("CheckBoxPDF Cliquer vrai")};
+    if (Sceller)
+        l << QStringLiteral("CheckBoxCertifier CLIQUER VRAI");
+    l << QStringLiteral("BitBtnGenerer CLIQUER") << QStringLiteral("ImprimerPDF ") + Chemin << QStringLiteral("ToolButtonFermer CLIQUER");
+    return l;
+}
+
+struct CasMacroPDF {
+    const char* Nom;
+    bool Sceller;
+};
+
+// A macro prints to a PDF file in a folder whose name holds lower-case letters: the file is
+// written there, under the report's title, sealed or not; the script's words keep no case.
+TEST_F(ScellementPDFX, MacroImprimeUnPDFDansUnDossierEnMinuscules)
+{
+    struct TScriptRetire {
+        ~TScriptRetire()
+        {
+            KWEParametre::Initialiser({});
+            ChargerMacros();
+        }
+    } retire;
+    for (const CasMacroPDF& c : {CasMacroPDF{"sans sceau", false}, CasMacroPDF{"scellé", true}}) {
+        const auto client = Installer(2);
+        const QString dossier = FDossier.filePath(QStringLiteral("etats/cabinet ") + QString::fromUtf8(c.Nom));
+        ASSERT_TRUE(QDir().mkpath(dossier));
+        const QString script = FDossier.filePath(QStringLiteral("impression.mac"));
+        kwetest::WriteFile(script, ScriptImpressionPDF(dossier + QStringLiteral("/#TITREETAT.pdf"), c.Sceller).join(QStringLiteral("\r\n")).toUtf8());
+        KWEParametre::Initialiser({QStringLiteral("/MACRO=") + script});
+        ChargerMacros();
+        ASSERT_TRUE(EstMacroEnCours()) << c.Nom;
+        // Played once the window is active; it closes itself at the end.
+        kwetest::TScenarioX garde(QStringLiteral("macro-pdf"), {}, kwetest::KDelaiGenereuxMs);
+        auto* f = new TFormPrevisuGen;
+        f->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<TFormPrevisuGen> fenetre(f);
+        f->SetQuickRepActif(&FRapport);
+        f->Show();
+        f->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !EstMacroEnCours() && !fenetre; }, kwetest::KDelaiGenereuxMs)) << c.Nom;
+        EXPECT_TRUE(garde.Reussi()) << c.Nom;
+        const QString pdf = QDir(dossier).filePath(QStringLiteral("Balance generale.pdf"));
+        EXPECT_TRUE(kwetest::ReadFile(pdf).startsWith("%PDF-")) << c.Nom;
+        if (c.Sceller) {
+            EXPECT_EQ(client->Arguments().value(0), QStringLiteral("-CHEMIN_REP=") + pdf) << c.Nom;
+            EXPECT_EQ(kwetest::ReadFile(QDir(client->Dossier()).filePath(QStringLiteral("entete"))), QByteArray("%PDF-")) << c.Nom;
+            EXPECT_FALSE(QFileInfo::exists(QDir(dossier).filePath(QStringLiteral("MdpDoc.ini")))) << c.Nom;
+        } else {
+            EXPECT_EQ(client->NbLancements(), 0) << c.Nom;
+        }
+        if (fenetre)
+            delete fenetre.data();
+    }
 }
 
 }   // namespace
