@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 #include <cstdio>
 #include <ctime>
@@ -162,7 +163,7 @@ qint64 LireLigneBrute(sqlite3_stmt* s, int Colonnes)
 }
 
 // A plain SELECT, every value of every row read by its type.
-double LireBrut(sqlite3* b, const char* Sql)
+[[gnu::noinline]] double LireBrut(sqlite3* b, const char* Sql)
 {
     const double t0 = Maintenant();
     sqlite3_stmt* s = nullptr;
@@ -719,7 +720,7 @@ const std::vector<TMouvement>& LesMouvements()
     return lignes;
 }
 
-void RemplirMouvements(TKWEDataBase& Base, TKWETable& t)
+[[gnu::noinline]] void RemplirMouvements(TKWEDataBase& Base, TKWETable& t)
 {
     TField* c[10];
     for (int i = 0; i < 10; ++i)
@@ -769,7 +770,7 @@ TStockage StockageDe(sqlite3* b, const char* Table)
 
 // The same rows by prepared inserts in one transaction, each value bound as the engine stores its
 // column.
-double InsererMouvementsBruts(sqlite3* b, const TStockage& Stockage)
+[[gnu::noinline]] double InsererMouvementsBruts(sqlite3* b, const TStockage& Stockage)
 {
     const std::vector<int>& Types = Stockage.Types;
     const double t0 = Maintenant();
@@ -820,7 +821,16 @@ struct TMesuresMouvements {
 
 // One round on a base just made, its file open raw as Brut: the fill and its bound (in the order
 // the round's parity gives), the full read, then the partial read between the plain SELECTs.
-void MesurerMouvements(TKWEDataBase& Base, sqlite3* Brut, int Tour, TMesuresMouvements& m)
+// Opened in part, read to the end and closed (a function of its own, for a profiler to find).
+[[gnu::noinline]] void LireMouvementsEnPartie(TKWEDataBase& Base)
+{
+    auto t = Ouvrir(Base, KMouvements, mcPartiel);
+    LireTout(*t);
+}
+
+// Seule: "remplissage", the fill alone each round; "partielle", the partial read alone each round
+// after a first fill (to profile them).
+void MesurerMouvements(TKWEDataBase& Base, sqlite3* Brut, int Tour, TMesuresMouvements& m, const QString& Seule)
 {
     const auto remplir = [&] {
         auto t = Ouvrir(Base, KMouvements, mcComplet);
@@ -829,6 +839,16 @@ void MesurerMouvements(TKWEDataBase& Base, sqlite3* Brut, int Tour, TMesuresMouv
         m.Remplissage.Garder(Maintenant() - t0);
     };
     const auto inserer = [&] { m.Insertion.Garder(InsererMouvementsBruts(Brut, m.Stockage)); };
+    if (Seule == QLatin1String("remplissage") || (Seule == QLatin1String("partielle") && Tour == 0))
+        remplir();
+    if (Seule == QLatin1String("partielle")) {
+        const double t0 = Maintenant();
+        LireMouvementsEnPartie(Base);
+        m.PartielleEtLecture.Garder(Maintenant() - t0);
+        LireBrut(Brut, "SELECT * FROM MOUVEMENT");
+    }
+    if (!Seule.isEmpty())
+        return;
     // The bound binds the values as the first fill stored them.
     if (Tour % 2 == 0 || !m.Stockage.Lu) {
         remplir();
@@ -862,7 +882,7 @@ void MesurerMouvements(TKWEDataBase& Base, sqlite3* Brut, int Tour, TMesuresMouv
     m.RapportsPartiels.Garder(m.PartielleEtLecture.Dernier, select);
 }
 
-void Mouvements(const QString& Dossier, int Tours)
+void Mouvements(const QString& Dossier, int Tours, const QString& Seule)
 {
     LesMouvements();
     TDescriptionBase d;
@@ -892,7 +912,9 @@ void Mouvements(const QString& Dossier, int Tours)
     };
     {
         TMesuresMouvements m;
-        for (int tour = 0; tour < Tours; ++tour) {
+        // The partial read profiled alone goes on reading the file of the first round.
+        const int fichiers = Seule == QLatin1String("partielle") ? 1 : Tours;
+        for (int tour = 0; tour < fichiers; ++tour) {
             const QString fichier = Dossier + QStringLiteral("/MOUVEMENTS_%1.DB").arg(tour);
             {
                 auto base = KWEBdd::CreerConnexion(fichier, d.NomLogique(), true, QString(), Dossier, d.FichierStructure(),
@@ -901,7 +923,8 @@ void Mouvements(const QString& Dossier, int Tours)
                     KWEBdd::CreerRequete(base.get(), sql, false)->ExecSQL();
                 sqlite3* brut = nullptr;
                 sqlite3_open(fichier.toUtf8().constData(), &brut);
-                MesurerMouvements(*base, brut, tour, m);
+                for (int n = 0; n < Tours / fichiers; ++n)
+                    MesurerMouvements(*base, brut, tour + n, m, Seule);
                 sqlite3_close(brut);
             }
             QFile::remove(fichier);
@@ -910,7 +933,8 @@ void Mouvements(const QString& Dossier, int Tours)
     }
     {
         TMesuresMouvements m;
-        for (int tour = 0; tour < Tours; ++tour) {
+        const int fichiers = Seule == QLatin1String("partielle") ? 1 : Tours;
+        for (int tour = 0; tour < fichiers; ++tour) {
             const QString fichier = Dossier + QStringLiteral("/D_MOUVEMENTS_%1.MDB").arg(tour);
             KWEBddJet::CreerFichierBase(fichier);
             {
@@ -918,7 +942,8 @@ void Mouvements(const QString& Dossier, int Tours)
                 for (const QString& sql : ddl)
                     jet->Executer(sql);
                 auto base = BaseJet(fichier, d.NomLogique(), Dossier);
-                MesurerMouvements(*base, jet->Connexion(), tour, m);
+                for (int n = 0; n < Tours / fichiers; ++n)
+                    MesurerMouvements(*base, jet->Connexion(), tour + n, m, Seule);
             }
             QFile::remove(fichier);
         }
@@ -929,12 +954,13 @@ void Mouvements(const QString& Dossier, int Tours)
 }   // namespace
 
 // CheminDonneesBench [remplissage|complete|partielle|somme|complete-seule|partielle-seule|large|
-// large-partielle-seule|partielle-bornee|montants|mouvements] [tours]: with an operation named, only
-// that one runs (an open alone for complete-seule, partielle-seule and large-partielle-seule), ten
-// rounds or the number given, without the bounds (to profile it); "partielle-bornee" runs the
-// partial read beside the plain SELECT, "montants" the table of labels and amounts alone and
-// "mouvements" the table of movements alone, with their bounds, each printing the ratio's median
-// and worst over the rounds.
+// large-partielle-seule|partielle-bornee|montants|mouvements|mouvements-remplissage|
+// mouvements-partielle] [tours]: with an operation named, only that one runs (an open alone for
+// complete-seule, partielle-seule and large-partielle-seule), ten rounds or the number given,
+// without the bounds (to profile it); "partielle-bornee" runs the partial read beside the plain
+// SELECT, "montants" the table of labels and amounts alone and "mouvements" the table of movements
+// alone, with their bounds, each printing the ratio's median and worst over the rounds;
+// "mouvements-remplissage" and "mouvements-partielle" that table's fill or partial read alone.
 int main(int argc, char** argv)
 {
     InitialiserTasProcessus();
@@ -943,8 +969,13 @@ int main(int argc, char** argv)
     const int tours = seule.isEmpty() ? KTours : argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     TKWEEtatDAL::Instance().Demarrer();
     QTemporaryDir dossier;
-    if (seule == QLatin1String("montants") || seule == QLatin1String("mouvements")) {
-        (seule == QLatin1String("montants") ? Montants : Mouvements)(dossier.path(), tours);
+    if (seule == QLatin1String("montants")) {
+        Montants(dossier.path(), tours);
+        TKWEEtatDAL::Instance().Arreter();
+        return 0;
+    }
+    if (seule.startsWith(QLatin1String("mouvements"))) {
+        Mouvements(dossier.path(), tours, seule.mid(int(std::strlen("mouvements-"))));
         TKWEEtatDAL::Instance().Arreter();
         return 0;
     }
@@ -1005,7 +1036,7 @@ int main(int argc, char** argv)
               seule == QLatin1String("large-partielle-seule"));
     if (seule.isEmpty()) {
         Montants(dossier.path(), KTours);
-        Mouvements(dossier.path(), KTours);
+        Mouvements(dossier.path(), KTours, QString());
     }
     TKWEEtatDAL::Instance().Arreter();
     return 0;
