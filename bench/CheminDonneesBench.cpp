@@ -897,7 +897,7 @@ void Mouvements(const QString& Dossier, int Tours, const QString& Seule)
     QStringList ddl;
     for (const TTableBase& t : d.Tables)
         ddl << CreationJet(t);
-    const auto afficher = [Tours](const char* Moteur, const TMesuresMouvements& m) {
+    const auto afficher = [Tours, &Seule](const char* Moteur, const TMesuresMouvements& m) {
         std::printf("%s, %s (%d lignes : clé, code, libellé accentué de 21 à 26 caractères, groupe, 2 entiers, "
                     "2 montants, date et heure, oui/non ; un fichier neuf par tour), meilleur de %d tours\n",
                     Moteur, KMouvements, KLignes, Tours);
@@ -907,10 +907,13 @@ void Mouvements(const QString& Dossier, int Tours, const QString& Seule)
         m.RapportsComplets.Imprimer("  tour par tour", 3);
         Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 2.5);
         m.RapportsPartiels.Imprimer("  tour par tour", 2.5, 3);
-        std::printf("  mémoire tenue lue jusqu'au bout : mcPartiel %.1f Mio ; mcComplet %.1f Mio\n", m.TasPartiel,
-                    m.TasComplet);
+        if (Seule.isEmpty())
+            std::printf("  mémoire tenue lue jusqu'au bout : mcPartiel %.1f Mio ; mcComplet %.1f Mio\n", m.TasPartiel,
+                        m.TasComplet);
     };
-    {
+    // KWE_BANC_MOTEUR=SQLite or Jet: that engine alone.
+    const QString moteur = qEnvironmentVariable("KWE_BANC_MOTEUR");
+    if (moteur.isEmpty() || moteur == QLatin1String("SQLite")) {
         TMesuresMouvements m;
         // The partial read profiled alone goes on reading the file of the first round.
         const int fichiers = Seule == QLatin1String("partielle") ? 1 : Tours;
@@ -931,7 +934,7 @@ void Mouvements(const QString& Dossier, int Tours, const QString& Seule)
         }
         afficher("Moteur SQLite", m);
     }
-    {
+    if (moteur.isEmpty() || moteur == QLatin1String("Jet")) {
         TMesuresMouvements m;
         const int fichiers = Seule == QLatin1String("partielle") ? 1 : Tours;
         for (int tour = 0; tour < fichiers; ++tour) {
@@ -960,7 +963,8 @@ void Mouvements(const QString& Dossier, int Tours, const QString& Seule)
 // without the bounds (to profile it); "partielle-bornee" runs the partial read beside the plain
 // SELECT, "montants" the table of labels and amounts alone and "mouvements" the table of movements
 // alone, with their bounds, each printing the ratio's median and worst over the rounds;
-// "mouvements-remplissage" and "mouvements-partielle" that table's fill or partial read alone.
+// "mouvements-remplissage" and "mouvements-partielle" that table's fill or partial read alone (on
+// the engine KWE_BANC_MOTEUR names, SQLite or Jet, else on both).
 int main(int argc, char** argv)
 {
     InitialiserTasProcessus();
