@@ -3,6 +3,7 @@
 // which stay as they were; each text survives its carver.
 #include "fuzz/FuzzSupport.h"
 #include "platform/db/KWEMemTable_Textes.h"
+#include <QList>
 #include <cstdlib>
 #include <vector>
 
