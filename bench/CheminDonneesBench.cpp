@@ -107,6 +107,14 @@ struct TRapports {
             std::printf(", pire x%g", VisePire);
         std::printf(" : %s)\n", atteint ? "oui" : "non");
     }
+    // Each round's ratio, in the order of the rounds.
+    void ImprimerTours() const
+    {
+        std::printf("  %-34s", "    dans l'ordre des tours");
+        for (const double v : Valeurs)
+            std::printf(" x%.2f", v);
+        std::printf("\n");
+    }
 };
 
 struct TBornes {
@@ -903,10 +911,12 @@ void Mouvements(const QString& Dossier, int Tours, const QString& Seule)
                     Moteur, KMouvements, KLignes, Tours);
         Ligne("remplissage Append/Post en bloc", m.Remplissage.Ms, "insertions préparées", m.Insertion.Ms, 2.5);
         m.RapportsRemplissage.Imprimer("  tour par tour", 2.5);
+        m.RapportsRemplissage.ImprimerTours();
         Ligne("mcComplet ouverture + lecture", m.CompleteEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 3);
         m.RapportsComplets.Imprimer("  tour par tour", 3);
         Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 2.5);
         m.RapportsPartiels.Imprimer("  tour par tour", 2.5, 3);
+        m.RapportsPartiels.ImprimerTours();
         if (Seule.isEmpty())
             std::printf("  mémoire tenue lue jusqu'au bout : mcPartiel %.1f Mio ; mcComplet %.1f Mio\n", m.TasPartiel,
                         m.TasComplet);
