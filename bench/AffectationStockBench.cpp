@@ -6,6 +6,7 @@
 // Usage: AffectationStockBench [purchase accounts] [runs]
 #include "accounting/fenetres/comptes/F_AffectationCompteStock.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "core/U_KWEDemarrage.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "platform/db/Field.h"
 #include "platform/db/KWEMemTable.h"
@@ -102,6 +103,7 @@ double EcrituresBrutes(const QString& Fichier, int Comptes)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int comptes = argc > 1 ? std::atoi(argv[1]) : 2000;

@@ -10,6 +10,7 @@
 #include "accounting/avancement/U_AvancementCompta.h"
 #include "bench/SqliteBrut.h"
 #include "core/U_Cryptage.h"
+#include "core/U_KWEDemarrage.h"
 #include "platform/pont/PontNET.h"
 #include "tests/accounting_closing/BancAvancementCompta.h"
 #include "tests/fixtures/SuppleantOxaClient.h"
@@ -146,6 +147,7 @@ void Mesurer()
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);

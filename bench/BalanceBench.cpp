@@ -14,6 +14,7 @@
 #include "accounting/U_Comptabilite.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "common/U_TableMemBalArc.h"
+#include "core/U_KWEDemarrage.h"
 #include "data/integrite/U_Relations.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -367,6 +368,7 @@ void Reconstruction()
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);   // each figure as soon as it is known
     QApplication app(argc, argv);

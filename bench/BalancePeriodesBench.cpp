@@ -9,6 +9,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/donnees/D_BDDCompta_CreationTableBalArc.h"
 #include "common/D_BDDCommun.h"
+#include "core/U_KWEDemarrage.h"
 #include "data/integrite/U_Relations.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -194,6 +195,7 @@ void Mesurer()
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);

@@ -11,7 +11,8 @@
 // best round beside the best bound, and their ratio; for the partial read, also the median and the
 // worst of the ratios of each round's figure to the same round's SELECT. Then a table of a key, a 40-character accented
 // label and two amounts read to the end in part and in full beside its plain SELECT, with the memory
-// each open holds. Process CPU time; never fails on a time.
+// each open holds; and a table of movements (texts, amounts, dates with their time, Yes/No) on a new
+// file each round, filled and read beside its bounds. Process CPU time; never fails on a time.
 #include "core/U_KWEDemarrage.h"
 #include "data/jet/U_KWEBddJet.h"
 #include "data/noyau/U_KWEBdd.h"
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 #include <cstdio>
 #include <ctime>
@@ -92,13 +94,26 @@ struct TRapports {
         return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
     double Pire() const { return Valeurs.empty() ? 0 : *std::max_element(Valeurs.begin(), Valeurs.end()); }
-    // "médiane x2.91, pire x3.05 sur 10 tours (visé x3 : oui)"
-    void Imprimer(const char* Nom, double Vise) const
+    // "médiane x2.91, pire x3.05 sur 10 tours (visé x3 : oui)"; with an aim for the worst round
+    // apart, "(visé x2.5, pire x3 : oui)".
+    void Imprimer(const char* Nom, double Vise, double VisePire = 0) const
     {
         if (Valeurs.empty())
             return;
-        std::printf("  %-34s médiane x%.2f, pire x%.2f sur %zu tours (visé x%.0f : %s)\n", Nom, Mediane(), Pire(),
-                    Valeurs.size(), Vise, Mediane() <= Vise && Pire() <= Vise ? "oui" : "non");
+        const bool atteint = Mediane() <= Vise && Pire() <= (VisePire > 0 ? VisePire : Vise);
+        std::printf("  %-34s médiane x%.2f, pire x%.2f sur %zu tours (visé x%g", Nom, Mediane(), Pire(), Valeurs.size(),
+                    Vise);
+        if (VisePire > 0)
+            std::printf(", pire x%g", VisePire);
+        std::printf(" : %s)\n", atteint ? "oui" : "non");
+    }
+    // Each round's ratio, in the order of the rounds.
+    void ImprimerTours() const
+    {
+        std::printf("  %-34s", "    dans l'ordre des tours");
+        for (const double v : Valeurs)
+            std::printf(" x%.2f", v);
+        std::printf("\n");
     }
 };
 
@@ -156,7 +171,7 @@ qint64 LireLigneBrute(sqlite3_stmt* s, int Colonnes)
 }
 
 // A plain SELECT, every value of every row read by its type.
-double LireBrut(sqlite3* b, const char* Sql)
+[[gnu::noinline]] double LireBrut(sqlite3* b, const char* Sql)
 {
     const double t0 = Maintenant();
     sqlite3_stmt* s = nullptr;
@@ -390,7 +405,7 @@ void Ligne(const char* Nom, double Ms, const char* NomBorne, double Borne, doubl
     const double rapport = Ms / Borne;
     std::printf("  %-34s %8.1f ; %-24s %8.1f ; x%5.2f", Nom, Ms, NomBorne, Borne, rapport);
     if (Vise > 0)
-        std::printf(" (visé x%.0f : %s)", Vise, rapport <= Vise ? "oui" : "non");
+        std::printf(" (visé x%g : %s)", Vise, rapport <= Vise ? "oui" : "non");
     std::printf("\n");
 }
 
@@ -668,14 +683,298 @@ void Montants(const QString& Dossier, int Tours)
     }
 }
 
+// ---- A table of movements ----
+// 100,000 rows of a key, a code, an accented label of 21 to 26 characters, a group, two whole
+// numbers, two amounts, a date with its time and a Yes/No, on a new file each round: filled
+// through Append / Post in one block beside prepared inserts of the same rows into a table of the
+// same shape, then read to the end in full, then opened in part and read to the end, beside the
+// best of three plain SELECTs of every column (texts decoded) of the same file. Each round's
+// figures are divided by that round's bounds.
+
+const char* const KMouvements = "MOUVEMENT";
+const char* const KMouvementsBruts = "MOUVEMENT_BRUT";
+const char* const KColonnesMouvements =
+    "ID:L CODE:T10 LIB:T40 GRP:T4 QTE:L RANG:L MONTANT:C PRIX:C DATE_OP:D ACTIF:B";
+
+// The row i's values, the same through the table layer and raw.
+struct TMouvement {
+    int Id, Qte, Rang;
+    QString Code, Lib, Grp;
+    Currency Montant, Prix;
+    TDateTime DateOp;
+    bool Actif;
+    explicit TMouvement(int i)
+        : Id(i + 1), Qte(i % 1000 - 300), Rang(i % 97), Code(QStringLiteral("MV%1").arg(i, 6, 10, QLatin1Char('0'))),
+          // "Opération réglée n° " and 1 to 6 digits: 21 to 26 characters.
+          Lib(QStringLiteral("Opération réglée n° %1").arg((i * 7) % 1000000)),
+          Grp(QStringLiteral("G%1").arg(i % 50, 2, 10, QLatin1Char('0'))),
+          Montant(Currency::FromRaw(int64_t(i % 100000) * 3700 - 250000000)), Prix(Currency::FromRaw(int64_t(i % 7919) * 2500)),
+          DateOp(EncodeDate(2024, 1, 1) + i % 365 + EncodeTime((i * 13) % 1440 / 60, (i * 13) % 60, i % 60, 0)),
+          Actif(i % 3 != 0)
+    {
+    }
+};
+
+// Every row's values, made once.
+const std::vector<TMouvement>& LesMouvements()
+{
+    static const std::vector<TMouvement> lignes = [] {
+        std::vector<TMouvement> l;
+        l.reserve(KLignes);
+        for (int i = 0; i < KLignes; ++i)
+            l.emplace_back(i);
+        return l;
+    }();
+    return lignes;
+}
+
+[[gnu::noinline]] void RemplirMouvements(TKWEDataBase& Base, TKWETable& t)
+{
+    TField* c[10];
+    for (int i = 0; i < 10; ++i)
+        c[i] = t.Fields()[i];
+    Base.DebutBlocTransactionnel(true);
+    for (const TMouvement& m : LesMouvements()) {
+        t.Append();
+        c[0]->SetAsInteger(m.Id);
+        c[1]->SetAsString(m.Code);
+        c[2]->SetAsString(m.Lib);
+        c[3]->SetAsString(m.Grp);
+        c[4]->SetAsInteger(m.Qte);
+        c[5]->SetAsInteger(m.Rang);
+        c[6]->SetAsCurrency(m.Montant);
+        c[7]->SetAsCurrency(m.Prix);
+        c[8]->SetAsDateTime(m.DateOp);
+        c[9]->SetAsBoolean(m.Actif);
+        t.Post();
+    }
+    Base.FinBlocTransactionnel();
+}
+
+// How the engine stores the columns: the storage type of each column of a row (a date as a number
+// or as the text "yyyy-MM-dd HH:mm:ss"), and a Yes of ACTIF.
+struct TStockage {
+    std::vector<int> Types;
+    int64_t Oui = 1;
+    bool Lu = false;
+};
+
+TStockage StockageDe(sqlite3* b, const char* Table)
+{
+    TStockage r;
+    sqlite3_stmt* s = nullptr;
+    const QByteArray sql = QByteArray("SELECT * FROM ") + Table + " WHERE ACTIF <> 0 LIMIT 1";
+    sqlite3_prepare_v2(b, sql.constData(), -1, &s, nullptr);
+    if (sqlite3_step(s) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(s); ++c)
+            r.Types.push_back(sqlite3_column_type(s, c));
+        r.Oui = sqlite3_column_int64(s, 9);
+        r.Lu = true;
+    }
+    sqlite3_finalize(s);
+    r.Types.resize(10, SQLITE_NULL);
+    return r;
+}
+
+// The same rows by prepared inserts in one transaction, each value bound as the engine stores its
+// column.
+[[gnu::noinline]] double InsererMouvementsBruts(sqlite3* b, const TStockage& Stockage)
+{
+    const std::vector<int>& Types = Stockage.Types;
+    const double t0 = Maintenant();
+    sqlite3_exec(b, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    const QByteArray sql = QByteArray("INSERT INTO ") + KMouvementsBruts + " VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)";
+    sqlite3_prepare_v2(b, sql.constData(), -1, &s, nullptr);
+    const auto reel = [&](int c, double v, int64_t entier) {
+        if (Types[size_t(c)] == SQLITE_INTEGER)
+            sqlite3_bind_int64(s, c + 1, entier);
+        else
+            sqlite3_bind_double(s, c + 1, v);
+    };
+    for (const TMouvement& m : LesMouvements()) {
+        const QByteArray code = m.Code.toUtf8(), lib = m.Lib.toUtf8(), grp = m.Grp.toUtf8();
+        sqlite3_bind_int(s, 1, m.Id);
+        sqlite3_bind_text(s, 2, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 3, lib.constData(), int(lib.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 4, grp.constData(), int(grp.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 5, m.Qte);
+        sqlite3_bind_int(s, 6, m.Rang);
+        reel(6, m.Montant.ToDouble(), m.Montant.Raw());
+        reel(7, m.Prix.ToDouble(), m.Prix.Raw());
+        if (Types[8] == SQLITE_TEXT) {
+            int a = 0, mo = 0, j = 0, h = 0, mi = 0, se = 0, ms = 0;
+            DecodeDateTime(m.DateOp, a, mo, j, h, mi, se, ms);
+            char date[24];
+            const int n = std::snprintf(date, sizeof(date), "%04d-%02d-%02d %02d:%02d:%02d", a, mo, j, h, mi, se);
+            sqlite3_bind_text(s, 9, date, n, SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_double(s, 9, m.DateOp);
+        }
+        sqlite3_bind_int64(s, 10, m.Actif ? Stockage.Oui : 0);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(b, "COMMIT", nullptr, nullptr, nullptr);
+    return Maintenant() - t0;
+}
+
+struct TMesuresMouvements {
+    TMeilleur Insertion, Remplissage, LectureComplete, CompleteEtLecture, PartielleEtLecture;
+    TRapports RapportsRemplissage, RapportsComplets, RapportsPartiels;
+    double TasComplet = 0, TasPartiel = 0;
+    TStockage Stockage;   // read after the first fill
+};
+
+// One round on a base just made, its file open raw as Brut: the fill and its bound (in the order
+// the round's parity gives), the full read, then the partial read between the plain SELECTs.
+// Opened in part, read to the end and closed (a function of its own, for a profiler to find).
+[[gnu::noinline]] void LireMouvementsEnPartie(TKWEDataBase& Base)
+{
+    auto t = Ouvrir(Base, KMouvements, mcPartiel);
+    LireTout(*t);
+}
+
+// Seule: "remplissage", the fill alone each round; "partielle", the partial read alone each round
+// after a first fill (to profile them).
+void MesurerMouvements(TKWEDataBase& Base, sqlite3* Brut, int Tour, TMesuresMouvements& m, const QString& Seule)
+{
+    const auto remplir = [&] {
+        auto t = Ouvrir(Base, KMouvements, mcComplet);
+        const double t0 = Maintenant();
+        RemplirMouvements(Base, *t);
+        m.Remplissage.Garder(Maintenant() - t0);
+    };
+    const auto inserer = [&] { m.Insertion.Garder(InsererMouvementsBruts(Brut, m.Stockage)); };
+    if (Seule == QLatin1String("remplissage") || (Seule == QLatin1String("partielle") && Tour == 0))
+        remplir();
+    if (Seule == QLatin1String("partielle")) {
+        const double t0 = Maintenant();
+        LireMouvementsEnPartie(Base);
+        m.PartielleEtLecture.Garder(Maintenant() - t0);
+        LireBrut(Brut, "SELECT * FROM MOUVEMENT");
+    }
+    if (!Seule.isEmpty())
+        return;
+    // The bound binds the values as the first fill stored them.
+    if (Tour % 2 == 0 || !m.Stockage.Lu) {
+        remplir();
+        if (!m.Stockage.Lu)
+            m.Stockage = StockageDe(Brut, KMouvements);
+        inserer();
+    } else {
+        inserer();
+        remplir();
+    }
+    const QByteArray tout = QByteArray("SELECT * FROM ") + KMouvements;
+    double select = KNonMesure;
+    const auto borne = [&] { select = std::min(select, LireBrut(Brut, tout.constData())); };
+    for (const TKWEModeChargement mode : {mcComplet, mcPartiel}) {
+        if (mode == mcPartiel)
+            borne();
+        const double tas = TasEnUsage();
+        const double t0 = Maintenant();
+        {
+            auto t = Ouvrir(Base, KMouvements, mode);
+            LireTout(*t);
+            (mode == mcComplet ? m.CompleteEtLecture : m.PartielleEtLecture).Garder(Maintenant() - t0);
+            (mode == mcComplet ? m.TasComplet : m.TasPartiel) = (TasEnUsage() - tas) / (1024.0 * 1024.0);
+        }
+    }
+    borne();
+    borne();
+    m.LectureComplete.Garder(select);
+    m.RapportsRemplissage.Garder(m.Remplissage.Dernier, m.Insertion.Dernier);
+    m.RapportsComplets.Garder(m.CompleteEtLecture.Dernier, select);
+    m.RapportsPartiels.Garder(m.PartielleEtLecture.Dernier, select);
+}
+
+void Mouvements(const QString& Dossier, int Tours, const QString& Seule)
+{
+    LesMouvements();
+    TDescriptionBase d;
+    d.Nom = QStringLiteral("MOUVEMENTS");
+    for (const char* t : {KMouvements, KMouvementsBruts})
+        d.Tables.push_back(TTableBase{QString::fromLatin1(t), QString(), QStringLiteral("ID"), QString::fromLatin1(KColonnesMouvements)});
+    {
+        QFile f(Dossier + QStringLiteral("/DB_MOUVEMENTS.STRUCT"));
+        f.open(QIODevice::WriteOnly);
+        f.write(StructureBase(d));
+    }
+    QStringList ddl;
+    for (const TTableBase& t : d.Tables)
+        ddl << CreationJet(t);
+    const auto afficher = [Tours, &Seule](const char* Moteur, const TMesuresMouvements& m) {
+        std::printf("%s, %s (%d lignes : clé, code, libellé accentué de 21 à 26 caractères, groupe, 2 entiers, "
+                    "2 montants, date et heure, oui/non ; un fichier neuf par tour), meilleur de %d tours\n",
+                    Moteur, KMouvements, KLignes, Tours);
+        Ligne("remplissage Append/Post en bloc", m.Remplissage.Ms, "insertions préparées", m.Insertion.Ms, 2.5);
+        m.RapportsRemplissage.Imprimer("  tour par tour", 2.5);
+        m.RapportsRemplissage.ImprimerTours();
+        Ligne("mcComplet ouverture + lecture", m.CompleteEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 3);
+        m.RapportsComplets.Imprimer("  tour par tour", 3);
+        Ligne("mcPartiel ouverture + lecture", m.PartielleEtLecture.Ms, "SELECT de tout", m.LectureComplete.Ms, 2.5);
+        m.RapportsPartiels.Imprimer("  tour par tour", 2.5, 3);
+        m.RapportsPartiels.ImprimerTours();
+        if (Seule.isEmpty())
+            std::printf("  mémoire tenue lue jusqu'au bout : mcPartiel %.1f Mio ; mcComplet %.1f Mio\n", m.TasPartiel,
+                        m.TasComplet);
+    };
+    // KWE_BANC_MOTEUR=SQLite or Jet: that engine alone.
+    const QString moteur = qEnvironmentVariable("KWE_BANC_MOTEUR");
+    if (moteur.isEmpty() || moteur == QLatin1String("SQLite")) {
+        TMesuresMouvements m;
+        // The partial read profiled alone goes on reading the file of the first round.
+        const int fichiers = Seule == QLatin1String("partielle") ? 1 : Tours;
+        for (int tour = 0; tour < fichiers; ++tour) {
+            const QString fichier = Dossier + QStringLiteral("/MOUVEMENTS_%1.DB").arg(tour);
+            {
+                auto base = KWEBdd::CreerConnexion(fichier, d.NomLogique(), true, QString(), Dossier, d.FichierStructure(),
+                                                   QString());
+                for (const QString& sql : ddl)
+                    KWEBdd::CreerRequete(base.get(), sql, false)->ExecSQL();
+                sqlite3* brut = nullptr;
+                sqlite3_open(fichier.toUtf8().constData(), &brut);
+                for (int n = 0; n < Tours / fichiers; ++n)
+                    MesurerMouvements(*base, brut, tour + n, m, Seule);
+                sqlite3_close(brut);
+            }
+            QFile::remove(fichier);
+        }
+        afficher("Moteur SQLite", m);
+    }
+    if (moteur.isEmpty() || moteur == QLatin1String("Jet")) {
+        TMesuresMouvements m;
+        const int fichiers = Seule == QLatin1String("partielle") ? 1 : Tours;
+        for (int tour = 0; tour < fichiers; ++tour) {
+            const QString fichier = Dossier + QStringLiteral("/D_MOUVEMENTS_%1.MDB").arg(tour);
+            KWEBddJet::CreerFichierBase(fichier);
+            {
+                auto jet = TJetBase::Ouvrir(fichier);
+                for (const QString& sql : ddl)
+                    jet->Executer(sql);
+                auto base = BaseJet(fichier, d.NomLogique(), Dossier);
+                for (int n = 0; n < Tours / fichiers; ++n)
+                    MesurerMouvements(*base, jet->Connexion(), tour + n, m, Seule);
+            }
+            QFile::remove(fichier);
+        }
+        afficher("Moteur Jet", m);
+    }
+}
+
 }   // namespace
 
 // CheminDonneesBench [remplissage|complete|partielle|somme|complete-seule|partielle-seule|large|
-// large-partielle-seule|partielle-bornee|montants] [tours]: with an operation named, only that one
-// runs (an open alone for complete-seule, partielle-seule and large-partielle-seule), ten rounds or
-// the number given, without the bounds (to profile it); "partielle-bornee" runs the partial read
-// beside the plain SELECT, and "montants" the table of labels and amounts alone with its bound,
-// each printing the ratio's median and worst over the rounds.
+// large-partielle-seule|partielle-bornee|montants|mouvements|mouvements-remplissage|
+// mouvements-partielle] [tours]: with an operation named, only that one runs (an open alone for
+// complete-seule, partielle-seule and large-partielle-seule), ten rounds or the number given,
+// without the bounds (to profile it); "partielle-bornee" runs the partial read beside the plain
+// SELECT, "montants" the table of labels and amounts alone and "mouvements" the table of movements
+// alone, with their bounds, each printing the ratio's median and worst over the rounds;
+// "mouvements-remplissage" and "mouvements-partielle" that table's fill or partial read alone (on
+// the engine KWE_BANC_MOTEUR names, SQLite or Jet, else on both).
 int main(int argc, char** argv)
 {
     InitialiserTasProcessus();
@@ -686,6 +985,11 @@ int main(int argc, char** argv)
     QTemporaryDir dossier;
     if (seule == QLatin1String("montants")) {
         Montants(dossier.path(), tours);
+        TKWEEtatDAL::Instance().Arreter();
+        return 0;
+    }
+    if (seule.startsWith(QLatin1String("mouvements"))) {
+        Mouvements(dossier.path(), tours, seule.mid(int(std::strlen("mouvements-"))));
         TKWEEtatDAL::Instance().Arreter();
         return 0;
     }
@@ -744,8 +1048,10 @@ int main(int argc, char** argv)
     if (seule.isEmpty() || seule == QLatin1String("large") || seule == QLatin1String("large-partielle-seule"))
         Large(dossier.path(), seule.isEmpty() || seule == QLatin1String("large") ? KTours : tours,
               seule == QLatin1String("large-partielle-seule"));
-    if (seule.isEmpty())
+    if (seule.isEmpty()) {
         Montants(dossier.path(), KTours);
+        Mouvements(dossier.path(), KTours, QString());
+    }
     TKWEEtatDAL::Instance().Arreter();
     return 0;
 }

@@ -6,6 +6,7 @@
 // Usage: CompteurHTBench [gross accounts] [runs]
 #include "accounting/routines/U_GestionCompteurHTJet.h"
 #include "accounting/donnees/D_BDDCompta.h"
+#include "core/U_KWEDemarrage.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "tests/fixtures/BasesCommunes.h"
 
@@ -95,6 +96,7 @@ double EcrituresBrutes(const QString& Fichier, int Comptes)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int comptes = argc > 1 ? std::atoi(argv[1]) : 1000;

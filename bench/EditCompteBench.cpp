@@ -9,6 +9,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion.h"
+#include "core/U_KWEDemarrage.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWETable.h"
@@ -83,6 +84,7 @@ struct TBrut {
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int comptes = argc > 1 ? std::atoi(argv[1]) : 5000;

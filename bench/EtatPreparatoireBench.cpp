@@ -4,6 +4,7 @@
 // QPainter loop that draws the same texts, in the same fonts and at the same places, on as many
 // recorded pages. Each figure is the median of several runs. Arguments (optional): activities,
 // runs.
+#include "core/U_KWEDemarrage.h"
 #include "forms/U_Test.h"
 #include "platform/db/KWEMemTable.h"
 #include "platform/report/Rapport.h"
@@ -60,6 +61,7 @@ int Argument(int argc, char** argv, int i, int defaut)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     const int nbActivites = Argument(argc, argv, 1, 20000);
     const int nbEssais = Argument(argc, argv, 2, 3);
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -6,6 +6,7 @@
 #include "accounting/ecritures/U_FichierIN.h"
 #include "accounting/ecritures/U_IGenererEcriture.h"
 #include "accounting/locale/U_ListesEcritureLocale.h"
+#include "core/U_KWEDemarrage.h"
 #include "platform/rtl/DateTime.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,7 @@ TLigneFichierIN Ligne(int i)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     QCoreApplication app(argc, argv);
     const int lignes = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int parEcriture = argc > 2 ? std::atoi(argv[2]) : 1000;

@@ -11,6 +11,7 @@
 #include "accounting/etats/U_GenPlaq_GenerationES.h"
 #include "bench/SqliteBrut.h"
 #include "common/D_BDDCommun.h"
+#include "core/U_KWEDemarrage.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "platform/db/Field.h"
@@ -172,6 +173,7 @@ void Mesurer()
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);

@@ -13,15 +13,21 @@
 // library (each statement prepared once and run with its values bound, as the builder's online
 // statements go), one transaction of the copy per entry. The server's counters (statements,
 // prepared runs, commits) are printed per entry for both.
+// The process starts as the programs do (its heap set up first). The two ways of applying the
+// balance are measured in turn, round after round, the way measured first changing each round, each
+// on a new dossier beside its own bound: it prints each round's figures, then the medians of each
+// way's ratio to its bound and of the worker's time to the lines' in the same round.
 // Prints the figures (elapsed time, and the process CPU time of every thread, the worker's
 // included); never fails on a time.
-// Usage: GenererEcritureBench [entries (default 50)] [lines per entry (default 10)] [lignes|travailleur]
-// (the last one measures one way of applying the balance only, for a profile)
+// Usage: GenererEcritureBench [entries (default 50)] [lines per entry (default 10)]
+// [lignes|travailleur|les-deux (default)] [rounds (default 2)]
+// (lignes or travailleur measures one way of applying the balance only, for a profile)
 #include "MariaDBBrut.h"
 #include "SqliteBrut.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
 #include "common/D_BDDCommun.h"
+#include "core/U_KWEDemarrage.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
@@ -65,7 +71,7 @@ Currency Montant(int I, int J) { return Currency::FromDouble(double((I + J / 2) 
 
 // Travailleur: the balance movements through the builder's worker (its lots' commits counted with
 // the entries'); else applied with their lines. The entry is one transaction either way.
-double Generateur(bool Travailleur)
+double Generateur(bool Travailleur, double* ProcesseurUtilise = nullptr)
 {
     TGenererEcriture g;
     int refus = 0;
@@ -99,6 +105,8 @@ double Generateur(bool Travailleur)
                 "commits per entry\n",
                 Travailleur ? "through the worker" : "with the lines", NbEcritures, NbLignesParEcriture, s, refus,
                 Processeur() - processeur, double(TJetBase::NbValidations() - validations) / std::max(1, NbEcritures));
+    if (ProcesseurUtilise)
+        *ProcesseurUtilise = Processeur() - processeur;
     return s;
 }
 
@@ -246,7 +254,12 @@ double Brut(const QString& Fichier, TMySQLBrut* EnLigne = nullptr)
     return r;
 }
 
-void Mesurer(const kwetest::TServeurMariaDB* Serveur, bool Travailleur)
+// The builder's time, its process CPU time and its bound's time, in seconds.
+struct TTemps {
+    double Generateur = 0, Processeur = 0, Borne = 0;
+};
+
+TTemps Mesurer(const kwetest::TServeurMariaDB* Serveur, bool Travailleur)
 {
     using namespace kwecompta;
     TBancCompta banc(DescriptionComptaCabinetEcrituresLocales(), DescriptionDossierGenEcr());
@@ -283,7 +296,8 @@ void Mesurer(const kwetest::TServeurMariaDB* Serveur, bool Travailleur)
         compteurs.emplace(*Serveur, copie->Schema());
         avant = TCompteursServeur::Lire(*compteurs);
     }
-    const double g = Generateur(Travailleur);
+    double cpu = 0;
+    const double g = Generateur(Travailleur, &cpu);
     DataModuleBDDCompta()->AttendreTravauxDossier();
     if (Serveur)
         TCompteursServeur::Lire(*compteurs).Imprimer("builder", *avant);
@@ -316,13 +330,59 @@ void Mesurer(const kwetest::TServeurMariaDB* Serveur, bool Travailleur)
     } else {
         b = Brut(banc.BaseDossier().Fichier());
     }
-    std::printf("  builder %.3f s, bound %.3f s, ratio: %.1f (aim: 3 or less)\n", g, b, b > 0 ? g / b : 0.0);
+    std::printf("  builder %.3f s, bound %.3f s, ratio: %.2f (aim: 2.5 or less)\n", g, b, b > 0 ? g / b : 0.0);
+    return TTemps{g, cpu, b};
+}
+
+double Mediane(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The ways of applying the balance (Modes: true for the worker), each round in turn, the first of
+// a round alternating; then the medians.
+void Comparer(const kwetest::TServeurMariaDB* Serveur, const std::vector<bool>& Modes, int Tours)
+{
+    std::vector<double> rapports[2], travailleurSurLignes, processeurTravailleurSurLignes;
+    for (int tour = 0; tour < Tours; ++tour) {
+        std::vector<bool> ordre = Modes;
+        if (tour % 2 == 1)
+            std::reverse(ordre.begin(), ordre.end());
+        double temps[2] = {0, 0}, processeur[2] = {0, 0};
+        for (const bool travailleur : ordre) {
+            std::printf(" round %d, balance %s\n", tour + 1, travailleur ? "through the worker" : "with the lines");
+            const TTemps t = Mesurer(Serveur, travailleur);
+            temps[travailleur] = t.Generateur;
+            processeur[travailleur] = t.Processeur;
+            if (t.Borne > 0)
+                rapports[travailleur].push_back(t.Generateur / t.Borne);
+        }
+        if (temps[0] > 0 && temps[1] > 0)
+            travailleurSurLignes.push_back(temps[1] / temps[0]);
+        if (processeur[0] > 0 && processeur[1] > 0)
+            processeurTravailleurSurLignes.push_back(processeur[1] / processeur[0]);
+    }
+    for (const bool travailleur : {true, false})
+        if (!rapports[travailleur].empty())
+            std::printf(" balance %s: median ratio to the bound %.2f over %zu rounds (aim: 2.5 or less: %s)\n",
+                        travailleur ? "through the worker" : "with the lines", Mediane(rapports[travailleur]),
+                        rapports[travailleur].size(), Mediane(rapports[travailleur]) <= 2.5 ? "yes" : "no");
+    if (!travailleurSurLignes.empty())
+        std::printf(" worker's time / lines' time in the same round: median %.2f over %zu rounds (aim: 1 or less: %s)\n",
+                    Mediane(travailleurSurLignes), travailleurSurLignes.size(),
+                    Mediane(travailleurSurLignes) <= 1 ? "yes" : "no");
+    if (!processeurTravailleurSurLignes.empty())
+        std::printf(" worker's CPU time / lines' CPU time in the same round: median %.2f\n",
+                    Mediane(processeurTravailleurSurLignes));
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
@@ -332,15 +392,14 @@ int main(int argc, char** argv)
         NbLignesParEcriture = std::max(2, std::atoi(argv[2]) / 2 * 2);
     try {
         std::vector<bool> modes{true, false};
-        if (argc > 3)
+        if (argc > 3 && std::strcmp(argv[3], "les-deux") != 0)
             modes = {std::strcmp(argv[3], "travailleur") == 0};
+        const int tours = argc > 4 ? std::max(1, std::atoi(argv[4])) : 2;
         std::printf("Direct entry builder (dossier on SQLite)\n");
-        for (const bool travailleur : modes)
-            Mesurer(nullptr, travailleur);
+        Comparer(nullptr, modes, tours);
         if (const auto serveur = kwetest::ServeurMariaDB()) {
             std::printf("Direct entry builder on a published dossier (dossier on SQLite, online copy on MariaDB)\n");
-            for (const bool travailleur : modes)
-                Mesurer(&*serveur, travailleur);
+            Comparer(&*serveur, modes, tours);
         } else {
             std::printf("Published dossier with its online copy on MariaDB: skipped (KWE_MARIADB_HOST/PORT not set)\n");
         }

@@ -8,6 +8,7 @@
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "common/D_BDDCommun.h"
+#include "core/U_KWEDemarrage.h"
 #include "data/noyau/U_KWETable.h"
 #include "platform/db/Field.h"
 #include "tests/accounting/BancGenererEcritureLocale.h"
@@ -124,6 +125,7 @@ void Mesurer()
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);

@@ -3,6 +3,7 @@
 // draws the same texts at the same places on the same number of pages (the lower bound), in the
 // same run. Also the resident memory sampled while the engine prints, against the page count.
 // Prints the figures; never fails on a time.
+#include "core/U_KWEDemarrage.h"
 #include "printing/moteur/U_ImpressionCDE.h"
 #include "tests/printing/EtatsListing.h"
 
@@ -132,6 +133,7 @@ int BouclePlate(const TEtatDecrit& Etat, const QString& Fichier, int Marge)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -21,6 +21,7 @@
 #include "accounting/web/U_IntegrationDonneesWeb.h"
 #include "bench/SqliteBrut.h"
 #include "clientservice/ged/F_IntErreurs.h"
+#include "core/U_KWEDemarrage.h"
 #include "tests/accounting_closing/BancIntegrationWeb.h"
 #include "tests/accounting_closing/BancRecupEcrWeb.h"
 
@@ -686,6 +687,7 @@ double IntegrationBrute(TBrut& B, int Operations)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int ecritures = argc > 1 ? std::atoi(argv[1]) : 200;

@@ -11,6 +11,7 @@
 // Usage: IntegrationEcrituresWebBench [entries] [accounts] [lines a side]
 #include "accounting/web/U_ControleRecupWeb.h"
 #include "accounting/web/U_IntegrationDonneesWeb.h"
+#include "core/U_KWEDemarrage.h"
 #include "tests/accounting_closing/BancIntegrationWeb.h"
 
 #include <QApplication>
@@ -175,6 +176,7 @@ double ControleBrut(TConnexionBrute& C, const QString& Web, const QString& Dossi
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int ecritures = argc > 1 ? std::atoi(argv[1]) : 10000;

@@ -6,6 +6,7 @@
 // side. Prints the figures; never fails on a time.
 // Usage: LettrageBench [lines] [runs]
 #include "accounting/ecritures/U_Lettrage.h"
+#include "core/U_KWEDemarrage.h"
 #include "tests/accounting/BancLettrage.h"
 #include "tests/fixtures/ServeurMariaDB.h"
 
@@ -146,6 +147,7 @@ void Passe(int Lignes, const std::optional<kwetest::TServeurMariaDB>& Serveur)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int lignes = argc > 1 ? std::atoi(argv[1]) : 10000;

@@ -4,6 +4,7 @@
 // same statements sent raw in one transaction (sqlite3 prepared statements; the MariaDB client),
 // as the lower bound. Prints the figures; never fails on a time.
 #include "common/U_UtilsGestion.h"
+#include "core/U_KWEDemarrage.h"
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEDAL.h"
@@ -157,6 +158,7 @@ double MariaDBBrutMAJBench(MYSQL* M)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     EnregistrerMoteurJet();

@@ -4,6 +4,7 @@
 // MariaDB client in batches of 1000, the lower bound. Needs the test server's address in the
 // environment (KWE_MARIADB_*, as scripts/mariadb-test.sh exports it). Prints the figures; never
 // fails on a time.
+#include "core/U_KWEDemarrage.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -152,6 +153,7 @@ void PreparerBaseLocaleDossierWebBench(const QString& Rep)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     QCoreApplication app(argc, argv);
     bool ok = false;
     TServeurDossierWebBench s;

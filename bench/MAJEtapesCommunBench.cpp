@@ -6,6 +6,7 @@
 // to sqlite3 in one transaction on a plain SQLite file holding the same rows (it neither
 // compacts nor orders text the Jet way), and the share of the compaction the steps start with.
 // Prints the figures; never fails on a time.
+#include "core/U_KWEDemarrage.h"
 #include "core/U_KWELog.h"
 #include "data/jet/U_KWEBddJet.h"
 #include "data/jet/U_KWEMoteurJet.h"
@@ -208,6 +209,7 @@ double CompactageEtapesBench(const QString& Fichier)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     QCoreApplication app(argc, argv);
     QTemporaryDir rep;
     KWELog::CreerFichierLog(rep.path(), QStringLiteral("erreurs_bench.rpt"));

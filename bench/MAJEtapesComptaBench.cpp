@@ -4,6 +4,7 @@
 // Beside each, the lower bound: raw sqlite3 statements writing the same rows (or flags) in one
 // transaction on a copy of the same file. Prints the figures; never fails on a time.
 // Usage: MAJEtapesComptaBench [accounts] [entry lines] [runs]
+#include "core/U_KWEDemarrage.h"
 #include "core/U_KWELog.h"
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -166,6 +167,7 @@ double ChampLibreBrutComptaBench(const QString& Fichier)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     QCoreApplication app(argc, argv);
     const int comptes = argc > 1 ? std::atoi(argv[1]) : 50000;
     const int lignes = argc > 2 ? std::atoi(argv[2]) : 1000000;

@@ -5,6 +5,7 @@
 // run, the lower bound: raw sqlite3 statements doing the same reads and writes in one transaction
 // on a copy of the same base, and a plain slicing of the same fixed-width lines. Prints the
 // figures; never fails on a time.
+#include "core/U_KWEDemarrage.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "forms/F_Attente.h"
 #include "payroll/donnees/D_BDDPaie.h"
@@ -251,6 +252,7 @@ double AppliquerBrut(const QString& Fichier)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc > 1) {

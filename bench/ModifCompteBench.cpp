@@ -10,6 +10,7 @@
 #include "accounting/fenetres/comptes/F_ModifCompte.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_ControlesEcriture.h"
+#include "core/U_KWEDemarrage.h"
 #include "data/noyau/U_KWEEtatDAL.h"
 #include "data/noyau/U_KWETable.h"
 #include "tests/fixtures/BasesCommunes.h"
@@ -138,6 +139,7 @@ double CopieBrute(kwebases::TBaseConstruite& Copie, int Renumerotes)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int comptes = argc > 1 ? std::atoi(argv[1]) : 5000;

@@ -6,6 +6,7 @@
 // bench/run starts. Beside each, raw sqlite3 doing the same reads or writes on the same files (the
 // grid written into a copy of the firm's base), or raw client statements into a schema built
 // alike, as the lower bound. Prints the figures; never fails on a time.
+#include "core/U_KWEDemarrage.h"
 #include "data/jet/U_KWEMoteurJet.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -207,6 +208,7 @@ double ImporterGrilleBrute(const kwetest::TServeurMariaDB& Serveur, const QStrin
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc > 1) {

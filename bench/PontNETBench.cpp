@@ -6,6 +6,7 @@
 // bound of the loopback. The same list is read again through the proxies (KWEConnexion, Dossier),
 // as the program reads it. Wall-clock figures (loopback work spans two threads); never fails on a time.
 #include "clientservice/NET_KWEOxaClientCOM.h"
+#include "core/U_KWEDemarrage.h"
 #include "platform/oxaclient/ServeurOxaClient.h"
 
 #include <QCoreApplication>
@@ -100,6 +101,7 @@ size_t IgnorerBench(char*, size_t t, size_t n, void*) { return t * n; }
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     QTemporaryDir dossier;

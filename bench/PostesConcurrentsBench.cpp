@@ -25,6 +25,7 @@
 #include "accounting/ecritures/U_ThreadBalanceCpt.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_Semaphore.h"
+#include "core/U_KWEDemarrage.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEQuery.h"
 #include "data/noyau/U_KWETable.h"
@@ -471,6 +472,7 @@ void Imprimer(const char* Quoi, int Postes, const TMesure& M, const TMesure& Seu
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);

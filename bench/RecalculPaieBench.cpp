@@ -6,6 +6,7 @@
 #include "common/D_BDDCommun.h"
 #include "common/U_UtilsGestion.h"
 #include "core/U_Executer.h"
+#include "core/U_KWEDemarrage.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -104,6 +105,7 @@ double SQLiteBrutRecalculBench(const QString& Fichier, const QByteArray& Texte)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InitialiserKWEBdd();

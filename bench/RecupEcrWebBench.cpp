@@ -7,6 +7,7 @@
 // Prints the figures; never fails on a time.
 // Usage: RecupEcrWebBench [entries] [statements] [runs]
 #include "accounting/web/F_RecupEcrWeb.h"
+#include "core/U_KWEDemarrage.h"
 #include "tests/accounting_closing/BancRecupEcrWeb.h"
 
 #include <QApplication>
@@ -119,6 +120,7 @@ double Brut(const kwetest::TServeurMariaDB& Serveur, const QString& Schema)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int ecritures = argc > 1 ? std::atoi(argv[1]) : 10000;

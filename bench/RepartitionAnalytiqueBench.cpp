@@ -9,6 +9,7 @@
 #include "accounting/ecritures/U_AnalytiqueEcriture.h"
 #include "accounting/ecritures/U_ListesEcriture.h"
 #include "common/D_BDDCommun.h"
+#include "core/U_KWEDemarrage.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEEtatDAL.h"
@@ -155,6 +156,7 @@ int Compter(const QString& Fichier, const char* Table)
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int lignes = argc > 1 ? std::atoi(argv[1]) : 10000;

@@ -9,6 +9,7 @@
 // time has a budget of 120 ms (the program's start), and the processor time of the start-up steps
 // the program takes from the management layer (the workstation checks, the look-up of a client
 // service), each on its first call in this process as in the program.
+#include "core/U_KWEDemarrage.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FichierSur.h"
 #ifndef KWE_BORNE_PROCESSUS
@@ -147,6 +148,7 @@ bool PreparerProgrammeSaisie(const QString& dossier, int nbActivites, int nbColo
 // decoded, split, joined, encoded and written back.
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     QApplication app(argc, argv);
     if (argc < 2)
         return 2;

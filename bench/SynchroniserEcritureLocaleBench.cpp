@@ -33,6 +33,7 @@
 #include "accounting/locale/U_GenererEcritureLocale.h"
 #include "accounting/locale/U_SynchroniserEcritureLocale.h"
 #include "common/D_BDDCommun.h"
+#include "core/U_KWEDemarrage.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDataBase.h"
 #include "data/noyau/U_KWEQuery.h"
@@ -1112,6 +1113,7 @@ void Arriere(const char* Titre, kwebases::TMoteurBase Moteur, const kwetest::TSe
 
 int main(int argc, char** argv)
 {
+    InitialiserTasProcessus();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);

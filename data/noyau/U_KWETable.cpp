@@ -138,9 +138,10 @@ bool TexteRepris(const TFieldValue& Source, bool Rogner, int Taille, TFieldValue
 // The same for a text given as the UTF-8 of the engine's cell, which a reference field of type
 // TypeSource and size TailleSource stores by its text conversion: without a cut to that size (the
 // UTF-8 is no longer than it), the trailing blanks and control characters, single octets in UTF-8,
-// are trimmed before the text is decoded. False when the source field would cut it.
+// are trimmed before the text is decoded (into the column's blocks). False when the source field
+// would cut it.
 bool TexteUtf8Repris(const char* Texte, int Octets, TFieldType TypeSource, int TailleSource, bool Rogner, int Taille,
-                     TFieldValue& Valeur)
+                     kwememtable::TBlocTextes& Textes, TFieldValue& Valeur)
 {
     if ((TypeSource == ftString || TypeSource == ftWideString) && TailleSource > 0 && Octets > TailleSource)
         return false;
@@ -148,10 +149,7 @@ bool TexteUtf8Repris(const char* Texte, int Octets, TFieldType TypeSource, int T
     if (Rogner && !(n == 1 && Texte[0] == ' '))
         while (n > 0 && static_cast<unsigned char>(Texte[n - 1]) <= ' ')
             --n;
-    QString t = QString::fromUtf8(Texte, n);
-    if (Taille > 0 && t.size() > Taille)
-        t.truncate(Taille);
-    Valeur = std::move(t);
+    Valeur = Textes.Decoder(Texte, n, Taille);
     return true;
 }
 
@@ -738,6 +736,8 @@ void TKWETable::DoAfterClose()
     ListeChampsCharges.clear();
     DataSetReference.reset();
     MappageActif = false;
+    // The blocks still being carved go with the texts made from them.
+    FColonnesCompletees.clear();
     FChampsCle.clear();
     FTableChargee = false;
     FSuiteDuLot = NoBookmark;
@@ -912,7 +912,7 @@ void TKWETable::CalculerMappage()
                 c.Genre = TColonneCompletee::gcTexte;
                 c.Taille = f->DataType() == ftString || f->DataType() == ftWideString ? f->Size() : 0;
             }
-            FColonnesCompletees.push_back(c);
+            FColonnesCompletees.push_back(std::move(c));
         }
     }
     MappageActif = true;
@@ -1157,7 +1157,8 @@ void TKWETable::CompleterEnregistrements(TBookmark Enreg, TGetMode Mode)
             const char* texte = nullptr;
             int octets = 0;
             ok = l.Utf8(c.Reference, texte, octets)
-                 && TexteUtf8Repris(texte, octets, sources[k]->DataType(), sources[k]->Size(), c.Rogner, c.Taille, v);
+                 && TexteUtf8Repris(texte, octets, sources[k]->DataType(), sources[k]->Size(), c.Rogner, c.Taille,
+                                    FColonnesCompletees[k].Textes, v);
             if (!ok) {
                 TFieldValue stockee;
                 ok = l.Valeur(c.Reference, &stockee) && TexteRepris(stockee, c.Rogner, c.Taille, v);

@@ -6,6 +6,7 @@
 // writes inserts, edits and deletes through the engine and the integrity rules of its database.
 #pragma once
 #include "data/noyau/U_KWEDataSet.h"
+#include "platform/db/KWEMemTable_Textes.h"
 #include "platform/rtl/StringList.h"
 #include <QString>
 #include <cstdint>
@@ -321,6 +322,8 @@ private:
         TGenre Genre = gcConversion;
         bool Rogner = false;   // gcTexte: decided for each batch
         int Taille = 0;        // gcTexte: the field's size for a short text, 0 for a memo
+        // gcTexte: the blocks the column's texts are decoded into, batch after batch.
+        kwememtable::TBlocTextes Textes;
     };
     std::vector<TColonneCompletee> FColonnesCompletees;
     // The primary-key fields, in the order of FChampsClePrimaire (found once per load, and again

@@ -219,6 +219,19 @@ int NombreDateSQLite(QStringView Partie)
     return r;
 }
 
+// The digits of Texte at [Debut, Debut + Nombre) as a number; false when one is not a digit.
+bool ChiffresDateSQLite(const char* Texte, int Debut, int Nombre, int& Valeur)
+{
+    Valeur = 0;
+    for (int i = Debut; i < Debut + Nombre; ++i) {
+        const unsigned char c = static_cast<unsigned char>(Texte[i]);
+        if (c < '0' || c > '9')
+            return false;
+        Valeur = Valeur * 10 + (c - '0');
+    }
+    return true;
+}
+
 // A stored date: days since 30/12/1899 as a number, or an ISO text (date, time or both).
 bool LireDate(const TCellule& c, TDateTime& Resultat)
 {
@@ -227,10 +240,32 @@ bool LireDate(const TCellule& c, TDateTime& Resultat)
         Resultat = c.Reel();
         return true;
     }
-    // The parts are read in place (views of the text), without a copy each; a short text in
-    // ASCII, as the base writes its dates, is widened on the stack instead of being decoded.
     const char* octets = c.OctetsTexte();
     const int n0 = octets ? c.NbOctets() : 0;
+    // The two forms the base writes, "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss", read straight from
+    // the octets: the same parts and the same encoding as the general reading below.
+    if (octets && (n0 == 10 || n0 == 19) && octets[4] == '-' && octets[7] == '-'
+        && (n0 == 10 || (octets[10] == ' ' && octets[13] == ':' && octets[16] == ':'))) {
+        int a = 0, m = 0, j = 0, h = 0, n = 0, sec = 0;
+        TDateTime date = 0, heure = 0;
+        if (ChiffresDateSQLite(octets, 0, 4, a) && ChiffresDateSQLite(octets, 5, 2, m) && ChiffresDateSQLite(octets, 8, 2, j)
+            && (n0 == 10
+                || (ChiffresDateSQLite(octets, 11, 2, h) && ChiffresDateSQLite(octets, 14, 2, n)
+                    && ChiffresDateSQLite(octets, 17, 2, sec)))) {
+            if (!TryEncodeDate(a, m, j, date))
+                return false;
+            if (n0 == 10) {
+                Resultat = date;
+                return true;
+            }
+            if (!TryEncodeTime(h, n, sec, 0, heure))
+                return false;
+            Resultat = date >= 0 ? date + heure : date - heure;
+            return true;
+        }
+    }
+    // The parts are read in place (views of the text), without a copy each; a short text in
+    // ASCII, as the base writes its dates, is widened on the stack instead of being decoded.
     char16_t court[32];
     QString texte;
     QStringView t;

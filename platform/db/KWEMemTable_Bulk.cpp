@@ -651,9 +651,18 @@ void TMemTree::Insert(int64_t id)
         insert(id);
         return;
     }
-    insert_leaf_new(id, m_p_head->m_p_right, false);   // counted, linked, order statistics set
-    TNodePtr node = m_p_head->m_p_right;
+    // Linked as the right child of the last node; each node above it then holds one more node
+    // below it (one walk up the path, reading no sibling), and each rotation of the rebalancing
+    // counts again the two nodes it moves.
+    const TNodePtr dernier = m_p_head->m_p_right;
+    const TNodePtr node = get_new_node_for_leaf_insert(id, __gnu_pbds::detail::true_type());   // counted in m_size
+    node->m_p_parent = dernier;
+    node->m_metadata = 1;
     node->m_red = true;
+    dernier->m_p_right = node;
+    m_p_head->m_p_right = node;
+    for (TNodePtr p = dernier; p != m_p_head; p = p->m_p_parent)
+        ++p->m_metadata;
     RebalanceAfterInsert(node);
 }
 
@@ -689,7 +698,6 @@ void TMemTree::RebalanceAfterInsert(TNodePtr node)
             rotate_left(node->m_p_parent->m_p_parent);
         }
     }
-    update_to_top(node, static_cast<node_update*>(this));
     m_p_head->m_p_parent->m_red = false;
 }
 

@@ -306,7 +306,8 @@ private:
     // Links nodes[0, count) holding ids[0, count) into a balanced subtree under parent; returns
     // its root, nodes[count / 2].
     TNodePtr Link(TNodePtr* nodes, const int64_t* ids, size_t count, size_t depth, size_t blackDepth, TNodePtr parent);
-    // The red-black balance restored above a new red node (the tree's own insertion does the same).
+    // The red-black balance restored above a new red node (the tree's own insertion does the
+    // same), the subtree sizes above it already counting it.
     void RebalanceAfterInsert(TNodePtr node);
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <set>
@@ -188,5 +189,60 @@ TEST(ArbreNoeuds, ReconstruitSurSesNoeudsPuisRendTout)
     }
     EXPECT_EQ(TReserveNoeuds::Processus().EnService(), avant);
 }
+
+// Every node counts its subtree (1 + both children's counts); the height of the subtree.
+size_t VerifierSousArbre(kwememtable::TTree::node_const_iterator n, kwememtable::TTree::node_const_iterator fin,
+                         bool& compteJuste)
+{
+    if (n == fin)
+        return 0;
+    const auto g = n.get_l_child(), d = n.get_r_child();
+    const size_t compte = 1 + (g == fin ? 0 : g.get_metadata()) + (d == fin ? 0 : d.get_metadata());
+    if (n.get_metadata() != compte)
+        compteJuste = false;
+    return 1 + std::max(VerifierSousArbre(g, fin, compteJuste), VerifierSousArbre(d, fin, compteJuste));
+}
+
+struct CasAjoutsEnFin {
+    const char* Nom;
+    int Construits;   // built whole first (ids 0 to Construits - 1)
+    int Retires;      // then the last ones removed
+    int Total;        // then appended one by one up to this id
+};
+KWE_CAS_NOMME(CasAjoutsEnFin, Nom)
+
+class AjoutsEnFin : public ::testing::TestWithParam<CasAjoutsEnFin> {};
+
+// Records appended in the tree's order one by one: each rank finds its record and each record its
+// rank, every node counts its subtree, and the tree stays balanced (a red-black tree of n nodes is
+// at most 2 log2(n + 1) high).
+TEST_P(AjoutsEnFin, RangsEtEquilibre)
+{
+    const CasAjoutsEnFin& cas = GetParam();
+    Arbre a(cas.Total);
+    std::vector<int64_t> ids(size_t(cas.Construits));
+    std::iota(ids.begin(), ids.end(), int64_t(0));
+    a.Index.Tree.FillSorted(ids);
+    for (int k = 0; k < cas.Retires; ++k)
+        a.Index.Tree.erase(cas.Construits - 1 - k);
+    for (int64_t id = cas.Construits - cas.Retires; id < cas.Total; ++id)
+        a.Index.Tree.Insert(id);
+    ASSERT_EQ(a.Index.Tree.size(), size_t(cas.Total));
+    for (int64_t k = 0; k < cas.Total; ++k) {
+        ASSERT_EQ(*a.Index.Tree.find_by_order(size_t(k)), k);
+        ASSERT_EQ(a.Index.Tree.order_of_key(k), size_t(k));
+    }
+    bool compteJuste = true;
+    const size_t hauteur = VerifierSousArbre(a.Index.Tree.node_begin(), a.Index.Tree.node_end(), compteJuste);
+    EXPECT_TRUE(compteJuste);
+    EXPECT_LE(double(hauteur), 2 * std::log2(double(cas.Total) + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arbres, AjoutsEnFin,
+                         ::testing::Values(CasAjoutsEnFin{"SurArbreVide", 0, 0, 5000},
+                                           CasAjoutsEnFin{"UnSeul", 0, 0, 1},
+                                           CasAjoutsEnFin{"ApresConstructionEntiere", 1000, 0, 5000},
+                                           CasAjoutsEnFin{"ApresDesRetraitsEnFin", 1023, 300, 3000}),
+                         kwetest::NomDuCas());
 
 }   // namespace

@@ -144,6 +144,47 @@ TEST_F(MoteurSQLite, SommeDateEtHeureEcriteEtRelue)
               EncodeDate(2024, 12, 31) + EncodeTime(23, 59, 0, 0));
 }
 
+struct CasTexteDeDate {
+    const char* Nom;
+    const char* Texte;   // as another program stored it
+    TDateTime Attendue;
+};
+KWE_CAS_NOMME(CasTexteDeDate, Nom)
+
+class TexteDeDateSQLite : public BaseSQLite, public ::testing::WithParamInterface<CasTexteDeDate> {};
+
+// A date stored as ISO text reads as its date and time of day; before the day zero the time is
+// taken off the (negative) day, as the runtime's dates count.
+TEST_P(TexteDeDateSQLite, LuCommeSaDateEtSonHeure)
+{
+    const CasTexteDeDate& c = GetParam();
+    Executer(QStringLiteral("CREATE TABLE JOUR (ID LONG, D DATE)"));
+    sqlite3* b = nullptr;
+    ASSERT_EQ(sqlite3_open(Chemin.toUtf8().constData(), &b), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(b, "INSERT INTO JOUR (ID, D) VALUES (1, ?)", -1, &s, nullptr), SQLITE_OK);
+    sqlite3_bind_text(s, 1, c.Texte, -1, SQLITE_STATIC);
+    EXPECT_EQ(sqlite3_step(s), SQLITE_DONE);
+    sqlite3_finalize(s);
+    sqlite3_close(b);
+    EXPECT_EQ(Lire(QStringLiteral("SELECT typeof(D) FROM JOUR")), QStringList{QStringLiteral("text")});
+    auto q = KWEBdd::CreerRequete(Base.get(), QStringLiteral("SELECT D FROM JOUR"));
+    ASSERT_EQ(q->RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(q->FieldByName(QStringLiteral("D"))->AsDateTime(), c.Attendue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoteurSQLite, TexteDeDateSQLite,
+    ::testing::Values(
+        CasTexteDeDate{"DateEtHeure", "2024-03-05 10:13:07", EncodeDate(2024, 3, 5) + EncodeTime(10, 13, 7, 0)},
+        CasTexteDeDate{"DateSeule", "2024-03-05", EncodeDate(2024, 3, 5)},
+        CasTexteDeDate{"FinDeJournee", "2023-12-31 23:59:59", EncodeDate(2023, 12, 31) + EncodeTime(23, 59, 59, 0)},
+        CasTexteDeDate{"JourZeroAMidi", "1899-12-30 12:00:00", 0.5},
+        CasTexteDeDate{"VeilleDuJourZero", "1899-12-29 06:00:00", -1.25},
+        CasTexteDeDate{"AnCent", "0100-01-01 00:00:01", EncodeDate(100, 1, 1) - EncodeTime(0, 0, 1, 0)},
+        CasTexteDeDate{"BlancsAutour", " 2024-03-05 10:13:07 ", EncodeDate(2024, 3, 5) + EncodeTime(10, 13, 7, 0)}),
+    NomDuCas());
+
 TEST_F(MoteurSQLite, OrdreInconnuRefuse)
 {
     TKWEQuery q;
