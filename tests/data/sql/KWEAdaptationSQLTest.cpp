@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <mysql.h>
 #include <sqlite3.h>
@@ -409,20 +410,24 @@ const Cas casTransformerJournal[] = {
     // The stand-in compares a date as its number of days.
     {"DateCompareeADesJours", "DELETE FROM E WHERE D1 > 45000", nullptr},
     // The text each LIKE matches, as MySQL reads the operand, whole, and the statement failed on
-    // one longer than the stand-in reads.
+    // one longer than the stand-in reads; matched by the expression of Jet's pattern, in a
+    // collation that keeps case and accents.
     {"Like", "DELETE FROM E WHERE T1 LIKE 'a*'",
-     "DELETE FROM E WHERE LEFT(T1, IF(LENGTH(T1) > 1048576, EXP(1048576), 1048576)) LIKE 'a%'"},
+     "DELETE FROM E WHERE CONCAT(LEFT(T1, IF(LENGTH(T1) > 1048576, EXP(1048576), 1048576)), '' COLLATE utf8mb4_bin) REGEXP "
+     "'(?s)\\A[Aa]'"},
     {"NotLikeDUnAppelQualifie", "DELETE FROM E WHERE UCASE(E.T1) NOT LIKE 'A*'",
-     "DELETE FROM E WHERE LEFT(UCASE(E.T1), IF(LENGTH(UCASE(E.T1)) > 1048576, EXP(1048576), 1048576)) NOT LIKE 'A%'"},
+     "DELETE FROM E WHERE CONCAT(LEFT(UCASE(E.T1), IF(LENGTH(UCASE(E.T1)) > 1048576, EXP(1048576), 1048576)), '' COLLATE utf8mb4_bin) "
+     "NOT REGEXP '(?s)\\A[Aa]'"},
     {"LikeDUneJointure", "DELETE FROM E WHERE T1 & 'x' LIKE '*a'",
-     "DELETE FROM E WHERE LEFT(CONCAT_WS('', T1, 'x'), IF(LENGTH(CONCAT_WS('', T1, 'x')) > 1048576, EXP(1048576), 1048576)) LIKE '%a'"},
-    {"LikeDUneSommeSignee", "DELETE FROM E WHERE -N1 + 1 LIKE '1*'",
-     "DELETE FROM E WHERE LEFT(-N1 + 1, IF(LENGTH(-N1 + 1) > 1048576, EXP(1048576), 1048576)) LIKE '1%'"},
-    {"LikeApresUneComparaison", "DELETE FROM E WHERE N1 = T1 LIKE 'a*'",
-     "DELETE FROM E WHERE N1 = LEFT(T1, IF(LENGTH(T1) > 1048576, EXP(1048576), 1048576)) LIKE 'a%'"},
+     "DELETE FROM E WHERE CONCAT(LEFT(CONCAT_WS('', T1, 'x'), IF(LENGTH(CONCAT_WS('', T1, 'x')) > 1048576, EXP(1048576), 1048576)), '' "
+     "COLLATE utf8mb4_bin) REGEXP '(?s)[Aa]\\z'"},
+    // The stand-in matches a number as its own text of it.
+    {"LikeDUneSommeSignee", "DELETE FROM E WHERE -N1 + 1 LIKE '1*'", nullptr},
+    {"LikeApresUneComparaison", "DELETE FROM E WHERE N1 = T1 LIKE 'a*'", nullptr},
     {"DeuxLike", "DELETE FROM E WHERE (T1 LIKE 'a') OR (T2 LIKE 'b')",
-     "DELETE FROM E WHERE (LEFT(T1, IF(LENGTH(T1) > 1048576, EXP(1048576), 1048576)) LIKE 'a') OR ("
-     "LEFT(T2, IF(LENGTH(T2) > 1048576, EXP(1048576), 1048576)) LIKE 'b')"},
+     "DELETE FROM E WHERE (CONCAT(LEFT(T1, IF(LENGTH(T1) > 1048576, EXP(1048576), 1048576)), '' COLLATE utf8mb4_bin) REGEXP "
+     "'(?s)\\A[Aa]\\z') OR (CONCAT(LEFT(T2, IF(LENGTH(T2) > 1048576, EXP(1048576), 1048576)), '' COLLATE utf8mb4_bin) "
+     "REGEXP '(?s)\\A[Bb]\\z')"},
     {"LikeSansOperandeLisible", "DELETE FROM E WHERE CASE WHEN N1 = 1 THEN T1 END LIKE 'a*'", nullptr},
     {"DateValueAvantLAnCent", "UPDATE E SET D1 = DATEVALUE('1/1/0099')", nullptr},
 };
@@ -432,7 +437,7 @@ TEST(TransformerJournal, DateSerialDArgumentsCalculesSansDateSerial)
 {
     const QString s = Appliquer(&TransformerJournalDeTest, "UPDATE E SET D1 = DATESERIAL(N1, N2 + 1, 0)");
     EXPECT_FALSE(s.contains(QLatin1String("DATESERIAL"), Qt::CaseInsensitive)) << s.toStdString();
-    EXPECT_TRUE(s.contains(QLatin1String("ELT(INTERVAL(TRUNCATE(N1, 0), 0, 30, 100) + 1, 0, 2000, 1900, 0)"))) << s.toStdString();
+    EXPECT_TRUE(s.contains(QLatin1String("ELT(INTERVAL(ROUND((N1) * 1e0), 0, 30, 100) + 1, 0, 2000, 1900, 0)"))) << s.toStdString();
     // A year that is itself a DATESERIAL's, nested: the text doubles at each level.
     QString imbrique = QStringLiteral("N1");
     for (int i = 0; i < 14; ++i)
@@ -672,7 +677,8 @@ TEST_F(ServeurMariaDBAdaptation, DateSerialCalculeeCommeLeSubstitut)
                            QStringLiteral("13"),  QStringLiteral("25"), QStringLiteral("3.9")};
     const QStringList jours{QStringLiteral("-400"), QStringLiteral("-1"), QStringLiteral("0"),  QStringLiteral("1"),
                             QStringLiteral("29"),   QStringLiteral("60"), QStringLiteral("0.5")};
-    const auto valeur = [](const QString& x) { return QString(x).remove(u'\'').toDouble(); };
+    // Jet takes each argument as a whole number rounded half to even (3.9 is 4, 0.5 is 0).
+    const auto valeur = [](const QString& x) { return std::nearbyint(QString(x).remove(u'\'').toDouble()); };
     for (const QString& a : annees)
         for (const QString& m : mois)
             for (const QString& j : jours) {
