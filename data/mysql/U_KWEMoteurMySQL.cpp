@@ -303,6 +303,12 @@ void TKWEMoteurMySQL::Collecter(const QString& Texte)
 
 void TKWEMoteurMySQL::Collecter(TRequeteBloc Requete)
 {
+    // Refused when it is collected: the block never holds a statement the server would keep
+    // beyond the currency.
+    if (Requete.Liee)
+        VerifierMontants(QString::fromUtf8(Requete.TexteServeur), &Requete.Valeurs);
+    else
+        VerifierMontants(Requete.Texte);
     bool plein = false;
     {
         std::lock_guard<std::recursive_mutex> l(FVerrouListe);
@@ -556,6 +562,7 @@ void TKWEMoteurMySQL::OublierStructure()
 
 int64_t TKWEMoteurMySQL::ExecuterAction(const QString& Texte, int64_t* DernierId)
 {
+    VerifierMontants(Texte);
     auto verrou = PrendreSection();
     return Connexion().Executer(Texte, DernierId);
 }

@@ -456,6 +456,11 @@ private:
     int64_t FDernierIdLie = 0;
     // Runs an action statement at once; DernierId gets the counter it generated.
     int64_t ExecuterAction(const QString& Texte, int64_t* DernierId = nullptr);
+    // Refuses (TKWEDALException) a statement of the server's dialect that writes into a currency
+    // column an amount beyond the currency's range, written as a number or bound to one of its
+    // "?" markers (Valeurs, in order) (U_KWEMoteurMySQL_Montants.cpp).
+    void VerifierMontants(const QString& Texte, const std::vector<TValeurInseree>* Valeurs = nullptr);
+    static QString MessageHorsMonnaie(const QString& Colonne);
     int64_t LireMaxAutoInc(const QString& Champ, const QString& Table);
     void RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& Requete, bool CreerChampsPersistants);
     void RemplirDepuisResultat(TKWEDataSet& DataSet, TResultatMySQL& Resultat, bool CreerChampsPersistants);

@@ -632,8 +632,8 @@ QString Jet2MySQL::MessageErreurJournal(unsigned Code, const QString& Message)
         return QStringLiteral("Utilisation incorrecte de Null");
     // The conversion of an amount in 1/10000 to a whole number of 64 bits: beyond the currency.
     if (Code == 1916)
-        return QStringLiteral("Un montant ne peut pas être enregistré : il sort des limites de la monnaie (de -922337203685477,5808 à "
-                              "922337203685477,5807).");
+        return QStringLiteral("Un champ monétaire ne peut pas recevoir cette valeur : elle sort des limites de son type (de "
+                              "-922337203685477,5808 à 922337203685477,5807).");
     if (Code == 1264) {
         static const QRegularExpression colonne(QStringLiteral("column '([^']*)'"));
         const auto m = colonne.match(Message);

@@ -2,6 +2,7 @@
 // expected text, or refused"), the chains each engine applies, and the rewritten statements run
 // on a real SQLite file.
 #include "data/sql/U_KWEAdaptationSQL.h"
+#include "platform/db/SqlTokenizer.h"
 #include "platform/jet/JetFonctions.h"
 #include "platform/rtl/Exception.h"
 #include "tests/fixtures/ServeurMariaDB.h"
@@ -696,6 +697,68 @@ TEST_F(ServeurMariaDBAdaptation, DateSerialCalculeeCommeLeSubstitut)
                 EXPECT_EQ(lu, date ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString()) << sql.toStdString();
             }
 }
+
+// Jet's LIKE, as the expression the rewriting of a statement from outside the firm writes for it
+// matches on the server: each character of the text against the pattern's, case ignored the way
+// Jet folds it, accents and final blanks seen; "?" any character, "#" a digit, "[...]" a class of
+// characters and ranges, "[!...]" its complement, "[]" any character, a "[" that closes no class
+// itself; no other character special (the server's own LIKE and REGEXP characters included).
+struct CasMotifLike {
+    const char* Nom;
+    const char* Texte;
+    const char* Motif;
+    bool Correspond;
+};
+const CasMotifLike kCasMotifsLike[] = {
+    {"ChiffresPuisTout", "12", "[0-9]*", true},
+    {"LettrePuisChiffre", "a2", "[0-9]*", false},
+    {"Diese", "12", "1#", true},
+    {"DieseSurUneLettre", "1a", "1#", false},
+    {"DeuxDiesesPourUnChiffre", "1", "##", false},
+    {"NegationSansCasse", "A", "[!a]", false},
+    {"NegationDUneAutreLettre", "b", "[!a]", true},
+    {"NegationDeChiffres", "5", "[!0-9]", false},
+    {"PlageSansCasse", "Cz", "[a-c]*", true},
+    {"HorsDeLaPlage", "zz", "[a-c]*", false},
+    {"AccentVu", "é", "e", false},
+    {"AccentEnMajuscule", "É", "é", true},
+    {"AccentDansUneClasse", "Société", "soci[éè]t*", true},
+    {"AutreAccentDansUneClasse", "Sociëté", "soci[éè]t*", false},
+    {"BlancFinalDuTexte", "a ", "a", false},
+    {"BlancFinalDuMotif", "a", "a ", false},
+    {"UnCaractere", "abc", "a?c", true},
+    {"UnCaractereManquant", "ac", "a?c", false},
+    {"EtoileAuDebut", "Fournisseurs", "*RS", true},
+    {"EtoilesAuxDeuxBouts", "Fournisseurs", "*ISS*", true},
+    {"ClasseVide", "x", "[]", true},
+    {"CrochetSansFin", "[a", "[a", true},
+    {"CrochetFermantSeul", "a]b", "a]b", true},
+    {"TiretDansUneClasse", "a-b", "a[-]b", true},
+    {"PointLitteral", "axb", "a.b", false},
+    {"BarreInverse", "C:\\x", "C:\\?", true},
+    {"ParenthesesEtDollar", "(x)$", "(?)$", true},
+    {"EszettNEstPasSS", "ß", "ss", false},
+    {"SigneKelvinPlieEnK", "\u212a", "k", true},
+    {"MotifVide", "", "", true},
+    {"MotifVideSurUnTexte", "a", "", false},
+    {"EtoileSeule", "", "*", true},
+};
+KWE_CAS_NOMME(CasMotifLike, Nom)
+
+class MotifsLikeSurLeServeur : public ServeurMariaDBAdaptation, public ::testing::WithParamInterface<CasMotifLike> {};
+
+TEST_P(MotifsLikeSurLeServeur, CommeJet)
+{
+    const CasMotifLike& c = GetParam();
+    // The pattern as RemplacerConditionLike gives it (the server's wildcards for Jet's).
+    QString motif = QString::fromUtf8(c.Motif);
+    motif.replace(u'*', u'%').replace(u'?', u'_');
+    QString sql = QStringLiteral("SELECT CONCAT(%1, '' COLLATE utf8mb4_bin) REGEXP %2")
+                      .arg(TSqlTokens::Quote(QString::fromUtf8(c.Texte), u'\''), TSqlTokens::Quote(Jet2MySQL::LikeEnRegexp(motif), u'\''));
+    Jet2MySQL::GererCaractereEchappement(sql);
+    EXPECT_EQ(Executer(sql), QString::fromLatin1(c.Correspond ? "1" : "0")) << sql.toStdString();
+}
+INSTANTIATE_TEST_SUITE_P(Cas, MotifsLikeSurLeServeur, ::testing::ValuesIn(kCasMotifsLike), kwetest::NomDuCas());
 
 // The MySQL texts of the engine chains run as they are on the server.
 TEST_F(ServeurMariaDBAdaptation, TextesDesChainesMySQL)
