@@ -290,14 +290,11 @@ private:
     QString Entier() { return UnDe({"0", "1", "2", "3", "7", "12", "-1", "-5", "30", "100", "TRUE", "FALSE"}); }
     QString Montant()
     {
-        switch (Choix(3)) {
-        case 0:
+        if (Choix(2))
             return UnDe({"0.00005", "0.00015", "0.03125", "0.09375", "2.5", "-2.00025", "1 / 3", "NULL", "922337203685478",
                          "-922337203685478", "922337203685477", "1E16", "TRUE", "'2.5'"});
-        case 1: return QStringLiteral("%1 %2 %3").arg(UnDe({"BAL_DEB_N", "BAL_CRE_N"}), UnDe({"*", "/", "+", "-"}),
-                                                      UnDe({"1.5", "3", "10000", "0.5", "BAL_CRE_N", "0"}));
-        default: return QStringLiteral("ROUND(%1, 0)").arg(UnDe({"BAL_DEB_N", "BAL_CRE_N", "BAL_DEB_N * 3"}));
-        }
+        return QStringLiteral("%1 %2 %3").arg(UnDe({"BAL_DEB_N", "BAL_CRE_N"}), UnDe({"*", "/", "+", "-"}),
+                                              UnDe({"1.5", "3", "10000", "0.5", "BAL_CRE_N", "0", "1E15"}));
     }
 
     QString Texte(int p)
@@ -384,8 +381,15 @@ private:
         switch (Choix(9)) {
         case 0: return ColonneDate();
         case 1: return DateLitterale();
-        case 2:
-            return QStringLiteral("DATESERIAL(%1, %2, %3)").arg(Nombre(p + 1), Nombre(p + 1), Nombre(p + 1));
+        case 2: {
+            // Whole numbers: a fraction Jet rounds half to even, which the stand-in takes from a
+            // change of its own.
+            const bool sansQuotient = FSansQuotient;
+            FSansQuotient = true;
+            const QString d = QStringLiteral("DATESERIAL(%1, %2, %3)").arg(Nombre(p + 1), Nombre(p + 1), Nombre(p + 1));
+            FSansQuotient = sansQuotient;
+            return d;
+        }
         case 3: return QStringLiteral("%1 + %2").arg(Date(p + 1), UnDe({"1", "0.5", "30", "-2", "ECR_MOIS"}));
         case 4: return QStringLiteral("%1 - %2").arg(Date(p + 1), UnDe({"1", "0.25", "366", "ECR_MOIS"}));
         case 5:

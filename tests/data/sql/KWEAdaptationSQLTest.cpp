@@ -431,6 +431,21 @@ const Cas casTransformerJournal[] = {
      "REGEXP '(?s)\\A[Bb]\\z')"},
     {"LikeSansOperandeLisible", "DELETE FROM E WHERE CASE WHEN N1 = 1 THEN T1 END LIKE 'a*'", nullptr},
     {"DateValueAvantLAnCent", "UPDATE E SET D1 = DATEVALUE('1/1/0099')", nullptr},
+    // What Jet refuses, or what no translation keeps the meaning of: refused before the server.
+    {"DiviseurZeroEcrit", "UPDATE E SET N1 = N1 / 0", nullptr},
+    {"DiviseurZeroNegatifEcrit", "DELETE FROM E WHERE 1 / -0.0 > 1", nullptr},
+    {"MidAvantLePremier", "UPDATE E SET T1 = MID(T1, 0.4, 2)", nullptr},
+    {"ArrondiADesDizaines", "UPDATE E SET N1 = ROUND(N1, -1)", nullptr},
+    {"ArrondiAUnNombreCalcule", "UPDATE E SET N1 = ROUND(N1, N2)", nullptr},
+    {"TexteCompareAUnNombre", "DELETE FROM E WHERE T1 > 9", nullptr},
+    {"NombreCompareAUnTexte", "DELETE FROM E WHERE N1 = '9'", nullptr},
+    {"TexteDansUneListeDeNombres", "DELETE FROM E WHERE T1 IN (1, 2)", nullptr},
+    {"TexteEntreDesNombres", "DELETE FROM E WHERE T1 BETWEEN 1 AND 2", nullptr},
+    {"DeuxValeursInconnues", "DELETE FROM E WHERE X = Y", nullptr},
+    {"ComparaisonAny", "DELETE FROM E WHERE T1 = ANY (SELECT T2 FROM E)", nullptr},
+    {"HorsDuPremierPlan", "UPDATE E SET T1 = '\xF0\x9F\x98\x80'", nullptr},
+    {"DateDansUnTexte", "UPDATE E SET T1 = D1", nullptr},
+    {"NombreDansUneDate", "UPDATE E SET D1 = N1", nullptr},
 };
 TABLE_DE_CAS(TransformerJournal, &TransformerJournalDeTest)
 
