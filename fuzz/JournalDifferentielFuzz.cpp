@@ -44,6 +44,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QUuid>
 #include <cstdint>
 #include <cstdio>
@@ -63,6 +64,8 @@ struct TDossiersFuzz {
     // by neither. The first statements the server alone took, to be looked at.
     long Prises = 0, PrisesDesDeux = 0, RefuseesParLeServeur = 0, RefuseesParLeSubstitut = 0, RefuseesParLesDeux = 0;
     QStringList ExemplesServeurSeul;
+    // The reasons of the server's own refusals (the first statement of each), to be looked at.
+    QMap<QString, QString> RefusDuServeur;
 
     // Made at its first use: the data layer's statics, made while it is, end after it.
     TDossiersFuzz();
@@ -74,6 +77,8 @@ struct TDossiersFuzz {
                      Prises, PrisesDesDeux, RefuseesParLeServeur, RefuseesParLeSubstitut, RefuseesParLesDeux);
         for (const QString& e : ExemplesServeurSeul)
             std::fprintf(stderr, "  refused by the stand-in only: %s\n", e.toUtf8().constData());
+        for (auto i = RefusDuServeur.cbegin(); i != RefusDuServeur.cend(); ++i)
+            std::fprintf(stderr, "  refused by the server only: %s\n    %s\n", i.key().toUtf8().constData(), i.value().toUtf8().constData());
         Jet.reset();
         MariaDB.reset();
         try {
@@ -496,6 +501,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Donnees, size_t Taille)
             d.ExemplesServeurSeul << requete + QStringLiteral(" (") + refusJet.join(QLatin1Char(' ')) + QLatin1Char(')');
     } else if (jet) {
         ++d.RefuseesParLeServeur;
+        // The reason without the statement's own text: one example per reason.
+        QString raison = refusMariaDB.join(QLatin1Char(' '));
+        raison = raison.left(raison.indexOf(QLatin1Char(':'), raison.indexOf(QStringLiteral("exécutée : ")) + 11));
+        if (!d.RefusDuServeur.contains(raison) && d.RefusDuServeur.size() < 40)
+            d.RefusDuServeur.insert(raison, requete);
     } else {
         ++d.RefuseesParLesDeux;
     }

@@ -172,7 +172,8 @@ bool EstFonctionMySQLTraduite(const QString& Mot)
     static const QSet<QString> mots{QStringLiteral("TIMESTAMPADD"), QStringLiteral("TIMESTAMPDIFF"), QStringLiteral("TRUNCATE"),
                                     QStringLiteral("DATE_ADD"),     QStringLiteral("TO_DAYS"),       QStringLiteral("ELT"),
                                     QStringLiteral("INTERVAL"),     QStringLiteral("LAST_DAY"),      QStringLiteral("DATEDIFF"),
-                                    QStringLiteral("TIME_TO_SEC"),  QStringLiteral("EXP"),           QStringLiteral("CURDATE")};
+                                    QStringLiteral("TIME_TO_SEC"),  QStringLiteral("EXP"),           QStringLiteral("CURDATE"),
+                                    QStringLiteral("CHAR_LENGTH")};
     return mots.contains(Mot);
 }
 

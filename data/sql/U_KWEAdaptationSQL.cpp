@@ -118,13 +118,16 @@ void RemplacerTimeSerial(QString& Requete)
     Requete = r.Result();
 }
 
-void RemplacerLen(QString& Requete)
+// LEN( to LENGTH(, or for a statement from outside the firm (Caracteres) to CHAR_LENGTH(: Jet
+// counts characters, LENGTH the bytes of a text's character set (an accented letter of a UTF-8
+// literal is two).
+void RemplacerLen(QString& Requete, bool Caracteres = false)
 {
     const TSqlTokens t(Requete);
     TSqlRewriter r(t);
     for (qsizetype k = 0; k < t.Count(); ++k)
         if (t.IsWord(k, u"LEN") && CallParenthesis(t, k) >= 0)
-            r[k] = QStringLiteral("LENGTH");
+            r[k] = Caracteres ? QStringLiteral("CHAR_LENGTH") : QStringLiteral("LENGTH");
     Requete = r.Result();
 }
 
@@ -214,6 +217,7 @@ TNatureValeur NatureFonction(const QString& Mot, bool Dates = false)
         QStringLiteral("REPLACE"), QStringLiteral("SPACE"), QStringLiteral("CHR"),       QStringLiteral("STR")};
     static const QSet<QString> nombres{
         QStringLiteral("LEN"),    QStringLiteral("LENGTH"), QStringLiteral("INSTR"),     QStringLiteral("ROUND"),
+        QStringLiteral("CHAR_LENGTH"),
         QStringLiteral("ABS"),    QStringLiteral("COUNT"),  QStringLiteral("SUM"),       QStringLiteral("INT"),
         QStringLiteral("FIX"),    QStringLiteral("CLNG"),   QStringLiteral("CINT"),      QStringLiteral("CDBL"),
         QStringLiteral("CCUR"),   QStringLiteral("VAL"),    QStringLiteral("YEAR"),      QStringLiteral("MONTH"),
@@ -1135,7 +1139,7 @@ void Jet2MySQL::Transformer(QString& Requete, const TNaturesColonnes& Natures, b
         RemplacerDivisionReelle(s);
     RemplacerConditionLike(s, false);
     RemplacerTopEnLimit(s);
-    RemplacerLen(s);
+    RemplacerLen(s, Journal);
     RemplacerNz(s);
     RemplacerDateDuJour(s);
     if (Journal) {

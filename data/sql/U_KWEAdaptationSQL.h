@@ -93,6 +93,7 @@ public:
     //   does (RemplacerDateSerial);
     // - the text each LIKE matches no longer than KLongueurLike, the statement failing on a
     //   longer one (BornerOperandesLike);
+    // - LEN as the number of characters (CHAR_LENGTH), never of bytes;
     // - a character outside Unicode's first plane refused (the stand-in counts it as two);
     // - a translation beyond eight times the statement's length (and 4096 characters) refused.
     static void TransformerJournal(QString& Requete, const TNaturesColonnes& Natures, const TDescriptionTables& Tables = {});

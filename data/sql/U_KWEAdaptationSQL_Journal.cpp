@@ -634,6 +634,13 @@ QString Jet2MySQL::MessageErreurJournal(unsigned Code, const QString& Message)
     if (Code == 1916)
         return QStringLiteral("Un champ monétaire ne peut pas recevoir cette valeur : elle sort des limites de son type (de "
                               "-922337203685477,5808 à 922337203685477,5807).");
+    // Jet refuses an UPDATE that sets a column twice, as the server does in the mode where an
+    // UPDATE reads the row as it was.
+    if (Code == 4140) {
+        static const QRegularExpression colonne(QStringLiteral("column `[^`]*`\\.`([^`]*)`"));
+        const auto m = colonne.match(Message);
+        return QStringLiteral("Destination de sortie '%1' en double.").arg(m.hasMatch() ? m.captured(1) : QString());
+    }
     if (Code == 1264) {
         static const QRegularExpression colonne(QStringLiteral("column '([^']*)'"));
         const auto m = colonne.match(Message);

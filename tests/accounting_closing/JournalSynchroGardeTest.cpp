@@ -742,6 +742,9 @@ const CasSensJet kCasSensJet[] = {
      nullptr, "sort des limites de son type"},
     {"MontantCalculeAuDelaDeLaMonnaie", "UPDATE BALANCE SET BAL_DEB_N = BAL_CRE_N + 1E15 WHERE CPT_CODE = '601000'", nullptr, nullptr,
      nullptr, "sort des limites de son type"},
+    // LEN counts characters, an accented one as one.
+    {"LongueurDUnTexteAccentue", "UPDATE JOURNAL SET JNL_DER_MOIS = LEN(LCASE('Société')) WHERE JNL_CODE = 'AC'",
+     "SELECT JNL_DER_MOIS FROM JOURNAL WHERE JNL_CODE = 'AC'", "7"},
     // A MID from before the first character.
     {"MidAvantLePremierCaractere", "UPDATE ECRITURE SET ECR_LIB = MID(ECR_LIB, 0, 2) WHERE ECR_CODE = 1", nullptr, nullptr, nullptr,
      "Argument incorrect pour Mid"},
