@@ -1145,7 +1145,7 @@ void Jet2MySQL::Transformer(QString& Requete, const TNaturesColonnes& Natures, b
     if (Journal) {
         adaptationsql::RemplacerBooleensJet(s);
         adaptationsql::ArrondirLitterauxSerial(s);
-        adaptationsql::ArrondirArgumentsEntiers(s);
+        adaptationsql::ArrondirArgumentsEntiers(s, longueurMax);
         s = TOperateursTexteMySQL(s, Natures, true, Tables).Traduire();
     } else {
         RemplacerOperateursTexte(s, Natures);

@@ -73,7 +73,8 @@ void GarderDivisions(QString& Requete, qsizetype LongueurMax);
 // The whole number arguments of ROUND, LEFT, RIGHT, MID, SUBSTRING, SUBSTR rounded half to even
 // (a literal at once, another by the server); ROUND of a float; a MID from before the first
 // character or of a Null start or length fails (refused at once when written as a literal).
-void ArrondirArgumentsEntiers(QString& Requete);
+// Raises Exception beyond LongueurMax characters.
+void ArrondirArgumentsEntiers(QString& Requete, qsizetype LongueurMax);
 // The numbers with a fraction written as arguments of DATESERIAL and TIMESERIAL rounded half to
 // even.
 void ArrondirLitterauxSerial(QString& Requete);

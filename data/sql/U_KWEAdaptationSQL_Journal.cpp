@@ -228,12 +228,26 @@ QString ArgumentEntier(const QString& Argument, bool& Litteral, qint64& Valeur)
     return QStringLiteral("ROUND(IFNULL((%1), EXP(%2)) * 1e0)").arg(Argument).arg(Jet2MySQL::KUtilisationNul);
 }
 
-void ArrondirAppels(QString& Requete, QStringView Nom, int Premier, int Dernier, bool Debut)
+// The text the rewriter holds for tokens [De, A], and the call's replacement there; the text's
+// length kept, refused beyond LongueurMax (a MID's computed start is written twice).
+void RemplacerAppel(TSqlRewriter& r, qsizetype De, qsizetype A, const QString& Texte, qsizetype& Longueur, qsizetype LongueurMax)
+{
+    for (qsizetype j = De; j <= A; ++j)
+        Longueur -= r[j].size();
+    Clear(r, De, A);
+    r[De] = Texte;
+    Longueur += Texte.size();
+    if (Longueur > LongueurMax)
+        throw Exception(QStringLiteral("Expression trop longue une fois traduite pour MySQL !"));
+}
+
+void ArrondirAppels(QString& Requete, QStringView Nom, int Premier, int Dernier, bool Debut, qsizetype LongueurMax)
 {
     if (!Requete.contains(Nom, Qt::CaseInsensitive))
         return;
     const TSqlTokens t(Requete);
     TSqlRewriter r(t);
+    qsizetype longueur = Requete.size();
     ParcourirAppelsInterieursDAbord(t, r, Nom, [&](qsizetype k, qsizetype close, QStringList a) {
         if (a.size() <= Premier)
             return;
@@ -251,46 +265,44 @@ void ArrondirAppels(QString& Requete, QStringView Nom, int Premier, int Dernier,
                 a[i] = entier;
             }
         }
-        const QString nom = t.TokenText(k).toString();
-        Clear(r, k, close);
-        r[k] = nom + u'(' + a.join(QStringLiteral(", ")) + u')';
+        RemplacerAppel(r, k, close, t.TokenText(k).toString() + u'(' + a.join(QStringLiteral(", ")) + u')', longueur, LongueurMax);
     });
     Requete = r.Result();
 }
 
 }   // namespace
 
-void ArrondirArgumentsEntiers(QString& Requete)
+void ArrondirArgumentsEntiers(QString& Requete, qsizetype LongueurMax)
 {
-    ArrondirAppels(Requete, u"LEFT", 1, 1, false);
-    ArrondirAppels(Requete, u"RIGHT", 1, 1, false);
-    for (const char16_t* mid : {u"MID", u"SUBSTRING", u"SUBSTR"})
-        ArrondirAppels(Requete, mid, 1, 2, true);
-    if (!Requete.contains(QLatin1String("ROUND"), Qt::CaseInsensitive))
-        return;
     // ROUND of a float, which the server rounds half to even (an exact number it rounds half away
-    // from zero); its number of decimals a whole number of 0 or more, written.
-    const TSqlTokens t(Requete);
-    TSqlRewriter r(t);
-    ParcourirAppelsInterieursDAbord(t, r, u"ROUND", [&](qsizetype k, qsizetype close, QStringList a) {
-        if (a.isEmpty() || a.size() > 2 || a.front().isEmpty())
-            return;
-        a[0] = QStringLiteral("(%1) * 1e0").arg(a[0]);
-        if (a.size() == 2) {
-            bool litteral = false;
-            qint64 valeur = 0;
-            const QString entier = ArgumentEntier(a[1], litteral, valeur);
-            if (!litteral)
-                Refuser(QStringLiteral("Nombre de décimales calculé de ROUND"));
-            if (valeur < 0)
-                throw Exception(QStringLiteral("Argument incorrect pour Round"));
-            a[1] = entier;
-        }
-        const QString nom = t.TokenText(k).toString();
-        Clear(r, k, close);
-        r[k] = nom + u'(' + a.join(QStringLiteral(", ")) + u')';
-    });
-    Requete = r.Result();
+    // from zero); its number of decimals a whole number of 0 or more, written. First: the calls
+    // the whole numbers below are rounded by are the translation's own.
+    if (Requete.contains(QLatin1String("ROUND"), Qt::CaseInsensitive)) {
+        const TSqlTokens t(Requete);
+        TSqlRewriter r(t);
+        qsizetype longueur = Requete.size();
+        ParcourirAppelsInterieursDAbord(t, r, u"ROUND", [&](qsizetype k, qsizetype close, QStringList a) {
+            if (a.isEmpty() || a.size() > 2 || a.front().isEmpty())
+                return;
+            a[0] = QStringLiteral("(%1) * 1e0").arg(a[0]);
+            if (a.size() == 2) {
+                bool litteral = false;
+                qint64 valeur = 0;
+                const QString entier = ArgumentEntier(a[1], litteral, valeur);
+                if (!litteral)
+                    Refuser(QStringLiteral("Nombre de décimales calculé de ROUND"));
+                if (valeur < 0)
+                    throw Exception(QStringLiteral("Argument incorrect pour Round"));
+                a[1] = entier;
+            }
+            RemplacerAppel(r, k, close, t.TokenText(k).toString() + u'(' + a.join(QStringLiteral(", ")) + u')', longueur, LongueurMax);
+        });
+        Requete = r.Result();
+    }
+    ArrondirAppels(Requete, u"LEFT", 1, 1, false, LongueurMax);
+    ArrondirAppels(Requete, u"RIGHT", 1, 1, false, LongueurMax);
+    for (const char16_t* mid : {u"MID", u"SUBSTRING", u"SUBSTR"})
+        ArrondirAppels(Requete, mid, 1, 2, true, LongueurMax);
 }
 
 void ArrondirLitterauxSerial(QString& Requete)

@@ -449,6 +449,19 @@ const Cas casTransformerJournal[] = {
 };
 TABLE_DE_CAS(TransformerJournal, &TransformerJournalDeTest)
 
+// A MID's computed start is written twice (checked, then used): MIDs nested in each other's
+// start double the text at each level, refused before it grows beyond its bound.
+TEST(TransformerJournal, DebutsDeMidImbriquesBornes)
+{
+    QString imbrique = QStringLiteral("N1");
+    for (int i = 0; i < 24; ++i)
+        imbrique = QStringLiteral("MID(T1, %1 + 1, 2)").arg(imbrique);
+    EXPECT_TRUE(Appliquer(&TransformerJournalDeTest, ("UPDATE E SET T1 = " + imbrique).toUtf8().constData())
+                    .startsWith(QStringLiteral("<refusé: Expression trop longue")));
+    EXPECT_EQ(Appliquer(&TransformerJournalDeTest, "UPDATE E SET T1 = MID(T1, N1, 2)"),
+              QStringLiteral("UPDATE E SET T1 = MID(T1, IF(ROUND(IFNULL((N1), EXP(1048579)) * 1e0) < 1, EXP(1048578), ROUND((N1) * 1e0)), 2)"));
+}
+
 TEST(TransformerJournal, DateSerialDArgumentsCalculesSansDateSerial)
 {
     const QString s = Appliquer(&TransformerJournalDeTest, "UPDATE E SET D1 = DATESERIAL(N1, N2 + 1, 0)");
