@@ -1103,7 +1103,8 @@ void Jet2MySQL::TransformerJournal(QString& Requete, const TNaturesColonnes& Nat
 // (5 / 2 is 2.5000, 1 / 3 is 0.3333), which it then rounds half away from zero into a whole
 // number column. Each "/" is made a division of floats (a * 1e0 / b, "*" and "/" reading from the
 // left): 1 / 3 is the float Jet computes, and a float goes into a whole number column rounded half
-// to even, as Jet rounds.
+// to even, as Jet rounds. A blank follows it, so that two "/" in a row never become a comment's
+// "/*".
 static void RemplacerDivisionReelle(QString& Requete)
 {
     if (!Requete.contains(u'/'))
@@ -1113,7 +1114,7 @@ static void RemplacerDivisionReelle(QString& Requete)
     bool change = false;
     for (qsizetype k = 0; k < t.Count(); ++k)
         if (t.IsSymbol(k, u"/")) {
-            r[k] = QStringLiteral("* 1e0 /");
+            r[k] = QStringLiteral("* 1e0 / ");
             change = true;
         }
     if (change)

@@ -8,10 +8,10 @@
 
 #include <QChar>
 #include <QHash>
+#include <QVector>
 #include <QRegularExpression>
 #include <array>
 #include <cmath>
-#include <mutex>
 
 namespace adaptationsql {
 
@@ -183,7 +183,7 @@ void GarderDivisions(QString& Requete, qsizetype LongueurMax)
         }
         if (fin < 0)
             Refuser(QStringLiteral("Diviseur de \"/\""));
-        r[k] = QStringLiteral("* 1e0 /");
+        r[k] = QStringLiteral("* 1e0 / ");
         if (nombre) {
             // A number written: 0 is refused as Jet refuses it, another needs no check.
             bool ok = false;

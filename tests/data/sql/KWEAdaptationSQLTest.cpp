@@ -371,6 +371,10 @@ const Cas casTransformer[] = {
      "SELECT * FROM T WHERE D = DATE('0000-00-00') OR D  IS NULL"},
     {"Vide", "   ", "   "},
     {"MotifSansFin", "SELECT * FROM T WHERE A LIKE 'X*", nullptr},
+    // "/" a quotient of floats; two in a row never write a comment's "/*" (which would take the
+    // rest of the statement).
+    {"Quotient", "UPDATE T SET A = B/C", "UPDATE T SET A = B* 1e0 / C"},
+    {"DeuxBarresDeQuotient", "UPDATE T SET A = B // C WHERE D = 1", "UPDATE T SET A = B * 1e0 / * 1e0 / C WHERE D = 1"},
 };
 TABLE_DE_CAS(Transformer, &Jet2MySQL::Transformer)
 
