@@ -7,15 +7,52 @@
 #include "data/sql/U_KWEAdaptationSQL_Interne.h"
 #include "platform/db/SqlTokenizer.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
-// 1/10000 of the currency, beyond its 64 bits.
-bool HorsMonnaie(long double Valeur)
+// Beyond the currency's range (its 1/10000 beyond 64 bits): a float, compared with the floats on
+// either side of ±922337203685477.5807 (their step there is 1/8); a whole number.
+bool HorsMonnaie(double Valeur)
 {
-    return !std::isfinite(Valeur) || std::fabs(Valeur) * 10000.0L > 9223372036854775807.0L;
+    return !std::isfinite(Valeur) || Valeur >= 922337203685477.625 || Valeur <= -922337203685477.625;
+}
+
+bool HorsMonnaie(qint64 Valeur)
+{
+    return Valeur > 922337203685477LL || Valeur < -922337203685477LL;
+}
+
+// A number as written (digits, a point, an exponent), read exactly: beyond the currency when its
+// 1/10000 go beyond 9223372036854775807 (-9223372036854775808 below zero).
+bool TexteHorsMonnaie(QStringView Nombre, bool Negatif)
+{
+    QString chiffres;
+    qsizetype point = -1, i = 0;
+    for (; i < Nombre.size() && Nombre[i] != u'e' && Nombre[i] != u'E'; ++i) {
+        if (Nombre[i] == u'.')
+            point = chiffres.size();
+        else
+            chiffres += Nombre[i];
+    }
+    bool ok = true;
+    const int exposant = i < Nombre.size() ? Nombre.mid(i + 1).toInt(&ok) : 0;
+    if (!ok || exposant > 100 || exposant < -100)
+        return exposant > 0 || !ok;
+    // value = chiffres x 10^(exposant - decimals); its 1/10000: chiffres x 10^(exposant - decimals + 4).
+    const qsizetype decimales = point < 0 ? 0 : chiffres.size() - point;
+    const qsizetype decalage = exposant - decimales + 4;
+    QString entier = decalage >= 0 ? chiffres + QString(decalage, u'0') : chiffres.left(std::max<qsizetype>(0, chiffres.size() + decalage));
+    const QString reste = decalage >= 0 ? QString() : chiffres.right(std::min<qsizetype>(chiffres.size(), -decalage));
+    while (entier.startsWith(u'0'))
+        entier.remove(0, 1);
+    const QString limite = Negatif ? QStringLiteral("9223372036854775808") : QStringLiteral("9223372036854775807");
+    if (entier.size() != limite.size())
+        return entier.size() > limite.size();
+    const int c = QString::compare(entier, limite);
+    return c > 0 || (c == 0 && reste.contains(QRegularExpression(QStringLiteral("[1-9]"))));
 }
 
 // A number written (digits, a point, an exponent) that may be beyond the currency: 15 digits
@@ -52,7 +89,7 @@ void TKWEMoteurMySQL::VerifierMontants(const QString& Texte, const std::vector<T
     if (Valeurs)
         for (const TValeurInseree& v : *Valeurs)
             grand = grand || (v.Genre == TValeurInseree::vlReel && HorsMonnaie(v.Reel))
-                    || (v.Genre == TValeurInseree::vlEntier && HorsMonnaie(static_cast<long double>(v.Entier)));
+                    || (v.Genre == TValeurInseree::vlEntier && HorsMonnaie(v.Entier));
     if (!grand && !NombrePeutEtreGrand(Texte))
         return;
     const TSqlTokens t(Texte);
@@ -65,7 +102,6 @@ void TKWEMoteurMySQL::VerifierMontants(const QString& Texte, const std::vector<T
     for (const adaptationsql::TAffectation& a : ecritures.Affectations) {
         if (a.Table.isEmpty())
             continue;
-        long double valeur = 0;
         qsizetype k = a.Debut;
         bool negatif = false;
         if (t.IsSymbol(k, u"-") || t.IsSymbol(k, u"+")) {
@@ -74,8 +110,9 @@ void TKWEMoteurMySQL::VerifierMontants(const QString& Texte, const std::vector<T
         }
         if (k != a.Fin)
             continue;
+        bool hors = false;
         if (t[k].Kind == TSqlTokenKind::Number) {
-            valeur = std::strtold(t.TokenText(k).toString().toLatin1().constData(), nullptr);
+            hors = TexteHorsMonnaie(t.TokenText(k), negatif);
         } else if (t.IsSymbol(k, u"?") && Valeurs) {
             size_t rang = 0;
             for (qsizetype j = 0; j < k; ++j)
@@ -83,16 +120,10 @@ void TKWEMoteurMySQL::VerifierMontants(const QString& Texte, const std::vector<T
             if (rang >= Valeurs->size())
                 continue;
             const TValeurInseree& v = (*Valeurs)[rang];
-            if (v.Genre == TValeurInseree::vlReel)
-                valeur = v.Reel;
-            else if (v.Genre == TValeurInseree::vlEntier)
-                valeur = static_cast<long double>(v.Entier);
-            else
-                continue;
-        } else {
-            continue;
+            hors = (v.Genre == TValeurInseree::vlReel && HorsMonnaie(negatif ? -v.Reel : v.Reel))
+                   || (v.Genre == TValeurInseree::vlEntier && HorsMonnaie(v.Entier));
         }
-        if (!HorsMonnaie(negatif ? -valeur : valeur))
+        if (!hors)
             continue;
         const TFieldType type = TypeStockage(a.Table, a.Colonne);
         if (type == ftCurrency || type == ftBCD)

@@ -177,8 +177,15 @@ std::vector<CasValeur> CasValeurs()
          KHorsMonnaieServeur, {}},
         {"Litteral_MontantNegatifDeborde", TMoteurBase::MariaDB, TVoie::Litteral, "VAL_M", QStringLiteral("-9.3E14"), {},
          KHorsMonnaieServeur, {}},
-        {"Litteral_MontantMaximumGarde", TMoteurBase::MariaDB, TVoie::Litteral, "VAL_M", QStringLiteral("922337203685477"), {}, {},
-         QStringLiteral("922337203685477")},
+        // (The table's field of the amount is a float: it shows 15 digits.)
+        {"Litteral_MontantMaximumGarde", TMoteurBase::MariaDB, TVoie::Litteral, "VAL_M", QStringLiteral("922337203685477.5807"), {}, {},
+         QStringLiteral("922337203685478")},
+        {"Litteral_MontantJusteAuDela", TMoteurBase::MariaDB, TVoie::Litteral, "VAL_M", QStringLiteral("922337203685477.58071"), {},
+         KHorsMonnaieServeur, {}},
+        {"Litteral_MontantMinimumGarde", TMoteurBase::MariaDB, TVoie::Litteral, "VAL_M", QStringLiteral("-922337203685477.5808"), {}, {},
+         QStringLiteral("-922337203685478")},
+        {"Litteral_MontantJusteEnDessous", TMoteurBase::MariaDB, TVoie::Litteral, "VAL_M", QStringLiteral("-922337203685477.5809"), {},
+         KHorsMonnaieServeur, {}},
         // (The parameter takes the column's type: an amount, which 1e16 is not.)
         {"Parametre_MontantDeborde", TMoteurBase::MariaDB, TVoie::Parametre, "VAL_M", {}, QVariant(1.0e16),
          QStringLiteral("'1E16' n'est pas une valeur à virgule flottante correcte"), {}},
