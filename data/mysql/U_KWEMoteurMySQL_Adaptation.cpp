@@ -4,6 +4,7 @@
 // date-times, and the reading of the server's date-time texts. A run sends the same texts again
 // and again: each text is rewritten once per thread (and per escaping setting), then remembered.
 #include "data/sql/U_KWEAdaptationSQL.h"
+#include "data/sql/U_KWEAdaptationSQL_Interne.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/rtl/DateTime.h"
@@ -275,6 +276,9 @@ void TKWEMoteurMySQL::AdapterRequeteAction(QString& Requete)
 
 QString TKWEMoteurMySQL::TexteActionGarde(const QString& Requete)
 {
+    // The server's IF, which Jet and the stand-in do not know, written by the client: refused
+    // before the rewriting writes its own.
+    adaptationsql::RefuserIf(Requete);
     QString r = Requete;
     // Jet takes the fractions of these whole numbers rounded half to even, before the sums of a
     // date and a time are read.

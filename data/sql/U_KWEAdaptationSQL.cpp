@@ -118,15 +118,15 @@ void RemplacerTimeSerial(QString& Requete)
     Requete = r.Result();
 }
 
-// LEN( to LENGTH(, or for a statement from outside the firm (Caracteres) to CHAR_LENGTH(: Jet
-// counts characters, LENGTH the bytes of a text's character set (an accented letter of a UTF-8
-// literal is two).
+// LEN( to LENGTH(, or for a statement from outside the firm (Caracteres) LEN( and LENGTH( to
+// CHAR_LENGTH(: Jet and the stand-in count characters, LENGTH the bytes of a text's character
+// set (an accented letter of a UTF-8 literal is two).
 void RemplacerLen(QString& Requete, bool Caracteres = false)
 {
     const TSqlTokens t(Requete);
     TSqlRewriter r(t);
     for (qsizetype k = 0; k < t.Count(); ++k)
-        if (t.IsWord(k, u"LEN") && CallParenthesis(t, k) >= 0)
+        if ((t.IsWord(k, u"LEN") || (Caracteres && t.IsWord(k, u"LENGTH"))) && CallParenthesis(t, k) >= 0)
             r[k] = Caracteres ? QStringLiteral("CHAR_LENGTH") : QStringLiteral("LENGTH");
     Requete = r.Result();
 }
@@ -1159,6 +1159,7 @@ void Jet2MySQL::Transformer(QString& Requete, const TNaturesColonnes& Natures, b
     if (Journal) {
         adaptationsql::GarderDivisions(s, longueurMax);
         BornerOperandesLike(s, KLongueurLike, true);
+        adaptationsql::EvaluerLesDeuxBranches(s, longueurMax);
         // Each argument of a DATESERIAL nested in another one's year is written twice.
         if (s.size() > longueurMax)
             throw Exception(QStringLiteral("Expression trop longue une fois traduite pour MySQL !"));

@@ -78,5 +78,13 @@ void ArrondirArgumentsEntiers(QString& Requete, qsizetype LongueurMax);
 // The numbers with a fraction written as arguments of DATESERIAL and TIMESERIAL rounded half to
 // even.
 void ArrondirLitterauxSerial(QString& Requete);
+// A call of IF written in the statement refused (Exception): Jet and the stand-in know none, the
+// server would run it. Run on the statement as written, before any rewriting writes its own.
+void RefuserIf(const QString& Requete);
+// Each IIF (the "if" RemplacerIif writes, in lower case) computes both its values, as Jet's
+// does, whichever it gives: a value that fails (a quotient by zero, a date out of range) fails
+// the statement even when the condition chooses the other one. The values are written twice;
+// raises Exception beyond LongueurMax characters.
+void EvaluerLesDeuxBranches(QString& Requete, qsizetype LongueurMax);
 
 }   // namespace adaptationsql

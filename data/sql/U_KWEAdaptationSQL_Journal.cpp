@@ -334,6 +334,35 @@ void ArrondirLitterauxSerial(QString& Requete)
     }
 }
 
+void RefuserIf(const QString& Requete)
+{
+    const TSqlTokens t(Requete);
+    for (qsizetype k = 0; k < t.Count(); ++k)
+        if (t.IsWord(k, u"IF") && CallParenthesis(t, k) >= 0)
+            throw Exception(QStringLiteral("Fonction IF inconnue de Jet : instruction non traduite pour MySQL !"));
+}
+
+void EvaluerLesDeuxBranches(QString& Requete, qsizetype LongueurMax)
+{
+    if (!Requete.contains(QLatin1String("if(")) && !Requete.contains(QLatin1String("if (")))
+        return;
+    const TSqlTokens t(Requete);
+    TSqlRewriter r(t);
+    qsizetype longueur = Requete.size();
+    ParcourirAppelsInterieursDAbord(t, r, u"if", [&](qsizetype k, qsizetype close, const QStringList& a) {
+        // Only IIF's own: the translation's own IF (in capitals) keeps the value it does not
+        // choose uncomputed (the failure of a divisor 0).
+        if (t.TokenText(k) != u"if" || a.size() != 3)
+            return;
+        // Both values computed first (their text's length, never Null, is at least 0), then the
+        // condition read as the server reads IIF's.
+        RemplacerAppel(r, k, close,
+                       QStringLiteral("if(IFNULL(CHAR_LENGTH(CONCAT_WS('', %2, %3)), 0) >= 0 AND (%1), %2, %3)").arg(a[0], a[1], a[2]),
+                       longueur, LongueurMax);
+    });
+    Requete = r.Result();
+}
+
 TEcritures LireEcritures(const TSqlTokens& t, const std::function<QStringList(const QString& Table)>& Colonnes)
 {
     TEcritures e;

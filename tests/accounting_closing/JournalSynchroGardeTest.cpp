@@ -742,6 +742,11 @@ const CasSensJet kCasSensJet[] = {
      nullptr, "sort des limites de son type"},
     {"MontantCalculeAuDelaDeLaMonnaie", "UPDATE BALANCE SET BAL_DEB_N = BAL_CRE_N + 1E15 WHERE CPT_CODE = '601000'", nullptr, nullptr,
      nullptr, "sort des limites de son type"},
+    // IIF computes both its values, whichever it gives.
+    {"IifCalculeSesDeuxValeurs", "UPDATE JOURNAL SET JNL_TVA = IIF(JNL_DER_MOIS = 0, 0, 1 / JNL_DER_MOIS) WHERE JNL_CODE = 'AC'", nullptr,
+     nullptr, "UPDATE JOURNAL SET JNL_DER_MOIS = 0 WHERE JNL_CODE = 'AC'", "Division par zéro"},
+    {"IifDonneSaValeur", "UPDATE JOURNAL SET JNL_TVA = IIF(JNL_DER_MOIS = 0, 0, 1 / JNL_DER_MOIS) WHERE JNL_CODE = 'AC'",
+     "SELECT JNL_TVA FROM JOURNAL WHERE JNL_CODE = 'AC'", "0,25", "UPDATE JOURNAL SET JNL_DER_MOIS = 4 WHERE JNL_CODE = 'AC'"},
     // LEN counts characters, an accented one as one.
     {"LongueurDUnTexteAccentue", "UPDATE JOURNAL SET JNL_DER_MOIS = LEN(LCASE('Société')) WHERE JNL_CODE = 'AC'",
      "SELECT JNL_DER_MOIS FROM JOURNAL WHERE JNL_CODE = 'AC'", "7"},
@@ -792,6 +797,8 @@ const CasSensJet kCasSensJetServeur[] = {
     {"NombreDansUneListeDeTextes", "UPDATE COMPTE SET CPT_LIB2 = 'n' WHERE CPT_CODE IN (401000, 512000)", nullptr, nullptr, nullptr,
      "Type de données incompatible"},
     {"LikeDUnNombre", "UPDATE LETTRE SET LET_LIB = 'n' WHERE LET_CODE LIKE '3*'", nullptr, nullptr, nullptr, "LIKE"},
+    {"IfDuServeur", "UPDATE JOURNAL SET JNL_TVA = IF(JNL_DER_MOIS IS NULL, 1, 2) WHERE JNL_CODE = 'AC'", nullptr, nullptr, nullptr,
+     "Fonction IF inconnue de Jet"},
 };
 
 using CasMoteurSensJet = std::tuple<TMoteurBase, CasSensJet>;

@@ -400,7 +400,9 @@ const Cas casTransformerJournal[] = {
     {"PlusEntreTextes", "UPDATE E SET T1 = T1 + T2", "UPDATE E SET T1 = CONCAT(T1, T2)"},
     {"PlusApresNz", "UPDATE E SET T1 = NZ(T1, '') + NZ(T2, '')", "UPDATE E SET T1 = CONCAT(IFNULL(T1, ''), IFNULL(T2, ''))"},
     {"PlusEntreTexteDeChiffresEtNz", "UPDATE E SET T1 = '-2' + NZ('00012')", "UPDATE E SET T1 = CONCAT('-2', IFNULL('00012', ''))"},
-    {"PlusApresIif", "UPDATE E SET T1 = IIF(N1 = 1, T1, 'x') + '-'", "UPDATE E SET T1 = CONCAT(if(N1 = 1, T1, 'x'), '-')"},
+    // IIF computes both its values before it gives one, as Jet's does.
+    {"PlusApresIif", "UPDATE E SET T1 = IIF(N1 = 1, T1, 'x') + '-'",
+     "UPDATE E SET T1 = CONCAT(if(IFNULL(CHAR_LENGTH(CONCAT_WS('', T1, 'x')), 0) >= 0 AND (N1 = 1), T1, 'x'), '-')"},
     {"TextesJointsPuisNombreAjoute", "UPDATE E SET N1 = '1' + '2' + 3", "UPDATE E SET N1 = (CONCAT('1', '2') + 3)"},
     {"TexteEtNombreAjoutes", "UPDATE E SET T1 = T1 + 1", "UPDATE E SET T1 = T1 + 1"},
     {"NombresInchanges", "UPDATE E SET N1 = N1 + 1 - N2 * 2", "UPDATE E SET N1 = N1 + 1 - N2 * 2"},
