@@ -1,12 +1,16 @@
 // libFuzzer target comparing the two engines a dossier runs on, for the statements of the web
 // operations journal: the input is read as choices of a small grammar of the Jet statements the
-// web writes (UPDATE, INSERT and DELETE on ECRITURE; texts, numbers and dates: columns, literals,
-// UCASE, LCASE, TRIM, LEFT, RIGHT, MID, LEN, ABS, NZ, IIF, DATESERIAL, DATEVALUE, TIMESERIAL,
-// #dates#, "&", "+", "-", "*", "/", "\", MOD, comparisons, LIKE, AND, OR, NOT, IS NULL; the Yes/No
-// column ECR_EXT given numbers, Booleans and texts), and each statement the
-// journal's check takes is run as the integration runs it (ExecuterOperationSynchroSur) on a
-// dossier of the Jet stand-in and on a dossier schema of a MariaDB server, both made from the
-// delivered description of D_COMPTA and holding the same rows first.
+// web writes (UPDATE, INSERT and DELETE on ECRITURE, UPDATE of the amounts of BALANCE; texts,
+// numbers, amounts and dates: columns, literals, UCASE, LCASE, TRIM, LEFT, RIGHT, MID, LEN, ABS,
+// NZ, IIF, DATESERIAL, DATEVALUE, TIMESERIAL, #dates#, "&", "+", "-", "*", "/", "\", MOD,
+// comparisons of texts (final blanks, accents, case) and numbers, IN, BETWEEN, LIKE with Jet's
+// "?", "#", classes and negations, AND, OR, NOT, IS NULL, TRUE and FALSE, quotients by zero of
+// constants; the Yes/No column ECR_EXT given numbers, fractions, Null, Booleans and texts, read and
+// compared; halves stored into whole number and currency columns, amounts beyond the currency),
+// and each statement the journal's check takes is run as the integration runs it
+// (ExecuterOperationSynchroSur) on a dossier of the Jet stand-in and on a dossier schema of a
+// MariaDB server under the dossier's restricted account, both made from the delivered
+// description of D_COMPTA and holding the same rows first.
 // Oracles: where both engines take a statement, the rows then read back through the data layer
 // are the same on both (texts, numbers, dates to the second); where the server takes it, its
 // rows read back without error (no value the program cannot read). A statement the server
@@ -14,15 +18,13 @@
 // operand of a condition, the server none it does not need: an operand out of range beside a
 // Null); the figures, with the first statements of the last kind, are printed at the end.
 // The grammar leaves out what the engines are known to read otherwise and the check lets through
-// (documented in fuzz/README.md): accented letters and
-// "#" or "[...]" in LIKE patterns, texts compared with "<" or ">", the null date (which the
-// server's arithmetic refuses), fractions of numbers stored in integer columns and numbers beyond
-// 32 bits (which the stand-in stores and cannot give back, the server refuses), a quotient put
-// into a text (each engine writes its float with its own digits), a Null written to a Yes/No
-// column or a row added without it (the server's column keeps Null, read back as No; the
-// stand-in's stores No: compared as read, never tested with IS NULL), a fraction written to a
-// Yes/No column (Yes on Jet unless 0, rounded first by the server's). Texts are
-// compared without the blanks that end them, which the data layer drops reading the server.
+// (documented in fuzz/README.md): the null date (which the server's arithmetic refuses), numbers
+// beyond 32 bits in integer columns (which the stand-in stores and cannot give back, the server
+// refuses), a quotient or an amount put into a text (each engine writes its number with its own
+// digits), a row added without its Yes/No (the server's column keeps Null, read back as No), and
+// fractions given where Jet wants a whole number (DATESERIAL, LEFT, MID, ROUND), whose rounding
+// half to even the stand-in takes from a change of its own. Texts are compared without the
+// blanks that end them, which the data layer drops reading the server.
 // The server: KWE_MARIADB_HOST, _PORT, _USER, _PASSWORD of an account that may create schemas
 // and accounts (fuzz/run starts a private one for this target).
 #include "FuzzSupport.h"
@@ -42,6 +44,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QUuid>
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +64,8 @@ struct TDossiersFuzz {
     // by neither. The first statements the server alone took, to be looked at.
     long Prises = 0, PrisesDesDeux = 0, RefuseesParLeServeur = 0, RefuseesParLeSubstitut = 0, RefuseesParLesDeux = 0;
     QStringList ExemplesServeurSeul;
+    // The reasons of the server's own refusals (the first statement of each), to be looked at.
+    QMap<QString, QString> RefusDuServeur;
 
     // Made at its first use: the data layer's statics, made while it is, end after it.
     TDossiersFuzz();
@@ -72,6 +77,8 @@ struct TDossiersFuzz {
                      Prises, PrisesDesDeux, RefuseesParLeServeur, RefuseesParLeSubstitut, RefuseesParLesDeux);
         for (const QString& e : ExemplesServeurSeul)
             std::fprintf(stderr, "  refused by the stand-in only: %s\n", e.toUtf8().constData());
+        for (auto i = RefusDuServeur.cbegin(); i != RefusDuServeur.cend(); ++i)
+            std::fprintf(stderr, "  refused by the server only: %s\n    %s\n", i.key().toUtf8().constData(), i.value().toUtf8().constData());
         Jet.reset();
         MariaDB.reset();
         try {
@@ -86,7 +93,7 @@ struct TDossiersFuzz {
 TDescriptionBase DescriptionFuzz()
 {
     TDescriptionBase d = DescriptionLivree(QStringLiteral("D_COMPTA"));
-    std::erase_if(d.Tables, [](const TTableBase& t) { return t.Nom != QLatin1String("ECRITURE"); });
+    std::erase_if(d.Tables, [](const TTableBase& t) { return t.Nom != QLatin1String("ECRITURE") && t.Nom != QLatin1String("BALANCE"); });
     d.Lignes.clear();
     return d;
 }
@@ -154,26 +161,32 @@ TDossiersFuzz& Dossiers()
     return d;
 }
 
-// The same three entries on both engines, written by the program's own road.
+// The same entries and amounts on both engines, written by the program's own road: texts with
+// accents, in other cases, ending with blanks.
 void Reinitialiser(TKWEDataBase* Base)
 {
     KWEBdd::ExecuterSQL(Base, QStringLiteral("DELETE FROM ECRITURE"));
     for (const char* valeurs :
          {"1, 'Abc', 'AC', '12', 'note web', 2024, 3, #01/31/2024#, #12/31/1999#, TRUE",
           "2, 'x y', 'VT', 'O''Neil', NULL, 49, 0, #02/29/2024#, NULL, FALSE",
-          "3, NULL, 'AC', '0012', '', NULL, 13, NULL, #06/15/2023#, FALSE"})
+          "3, NULL, 'AC', '0012', '', NULL, 13, NULL, #06/15/2023#, FALSE",
+          "4, 'Société', 'AC ', 'société', 'Societe ', 7, 1, #03/01/2024#, NULL, TRUE"})
         KWEBdd::ExecuterSQL(Base, QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_LIB, JNL_CODE, ECR_REF, ECR_NOTE, ECR_ANNEE, ECR_MOIS, "
                                                  "ECR_DATE_SAI, ECR_DATE_VAL, ECR_EXT) VALUES (%1)")
-                                      .arg(QString::fromLatin1(valeurs)));
+                                      .arg(QString::fromUtf8(valeurs)));
+    KWEBdd::ExecuterSQL(Base, QStringLiteral("DELETE FROM BALANCE"));
+    for (const char* valeurs : {"'401000', 2.5, 0", "'512000', 0.0312, NULL", "'601000', -1.5, 3"})
+        KWEBdd::ExecuterSQL(Base, QStringLiteral("INSERT INTO BALANCE (CPT_CODE, BAL_DEB_N, BAL_CRE_N) VALUES (%1)").arg(QString::fromLatin1(valeurs)));
 }
 
 // The rows as the program reads them: one line per row, the values of each column.
 QStringList Lignes(TKWEDataBase* Base)
 {
     QStringList lignes;
-    auto q = KWEBdd::CreerRequete(Base, QStringLiteral("SELECT ECR_CODE, ECR_LIB, JNL_CODE, ECR_REF, ECR_NOTE, ECR_ANNEE, ECR_MOIS, "
-                                                       "ECR_DATE_SAI, ECR_DATE_VAL, ECR_EXT FROM ECRITURE ORDER BY ECR_CODE"));
-    for (; !q->Eof(); q->Next()) {
+    for (const char* sql : {"SELECT ECR_CODE, ECR_LIB, JNL_CODE, ECR_REF, ECR_NOTE, ECR_ANNEE, ECR_MOIS, ECR_DATE_SAI, ECR_DATE_VAL, ECR_EXT "
+                            "FROM ECRITURE ORDER BY ECR_CODE",
+                            "SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N FROM BALANCE ORDER BY CPT_CODE"})
+    for (auto q = KWEBdd::CreerRequete(Base, QString::fromLatin1(sql)); !q->Eof(); q->Next()) {
         QStringList l;
         for (int i = 0; i < q->FieldCount(); ++i) {
             TField* f = q->Fields()[i];
@@ -206,7 +219,7 @@ public:
 
     QString Instruction()
     {
-        switch (Choix(8)) {
+        switch (Choix(9)) {
         case 0:
         case 1:
         case 2:
@@ -225,6 +238,13 @@ public:
             const QString t = Texte(1), n = Nombre(1), d = Date(1);
             FSansColonnes = false;
             return QStringLiteral("INSERT INTO ECRITURE (ECR_CODE, ECR_LIB, ECR_ANNEE, ECR_DATE_SAI) VALUES (10, %1, %2, %3)").arg(t, n, d);
+        }
+        case 6: {
+            // The amounts: halves of 1/10000, amounts beyond the currency, computed ones.
+            QString sql = QStringLiteral("UPDATE BALANCE SET %1 = %2").arg(UnDe({"BAL_DEB_N", "BAL_CRE_N"}), Montant());
+            if (Choix(2))
+                sql += QStringLiteral(" WHERE CPT_CODE %1 %2").arg(UnDe({"=", "<>", ">", "LIKE"}), UnDe({"'401000'", "'5*'", "'[46]*'", "'6#1000'"}));
+            return sql;
         }
         default: return QStringLiteral("DELETE FROM ECRITURE WHERE ") + Condition(0);
         }
@@ -248,14 +268,18 @@ private:
     {
         switch (Choix(4)) {
         case 0: return UnDe({"ECR_LIB", "JNL_CODE", "ECR_REF", "ECR_NOTE"}) + QStringLiteral(" = ") + Texte(0);
-        case 1: return UnDe({"ECR_ANNEE", "ECR_MOIS"}) + QStringLiteral(" = ") + Nombre(0);
-        // The Yes/No column: numbers, Booleans, Jet's Yes/No texts and texts that are none (no
-        // Null: the server's column keeps one, the stand-in's stores No).
+        // Whole numbers: halves and Booleans too, rounded half to even.
+        case 1:
+            return UnDe({"ECR_ANNEE", "ECR_MOIS"}) + QStringLiteral(" = ")
+                   + (Choix(3) ? Nombre(0) : UnDe({"2.5", "3.5", "-2.5", "0.5 * 5", "TRUE", "FALSE", "7 / 2", "ECR_EXT", "ECR_EXT * 3"}));
+        // The Yes/No column: numbers, fractions, Null, Booleans, Jet's Yes/No texts and texts
+        // that are none.
         case 2:
             return QStringLiteral("ECR_EXT = ")
                    + (Choix(2) ? QStringLiteral("NZ(%1, 0)").arg(Choix(2) ? ColonneNombre() : Entier())
                                : UnDe({"TRUE", "FALSE", "'Yes'", "'false'", "''", "'abc'", "'2024-01-03'", "'03/01/2024'", "'0x10'",
-                                       "'12abc'", "'Inf'", "'NaN'", "'-1'"}));
+                                       "'12abc'", "'Inf'", "'NaN'", "'-1'", "0.4", "1 / 3", "NULL", "-1", "2", "NOT ECR_EXT",
+                                       "ECR_MOIS > 2"}));
         default: return UnDe({"ECR_DATE_SAI", "ECR_DATE_VAL"}) + QStringLiteral(" = ") + Date(0);
         }
     }
@@ -263,8 +287,20 @@ private:
     QString ColonneTexte() { return FSansColonnes ? LitteralTexte() : UnDe({"ECR_LIB", "JNL_CODE", "ECR_REF", "ECR_NOTE"}); }
     QString ColonneNombre() { return FSansColonnes ? Entier() : UnDe({"ECR_ANNEE", "ECR_MOIS"}); }
     QString ColonneDate() { return FSansColonnes ? UnDe({"#01/31/2024#", "DATESERIAL(2024, 3, 0)"}) : UnDe({"ECR_DATE_SAI", "ECR_DATE_VAL"}); }
-    QString LitteralTexte() { return UnDe({"''", "'a'", "'Abc'", "'12'", "'-3'", "'0012'", "'x y'", "'O''Neil'", "\"web\"", "'AC'"}); }
-    QString Entier() { return UnDe({"0", "1", "2", "3", "7", "12", "-1", "-5", "30", "100"}); }
+    QString LitteralTexte()
+    {
+        return UnDe({"''", "'a'", "'Abc'", "'12'", "'-3'", "'0012'", "'x y'", "'O''Neil'", "\"web\"", "'AC'", "'AC '", "'ac'",
+                     "'Société'", "'SOCIÉTÉ'", "'Societe'", "'société '", "'é'", "'x y '", "'abc'"});
+    }
+    QString Entier() { return UnDe({"0", "1", "2", "3", "7", "12", "-1", "-5", "30", "100", "TRUE", "FALSE"}); }
+    QString Montant()
+    {
+        if (Choix(2))
+            return UnDe({"0.00005", "0.00015", "0.03125", "0.09375", "2.5", "-2.00025", "1 / 3", "NULL", "922337203685478",
+                         "-922337203685478", "922337203685477", "1E16", "TRUE", "'2.5'"});
+        return QStringLiteral("%1 %2 %3").arg(UnDe({"BAL_DEB_N", "BAL_CRE_N"}), UnDe({"*", "/", "+", "-"}),
+                                              UnDe({"1.5", "3", "10000", "0.5", "BAL_CRE_N", "0", "1E15"}));
+    }
 
     QString Texte(int p)
     {
@@ -350,8 +386,15 @@ private:
         switch (Choix(9)) {
         case 0: return ColonneDate();
         case 1: return DateLitterale();
-        case 2:
-            return QStringLiteral("DATESERIAL(%1, %2, %3)").arg(Nombre(p + 1), Nombre(p + 1), Nombre(p + 1));
+        case 2: {
+            // Whole numbers: a fraction Jet rounds half to even, which the stand-in takes from a
+            // change of its own.
+            const bool sansQuotient = FSansQuotient;
+            FSansQuotient = true;
+            const QString d = QStringLiteral("DATESERIAL(%1, %2, %3)").arg(Nombre(p + 1), Nombre(p + 1), Nombre(p + 1));
+            FSansQuotient = sansQuotient;
+            return d;
+        }
         case 3: return QStringLiteral("%1 + %2").arg(Date(p + 1), UnDe({"1", "0.5", "30", "-2", "ECR_MOIS"}));
         case 4: return QStringLiteral("%1 - %2").arg(Date(p + 1), UnDe({"1", "0.25", "366", "ECR_MOIS"}));
         case 5:
@@ -366,19 +409,35 @@ private:
 
     QString Condition(int p)
     {
-        const int n = p >= 3 ? 7 : 10;
+        const int n = p >= 3 ? 14 : 17;
         switch (Choix(n)) {
-        case 0: return QStringLiteral("%1 %2 %3").arg(ColonneTexte(), UnDe({"=", "<>"}), LitteralTexte());
+        case 0:
+            return QStringLiteral("%1 %2 %3").arg(ColonneTexte(), UnDe({"=", "<>", "<", ">", "<=", ">="}), Choix(4) ? LitteralTexte() : ColonneTexte());
         case 1:
             return QStringLiteral("%1 %2LIKE '%3'")
-                .arg(ColonneTexte(), UnDe({"", "NOT "}), UnDe({"a*", "*c", "*b*", "A?c", "1*", "*Neil", "x y", "%2", "AC"}));
+                .arg(ColonneTexte(), UnDe({"", "NOT "}),
+                     UnDe({"a*", "*c", "*b*", "A?c", "1*", "*Neil", "x y", "%2", "AC", "[0-9]*", "[!0-9]*", "#*", "*#", "##", "[a-c]*",
+                           "[!a]?*", "soci?t?", "Soci[éè]t*", "AC ", "?? ", "[]*", "[A-Z][a-z]*", "[!x-z]*", "*[ _]*", "0#1#", "[*]*",
+                           "soci[!e]t*", "[O]'*"}));
         case 2: return QStringLiteral("%1 %2 %3").arg(ColonneNombre(), UnDe({"<", "=", ">=", "<>"}), Nombre(p + 1));
         case 3: return QStringLiteral("%1 %2 %3").arg(ColonneDate(), UnDe({"<", "=", ">"}), Date(p + 1));
         case 4: return QStringLiteral("%1 IS NULL").arg(UnDe({"ECR_LIB", "ECR_NOTE", "ECR_ANNEE", "ECR_DATE_SAI", "ECR_DATE_VAL"}));
         case 5: return QStringLiteral("%1 IS NOT NULL").arg(UnDe({"ECR_LIB", "ECR_NOTE", "ECR_ANNEE", "ECR_DATE_SAI"}));
-        case 6: return QStringLiteral("ECR_CODE %1 %2").arg(UnDe({"=", "<", ">"}), UnDe({"1", "2", "3"}));
-        case 7: return QStringLiteral("(%1 AND %2)").arg(Condition(p + 1), Condition(p + 1));
-        case 8: return QStringLiteral("(%1 OR %2)").arg(Condition(p + 1), Condition(p + 1));
+        case 6: return QStringLiteral("ECR_CODE %1 %2").arg(UnDe({"=", "<", ">"}), UnDe({"1", "2", "3", "4"}));
+        // The Yes/No: -1 when Yes, never 1.
+        case 7: return UnDe({"ECR_EXT = -1", "ECR_EXT = 1", "ECR_EXT = TRUE", "ECR_EXT = FALSE", "ECR_EXT", "NOT ECR_EXT", "ECR_EXT + 1 = 0",
+                             "ECR_EXT IS NULL", "ECR_EXT <> 0"});
+        // Quotients by zero of constants, which Jet refuses.
+        case 8: return UnDe({"1 / 0 IS NULL", "1 / FALSE > 0", "1 / (2 - 2) IS NULL", "ECR_CODE / 0 > 1", "1 / 2 = 0.5"});
+        case 9:
+            return QStringLiteral("%1 %2IN (%3, %4)").arg(ColonneTexte(), UnDe({"", "NOT "}), LitteralTexte(), LitteralTexte());
+        case 10: return QStringLiteral("%1 IN (%2, %3)").arg(ColonneNombre(), Entier(), Entier());
+        case 11: return QStringLiteral("%1 BETWEEN %2 AND %3").arg(ColonneTexte(), LitteralTexte(), LitteralTexte());
+        case 12: return QStringLiteral("%1 BETWEEN %2 AND %3").arg(ColonneNombre(), Entier(), Nombre(p + 1));
+        // A text compared with a number, which Jet refuses.
+        case 13: return QStringLiteral("%1 %2 %3").arg(ColonneTexte(), UnDe({"=", ">"}), Entier());
+        case 14: return QStringLiteral("(%1 AND %2)").arg(Condition(p + 1), Condition(p + 1));
+        case 15: return QStringLiteral("(%1 OR %2)").arg(Condition(p + 1), Condition(p + 1));
         default: return QStringLiteral("NOT (%1)").arg(Condition(p + 1));
         }
     }
@@ -442,6 +501,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Donnees, size_t Taille)
             d.ExemplesServeurSeul << requete + QStringLiteral(" (") + refusJet.join(QLatin1Char(' ')) + QLatin1Char(')');
     } else if (jet) {
         ++d.RefuseesParLeServeur;
+        // The reason without the statement's own text: one example per reason.
+        QString raison = refusMariaDB.join(QLatin1Char(' '));
+        raison = raison.left(raison.indexOf(QLatin1Char(':'), raison.indexOf(QStringLiteral("exécutée : ")) + 11));
+        if (!d.RefusDuServeur.contains(raison) && d.RefusDuServeur.size() < 40)
+            d.RefusDuServeur.insert(raison, requete);
     } else {
         ++d.RefuseesParLesDeux;
     }

@@ -165,14 +165,15 @@ bool EstFonctionPermise(const QString& Mot)
 }
 
 // The functions the translation for MySQL writes besides those above (date arithmetic as the
-// stand-in computes it, the failure of a LIKE over too long a text): never taken as written nor
-// in the stand-in's text.
+// stand-in computes it, the failure of a LIKE over too long a text or of a division by zero,
+// Jet's Date()): never taken as written nor in the stand-in's text.
 bool EstFonctionMySQLTraduite(const QString& Mot)
 {
     static const QSet<QString> mots{QStringLiteral("TIMESTAMPADD"), QStringLiteral("TIMESTAMPDIFF"), QStringLiteral("TRUNCATE"),
                                     QStringLiteral("DATE_ADD"),     QStringLiteral("TO_DAYS"),       QStringLiteral("ELT"),
                                     QStringLiteral("INTERVAL"),     QStringLiteral("LAST_DAY"),      QStringLiteral("DATEDIFF"),
-                                    QStringLiteral("TIME_TO_SEC"),  QStringLiteral("EXP")};
+                                    QStringLiteral("TIME_TO_SEC"),  QStringLiteral("EXP"),           QStringLiteral("CURDATE"),
+                                    QStringLiteral("CHAR_LENGTH")};
     return mots.contains(Mot);
 }
 
@@ -194,8 +195,9 @@ bool EstMotInterdit(const QString& Mot)
         QStringLiteral("CURRENT_ROLE"), QStringLiteral("PROCEDURE"),    QStringLiteral("HANDLER"),
         // Sequences are objects of a schema that a value moves.
         QStringLiteral("NEXTVAL"),      QStringLiteral("LASTVAL"),      QStringLiteral("SETVAL"),
-        // Matchings of texts whose cost no bound reaches.
-        QStringLiteral("REGEXP"),       QStringLiteral("RLIKE"),        QStringLiteral("GLOB"),
+        // Matchings of texts whose cost no bound reaches (REGEXP: as the translation for MySQL
+        // writes a LIKE only, Motifs).
+        QStringLiteral("RLIKE"),        QStringLiteral("GLOB"),
         QStringLiteral("MATCH"),        QStringLiteral("SOUNDS")};
     return mots.contains(Mot);
 }
@@ -556,6 +558,21 @@ bool TAnalyseSynchro::Motifs(QString& Motif) const
 {
     int likes = 0;
     for (qsizetype i = 0; i < Nb(); ++i) {
+        // MySQL's text: the translation writes each LIKE as a REGEXP of a literal expression.
+        if (FLecture == TLectureSynchro::MySQL && EstMot(i, u"REGEXP")) {
+            if (++likes > KLikesMax) {
+                Motif = QStringLiteral("instruction trop complexe : plus de %1 LIKE").arg(KLikesMax);
+                return false;
+            }
+            const qsizetype s = i + 2;
+            if (i + 1 >= Nb() || Genre(i + 1) != TSqlTokenKind::String || EstSigne(s, u"&") || EstSigne(s, u"+") || EstSigne(s, u"-")
+                || EstSigne(s, u"*") || EstSigne(s, u"/") || EstSigne(s, u"%") || EstSigne(s, u"||") || EstSigne(s, u"^")
+                || EstMot(s, u"MOD") || EstMot(s, u"DIV") || EstMot(s, u"COLLATE")) {
+                Motif = QStringLiteral("REGEXP sans expression littérale non admis");
+                return false;
+            }
+            continue;
+        }
         if (!EstMot(i, u"LIKE"))
             continue;
         if (++likes > KLikesMax) {
@@ -710,7 +727,8 @@ bool TAnalyseSynchro::Analyser(QString& Motif)
             return false;
         }
         // INTERVAL is written by the translation for MySQL only: Jet knows no such word.
-        if (g == TSqlTokenKind::Word && (EstMotInterdit(Mot(i)) || (FLecture != TLectureSynchro::MySQL && Mot(i) == u"INTERVAL"))) {
+        if (g == TSqlTokenKind::Word
+            && (EstMotInterdit(Mot(i)) || (FLecture != TLectureSynchro::MySQL && (Mot(i) == u"INTERVAL" || Mot(i) == u"REGEXP")))) {
             Motif = QStringLiteral("mot \"%1\" non autorisé").arg(Mot(i));
             return false;
         }

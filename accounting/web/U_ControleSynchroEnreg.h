@@ -45,7 +45,9 @@ bool ControlerInstructionSynchro(const QString& Base, const QString& Requete, QS
 // of the text as written, which the translation may lengthen; in MySQL's text, a function only
 // Jet knows (IIF, LEN, NZ, DATESERIAL, TIMESERIAL, DATEVALUE), which the translation left, is
 // refused too, and the functions the translation writes for date arithmetic (TIMESTAMPADD,
-// TIMESTAMPDIFF, TRUNCATE, DATE_ADD, TO_DAYS, LAST_DAY, ELT, INTERVAL) are taken there only. Tables, when
+// TIMESTAMPDIFF, TRUNCATE, DATE_ADD, TO_DAYS, LAST_DAY, ELT, INTERVAL), for the failures it
+// provokes (EXP), for Jet's Date() (CURDATE) and Len() (CHAR_LENGTH) are taken there only, as is a REGEXP of one
+// literal expression (a LIKE as the translation writes it, counted with the LIKE). Tables, when
 // given, receives the tables the statement names (upper case).
 bool ControlerTexteMoteurSynchro(const QString& Texte, TLectureSynchro Lecture, QString& Motif,
                                  QStringList* Tables = nullptr);

@@ -303,6 +303,12 @@ void TKWEMoteurMySQL::Collecter(const QString& Texte)
 
 void TKWEMoteurMySQL::Collecter(TRequeteBloc Requete)
 {
+    // Refused when it is collected: the block never holds a statement the server would keep
+    // beyond the currency.
+    if (Requete.Liee)
+        VerifierMontants(QString::fromUtf8(Requete.TexteServeur), &Requete.Valeurs);
+    else
+        VerifierMontants(Requete.Texte);
     bool plein = false;
     {
         std::lock_guard<std::recursive_mutex> l(FVerrouListe);
@@ -451,6 +457,11 @@ int TKWEMoteurMySQL::ExecuterSousGarde(const QString& Texte, const QStringList& 
         if (Jet2MySQL::EstDepassementLike(e.Code(), MessageDe(e)))
             throw TKWEDALException(
                 QStringLiteral("Instruction arrêtée : texte de plus de %1 octets : %2").arg(Jet2MySQL::KLongueurLike).arg(texte));
+        // A failure the rewriting provokes where Jet refuses the statement (a division by zero,
+        // an amount beyond the currency...): in the stand-in's words.
+        const QString mots = Jet2MySQL::MessageErreurJournal(e.Code(), MessageDe(e));
+        if (!mots.isEmpty())
+            throw TKWEDALException(mots);
         throw;
     }
 }
@@ -545,11 +556,13 @@ void TKWEMoteurMySQL::OublierStructure()
     // The columns' types are read again, and a repeated statement the server refused to prepare
     // (a table missing then) is tried again.
     FTypesStockage.clear();
+    FColonnesStockage.clear();
     OublierPlans();
 }
 
 int64_t TKWEMoteurMySQL::ExecuterAction(const QString& Texte, int64_t* DernierId)
 {
+    VerifierMontants(Texte);
     auto verrou = PrendreSection();
     return Connexion().Executer(Texte, DernierId);
 }
@@ -570,10 +583,13 @@ TFieldType TKWEMoteurMySQL::TypeStockage(const QString& Table, const QString& Co
                 auto verrou = PrendreSection();
                 r = Connexion().Lire(QStringLiteral("SELECT * FROM `%1` LIMIT 0").arg(nom));
             }
+            QStringList ordre;
             for (int i = 0; i < r->NbColonnes(); ++i) {
                 int taille = 0;
                 types[r->NomColonne(i).toUpper()] = r->TypeColonne(i, taille);
+                ordre << r->NomColonne(i);
             }
+            FColonnesStockage[nom.toUpper()] = ordre;
         } catch (const std::exception&) {
             return ftUnknown;   // a table the server does not describe (yet): written by the field's type
         }
@@ -581,6 +597,18 @@ TFieldType TKWEMoteurMySQL::TypeStockage(const QString& Table, const QString& Co
     }
     const auto c = it->second.find(Colonne.toUpper());
     return c == it->second.end() ? ftUnknown : c->second;
+}
+
+QStringList TKWEMoteurMySQL::ColonnesStockage(const QString& Table)
+{
+    QString nom = Table.trimmed();
+    if (nom.size() >= 2 && ((nom.front() == QLatin1Char('[') && nom.back() == QLatin1Char(']'))
+                            || (nom.front() == QLatin1Char('`') && nom.back() == QLatin1Char('`'))))
+        nom = nom.mid(1, nom.size() - 2);
+    // Read with the types (the description of the table, once).
+    TypeStockage(nom, QString());
+    const auto it = FColonnesStockage.find(nom.toUpper());
+    return it == FColonnesStockage.end() ? QStringList() : it->second;
 }
 
 void TKWEMoteurMySQL::EnvoyerRequete(const QString& Requete)

@@ -161,14 +161,15 @@ public:
     struct TReglageSession {
         QString Variable;   // as @@SESSION.<Variable> reads it
         QString Valeur;     // as the server gives it back; empty: the server's global value
+        QString Lecture;    // the expression that reads it back, when not @@SESSION.<Variable>
     };
     // What this connection's sessions take: the character set the system's texts travel in
     // (utf8mb4) for the client, the connection and the results; autocommit on and no chained
     // transaction; READ COMMITTED, read-write; the sql_mode ModeSQL; no limit on the rows a read
     // gives nor on a statement's time; "/" to 4 decimals; no last-inserted row for "IS NULL";
     // unique and foreign keys checked; no refusal of an UPDATE without a key; sorts on 1024 bytes;
-    // the server's global time zone (NOW() on the server's clock, the same for every session);
-    // and no transaction open.
+    // the server's global time zone and its clock (NOW() the server's time, the same for every
+    // session, never a time an init_connect fixed); and no transaction open.
     std::vector<TReglageSession> ReglagesSession() const;
     // The settings read back on the open session: one line per setting that differs from what
     // ReglagesSession (and Autres, which may add settings or replace their values) expects,
@@ -413,6 +414,9 @@ protected:
     // One column of the table, as the server describes it, one of no index where it has one;
     // empty when it describes none.
     QString UneColonne(const QString& Table);
+    // The columns of the table in their order, as the server describes it (read with
+    // TypeStockage's); empty when it describes none.
+    QStringList ColonnesStockage(const QString& Table);
 
 private:
     friend class TRequeteReferenceMySQL;
@@ -452,6 +456,11 @@ private:
     int64_t FDernierIdLie = 0;
     // Runs an action statement at once; DernierId gets the counter it generated.
     int64_t ExecuterAction(const QString& Texte, int64_t* DernierId = nullptr);
+    // Refuses (TKWEDALException) a statement of the server's dialect that writes into a currency
+    // column an amount beyond the currency's range, written as a number or bound to one of its
+    // "?" markers (Valeurs, in order) (U_KWEMoteurMySQL_Montants.cpp).
+    void VerifierMontants(const QString& Texte, const std::vector<TValeurInseree>* Valeurs = nullptr);
+    static QString MessageHorsMonnaie(const QString& Colonne);
     int64_t LireMaxAutoInc(const QString& Champ, const QString& Table);
     void RemplirDepuisRequete(TKWEDataSet& DataSet, const QString& Requete, bool CreerChampsPersistants);
     void RemplirDepuisResultat(TKWEDataSet& DataSet, TResultatMySQL& Resultat, bool CreerChampsPersistants);
@@ -502,8 +511,10 @@ private:
         ~TCommande();
     };
     std::unique_ptr<TCommande> FCommande;
-    // Column types by upper-case table name, then upper-case column name.
+    // Column types by upper-case table name, then upper-case column name; the columns of each
+    // table in their order.
     std::map<QString, std::map<QString, TFieldType>> FTypesStockage;
+    std::map<QString, QStringList> FColonnesStockage;
 };
 
 // Registers the MySQL engine's factory for its engine kind (done once at start-up).

@@ -4,6 +4,7 @@
 // date-times, and the reading of the server's date-time texts. A run sends the same texts again
 // and again: each text is rewritten once per thread (and per escaping setting), then remembered.
 #include "data/sql/U_KWEAdaptationSQL.h"
+#include "data/sql/U_KWEAdaptationSQL_Interne.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/rtl/DateTime.h"
@@ -79,18 +80,20 @@ QString Heure(const QStringList& a)
 }
 
 // Date plus the time of TIMESERIAL(h, m, s): a time literal added to it, or else the seconds the
-// stand-in counts (each argument truncated; minutes and seconds beyond 60 carried) added to it.
-// Journal: the sum as the stand-in computes it, on the date's number of days (a time added to a
-// date before 30/12/1899 counts from its day towards it).
+// stand-in counts (minutes and seconds beyond 60 carried) added to it, each argument truncated,
+// or for a statement from outside the firm (Journal) rounded half to even as Jet takes its whole
+// numbers; Journal: the sum as the stand-in computes it, on the date's number of days (a time
+// added to a date before 30/12/1899 counts from its day towards it).
 QString DatePlusHeure(const QString& Date, const QStringList& a, bool Journal)
 {
     const QString heure = Heure(a);
     if (!heure.isEmpty() && !Journal)
         return QStringLiteral("TIMESTAMP(%1, %2)").arg(Date, heure);
     qint64 s = 0;
-    const QString secondes = SecondesHeure(a, s) ? QString::number(s)
-                                                 : QStringLiteral("TRUNCATE(%1, 0) * 3600 + TRUNCATE(%2, 0) * 60 + TRUNCATE(%3, 0)")
-                                                       .arg(a[0], a[1], a[2]);
+    const QString secondes =
+        SecondesHeure(a, s) ? QString::number(s)
+        : Journal ? QStringLiteral("ROUND((%1) * 1e0) * 3600 + ROUND((%2) * 1e0) * 60 + ROUND((%3) * 1e0)").arg(a[0], a[1], a[2])
+                  : QStringLiteral("TRUNCATE(%1, 0) * 3600 + TRUNCATE(%2, 0) * 60 + TRUNCATE(%3, 0)").arg(a[0], a[1], a[2]);
     if (Journal)
         return Jet2MySQL::DateDeSecondesJet(QStringLiteral("(%1 + %2)").arg(Jet2MySQL::SecondesJet(Date), secondes));
     return QStringLiteral("TIMESTAMPADD(SECOND, %1, %2)").arg(secondes, Date);
@@ -253,6 +256,7 @@ void TKWEMoteurMySQL::AdapterRequete(QString& Requete)
         Jet2MySQL::RemplacerOperateursTexte(r);
         RemplacerBooleens(r);
         Jet2MySQL::RemplacerDateSerial(r);
+        Jet2MySQL::RemplacerDateDuJour(r);
         return r;
     });
 }
@@ -272,7 +276,13 @@ void TKWEMoteurMySQL::AdapterRequeteAction(QString& Requete)
 
 QString TKWEMoteurMySQL::TexteActionGarde(const QString& Requete)
 {
+    // The server's IF, which Jet and the stand-in do not know, written by the client: refused
+    // before the rewriting writes its own.
+    adaptationsql::RefuserIf(Requete);
     QString r = Requete;
+    // Jet takes the fractions of these whole numbers rounded half to even, before the sums of a
+    // date and a time are read.
+    Jet2MySQL::ArrondirArgumentsSerial(r);
     RemplacerDateHeureSerial(r, true);
     // Jet's "+" joins two texts and adds days to a date: the columns' natures, from the tables
     // the statement names.
@@ -292,33 +302,47 @@ QString TKWEMoteurMySQL::TexteActionGarde(const QString& Requete)
                 tables << nom;
         }
     }
-    Jet2MySQL::TransformerJournal(r, [&](const QString& Colonne) {
-        TNatureColonne nature = TNatureColonne::Inconnue;
-        for (const QString& table : tables) {
-            TNatureColonne n = TNatureColonne::Inconnue;
-            switch (TypeStockage(table, Colonne)) {
-            case ftString:
-            case ftWideString:
-            case ftMemo:
-            case ftWideMemo: n = TNatureColonne::Texte; break;
-            case ftDate:
-            case ftTime:
-            case ftDateTime: n = TNatureColonne::Date; break;
-            case ftUnknown:
-            case ftBlob:
-            case ftGraphic:
-            case ftBytes:
-            case ftVarBytes:
-            case ftTypedBinary: continue;
-            default: n = TNatureColonne::Nombre; break;
-            }
-            // A name two tables give different natures is not known.
-            if (nature != TNatureColonne::Inconnue && nature != n)
-                return TNatureColonne::Inconnue;
-            nature = n;
+    // What the server says of a column: its nature for the rewriting.
+    const auto natureDe = [this](const QString& Table, const QString& Colonne) {
+        switch (TypeStockage(Table, Colonne)) {
+        case ftString:
+        case ftWideString:
+        case ftMemo:
+        case ftWideMemo: return TNatureColonne::Texte;
+        case ftDate:
+        case ftTime:
+        case ftDateTime: return TNatureColonne::Date;
+        case ftBoolean: return TNatureColonne::Booleen;
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftLargeint:
+        case ftAutoInc: return TNatureColonne::Entier;
+        case ftCurrency:
+        case ftBCD: return TNatureColonne::Monnaie;
+        case ftFloat: return TNatureColonne::Nombre;
+        default: return TNatureColonne::Inconnue;
         }
-        return nature;
-    });
+    };
+    TDescriptionTables description;
+    description.Nature = natureDe;
+    description.Colonnes = [this](const QString& Table) { return ColonnesStockage(Table); };
+    Jet2MySQL::TransformerJournal(
+        r,
+        [&](const QString& Colonne) {
+            TNatureColonne nature = TNatureColonne::Inconnue;
+            for (const QString& table : tables) {
+                const TNatureColonne n = natureDe(table, Colonne);
+                if (n == TNatureColonne::Inconnue)
+                    continue;
+                // A name two tables give different natures is not known.
+                if (nature != TNatureColonne::Inconnue && nature != n)
+                    return TNatureColonne::Inconnue;
+                nature = n;
+            }
+            return nature;
+        },
+        description);
     return r;
 }
 

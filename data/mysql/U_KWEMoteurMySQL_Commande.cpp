@@ -315,6 +315,7 @@ bool TKWEMoteurMySQL::PreparerSurConnexion(const QByteArray& TexteServeur)
 
 int64_t TKWEMoteurMySQL::ExecuterLiee(const QByteArray& TexteServeur, const std::vector<TValeurInseree>& Valeurs, int64_t* DernierId)
 {
+    VerifierMontants(QString::fromUtf8(TexteServeur), &Valeurs);
     TLiens liens(Valeurs);
     auto verrou = PrendreSection();
     return Connexion().ExecuterInstruction(TexteServeur, liens.Liens.data(), liens.Liens.size(), DernierId);
@@ -370,6 +371,27 @@ void TKWEMoteurMySQL::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
     // Each value as its column holds it, whichever road wrote the row.
     const std::vector<Variant> stockees = ValeursParametresStockees(QueryInfos);
     const size_t n = FCommande->Parametres.size();
+    {
+        // An amount beyond the currency, bound to a currency column, refused before it is sent.
+        std::vector<TValeurInseree> montants(n);
+        for (size_t i = 0; i < n; ++i) {
+            const int index = FCommande->Mappage[i];
+            if (index < 0 || size_t(index) >= stockees.size())
+                continue;
+            const Variant& v = stockees[size_t(index)];
+            if (v.Type() == TVarType::Double) {
+                montants[i].Genre = TValeurInseree::vlReel;
+                montants[i].Reel = v.ToDouble();
+            } else if (v.Type() == TVarType::Int64 || v.Type() == TVarType::Integer) {
+                montants[i].Genre = TValeurInseree::vlEntier;
+                montants[i].Entier = v.ToInt64();
+            }
+        }
+        QString sql = QueryInfos.Chaine;
+        if (!RequeteDejaAdaptee)
+            AdapterRequeteAction(sql);
+        VerifierMontants(TParams::SubstituerParametres(sql, [](const QString&) { return QStringLiteral("?"); }), &montants);
+    }
     std::vector<MYSQL_BIND> liens(n);
     std::vector<TValeurLiee> valeurs(n);
     for (size_t i = 0; i < n; ++i) {

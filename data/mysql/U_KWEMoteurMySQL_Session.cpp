@@ -17,13 +17,15 @@ namespace {
 
 // A setting with the clause of the SET that gives it (null: given by another clause, or read
 // only) and its value read back on MariaDB (empty: the server's global value); MySQL's name of it
-// when MySQL names it otherwise (null: the same; empty: none, not set nor read on MySQL).
+// when MySQL names it otherwise (null: the same; empty: none, not set nor read on MySQL); how it
+// is read back when not as @@SESSION.<name> (null).
 struct TReglageSessionFixe {
     const char* Variable;
     const char* Valeur;
     const char* Clause;
     const char* VariableMySQL;
     const char* ClauseMySQL;
+    const char* Lecture = nullptr;
 };
 
 const TReglageSessionFixe kReglagesSession[] = {
@@ -55,8 +57,12 @@ const TReglageSessionFixe kReglagesSession[] = {
     {"sql_safe_updates", "0", "SESSION sql_safe_updates = 0", nullptr, nullptr},
     // A sort on a text reads its first 1024 bytes (the server's default), never fewer.
     {"max_sort_length", "1024", "SESSION max_sort_length = 1024", nullptr, nullptr},
-    // NOW() on the server's clock, the same for every session (never an account's own zone).
+    // NOW() on the server's clock, the same for every session (never an account's own zone), and
+    // at the server's own time (never a time an init_connect fixed): read back as "DEFAULT" when
+    // the session's time is the clock's, else as the time it was fixed at.
     {"time_zone", "", "SESSION time_zone = @@GLOBAL.time_zone", nullptr, nullptr},
+    {"timestamp", "DEFAULT", "SESSION timestamp = DEFAULT", nullptr, nullptr,
+     "IF(ABS(@@SESSION.timestamp - UNIX_TIMESTAMP(SYSDATE(6))) < 300, 'DEFAULT', FROM_UNIXTIME(@@SESSION.timestamp))"},
     // No transaction opened by the server's init_connect.
     {"in_transaction", "0", nullptr, "", nullptr},
 };
@@ -80,7 +86,7 @@ std::vector<TMySQLConnexion::TReglageSession> ReglagesPour(bool MariaDB, const Q
             continue;
         if (clause && Clauses)
             *Clauses << QString::fromLatin1(clause);
-        r.push_back({QString::fromLatin1(nom), QString::fromLatin1(f.Valeur)});
+        r.push_back({QString::fromLatin1(nom), QString::fromLatin1(f.Valeur), f.Lecture ? QString::fromLatin1(f.Lecture) : QString()});
     }
     if (Clauses)
         *Clauses << QStringLiteral("SESSION sql_mode = '%1'").arg(ModeSQL);
@@ -116,7 +122,7 @@ bool LireReglagesSession(MYSQL* M, const std::vector<TMySQLConnexion::TReglageSe
 {
     QStringList colonnes;
     for (const auto& r : Reglages) {
-        colonnes << QStringLiteral("@@SESSION.") + r.Variable;
+        colonnes << (r.Lecture.isEmpty() ? QStringLiteral("@@SESSION.") + r.Variable : r.Lecture);
         if (r.Valeur.isEmpty())
             colonnes << QStringLiteral("@@GLOBAL.") + r.Variable;
     }

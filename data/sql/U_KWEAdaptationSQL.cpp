@@ -1,4 +1,5 @@
 #include "data/sql/U_KWEAdaptationSQL.h"
+#include "data/sql/U_KWEAdaptationSQL_Interne.h"
 
 #include "platform/db/SqlTokenizer.h"
 #include "platform/jet/JetFonctions.h"
@@ -13,24 +14,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <utility>
 #include <vector>
 
-namespace {
+namespace adaptationsql {
 
-bool IsString(const TSqlTokens& t, qsizetype i)
-{
-    return i >= 0 && i < t.Count() && t[i].Kind == TSqlTokenKind::String;
-}
-
-// The "(" that opens the call of the function word at token i, or -1.
 qsizetype CallParenthesis(const TSqlTokens& t, qsizetype i)
 {
     const qsizetype p = t.Next(i);
     return t.IsSymbol(p, u"(") ? p : -1;
 }
 
-// The arguments of the call whose parentheses are the tokens open and close, as the texts that
-// the rewriter holds for them, split at the commas of the call itself, trimmed.
 QStringList CallArguments(const TSqlTokens& t, TSqlRewriter& r, qsizetype open, qsizetype close)
 {
     QStringList args;
@@ -58,26 +53,25 @@ void Clear(TSqlRewriter& r, qsizetype from, qsizetype to)
         r[k].clear();
 }
 
-// Each whole call of the function Nom, the innermost first so that an outer call takes their
-// rewritten text: Traiter(k, close, arguments) gets the function word's token, the closing
-// parenthesis and the arguments as rewritten so far.
-template <class F>
-void ParcourirAppelsInterieursDAbord(const TSqlTokens& t, TSqlRewriter& r, QStringView Nom, F Traiter)
-{
-    for (qsizetype k = t.Count() - 1; k >= 0; --k) {
-        if (!t.IsWord(k, Nom))
-            continue;
-        const qsizetype open = CallParenthesis(t, k);
-        const qsizetype close = open < 0 ? -1 : t.ClosingParenthesis(open);
-        if (close >= 0)
-            Traiter(k, close, CallArguments(t, r, open, close));
-    }
-}
-
 bool IsInteger(const QString& s)
 {
     static const QRegularExpression entier(QStringLiteral("^[+-]?[0-9]+$"));
     return entier.match(s).hasMatch();
+}
+
+}   // namespace adaptationsql
+
+namespace {
+
+using adaptationsql::CallArguments;
+using adaptationsql::CallParenthesis;
+using adaptationsql::Clear;
+using adaptationsql::IsInteger;
+using adaptationsql::ParcourirAppelsInterieursDAbord;
+
+bool IsString(const TSqlTokens& t, qsizetype i)
+{
+    return i >= 0 && i < t.Count() && t[i].Kind == TSqlTokenKind::String;
 }
 
 const char* const MessageLike = "AdapterDeclarationLike: Caractère de fermeture pour la déclaration LIKE non trouvé !";
@@ -124,13 +118,16 @@ void RemplacerTimeSerial(QString& Requete)
     Requete = r.Result();
 }
 
-void RemplacerLen(QString& Requete)
+// LEN( to LENGTH(, or for a statement from outside the firm (Caracteres) LEN( and LENGTH( to
+// CHAR_LENGTH(: Jet and the stand-in count characters, LENGTH the bytes of a text's character
+// set (an accented letter of a UTF-8 literal is two).
+void RemplacerLen(QString& Requete, bool Caracteres = false)
 {
     const TSqlTokens t(Requete);
     TSqlRewriter r(t);
     for (qsizetype k = 0; k < t.Count(); ++k)
-        if (t.IsWord(k, u"LEN") && CallParenthesis(t, k) >= 0)
-            r[k] = QStringLiteral("LENGTH");
+        if ((t.IsWord(k, u"LEN") || (Caracteres && t.IsWord(k, u"LENGTH"))) && CallParenthesis(t, k) >= 0)
+            r[k] = Caracteres ? QStringLiteral("CHAR_LENGTH") : QStringLiteral("LENGTH");
     Requete = r.Result();
 }
 
@@ -172,7 +169,12 @@ void RemplacerBooleens(QString& Requete)
 // the operators, cuts an item into its operands, "+" and "-" cut an operand into its terms.
 
 // What an operand is known to give.
-enum class TNatureValeur { Inconnue, Texte, TexteNumerique, Nombre, Nul, Date };
+enum class TNatureValeur { Inconnue, Texte, TexteNumerique, Nombre, Nul, Date, Booleen };
+
+bool EstTexte(TNatureValeur Nature)
+{
+    return Nature == TNatureValeur::Texte || Nature == TNatureValeur::TexteNumerique;
+}
 
 // Words that stand for no value (clauses, conditions, joins...).
 bool EstMotCleExpression(const QString& Mot)
@@ -203,7 +205,8 @@ TNatureValeur NatureFonction(const QString& Mot, bool Dates = false)
 {
     static const QSet<QString> dates{
         QStringLiteral("DATESERIAL"), QStringLiteral("TIMESERIAL"), QStringLiteral("DATEVALUE"), QStringLiteral("DATE"),
-        QStringLiteral("NOW"),        QStringLiteral("TIMESTAMP"),  QStringLiteral("TIMESTAMPADD"), QStringLiteral("DATE_ADD")};
+        QStringLiteral("NOW"),        QStringLiteral("TIMESTAMP"),  QStringLiteral("TIMESTAMPADD"), QStringLiteral("DATE_ADD"),
+        QStringLiteral("CURDATE")};
     if (Dates && dates.contains(Mot))
         return TNatureValeur::Date;
     static const QSet<QString> textes{
@@ -214,12 +217,14 @@ TNatureValeur NatureFonction(const QString& Mot, bool Dates = false)
         QStringLiteral("REPLACE"), QStringLiteral("SPACE"), QStringLiteral("CHR"),       QStringLiteral("STR")};
     static const QSet<QString> nombres{
         QStringLiteral("LEN"),    QStringLiteral("LENGTH"), QStringLiteral("INSTR"),     QStringLiteral("ROUND"),
+        QStringLiteral("CHAR_LENGTH"),
         QStringLiteral("ABS"),    QStringLiteral("COUNT"),  QStringLiteral("SUM"),       QStringLiteral("INT"),
         QStringLiteral("FIX"),    QStringLiteral("CLNG"),   QStringLiteral("CINT"),      QStringLiteral("CDBL"),
         QStringLiteral("CCUR"),   QStringLiteral("VAL"),    QStringLiteral("YEAR"),      QStringLiteral("MONTH"),
         QStringLiteral("DAY"),    QStringLiteral("HOUR"),   QStringLiteral("MINUTE"),    QStringLiteral("SECOND"),
         QStringLiteral("DATESERIAL"), QStringLiteral("TIMESERIAL"), QStringLiteral("DATEVALUE"), QStringLiteral("DATEDIFF"),
         QStringLiteral("DATE"),   QStringLiteral("NOW"),    QStringLiteral("TIMESTAMP"), QStringLiteral("MAKETIME"),
+        QStringLiteral("CURDATE"),
         QStringLiteral("TIMESTAMPDIFF"), QStringLiteral("TRUNCATE"), QStringLiteral("TO_DAYS"), QStringLiteral("TIME_TO_SEC")};
     if (textes.contains(Mot))
         return TNatureValeur::Texte;
@@ -244,10 +249,15 @@ struct TElementExpression {
 
 class TOperateursTexteMySQL {
 public:
-    // Journal: the rules of statements from outside the firm (Jet2MySQL::TransformerJournal).
-    TOperateursTexteMySQL(const QString& Requete, const TNaturesColonnes& Natures, bool Journal = false)
-        : FJetons(Requete), FReecriture(FJetons), FLongueurMax(8 * Requete.size() + 4096), FNatures(Natures), FJournal(Journal)
+    // Journal: the rules of statements from outside the firm (Jet2MySQL::TransformerJournal),
+    // Tables what they know of the columns a statement writes.
+    TOperateursTexteMySQL(const QString& Requete, const TNaturesColonnes& Natures, bool Journal = false,
+                          const TDescriptionTables& Tables = {})
+        : FJetons(Requete), FReecriture(FJetons), FLongueurMax(8 * Requete.size() + 4096), FNatures(Natures), FTables(Tables),
+          FJournal(Journal)
     {
+        if (FJournal)
+            FEcritures = adaptationsql::LireEcritures(FJetons, FTables.Colonnes);
         FLongueur = Requete.size();
         std::vector<qsizetype> ouvertes;
         FFermante.assign(size_t(FJetons.Count()), -1);
@@ -264,12 +274,23 @@ public:
     QString Traduire()
     {
         Niveau(0, FJetons.Count());
+        if (FJournal)
+            for (const adaptationsql::TAffectation& a : FEcritures.Affectations)
+                Affecter(a);
         return FChange ? FReecriture.Result() : FJetons.Text();
     }
 
 private:
-    // Reads the tokens [De, A) of one level; the nature of the level when it is one value.
-    TNatureValeur Niveau(qsizetype De, qsizetype A)
+    // An item read: its first and last tokens (-1: none) and its nature.
+    struct TPlace {
+        qsizetype Debut = -1, Fin = -1;
+        TNatureValeur Nature = TNatureValeur::Inconnue;
+    };
+
+    // Reads the tokens [De, A) of one level; the nature of the level when it is one value (of a
+    // sub-query, the nature of the one value it selects). Items, when given, receives the natures
+    // of the level's items (of a sub-query's, those it selects).
+    TNatureValeur Niveau(qsizetype De, qsizetype A, std::vector<TNatureValeur>* Items = nullptr)
     {
         if (++FProfondeur > KProfondeurMax)
             throw Exception(QStringLiteral("Expression trop imbriquée pour être traduite pour MySQL !"));
@@ -285,23 +306,44 @@ private:
         TNatureValeur avant = TNatureValeur::Inconnue;
         // The tokens of the item before the comparison, and of the last item read.
         qsizetype debutAvant = -1, finAvant = -1, debutDernier = -1, finDernier = -1;
+        std::vector<TNatureValeur> naturesItems;
+        // A sub-query: the natures of the values its list selects (an alias after AS left out).
+        const qsizetype premier = FJetons.Next(De - 1);
+        const bool sousRequete = premier < A && FJetons.IsWord(premier, u"SELECT");
+        bool listeSelect = false, alias = false;
+        std::vector<TNatureValeur> selectionnees;
+        // The last item read, kept across NOT (NOT IN, NOT LIKE, NOT BETWEEN); the left operand of
+        // IN waiting for its list; the three operands of BETWEEN, read in turn (1: the second one
+        // awaited, 2: its AND, 3: the third one).
+        TPlace dernier, gaucheIn;
+        bool attenteIn = false;
+        int etatEntre = 0;
+        TPlace entre[3];
         const auto finir = [&] {
             if (!item.empty()) {
                 ++items;
                 const TNatureValeur n = Item(item);
-                // The stand-in compares a date as its number of days, MySQL as a date-time.
-                if (FJournal && comparaison && (avant == TNatureValeur::Date) != (n == TNatureValeur::Date)
-                    && avant != TNatureValeur::Nul && n != TNatureValeur::Nul)
-                    throw Exception(QStringLiteral("Comparaison d'une date à une autre valeur non traduite pour MySQL !"));
-                // Before 30/12/1899 the number of days orders a day's times backwards: two dates
-                // ordered by "<" or ">" are compared as those numbers.
-                if (FJournal && comparaison && ordre && avant == TNatureValeur::Date && n == TNatureValeur::Date && debutAvant >= 0) {
-                    Remplacer(debutAvant, finAvant, Jet2MySQL::SecondesJet(TexteDe(debutAvant, finAvant)));
-                    Remplacer(item.front().Debut, item.back().Fin, Jet2MySQL::SecondesJet(TexteDe(item.front().Debut, item.back().Fin)));
+                const TPlace ici{item.front().Debut, item.back().Fin, n};
+                if (FJournal && comparaison)
+                    Comparer({debutAvant, finAvant, avant}, ici, ordre);
+                if (FJournal) {
+                    FNaturesItems[ici.Debut] = {ici.Fin, n};
+                    if (listeSelect && !std::exchange(alias, false))
+                        selectionnees.push_back(n);
+                    if (etatEntre == 1) {
+                        entre[1] = ici;
+                        etatEntre = 2;
+                    } else if (etatEntre == 3) {
+                        entre[2] = ici;
+                        etatEntre = 0;
+                        Entre(entre);
+                    }
                 }
+                naturesItems.push_back(n);
                 nature = n;
                 debutDernier = item.front().Debut;
                 finDernier = item.back().Fin;
+                dernier = ici;
             }
             item.clear();
             comparaison = false;
@@ -314,6 +356,7 @@ private:
             e.Fin = k;
             const TSqlToken& j = FJetons[k];
             const QStringView texte = FJetons.TokenText(k);
+            const bool listeIn = std::exchange(attenteIn, false);
             if (FJetons.IsSymbol(k, u"(")) {
                 const qsizetype f = FFermante[size_t(k)];
                 if (f < 0) {
@@ -321,7 +364,10 @@ private:
                     continue;
                 }
                 e.Fin = f;
-                e.Nature = Niveau(k + 1, f);
+                std::vector<TNatureValeur> liste;
+                e.Nature = Niveau(k + 1, f, &liste);
+                if (listeIn)
+                    Dans(gaucheIn, liste);
             } else if (j.Kind == TSqlTokenKind::Word) {
                 const QString mot = texte.toString().toUpper();
                 const qsizetype p = FJetons.Next(k);
@@ -338,15 +384,44 @@ private:
                     }
                 } else if (EstMotCleExpression(mot)) {
                     finir();
+                    if (FJournal) {
+                        if (mot == u"IN") {
+                            gaucheIn = dernier;
+                            attenteIn = true;
+                        } else if (mot == u"LIKE") {
+                            // The stand-in matches a number or a date as its own text of it.
+                            if (!EstTexte(dernier.Nature) && dernier.Nature != TNatureValeur::Nul)
+                                throw Exception(QStringLiteral("LIKE d'une valeur qui n'est pas un texte non traduit pour MySQL !"));
+                        } else if (mot == u"BETWEEN") {
+                            entre[0] = dernier;
+                            etatEntre = 1;
+                        } else if (mot == u"AND" && etatEntre == 2) {
+                            etatEntre = 3;
+                        } else if (mot != u"NOT") {
+                            etatEntre = 0;
+                        }
+                        if ((mot == u"ANY" || mot == u"ALL" || mot == u"SOME") && EstComparaison(FJetons.Previous(k)))
+                            throw Exception(QStringLiteral("Comparaison %1 non traduite pour MySQL !").arg(mot));
+                        if (mot == u"SELECT" && k == premier && sousRequete)
+                            listeSelect = true;
+                        else if (mot == u"AS" && listeSelect)
+                            alias = true;
+                        else if (mot == u"FROM")
+                            listeSelect = false;
+                    }
+                    if (mot != u"NOT")
+                        dernier = TPlace();
                     debutDernier = finDernier = -1;
                     continue;
                 } else {
                     e.Fin = Qualifie(k, A);
                     e.Nature = mot == u"NULL" ? TNatureValeur::Nul : NatureColonne(e.Fin);
+                    LireOuiNon(e);
                 }
             } else if (j.Kind == TSqlTokenKind::QuotedName) {
                 e.Fin = Qualifie(k, A);
                 e.Nature = NatureColonne(e.Fin);
+                LireOuiNon(e);
             } else if (j.Kind == TSqlTokenKind::String) {
                 e.Nature = EstNombreTexte(TSqlTokens::StringValue(texte)) ? TNatureValeur::TexteNumerique : TNatureValeur::Texte;
                 e.Litteral = j.Closed;
@@ -360,9 +435,8 @@ private:
                 e.Operateur = true;
             } else {
                 finir();
-                comparaison = j.Kind == TSqlTokenKind::Symbol
-                              && (texte == u"=" || texte == u"<" || texte == u">" || texte == u"<>" || texte == u"<=" || texte == u">="
-                                  || texte == u"!=");
+                // The "=" of an assignment compares nothing.
+                comparaison = EstComparaison(k) && !FEcritures.Egaux.contains(k);
                 ordre = comparaison && texte != u"=" && texte != u"<>" && texte != u"!=";
                 avant = nature;
                 debutAvant = debutDernier;
@@ -377,7 +451,183 @@ private:
             k = e.Fin;
         }
         finir();
+        if (Items)
+            *Items = sousRequete ? selectionnees : naturesItems;
+        if (sousRequete)
+            return selectionnees.size() == 1 ? selectionnees.front() : TNatureValeur::Inconnue;
         return items == 1 ? nature : TNatureValeur::Inconnue;
+    }
+
+    bool EstComparaison(qsizetype k) const
+    {
+        if (k < 0 || k >= FJetons.Count() || FJetons[k].Kind != TSqlTokenKind::Symbol)
+            return false;
+        const QStringView texte = FJetons.TokenText(k);
+        return texte == u"=" || texte == u"<" || texte == u">" || texte == u"<>" || texte == u"<=" || texte == u">=" || texte == u"!=";
+    }
+
+    // A Yes/No column read in a statement from outside the firm: -1 or 0 as on the stand-in (the
+    // server holds 1 or 0, or Null, which the stand-in's column never holds: No); the name of a
+    // column written is left as it is.
+    void LireOuiNon(TElementExpression& e)
+    {
+        if (e.Nature != TNatureValeur::Booleen)
+            return;
+        e.Nature = TNatureValeur::Nombre;
+        if (FJournal && !FEcritures.Cibles.contains(e.Debut))
+            Remplacer(e.Debut, e.Fin, QStringLiteral("(-(IFNULL(%1, 0) <> 0))").arg(TexteDe(e.Debut, e.Fin)));
+    }
+
+    // A value as the stand-in compares it when the other is a text: in Jet's order.
+    void EnOrdreJet(const TPlace& P)
+    {
+        if (P.Debut < 0 || P.Nature == TNatureValeur::Nul)
+            return;
+        Remplacer(P.Debut, P.Fin, QStringLiteral("CONCAT(%1, '' COLLATE %2)").arg(TexteDe(P.Debut, P.Fin), QLatin1String(Jet2MySQL::KCollationTextes)));
+    }
+
+    [[noreturn]] static void TypesIncompatibles()
+    {
+        throw Exception(QStringLiteral("Type de données incompatible dans l'expression du critère : un texte comparé à un nombre !"));
+    }
+
+    // A comparison of a statement from outside the firm, G (before the operator) with D: dates
+    // with dates only (before 30/12/1899 ordered as their numbers of days), texts in Jet's order,
+    // never a text with a number (Jet refuses it), nor two values of no known nature.
+    void Comparer(const TPlace& G, const TPlace& D, bool Ordre)
+    {
+        const TNatureValeur a = G.Nature, b = D.Nature;
+        if (a == TNatureValeur::Nul || b == TNatureValeur::Nul)
+            return;
+        // The stand-in compares a date as its number of days, MySQL as a date-time.
+        if ((a == TNatureValeur::Date) != (b == TNatureValeur::Date))
+            throw Exception(QStringLiteral("Comparaison d'une date à une autre valeur non traduite pour MySQL !"));
+        if (a == TNatureValeur::Date) {
+            // Before 30/12/1899 the number of days orders a day's times backwards: two dates
+            // ordered by "<" or ">" are compared as those numbers.
+            if (Ordre && G.Debut >= 0) {
+                Remplacer(G.Debut, G.Fin, Jet2MySQL::SecondesJet(TexteDe(G.Debut, G.Fin)));
+                Remplacer(D.Debut, D.Fin, Jet2MySQL::SecondesJet(TexteDe(D.Debut, D.Fin)));
+            }
+            return;
+        }
+        if ((EstTexte(a) && b == TNatureValeur::Nombre) || (a == TNatureValeur::Nombre && EstTexte(b)))
+            TypesIncompatibles();
+        if (EstTexte(a) || EstTexte(b)) {
+            EnOrdreJet(G);
+            EnOrdreJet(D);
+            return;
+        }
+        if (a == TNatureValeur::Inconnue && b == TNatureValeur::Inconnue && G.Debut >= 0)
+            throw Exception(QStringLiteral("Comparaison de deux valeurs de nature inconnue non traduite pour MySQL !"));
+    }
+
+    // Left IN (list): the list's values of the nature of Left, texts in Jet's order.
+    void Dans(const TPlace& Gauche, const std::vector<TNatureValeur>& Liste)
+    {
+        if (Gauche.Nature == TNatureValeur::Nul)
+            return;
+        bool texte = false, nombre = false, date = false;
+        for (const TNatureValeur n : Liste) {
+            texte = texte || EstTexte(n);
+            nombre = nombre || n == TNatureValeur::Nombre;
+            date = date || n == TNatureValeur::Date;
+        }
+        if (EstTexte(Gauche.Nature)) {
+            if (nombre)
+                TypesIncompatibles();
+            if (date)
+                throw Exception(QStringLiteral("Comparaison d'une date à une autre valeur non traduite pour MySQL !"));
+            EnOrdreJet(Gauche);
+        } else if (Gauche.Nature == TNatureValeur::Nombre) {
+            if (texte)
+                TypesIncompatibles();
+            if (date)
+                throw Exception(QStringLiteral("Comparaison d'une date à une autre valeur non traduite pour MySQL !"));
+        } else if (Gauche.Nature == TNatureValeur::Date) {
+            if (texte || nombre)
+                throw Exception(QStringLiteral("Comparaison d'une date à une autre valeur non traduite pour MySQL !"));
+        } else if (texte) {
+            throw Exception(QStringLiteral("Comparaison de valeurs de nature inconnue non traduite pour MySQL !"));
+        }
+    }
+
+    // A BETWEEN B AND C: of one nature, texts in Jet's order, dates as their numbers of days.
+    void Entre(const TPlace (&P)[3])
+    {
+        bool texte = false, nombre = false, date = false, connu = false;
+        for (const TPlace& p : P) {
+            texte = texte || EstTexte(p.Nature);
+            nombre = nombre || p.Nature == TNatureValeur::Nombre;
+            date = date || p.Nature == TNatureValeur::Date;
+            connu = connu || p.Nature != TNatureValeur::Inconnue;
+        }
+        if (texte && nombre)
+            TypesIncompatibles();
+        if (date && (texte || nombre))
+            throw Exception(QStringLiteral("Comparaison d'une date à une autre valeur non traduite pour MySQL !"));
+        if (!connu && P[0].Debut >= 0)
+            throw Exception(QStringLiteral("Comparaison de valeurs de nature inconnue non traduite pour MySQL !"));
+        for (const TPlace& p : P) {
+            if (p.Debut < 0 || p.Nature == TNatureValeur::Nul)
+                continue;
+            if (texte)
+                EnOrdreJet(p);
+            else if (date)
+                Remplacer(p.Debut, p.Fin, Jet2MySQL::SecondesJet(TexteDe(p.Debut, p.Fin)));
+        }
+    }
+
+    // The nature of the column a statement writes (of its table when known).
+    TNatureColonne NatureCible(const adaptationsql::TAffectation& a) const
+    {
+        if (FTables.Nature && !a.Table.isEmpty())
+            return FTables.Nature(a.Table, a.Colonne);
+        return FNatures ? FNatures(a.Colonne.toUpper()) : TNatureColonne::Inconnue;
+    }
+
+    // A value stored into a column as the stand-in stores it there: into a Yes/No, No for 0 and
+    // Null and Yes for anything else (Jet's texts read); into a whole number, rounded half to
+    // even (a float, which the server rounds so); into a currency, rounded half to even on
+    // 1/10000 and within the currency's range (the conversion to a whole number of 64 bits
+    // fails beyond). A date only into a date column, and a date column given a date only.
+    void Affecter(const adaptationsql::TAffectation& a)
+    {
+        const auto trouvee = FNaturesItems.find(a.Debut);
+        const TNatureValeur valeur =
+            trouvee != FNaturesItems.end() && trouvee->second.first == a.Fin ? trouvee->second.second : TNatureValeur::Inconnue;
+        const TNatureColonne cible = NatureCible(a);
+        if (cible == TNatureColonne::Date) {
+            if (valeur != TNatureValeur::Date && valeur != TNatureValeur::Nul)
+                throw Exception(QStringLiteral("Valeur qui n'est pas une date écrite dans la colonne de dates \"%1\" non traduite pour MySQL !")
+                                    .arg(a.Colonne));
+            return;
+        }
+        if (valeur == TNatureValeur::Date)
+            throw Exception(QStringLiteral("Date écrite dans la colonne \"%1\" non traduite pour MySQL !").arg(a.Colonne));
+        const QString v = TexteDe(a.Debut, a.Fin);
+        switch (cible) {
+        case TNatureColonne::Booleen: {
+            if (a.Debut == a.Fin && FJetons[a.Debut].Kind == TSqlTokenKind::String) {
+                const QString oui = TSqlTokens::StringValue(FJetons.TokenText(a.Debut)).remove(u' ').toUpper();
+                if (oui == u"YES" || oui == u"TRUE" || oui == u"ON") {
+                    Remplacer(a.Debut, a.Fin, QStringLiteral("1"));
+                    return;
+                }
+                if (oui.isEmpty() || oui == u"NO" || oui == u"FALSE" || oui == u"OFF") {
+                    Remplacer(a.Debut, a.Fin, QStringLiteral("0"));
+                    return;
+                }
+            }
+            Remplacer(a.Debut, a.Fin, QStringLiteral("IFNULL((%1) <> 0, 0)").arg(v));
+            break;
+        }
+        case TNatureColonne::Entier: Remplacer(a.Debut, a.Fin, QStringLiteral("((%1) * 1e0)").arg(v)); break;
+        case TNatureColonne::Monnaie:
+            Remplacer(a.Debut, a.Fin, QStringLiteral("((ROUND((%1) * 1e4) DIV 1) * 0.0001)").arg(v));
+            break;
+        default: break;
+        }
     }
 
     // The nature of the column whose name (its last part) is token k.
@@ -390,7 +640,10 @@ private:
             nom = nom.mid(1, nom.size() - (FJetons[k].Closed ? 2 : 1));
         switch (FNatures(nom.toUpper())) {
         case TNatureColonne::Texte: return TNatureValeur::Texte;
-        case TNatureColonne::Nombre: return TNatureValeur::Nombre;
+        case TNatureColonne::Nombre:
+        case TNatureColonne::Entier:
+        case TNatureColonne::Monnaie: return TNatureValeur::Nombre;
+        case TNatureColonne::Booleen: return FJournal ? TNatureValeur::Booleen : TNatureValeur::Nombre;
         case TNatureColonne::Date: return FJournal ? TNatureValeur::Date : TNatureValeur::Nombre;
         case TNatureColonne::Inconnue: break;
         }
@@ -648,8 +901,13 @@ private:
                 somme = {QStringLiteral("((%1 - %2) / 86400e0)").arg(secondes(somme), secondes(t)), TNatureValeur::Nombre};
                 change = true;
             } else if (a == TNatureValeur::Date || b == TNatureValeur::Date) {
-                if (a != TNatureValeur::Date && !plus)
-                    refuser(QStringLiteral("Différence d'un nombre et d'une date"));
+                if (a != TNatureValeur::Date && !plus) {
+                    // A number less a date: the number less the date's days (a time as their
+                    // fraction), a number ("10 - #12/29/1899#" is 11).
+                    somme = {QStringLiteral("(%1 - %2 / 86400e0)").arg(somme.Texte, secondes(t)), TNatureValeur::Nombre};
+                    change = true;
+                    continue;
+                }
                 // Days (a fraction being a time) added to or taken from a date's number of days,
                 // the date written back once the sum ends.
                 const TTerme& date = a == TNatureValeur::Date ? somme : t;
@@ -679,7 +937,11 @@ private:
     qsizetype FLongueur = 0;
     const qsizetype FLongueurMax;
     const TNaturesColonnes& FNatures;
+    const TDescriptionTables& FTables;
     const bool FJournal = false;
+    adaptationsql::TEcritures FEcritures;
+    // The items read (journal): by first token, their last token and nature.
+    std::map<qsizetype, std::pair<qsizetype, TNatureValeur>> FNaturesItems;
     bool FChange = false;
 };
 
@@ -829,19 +1091,20 @@ void KWEAdaptationSQL::RemplacerConditionLike(QString& Requete, bool MoteurSQLit
 
 void Jet2MySQL::Transformer(QString& Requete, const TNaturesColonnes& Natures)
 {
-    Transformer(Requete, Natures, false);
+    Transformer(Requete, Natures, false, TDescriptionTables());
 }
 
-void Jet2MySQL::TransformerJournal(QString& Requete, const TNaturesColonnes& Natures)
+void Jet2MySQL::TransformerJournal(QString& Requete, const TNaturesColonnes& Natures, const TDescriptionTables& Tables)
 {
-    Transformer(Requete, Natures, true);
+    Transformer(Requete, Natures, true, Tables);
 }
 
 // Jet's "/" divides as reals; the server divides two exact numbers as a decimal of a few places
 // (5 / 2 is 2.5000, 1 / 3 is 0.3333), which it then rounds half away from zero into a whole
 // number column. Each "/" is made a division of floats (a * 1e0 / b, "*" and "/" reading from the
 // left): 1 / 3 is the float Jet computes, and a float goes into a whole number column rounded half
-// to even, as Jet rounds.
+// to even, as Jet rounds. A blank follows it, so that two "/" in a row never become a comment's
+// "/*".
 static void RemplacerDivisionReelle(QString& Requete)
 {
     if (!Requete.contains(u'/'))
@@ -851,14 +1114,14 @@ static void RemplacerDivisionReelle(QString& Requete)
     bool change = false;
     for (qsizetype k = 0; k < t.Count(); ++k)
         if (t.IsSymbol(k, u"/")) {
-            r[k] = QStringLiteral("* 1e0 /");
+            r[k] = QStringLiteral("* 1e0 / ");
             change = true;
         }
     if (change)
         Requete = r.Result();
 }
 
-void Jet2MySQL::Transformer(QString& Requete, const TNaturesColonnes& Natures, bool Journal)
+void Jet2MySQL::Transformer(QString& Requete, const TNaturesColonnes& Natures, bool Journal, const TDescriptionTables& Tables)
 {
     const qsizetype longueurMax = 8 * Requete.size() + 4096;
     QString s = Trim(Requete);
@@ -866,16 +1129,25 @@ void Jet2MySQL::Transformer(QString& Requete, const TNaturesColonnes& Natures, b
         return;
     if (s.endsWith(u';'))
         s.chop(1);
+    if (Journal)
+        adaptationsql::RefuserHorsPremierPlan(s);
     RemplacerIif(s);
     RetirerEtoileDelete(s);
     RetirerCrochets(s);
-    RemplacerDivisionReelle(s);
+    // A statement from outside the firm divides after its operands' natures are read, guarding
+    // each divisor (GarderDivisions).
+    if (!Journal)
+        RemplacerDivisionReelle(s);
     RemplacerConditionLike(s, false);
     RemplacerTopEnLimit(s);
-    RemplacerLen(s);
+    RemplacerLen(s, Journal);
     RemplacerNz(s);
+    RemplacerDateDuJour(s);
     if (Journal) {
-        s = TOperateursTexteMySQL(s, Natures, true).Traduire();
+        adaptationsql::RemplacerBooleensJet(s);
+        adaptationsql::ArrondirLitterauxSerial(s);
+        adaptationsql::ArrondirArgumentsEntiers(s, longueurMax);
+        s = TOperateursTexteMySQL(s, Natures, true, Tables).Traduire();
     } else {
         RemplacerOperateursTexte(s, Natures);
     }
@@ -885,7 +1157,9 @@ void Jet2MySQL::Transformer(QString& Requete, const TNaturesColonnes& Natures, b
     RemplacerTimeSerial(s);
     RemplacerDatesJet(s);
     if (Journal) {
-        BornerOperandesLike(s, KLongueurLike);
+        adaptationsql::GarderDivisions(s, longueurMax);
+        BornerOperandesLike(s, KLongueurLike, true);
+        adaptationsql::EvaluerLesDeuxBranches(s, longueurMax);
         // Each argument of a DATESERIAL nested in another one's year is written twice.
         if (s.size() > longueurMax)
             throw Exception(QStringLiteral("Expression trop longue une fois traduite pour MySQL !"));
@@ -1089,18 +1363,19 @@ void Jet2MySQL::RemplacerDateSerial(QString& Requete, bool Journal)
             else
                 date = QStringLiteral("DATE('%1-%2-%3')").arg(d.year(), 4, 10, QLatin1Char('0')).arg(d.month()).arg(d.day());
         } else if (Journal) {
-            // The same computed by the server: each argument truncated; the year of two digits
+            // The same computed by the server: each argument rounded half to even (Jet's whole
+            // numbers: a float, which the server rounds so); the year of two digits
             // brought to 19xx or 20xx as the stand-in does (MySQL's own rule cuts at 70); the
             // first day of the month reached from 01/01/2000, then the days from it. A date
             // before the year 100 overflows the first step from 01/01/0001 (as one after 9999
             // overflows), which fails the statement in the strict mode: the stand-in refuses it.
-            const QString an = QStringLiteral("TRUNCATE(%1, 0)").arg(a[0]);
+            const QString an = QStringLiteral("ROUND((%1) * 1e0)").arg(a[0]);
             const QString annee = QStringLiteral("(%1 + ELT(INTERVAL(%1, 0, 30, 100) + 1, 0, 2000, 1900, 0))").arg(an);
             // The month before: its last day is the day before the first of the month, which may
             // be the year 10000 a server does not hold.
-            const QString moisAvant = QStringLiteral("DATE_ADD(DATE('2000-01-01'), INTERVAL 12 * %1 - 24002 + TRUNCATE(%2, 0) MONTH)")
+            const QString moisAvant = QStringLiteral("DATE_ADD(DATE('2000-01-01'), INTERVAL 12 * %1 - 24002 + ROUND((%2) * 1e0) MONTH)")
                                           .arg(annee, a[1]);
-            date = QStringLiteral("DATE_ADD(DATE_ADD(DATE('0001-01-01'), INTERVAL TO_DAYS(LAST_DAY(%1)) + TRUNCATE(%2, 0) - "
+            date = QStringLiteral("DATE_ADD(DATE_ADD(DATE('0001-01-01'), INTERVAL TO_DAYS(LAST_DAY(%1)) + ROUND((%2) * 1e0) - "
                                   "TO_DAYS('0100-01-01') DAY), INTERVAL TO_DAYS('0100-01-01') - TO_DAYS('0001-01-01') DAY)")
                        .arg(moisAvant, a[2]);
         } else {
@@ -1212,6 +1487,11 @@ bool Jet2MySQL::EstDepassementLike(unsigned Code, const QString& Message)
 
 void Jet2MySQL::BornerOperandesLike(QString& Requete, int Longueur)
 {
+    BornerOperandesLike(Requete, Longueur, false);
+}
+
+void Jet2MySQL::BornerOperandesLike(QString& Requete, int Longueur, bool EnRegexp)
+{
     if (!Requete.contains(QLatin1String("LIKE"), Qt::CaseInsensitive))
         return;
     const TSqlTokens t(Requete);
@@ -1238,6 +1518,21 @@ void Jet2MySQL::BornerOperandesLike(QString& Requete, int Longueur)
         const QString longueur = QString::number(Longueur);
         r[fin] += QStringLiteral(", IF(LENGTH(") + operande + QStringLiteral(") > ") + longueur + QStringLiteral(", EXP(")
                   + QString::number(KDepassementLike) + QStringLiteral("), ") + longueur + QStringLiteral("))");
+        if (!EnRegexp)
+            continue;
+        // Jet's pattern, matched by the server's regular expressions on the text in a collation
+        // that keeps case and accents: the expression says which characters each place takes.
+        const qsizetype motif = t.Next(k);
+        if (!IsString(t, motif) || !t[motif].Closed)
+            throw Exception(QStringLiteral("LIKE sans motif littéral non traduit pour MySQL !"));
+        r[debut].prepend(QStringLiteral("CONCAT("));
+        r[fin] += QStringLiteral(", '' COLLATE utf8mb4_bin)");
+        r[k] = QStringLiteral("REGEXP");
+        const QString rx = LikeEnRegexp(TSqlTokens::StringValue(t.TokenText(motif)));
+        ajoute += rx.size();
+        if (ajoute > 8 * Requete.size() + 4096)
+            throw Exception(QStringLiteral("Expression trop longue une fois traduite pour MySQL !"));
+        r[motif] = TSqlTokens::Quote(rx, u'\'');
     }
     Requete = r.Result();
 }

@@ -11,12 +11,22 @@
 // - keywords are found in any case and across line ends.
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 
-// What a column of the statement's tables is known to hold, for the rewriting of Jet's "+".
-enum class TNatureColonne { Inconnue, Texte, Nombre, Date };
+// What a column of the statement's tables is known to hold, for the rewriting of Jet's "+" and of
+// the values a statement from outside the firm compares and stores: a text, a number (a float), a
+// date, a Yes/No, a whole number, an amount (a currency).
+enum class TNatureColonne { Inconnue, Texte, Nombre, Date, Booleen, Entier, Monnaie };
 // The nature of a column by its name (upper case, without qualification or quotes).
 using TNaturesColonnes = std::function<TNatureColonne(const QString& Colonne)>;
+// What the rewriting of a statement from outside the firm knows of one table: the nature of one
+// of its columns (the table and the column as the statement names them, unquoted), and its
+// columns in their order (empty: not known).
+struct TDescriptionTables {
+    std::function<TNatureColonne(const QString& Table, const QString& Colonne)> Nature;
+    std::function<QStringList(const QString& Table)> Colonnes;
+};
 
 class KWEAdaptationSQL {
 public:
@@ -44,27 +54,70 @@ class Jet2MySQL : public KWEAdaptationSQL {
 public:
     using KWEAdaptationSQL::RemplacerTopEnLimit;
     // The complete rewriting: trim and one final ";" dropped, IIF( to IF(, DELETE * FROM,
-    // brackets, LIKE, TOP, LEN( to LENGTH(, NZ, Jet's text operators (Natures: as
-    // RemplacerOperateursTexte), NULL tests, "= FALSE"/"= TRUE" to "= 0"/"= 1",
+    // brackets, LIKE, TOP, LEN( to LENGTH(, NZ, Date() to CURDATE(), Jet's text operators
+    // (Natures: as RemplacerOperateursTexte), NULL tests, "= FALSE"/"= TRUE" to "= 0"/"= 1",
     // DATEVALUE/DATESERIAL, TIMESERIAL, Jet's date literals. Raises Exception for the cases the
     // rules refuse.
     static void Transformer(QString& Requete, const TNaturesColonnes& Natures);
     static void Transformer(QString& Requete) { Transformer(Requete, TNaturesColonnes()); }
     // The rewriting of a statement from outside the firm (the web journal), whose every
-    // expression must store on MySQL what the Jet stand-in stores, or be refused (Exception):
+    // expression must mean on MySQL what it means on the Jet stand-in, or be refused (Exception):
     // Transformer's rules, and
     // - "+" and "-" read from left to right as the stand-in computes them, on the natures of
     //   their sides (Natures; a date column is a date): two texts joined, anything else added as
     //   numbers (a text that is no number then fails on the server), a date plus or minus days
-    //   (a fraction being a time) by TIMESTAMPADD, a date less a date the days between them; a
-    //   sum whose sides are of no known nature, two dates added, a date joined by "&" or in a
-    //   product are refused;
+    //   (a fraction being a time) by TIMESTAMPADD, a date less a date the days between them, a
+    //   number less a date its days taken away; a sum whose sides are of no known nature, two
+    //   dates added, a date joined by "&" or in a product are refused;
+    // - TRUE as -1 and FALSE as 0 (written so that no sign before them joins them); a Yes/No
+    //   column read as -1 or 0 (Null as No), and a value stored into one as No when it is 0 or
+    //   Null, Yes otherwise (Jet's texts Yes, No, True, False, On, Off taken);
+    // - a text compared with a text in Jet's order (case ignored, accents and final blanks
+    //   seen: KCollationTextes), in =, <>, <, >, IN and BETWEEN; a text compared with a number, a
+    //   comparison of two values of no known nature, ANY, ALL and SOME refused;
+    // - LIKE as Jet matches ("?", "_", "#", "[...]", "[!...]", "*" and "%" at the ends, case
+    //   ignored, accents seen) by a REGEXP of the server on a text (LikeEnRegexp); a LIKE of a
+    //   value that is no text refused;
+    // - "/" a division of reals that fails the statement when its divisor is 0 (the server
+    //   makes Null of a quotient of constants by zero, even in its strict mode), a divisor 0
+    //   written as such refused;
+    // - a value stored into a whole number column rounded half to even, into a currency column
+    //   rounded half to even on 1/10000 and refused beyond the currency's range; a date stored
+    //   into a column of another kind, or a value of another kind into a date column, refused
+    //   (Tables: the natures of the columns written, and the order of a table's columns for an
+    //   INSERT without a list of columns);
+    // - ROUND half to even, and the whole number arguments of ROUND, LEFT, RIGHT, MID, SUBSTRING,
+    //   DATESERIAL and TIMESERIAL rounded half to even; a MID from before the first character, a
+    //   Null length or start, a negative or computed number of decimals of ROUND refused;
     // - DATESERIAL of other arguments than integers computed by the server as the stand-in
     //   does (RemplacerDateSerial);
     // - the text each LIKE matches no longer than KLongueurLike, the statement failing on a
     //   longer one (BornerOperandesLike);
+    // - LEN as the number of characters (CHAR_LENGTH), never of bytes;
+    // - a character outside Unicode's first plane refused (the stand-in counts it as two);
     // - a translation beyond eight times the statement's length (and 4096 characters) refused.
-    static void TransformerJournal(QString& Requete, const TNaturesColonnes& Natures);
+    static void TransformerJournal(QString& Requete, const TNaturesColonnes& Natures, const TDescriptionTables& Tables = {});
+    // The collation in which a statement from outside the firm compares its texts: Jet's order
+    // (the stand-in's), case ignored, accents and final blanks seen.
+    static constexpr const char* KCollationTextes = "utf8mb4_uca1400_nopad_as_ci";
+    // The regular expression (PCRE, on a text in a case-sensitive collation) that matches what
+    // the Jet pattern (after RemplacerConditionLike: "%" and "_" for "*" and "?") matches as the
+    // stand-in matches it: each character of the text against its case-folded form. Raises
+    // Exception for a pattern with "*" or "%" inside.
+    static QString LikeEnRegexp(const QString& Motif);
+    // The arguments of the EXP that fails a statement from outside the firm on a division by
+    // zero, on a MID from before the first character, and on a Null where Jet wants a number.
+    static constexpr int KDivisionParZero = (1 << 20) + 1;
+    static constexpr int KDebutMidIncorrect = (1 << 20) + 2;
+    static constexpr int KUtilisationNul = (1 << 20) + 3;
+    // Date() as the server's current date (CURDATE()), where MySQL reads DATE() as an error.
+    static void RemplacerDateDuJour(QString& Requete);
+    // The numbers with a fraction written as arguments of DATESERIAL and TIMESERIAL rounded half
+    // to even, as Jet takes them (DATESERIAL(2023.9, 2, 29) is 29/02/2024).
+    static void ArrondirArgumentsSerial(QString& Requete);
+    // The words of a server's error (its number and message) that the rewriting of a statement
+    // from outside the firm provokes on purpose, as the stand-in says them; empty for another.
+    static QString MessageErreurJournal(unsigned Code, const QString& Message);
     // The longest text a LIKE of a statement from outside the firm matches on MySQL: the Jet
     // stand-in reads no longer text in such a statement (GardeSQLite.h), and a server matches a
     // pattern over a row's text without checking the statement's time.
@@ -135,7 +188,10 @@ public:
 
 private:
     Jet2MySQL() = default;
-    static void Transformer(QString& Requete, const TNaturesColonnes& Natures, bool Journal);
+    // EnRegexp: each LIKE and its pattern written as the server's REGEXP (LikeEnRegexp) on the
+    // bounded text in a collation that keeps case and accents.
+    static void BornerOperandesLike(QString& Requete, int Longueur, bool EnRegexp);
+    static void Transformer(QString& Requete, const TNaturesColonnes& Natures, bool Journal, const TDescriptionTables& Tables);
 };
 
 class Jet2SQLite : public KWEAdaptationSQL {

@@ -12,6 +12,7 @@
 #include "core/U_KWELog.h"
 #include "core/U_KWERegistre.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/win/Registre.h"
 
 #include "tests/accounting/BancFenetresComptes.h"
@@ -23,6 +24,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <map>
+#include <mysql.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -613,6 +615,255 @@ INSTANTIATE_TEST_SUITE_P(Journal, JournalExpressions,
                          [](const ::testing::TestParamInfo<CasMoteurExpression>& i) {
                              const char* moteur = std::get<0>(i.param) == TMoteurBase::Jet ? "Jet" : "MariaDB";
                              return std::string(moteur) + "_" + std::get<1>(i.param).Nom;
+                         });
+
+// A journal row means on a server dossier what it means on a file dossier, by Jet's rules, or is
+// refused there in words with nothing changed: a quotient by zero (constant or not) refused, TRUE
+// as -1 and a Yes/No read as -1 or 0 and stored as Yes for anything but 0 and Null, texts compared
+// seeing their final blanks and accents but not their case (=, <, IN, BETWEEN), LIKE with Jet's
+// "#", classes and negations, whole numbers and amounts stored rounded half to even, an amount
+// beyond the currency's range refused. After each row every table it could reach reads back in
+// full through the data layer.
+struct CasSensJet {
+    const char* Nom;
+    const char* Requete;
+    const char* Lecture;          // read after it, rows joined by ";"
+    const char* Attendu;          // null: refused, nothing changed
+    const char* Avant = nullptr;  // a journal row run first, taken on every engine
+    const char* Motif = nullptr;  // refused: a part of the reason reported
+};
+KWE_CAS_NOMME(CasSensJet, Nom)
+
+// Every column of the tables the cases write, read through the data layer.
+QStringList TablesEcrites()
+{
+    QStringList l;
+    for (const char* sql : {"SELECT CPT_CODE, CPT_LIB, CPT_LIB1, CPT_LIB2, CPT_COL FROM COMPTE ORDER BY CPT_CODE",
+                            "SELECT ECR_CODE, ECR_LIB, JNL_CODE, ECR_DATE_SAI FROM ECRITURE ORDER BY ECR_CODE",
+                            "SELECT JNL_CODE, JNL_LIB, JNL_TVA, JNL_DER_MOIS FROM JOURNAL ORDER BY JNL_CODE",
+                            "SELECT CPT_CODE, BAL_DEB_N, BAL_CRE_N FROM BALANCE ORDER BY CPT_CODE",
+                            "SELECT LET_CODE, LET_LIB FROM LETTRE ORDER BY LET_CODE"})
+        l << kwecompta::LignesDossier(QString::fromLatin1(sql));
+    return l;
+}
+
+const CasSensJet kCasSensJet[] = {
+    // A quotient by zero: Jet refuses the statement, whatever the divisor (the server makes Null
+    // of a quotient of constants).
+    {"UnSurZeroEstNulNeSupprimeRien", "DELETE FROM ECRITURE WHERE 1 / 0 IS NULL", nullptr, nullptr, nullptr, "Division par zéro"},
+    {"UnSurZeroEstNulNeRenommeRien", "UPDATE COMPTE SET CPT_LIB = 'x' WHERE 1 / 0 IS NULL", nullptr, nullptr, nullptr,
+     "Division par zéro"},
+    {"OuUnSurZero", "UPDATE ECRITURE SET ECR_LIB = 'x' WHERE ECR_CODE = 2 OR 1 / 0 > 0", nullptr, nullptr, nullptr, "Division par zéro"},
+    {"OuUnSurFaux", "UPDATE ECRITURE SET ECR_LIB = 'x' WHERE ECR_CODE = 2 OR 1 / FALSE > 0", nullptr, nullptr, nullptr,
+     "Division par zéro"},
+    {"DiviseurConstantCalcule", "DELETE FROM ECRITURE WHERE 1 / (2 - 2) IS NULL", nullptr, nullptr, nullptr, "Division par zéro"},
+    {"DiviseurDeColonneNul", "DELETE FROM ECRITURE WHERE ECR_CODE / (ECR_CODE - 1) > 0", nullptr, nullptr, nullptr, "Division par zéro"},
+    {"DiviseurNonNul", "UPDATE JOURNAL SET JNL_TVA = 3 / (JNL_DER_MOIS + 2) WHERE JNL_CODE = 'AC'",
+     "SELECT JNL_TVA FROM JOURNAL WHERE JNL_CODE = 'AC'", "0,75", "UPDATE JOURNAL SET JNL_DER_MOIS = 2 WHERE JNL_CODE = 'AC'"},
+    // TRUE is -1; a Yes/No holds -1 or 0.
+    {"VraiDansUnEntier", "UPDATE JOURNAL SET JNL_DER_MOIS = TRUE WHERE JNL_CODE = 'AC'", "SELECT JNL_DER_MOIS FROM JOURNAL WHERE JNL_CODE = 'AC'",
+     "-1"},
+    {"OuiNonEgalMoinsUn", "UPDATE COMPTE SET CPT_LIB2 = 'col' WHERE CPT_COL = -1",
+     "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'col' ORDER BY CPT_CODE", "40;41"},
+    {"OuiNonEgalUn", "UPDATE COMPTE SET CPT_LIB2 = 'col' WHERE CPT_COL = 1", "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'col'", ""},
+    {"OuiNonEgalVrai", "UPDATE COMPTE SET CPT_LIB2 = 'col' WHERE CPT_COL = TRUE",
+     "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'col' ORDER BY CPT_CODE", "40;41"},
+    {"OuiNonLuDansUnTexte", "UPDATE COMPTE SET CPT_LIB2 = CPT_COL & '' WHERE CPT_CODE = '41'",
+     "SELECT CPT_LIB2 FROM COMPTE WHERE CPT_CODE = '41'", "-1"},
+    {"OuiNonDansUnCalcul", "UPDATE JOURNAL SET JNL_DER_MOIS = (SELECT CPT_COL FROM COMPTE WHERE CPT_CODE = '41') * 5 WHERE JNL_CODE = 'AC'",
+     "SELECT JNL_DER_MOIS FROM JOURNAL WHERE JNL_CODE = 'AC'", "-5"},
+    {"FractionDansUnOuiNon", "UPDATE COMPTE SET CPT_COL = 0.4 WHERE CPT_CODE = '401000'", "SELECT CPT_COL FROM COMPTE WHERE CPT_CODE = '401000'",
+     "Vrai"},
+    {"TiersDansUnOuiNon", "UPDATE COMPTE SET CPT_COL = 1 / 3 WHERE CPT_CODE = '401000'", "SELECT CPT_COL FROM COMPTE WHERE CPT_CODE = '401000'",
+     "Vrai"},
+    {"ZeroDansUnOuiNon", "UPDATE COMPTE SET CPT_COL = 0 WHERE CPT_CODE = '41'", "SELECT CPT_COL FROM COMPTE WHERE CPT_CODE = '41'", "Faux"},
+    {"NulDansUnOuiNonEstNon", "UPDATE COMPTE SET CPT_COL = NULL WHERE CPT_CODE = '41'",
+     "SELECT CPT_CODE FROM COMPTE WHERE CPT_COL = FALSE AND CPT_CODE LIKE '4*' ORDER BY CPT_CODE", "401000;41;471000"},
+    {"OuiEnToutesLettres", "UPDATE COMPTE SET CPT_COL = 'Yes' WHERE CPT_CODE = '401000'", "SELECT CPT_COL FROM COMPTE WHERE CPT_CODE = '401000'",
+     "Vrai"},
+    // Texts: final blanks and accents seen, case ignored, in Jet's order.
+    {"BlancFinalVu", "UPDATE COMPTE SET CPT_LIB = 'Tiers' WHERE CPT_CODE = '401000 '", "SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = '401000'",
+     "Fournisseurs"},
+    {"AccentsVus", "UPDATE COMPTE SET CPT_LIB = 'x' WHERE CPT_LIB = 'Societe'", "SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = '401000'",
+     "Société", "UPDATE COMPTE SET CPT_LIB = 'Société' WHERE CPT_CODE = '401000'"},
+    {"CasseIgnoree", "UPDATE COMPTE SET CPT_LIB = 'x' WHERE CPT_LIB = 'SOCIÉTÉ'", "SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = '401000'",
+     "x", "UPDATE COMPTE SET CPT_LIB = 'Société' WHERE CPT_CODE = '401000'"},
+    {"OrdreDesTextes", "UPDATE COMPTE SET CPT_LIB2 = 'b' WHERE CPT_LIB < 'c'",
+     "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'b' ORDER BY CPT_CODE", "471000;512000"},
+    {"OrdreDesTextesAccentues", "UPDATE COMPTE SET CPT_LIB2 = 'b' WHERE CPT_LIB >= 'Soc'",
+     "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'b' ORDER BY CPT_CODE", "401000", "UPDATE COMPTE SET CPT_LIB = 'Société' WHERE CPT_CODE = '401000'"},
+    {"ListeDeTextes", "UPDATE COMPTE SET CPT_LIB2 = 'in' WHERE CPT_LIB IN ('banque', 'ATTENTE ', 'Cliénts')",
+     "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'in' ORDER BY CPT_CODE", "512000"},
+    {"TextesEntreDeux", "UPDATE COMPTE SET CPT_LIB2 = 'e' WHERE CPT_LIB BETWEEN 'a' AND 'BANQUE'",
+     "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'e' ORDER BY CPT_CODE", "471000;512000"},
+    // LIKE with Jet's classes.
+    {"LikeDiese", "UPDATE COMPTE SET CPT_LIB2 = 'l' WHERE CPT_CODE LIKE '4#'", "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'l' ORDER BY CPT_CODE",
+     "40;41"},
+    {"LikeClasseDeChiffres", "UPDATE COMPTE SET CPT_LIB2 = 'l' WHERE CPT_CODE LIKE '[0-4]1*'",
+     "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'l' ORDER BY CPT_CODE", "41"},
+    {"LikeClasseNiee", "UPDATE COMPTE SET CPT_LIB2 = 'l' WHERE CPT_CODE LIKE '[!4]*'",
+     "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'l' ORDER BY CPT_CODE", "512000"},
+    {"LikeClasseDeLettres", "UPDATE COMPTE SET CPT_LIB2 = 'l' WHERE CPT_LIB LIKE '[a-c]*'",
+     "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'l' ORDER BY CPT_CODE", "41;471000;512000"},
+    {"LikeCasseIgnoree", "UPDATE COMPTE SET CPT_LIB2 = 'l' WHERE CPT_LIB LIKE 'b*'",
+     "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'l' ORDER BY CPT_CODE", "512000"},
+    {"LikeEtoileAuDebut", "UPDATE COMPTE SET CPT_LIB2 = 'l' WHERE CPT_LIB LIKE '*S'",
+     "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'l' ORDER BY CPT_CODE", "40;401000;41"},
+    {"LikeAccentVu", "UPDATE COMPTE SET CPT_LIB2 = 'l' WHERE CPT_LIB LIKE 'soci?t?'",
+     "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'l' ORDER BY CPT_CODE", "401000", "UPDATE COMPTE SET CPT_LIB = 'Société' WHERE CPT_CODE = '401000'"},
+    {"LikeSansAccent", "UPDATE COMPTE SET CPT_LIB2 = 'l' WHERE CPT_LIB LIKE 'societe'", "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'l'", "",
+     "UPDATE COMPTE SET CPT_LIB = 'Société' WHERE CPT_CODE = '401000'"},
+    {"LikeClasseAccentuee", "UPDATE COMPTE SET CPT_LIB2 = 'l' WHERE CPT_LIB LIKE 'SOCI[ÉÈ]T*'",
+     "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'l' ORDER BY CPT_CODE", "401000", "UPDATE COMPTE SET CPT_LIB = 'Société' WHERE CPT_CODE = '401000'"},
+    {"LikeBlancFinalVu", "UPDATE COMPTE SET CPT_LIB2 = 'l' WHERE CPT_CODE LIKE '401000 '", "SELECT CPT_CODE FROM COMPTE WHERE CPT_LIB2 = 'l'", ""},
+    // Whole numbers half to even; amounts half to even on 1/10000, within the currency.
+    {"DemiDansUnEntier", "UPDATE JOURNAL SET JNL_DER_MOIS = 2.5 WHERE JNL_CODE = 'AC'", "SELECT JNL_DER_MOIS FROM JOURNAL WHERE JNL_CODE = 'AC'",
+     "2"},
+    {"TroisEtDemiDansUnEntier", "UPDATE JOURNAL SET JNL_DER_MOIS = 3.5 WHERE JNL_CODE = 'AC'",
+     "SELECT JNL_DER_MOIS FROM JOURNAL WHERE JNL_CODE = 'AC'", "4"},
+    {"MoinsDeuxEtDemiDansUnEntier", "UPDATE JOURNAL SET JNL_DER_MOIS = -2.5 WHERE JNL_CODE = 'AC'",
+     "SELECT JNL_DER_MOIS FROM JOURNAL WHERE JNL_CODE = 'AC'", "-2"},
+    {"ProduitDecimalDansUnEntier", "UPDATE JOURNAL SET JNL_DER_MOIS = 0.5 * 5 WHERE JNL_CODE = 'AC'",
+     "SELECT JNL_DER_MOIS FROM JOURNAL WHERE JNL_CODE = 'AC'", "2"},
+    {"MontantDansUnEntier", "UPDATE JOURNAL SET JNL_DER_MOIS = (SELECT BAL_DEB_N FROM BALANCE WHERE CPT_CODE = '601000') WHERE JNL_CODE = 'AC'",
+     "SELECT JNL_DER_MOIS FROM JOURNAL WHERE JNL_CODE = 'AC'", "2", "UPDATE BALANCE SET BAL_DEB_N = 2.5 WHERE CPT_CODE = '601000'"},
+    {"MontantAuPairVersZero", "UPDATE BALANCE SET BAL_DEB_N = 0.00005 WHERE CPT_CODE = '601000'",
+     "SELECT BAL_DEB_N FROM BALANCE WHERE CPT_CODE = '601000'", "0"},
+    // 0.09375 and 0.03125 (3/32 and 1/32) are halves of 1/10000 exactly.
+    {"MontantAuPairVersLeHaut", "UPDATE BALANCE SET BAL_DEB_N = 0.09375 WHERE CPT_CODE = '601000'",
+     "SELECT BAL_DEB_N FROM BALANCE WHERE CPT_CODE = '601000'", "0,0938"},
+    {"MontantAuPairVersLeBas", "UPDATE BALANCE SET BAL_DEB_N = 0.03125 WHERE CPT_CODE = '601000'",
+     "SELECT BAL_DEB_N FROM BALANCE WHERE CPT_CODE = '601000'", "0,0312"},
+    {"MontantCalculeAuPair", "UPDATE BALANCE SET BAL_DEB_N = BAL_DEB_N / 10000 WHERE CPT_CODE = '601000'",
+     "SELECT BAL_DEB_N FROM BALANCE WHERE CPT_CODE = '601000'", "0,0002", "UPDATE BALANCE SET BAL_DEB_N = 2.5 WHERE CPT_CODE = '601000'"},
+    {"MontantAuDelaDeLaMonnaie", "UPDATE BALANCE SET BAL_DEB_N = 922337203685478 WHERE CPT_CODE = '601000'", nullptr, nullptr, nullptr,
+     "sort des limites de son type"},
+    {"MontantNegatifAuDelaDeLaMonnaie", "UPDATE BALANCE SET BAL_DEB_N = -922337203685478 WHERE CPT_CODE = '601000'", nullptr, nullptr,
+     nullptr, "sort des limites de son type"},
+    {"MontantCalculeAuDelaDeLaMonnaie", "UPDATE BALANCE SET BAL_DEB_N = BAL_CRE_N + 1E15 WHERE CPT_CODE = '601000'", nullptr, nullptr,
+     nullptr, "sort des limites de son type"},
+    // IIF computes both its values, whichever it gives.
+    {"IifCalculeSesDeuxValeurs", "UPDATE JOURNAL SET JNL_TVA = IIF(JNL_DER_MOIS = 0, 0, 1 / JNL_DER_MOIS) WHERE JNL_CODE = 'AC'", nullptr,
+     nullptr, "UPDATE JOURNAL SET JNL_DER_MOIS = 0 WHERE JNL_CODE = 'AC'", "Division par zéro"},
+    {"IifDonneSaValeur", "UPDATE JOURNAL SET JNL_TVA = IIF(JNL_DER_MOIS = 0, 0, 1 / JNL_DER_MOIS) WHERE JNL_CODE = 'AC'",
+     "SELECT JNL_TVA FROM JOURNAL WHERE JNL_CODE = 'AC'", "0,25", "UPDATE JOURNAL SET JNL_DER_MOIS = 4 WHERE JNL_CODE = 'AC'"},
+    // LEN counts characters, an accented one as one.
+    {"LongueurDUnTexteAccentue", "UPDATE JOURNAL SET JNL_DER_MOIS = LEN(LCASE('Société')) WHERE JNL_CODE = 'AC'",
+     "SELECT JNL_DER_MOIS FROM JOURNAL WHERE JNL_CODE = 'AC'", "7"},
+    // A MID from before the first character.
+    {"MidAvantLePremierCaractere", "UPDATE ECRITURE SET ECR_LIB = MID(ECR_LIB, 0, 2) WHERE ECR_CODE = 1", nullptr, nullptr, nullptr,
+     "Argument incorrect pour Mid"},
+};
+
+// The same rows where the stand-in's rules come with its own change (TRUE and dates after a
+// "-", ROUND and Jet's whole number arguments half to even), and rows Jet refuses that the
+// stand-in runs (a text compared with a number, LIKE of a number): on a server dossier.
+const CasSensJet kCasSensJetServeur[] = {
+    {"DeuxMoinsVrai", "UPDATE JOURNAL SET JNL_DER_MOIS = 2 -TRUE WHERE JNL_CODE = 'AC'", "SELECT JNL_DER_MOIS FROM JOURNAL WHERE JNL_CODE = 'AC'",
+     "3"},
+    {"MoinsVrai", "UPDATE JOURNAL SET JNL_DER_MOIS = -TRUE WHERE JNL_CODE = 'AC'", "SELECT JNL_DER_MOIS FROM JOURNAL WHERE JNL_CODE = 'AC'", "1"},
+    {"MoinsVraiDansUneCondition", "DELETE FROM ECRITURE WHERE ECR_CODE = 3 -TRUE AND JNL_CODE = 'VT'",
+     "SELECT ECR_CODE FROM ECRITURE ORDER BY ECR_CODE", "1;2"},
+    {"DixMoinsUneDate", "UPDATE JOURNAL SET JNL_DER_MOIS = 10 -#12/29/1899# WHERE JNL_CODE = 'AC'",
+     "SELECT JNL_DER_MOIS FROM JOURNAL WHERE JNL_CODE = 'AC'", "11"},
+    {"ArrondiDeDeuxEtDemi", "UPDATE JOURNAL SET JNL_TVA = ROUND(2.5, 0) WHERE JNL_CODE = 'AC'", "SELECT JNL_TVA FROM JOURNAL WHERE JNL_CODE = 'AC'",
+     "2"},
+    {"ArrondiDeMoinsDeuxEtDemi", "UPDATE JOURNAL SET JNL_TVA = ROUND(-2.5, 0) WHERE JNL_CODE = 'AC'",
+     "SELECT JNL_TVA FROM JOURNAL WHERE JNL_CODE = 'AC'", "-2"},
+    {"ArrondiAuCentieme", "UPDATE JOURNAL SET JNL_TVA = ROUND(0.125, 2) WHERE JNL_CODE = 'AC'",
+     "SELECT JNL_TVA FROM JOURNAL WHERE JNL_CODE = 'AC'", "0,12"},
+    {"ArrondiDUnMontant", "UPDATE JOURNAL SET JNL_TVA = 1 WHERE ROUND((SELECT BAL_DEB_N FROM BALANCE WHERE CPT_CODE = '601000'), 0) = 2",
+     "SELECT JNL_CODE FROM JOURNAL WHERE JNL_TVA = 1 ORDER BY JNL_CODE", "AC;VT", "UPDATE BALANCE SET BAL_DEB_N = 2.5 WHERE CPT_CODE = '601000'"},
+    {"DateSerialDUneAnneeFractionnaire", "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(2023.9, 2, 29) WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "29/02/2024"},
+    {"DateSerialDUnMoisFractionnaire", "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(2024, 1.5, 1) WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "01/02/2024"},
+    {"DateSerialDUnJourFractionnaire", "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(2024, 1, 31.5) WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "01/02/2024"},
+    {"DateSerialDeColonnesFractionnaires", "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(2024, ECR_CODE + 2.5, 1) WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "01/04/2024"},
+    {"TimeSerialFractionnaire", "UPDATE ECRITURE SET ECR_DATE_SAI = DATESERIAL(2024, 1, 1) + TIMESERIAL(0, 1.5, 0) WHERE ECR_CODE = 1",
+     "SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1", "01/01/2024 00:02:00"},
+    {"LeftFractionnaire", "UPDATE ECRITURE SET ECR_LIB = LEFT('abc', 1.5) & RIGHT('abc', 1.5) & LEFT('abc', 2.5) WHERE ECR_CODE = 1",
+     "SELECT ECR_LIB FROM ECRITURE WHERE ECR_CODE = 1", "abbcab"},
+    {"MidFractionnaire", "UPDATE ECRITURE SET ECR_LIB = MID('abcdef', 3.5, 2) & '-' & MID('abcdef', 2.5, 2) WHERE ECR_CODE = 1",
+     "SELECT ECR_LIB FROM ECRITURE WHERE ECR_CODE = 1", "de-bc"},
+    {"LongueurCalculee", "UPDATE ECRITURE SET ECR_LIB = LEFT('abcd', LEN('abc') / 2) WHERE ECR_CODE = 1",
+     "SELECT ECR_LIB FROM ECRITURE WHERE ECR_CODE = 1", "ab"},
+    {"TexteDemiDansUnEntier", "UPDATE JOURNAL SET JNL_DER_MOIS = '2.5' WHERE JNL_CODE = 'AC'",
+     "SELECT JNL_DER_MOIS FROM JOURNAL WHERE JNL_CODE = 'AC'", "2"},
+    {"TexteCompareAUnNombre", "UPDATE COMPTE SET CPT_LIB2 = 'n' WHERE CPT_CODE > 9", nullptr, nullptr, nullptr, "Type de données incompatible"},
+    {"NombreCompareAUnTexte", "UPDATE LETTRE SET LET_LIB = 'n' WHERE LET_CODE = '3'", nullptr, nullptr, nullptr, "Type de données incompatible"},
+    {"NombreDansUneListeDeTextes", "UPDATE COMPTE SET CPT_LIB2 = 'n' WHERE CPT_CODE IN (401000, 512000)", nullptr, nullptr, nullptr,
+     "Type de données incompatible"},
+    {"LikeDUnNombre", "UPDATE LETTRE SET LET_LIB = 'n' WHERE LET_CODE LIKE '3*'", nullptr, nullptr, nullptr, "LIKE"},
+    {"IfDuServeur", "UPDATE JOURNAL SET JNL_TVA = IF(JNL_DER_MOIS IS NULL, 1, 2) WHERE JNL_CODE = 'AC'", nullptr, nullptr, nullptr,
+     "Fonction IF inconnue de Jet"},
+};
+
+using CasMoteurSensJet = std::tuple<TMoteurBase, CasSensJet>;
+
+class JournalSensDeJet : public ::testing::TestWithParam<CasMoteurSensJet> {};
+
+TEST_P(JournalSensDeJet, CommeJetOuRefuseeSansRienChanger)
+{
+    const auto& [moteur, c] = GetParam();
+    BANC_DU_MOTEUR(moteur, DossierGarde());
+    COMPTE_DU_DOSSIER();
+    QStringList refus;
+    if (c.Avant)
+        ASSERT_TRUE(ExecuterOperationSynchro({2, QStringLiteral("CSAI"), QString::fromUtf8(c.Avant), QStringLiteral("DB_D_COMPTA"), QString()},
+                                             refus))
+            << refus.join(QLatin1Char('\n')).toStdString();
+    const QStringList avant = TablesEcrites();
+    const bool executee =
+        ExecuterOperationSynchro({3, QStringLiteral("CSAI"), QString::fromUtf8(c.Requete), QStringLiteral("DB_D_COMPTA"), QString()}, refus);
+    EXPECT_EQ(executee, c.Attendu != nullptr) << refus.join(QLatin1Char('\n')).toStdString();
+    // Every table it could reach reads back in full.
+    QStringList apres;
+    ASSERT_NO_THROW(apres = TablesEcrites());
+    if (c.Attendu) {
+        EXPECT_EQ(kwecompta::LignesDossier(QString::fromUtf8(c.Lecture)).join(QLatin1Char(';')), QString::fromUtf8(c.Attendu));
+    } else {
+        ASSERT_EQ(refus.size(), 1);
+        EXPECT_TRUE(refus.at(0).startsWith(QStringLiteral("Opération 3 (CSAI) non exécutée : "))) << refus.at(0).toStdString();
+        if (c.Motif)
+            EXPECT_TRUE(refus.at(0).contains(QString::fromUtf8(c.Motif))) << refus.at(0).toStdString();
+        EXPECT_EQ(apres, avant);
+    }
+}
+const auto NomCasSensJet = [](const ::testing::TestParamInfo<CasMoteurSensJet>& i) {
+    return std::string(std::get<0>(i.param) == TMoteurBase::Jet ? "Jet" : "MariaDB") + "_" + std::get<1>(i.param).Nom;
+};
+INSTANTIATE_TEST_SUITE_P(Journal, JournalSensDeJet,
+                         ::testing::Combine(::testing::Values(TMoteurBase::Jet, TMoteurBase::MariaDB), ::testing::ValuesIn(kCasSensJet)),
+                         NomCasSensJet);
+INSTANTIATE_TEST_SUITE_P(JournalServeur, JournalSensDeJet,
+                         ::testing::Combine(::testing::Values(TMoteurBase::MariaDB), ::testing::ValuesIn(kCasSensJetServeur)), NomCasSensJet);
+
+// Jet's Date() is the day's date on both engines (the server's on a server dossier).
+class JournalDateDuJour : public ::testing::TestWithParam<TMoteurBase> {};
+
+TEST_P(JournalDateDuJour, LaDateDuJour)
+{
+    BANC_DU_MOTEUR(GetParam(), DossierGarde());
+    COMPTE_DU_DOSSIER();
+    const QDate avant = QDate::currentDate();
+    QStringList refus;
+    ASSERT_TRUE(ExecuterOperationSynchro({1, QStringLiteral("CSAI"), QStringLiteral("UPDATE ECRITURE SET ECR_DATE_SAI = Date() WHERE ECR_CODE = 1"),
+                                          QStringLiteral("DB_D_COMPTA"), QString()},
+                                         refus))
+        << refus.join(QLatin1Char('\n')).toStdString();
+    auto q = KWEBdd::CreerRequete(DataModuleBDDCompta()->DatabaseD_COMPTA(), QStringLiteral("SELECT ECR_DATE_SAI FROM ECRITURE WHERE ECR_CODE = 1"));
+    ASSERT_FALSE(q->Eof());
+    const QDateTime lue = DateTimeToQDateTime(q->FieldByName(QStringLiteral("ECR_DATE_SAI"))->AsDateTime());
+    // The day the row ran (the one it started in, or the next when midnight came meanwhile), at 00:00.
+    EXPECT_TRUE(lue.date() == avant || lue.date() == QDate::currentDate()) << lue.toString().toStdString();
+    EXPECT_EQ(lue.time(), QTime(0, 0));
+}
+INSTANTIATE_TEST_SUITE_P(Journal, JournalDateDuJour, ::testing::Values(TMoteurBase::Jet, TMoteurBase::MariaDB),
+                         [](const ::testing::TestParamInfo<TMoteurBase>& i) {
+                             return std::string(i.param == TMoteurBase::Jet ? "Jet" : "MariaDB");
                          });
 
 // A text holding a NUL character, sent as a statement through the query road, is refused on
@@ -1305,6 +1556,68 @@ TEST_F(JournalSessionRefusee, HorsDeSesReglages)
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("in_transaction = 1 (attendu : 0)"))) << e.what();
     }
     EXPECT_FALSE(session.Connecte());
+}
+
+// A server whose init_connect fixes the time of its sessions: each session of the system runs on
+// the server's clock (its read back names a fixed time), and a journal row's NOW() stores the
+// server's time, never the one fixed.
+class JournalHeureDuServeur : public JournalSessionDuServeur {};
+
+TEST_F(JournalHeureDuServeur, NowALHeureDuServeurQuoiQueFixeInitConnect)
+{
+    KWE_EXIGER_MARIADB(mariadb);
+    (void)mariadb;
+    QString erreur;
+    const TServeurDeSession* prive = Serveur(TServeurSession::Reglable, erreur);
+    ASSERT_NE(prive, nullptr) << erreur.toStdString();
+    TReglageGlobal reglage(prive->Serveur->Serveur(), "init_connect = 'SET timestamp = 946684800'");
+    std::optional<kwetest::TServeurMariaDB> serveur = prive->Programme;
+    kwecompta::TBancCompta banc(kwecompta::DescriptionComptaCabinetCycles(), DossierGarde(), TMoteurBase::MariaDB, serveur);
+    banc.OuvrirDossierCompta();
+    COMPTE_DU_DOSSIER();
+    const QString schema = banc.BaseDossier().Schema();
+
+    // The server does fix the time of a session that sets nothing itself.
+    MYSQL* brut = mysql_init(nullptr);
+    ASSERT_NE(brut, nullptr);
+    ASSERT_TRUE(mysql_real_connect(brut, prive->Programme.Hote.toUtf8().constData(), compte->Compte().Utilisateur.toUtf8().constData(),
+                                   compte->Compte().MotDePasse.toUtf8().constData(), schema.toUtf8().constData(),
+                                   unsigned(prive->Programme.Port), nullptr, 0))
+        << mysql_error(brut);
+    ASSERT_EQ(mysql_query(brut, "SELECT YEAR(NOW())"), 0) << mysql_error(brut);
+    MYSQL_RES* r = mysql_store_result(brut);
+    MYSQL_ROW ligne = r ? mysql_fetch_row(r) : nullptr;
+    EXPECT_STREQ(ligne && ligne[0] ? ligne[0] : "", "2000");
+    if (r)
+        mysql_free_result(r);
+    mysql_close(brut);
+
+    // Each session of the system takes the server's clock, and names a time fixed afterwards.
+    TMySQLConnexion session;
+    session.Hote = prive->Programme.Hote;
+    session.Port = prive->Programme.Port;
+    session.Utilisateur = compte->Compte().Utilisateur;
+    session.MotDePasse = compte->Compte().MotDePasse;
+    session.Schema = schema;
+    ASSERT_NO_THROW(session.Connecter());
+    EXPECT_EQ(session.EcartsSession(), QStringList());
+    session.Executer(QStringLiteral("SET timestamp = 946684800"));
+    const QStringList ecarts = session.EcartsSession();
+    ASSERT_EQ(ecarts.size(), 1);
+    EXPECT_TRUE(ecarts.front().startsWith(QStringLiteral("timestamp = 2000-01-01")) && ecarts.front().endsWith(QStringLiteral("(attendu : DEFAULT)")))
+        << ecarts.front().toStdString();
+
+    // A journal row's NOW(): the day it ran.
+    const QDate jour = QDate::currentDate();
+    QStringList refus;
+    ASSERT_TRUE(ExecuterOperationSynchro({60, QStringLiteral("CSAI"), QStringLiteral("UPDATE ECRITURE SET ECR_DATE_SAI = NOW() WHERE ECR_CODE = 1"),
+                                          QStringLiteral("DB_D_COMPTA"), QString()},
+                                         refus))
+        << refus.join(QLatin1Char('\n')).toStdString();
+    const QStringList lu = reglage.Lire(schema, QStringLiteral("SELECT DATE(ECR_DATE_SAI) FROM ECRITURE WHERE ECR_CODE = 1"));
+    ASSERT_EQ(lu.size(), 1);
+    const QDate stockee = QDate::fromString(lu.front(), Qt::ISODate);
+    EXPECT_TRUE(stockee == jour || stockee == QDate::currentDate()) << lu.front().toStdString();
 }
 
 } // namespace journalgarde

@@ -1,9 +1,12 @@
 // A value that a column of the Jet stand-in cannot give back is refused on every road that writes
 // it, in words naming the column, and nothing is written: a whole number beyond a LONG, an amount
 // beyond the currency's range, a text in a date column (it would read back as 30/12/1899), given
-// as a literal, computed by the statement, bound as a parameter or to a repeated statement, or run
-// under the web journal's guard. The values at the edges of each type are kept, and the table
-// reads back in full and in part as written.
+// as a literal, computed by the statement, bound as a parameter or to a repeated statement, set
+// through a table's field, or run under the web journal's guard. On a MariaDB dossier an amount
+// beyond the currency (which its DECIMAL column would keep, or clamp to 999999999999999.9999) is
+// refused the same way on the roads that give it as a number: written, bound, or set through a
+// field. The values at the edges of each type are kept, and the table reads back in full and in
+// part as written.
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -23,7 +26,7 @@ namespace valeursrefuseesjet {
 
 using kwebases::TMoteurBase;
 
-enum class TVoie { Litteral, Calculee, Parametre, Repetee, Garde };
+enum class TVoie { Litteral, Calculee, Parametre, Repetee, Garde, Champ };
 
 struct CasValeur {
     std::string Nom;
@@ -82,6 +85,15 @@ protected:
             break;
         }
         case TVoie::Garde: Base->Moteur()->ExecuterSousGarde(sql, {QStringLiteral("VAL")}, 10000); break;
+        case TVoie::Champ: {
+            auto t = OuvrirTable(QStringLiteral("VAL"), mcComplet);
+            if (!t->FindKey({Variant(1)}))
+                throw Exception(QStringLiteral("ligne 1 absente"));
+            t->Edit();
+            t->FieldByName(colonne)->SetAsFloat(c.Liee.toDouble());
+            t->Post();
+            break;
+        }
         }
     }
 };
@@ -121,6 +133,9 @@ const QString KHorsMonnaie = QStringLiteral(
     "Le champ \"VAL_M\" ne peut pas recevoir cette valeur : elle sort des limites de son type (de -922337203685477,5 à "
     "922337203685477,5).");
 const QString KPasUneDate = QStringLiteral("Le champ \"VAL_D\" ne peut pas recevoir cette valeur : ce n'est pas une date.");
+const QString KHorsMonnaieServeur = QStringLiteral(
+    "Le champ \"VAL_M\" ne peut pas recevoir cette valeur : elle sort des limites de son type (de -922337203685477,5808 à "
+    "922337203685477,5807).");
 const QString KHorsDates =
     QStringLiteral("Le champ \"VAL_D\" ne peut pas recevoir cette date : les dates vont du 01/01/0100 au 31/12/9999.");
 
@@ -156,9 +171,42 @@ std::vector<CasValeur> CasValeurs()
          QStringLiteral("05/01/2024 10:30:00")},
         {"Repetee_DerniereDateGardee", TMoteurBase::Jet, TVoie::Repetee, "VAL_D", {}, QVariant(fin), {},
          QStringLiteral("31/12/9999 23:59:59")},
+        {"Champ_MontantDeborde", TMoteurBase::Jet, TVoie::Champ, "VAL_M", {}, QVariant(1.0e16), KHorsMonnaie, {}},
+        // On a server dossier.
+        {"Litteral_MontantDeborde", TMoteurBase::MariaDB, TVoie::Litteral, "VAL_M", QStringLiteral("922337203685478"), {},
+         KHorsMonnaieServeur, {}},
+        {"Litteral_MontantNegatifDeborde", TMoteurBase::MariaDB, TVoie::Litteral, "VAL_M", QStringLiteral("-9.3E14"), {},
+         KHorsMonnaieServeur, {}},
+        // (The table's field of the amount is a float: it shows 15 digits.)
+        {"Litteral_MontantMaximumGarde", TMoteurBase::MariaDB, TVoie::Litteral, "VAL_M", QStringLiteral("922337203685477.5807"), {}, {},
+         QStringLiteral("922337203685478")},
+        {"Litteral_MontantJusteAuDela", TMoteurBase::MariaDB, TVoie::Litteral, "VAL_M", QStringLiteral("922337203685477.58071"), {},
+         KHorsMonnaieServeur, {}},
+        {"Litteral_MontantMinimumGarde", TMoteurBase::MariaDB, TVoie::Litteral, "VAL_M", QStringLiteral("-922337203685477.5808"), {}, {},
+         QStringLiteral("-922337203685478")},
+        {"Litteral_MontantJusteEnDessous", TMoteurBase::MariaDB, TVoie::Litteral, "VAL_M", QStringLiteral("-922337203685477.5809"), {},
+         KHorsMonnaieServeur, {}},
+        // (The parameter takes the column's type: an amount, which 1e16 is not.)
+        {"Parametre_MontantDeborde", TMoteurBase::MariaDB, TVoie::Parametre, "VAL_M", {}, QVariant(1.0e16),
+         QStringLiteral("'1E16' n'est pas une valeur à virgule flottante correcte"), {}},
+        {"Repetee_MontantDeborde", TMoteurBase::MariaDB, TVoie::Repetee, "VAL_M", {}, QVariant(1.0e15), KHorsMonnaieServeur, {}},
+        {"Repetee_MontantEntierDeborde", TMoteurBase::MariaDB, TVoie::Repetee, "VAL_M", {}, QVariant(qint64(-922337203685478)),
+         KHorsMonnaieServeur, {}},
+        {"Repetee_MontantGarde", TMoteurBase::MariaDB, TVoie::Repetee, "VAL_M", {}, QVariant(-922337203685477.0), {},
+         QStringLiteral("-922337203685477")},
+        {"Champ_MontantDeborde", TMoteurBase::MariaDB, TVoie::Champ, "VAL_M", {}, QVariant(1.0e16), KHorsMonnaieServeur, {}},
+        {"Champ_MontantGarde", TMoteurBase::MariaDB, TVoie::Champ, "VAL_M", {}, QVariant(12.5), {}, QStringLiteral("12,5")},
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Jet, ValeurRefusee, ::testing::ValuesIn(CasValeurs()), kwetest::NomDuCas());
+std::vector<CasValeur> CasDuMoteur(TMoteurBase Moteur)
+{
+    std::vector<CasValeur> cas = CasValeurs();
+    std::erase_if(cas, [&](const CasValeur& c) { return c.Moteur != Moteur; });
+    return cas;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jet, ValeurRefusee, ::testing::ValuesIn(CasDuMoteur(TMoteurBase::Jet)), kwetest::NomDuCas());
+INSTANTIATE_TEST_SUITE_P(MariaDB, ValeurRefusee, ::testing::ValuesIn(CasDuMoteur(TMoteurBase::MariaDB)), kwetest::NomDuCas());
 
 }   // namespace valeursrefuseesjet

@@ -804,7 +804,9 @@ TEST_P(StockageLignes, CopieParLotDesMontantsExtremesCommeLeurPost)
         D.FieldByName(QStringLiteral("M"))->SetAsString(QString());
     };
     // Each amount posted into VALEUR, and put into the source of the copies. The Jet stand-in's
-    // source refuses the amounts it cannot give back as VALEUR does: there is nothing to copy.
+    // source, and a server's, refuse the amounts they cannot give back as VALEUR does (the largest
+    // amount is written with 15 digits, 922337203685478, beyond the currency): there is nothing
+    // to copy.
     QStringList erreursDesPosts;
     std::vector<bool> horsSource(std::size(montants), false);
     {
@@ -825,7 +827,7 @@ TEST_P(StockageLignes, CopieParLotDesMontantsExtremesCommeLeurPost)
                 }
                 if (t == postes.get())
                     erreursDesPosts << erreur;
-                else if (GetParam() == TMoteurStockage::Jet && !erreur.isEmpty()) {
+                else if (GetParam() != TMoteurStockage::SQLite && !erreur.isEmpty()) {
                     EXPECT_EQ(erreur.section(QStringLiteral(". : "), 0, 0), erreursDesPosts.last().section(QStringLiteral(". : "), 0, 0))
                         << m.Nom;
                     horsSource[size_t(id - 1)] = true;

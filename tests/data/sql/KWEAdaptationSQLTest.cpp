@@ -2,6 +2,7 @@
 // expected text, or refused"), the chains each engine applies, and the rewritten statements run
 // on a real SQLite file.
 #include "data/sql/U_KWEAdaptationSQL.h"
+#include "platform/db/SqlTokenizer.h"
 #include "platform/jet/JetFonctions.h"
 #include "platform/rtl/Exception.h"
 #include "tests/fixtures/ServeurMariaDB.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <mysql.h>
 #include <sqlite3.h>
@@ -369,6 +371,10 @@ const Cas casTransformer[] = {
      "SELECT * FROM T WHERE D = DATE('0000-00-00') OR D  IS NULL"},
     {"Vide", "   ", "   "},
     {"MotifSansFin", "SELECT * FROM T WHERE A LIKE 'X*", nullptr},
+    // "/" a quotient of floats; two in a row never write a comment's "/*" (which would take the
+    // rest of the statement).
+    {"Quotient", "UPDATE T SET A = B/C", "UPDATE T SET A = B* 1e0 / C"},
+    {"DeuxBarresDeQuotient", "UPDATE T SET A = B // C WHERE D = 1", "UPDATE T SET A = B * 1e0 / * 1e0 / C WHERE D = 1"},
 };
 TABLE_DE_CAS(Transformer, &Jet2MySQL::Transformer)
 
@@ -394,7 +400,9 @@ const Cas casTransformerJournal[] = {
     {"PlusEntreTextes", "UPDATE E SET T1 = T1 + T2", "UPDATE E SET T1 = CONCAT(T1, T2)"},
     {"PlusApresNz", "UPDATE E SET T1 = NZ(T1, '') + NZ(T2, '')", "UPDATE E SET T1 = CONCAT(IFNULL(T1, ''), IFNULL(T2, ''))"},
     {"PlusEntreTexteDeChiffresEtNz", "UPDATE E SET T1 = '-2' + NZ('00012')", "UPDATE E SET T1 = CONCAT('-2', IFNULL('00012', ''))"},
-    {"PlusApresIif", "UPDATE E SET T1 = IIF(N1 = 1, T1, 'x') + '-'", "UPDATE E SET T1 = CONCAT(if(N1 = 1, T1, 'x'), '-')"},
+    // IIF computes both its values before it gives one, as Jet's does.
+    {"PlusApresIif", "UPDATE E SET T1 = IIF(N1 = 1, T1, 'x') + '-'",
+     "UPDATE E SET T1 = CONCAT(if(IFNULL(CHAR_LENGTH(CONCAT_WS('', T1, 'x')), 0) >= 0 AND (N1 = 1), T1, 'x'), '-')"},
     {"TextesJointsPuisNombreAjoute", "UPDATE E SET N1 = '1' + '2' + 3", "UPDATE E SET N1 = (CONCAT('1', '2') + 3)"},
     {"TexteEtNombreAjoutes", "UPDATE E SET T1 = T1 + 1", "UPDATE E SET T1 = T1 + 1"},
     {"NombresInchanges", "UPDATE E SET N1 = N1 + 1 - N2 * 2", "UPDATE E SET N1 = N1 + 1 - N2 * 2"},
@@ -409,30 +417,62 @@ const Cas casTransformerJournal[] = {
     // The stand-in compares a date as its number of days.
     {"DateCompareeADesJours", "DELETE FROM E WHERE D1 > 45000", nullptr},
     // The text each LIKE matches, as MySQL reads the operand, whole, and the statement failed on
-    // one longer than the stand-in reads.
+    // one longer than the stand-in reads; matched by the expression of Jet's pattern, in a
+    // collation that keeps case and accents.
     {"Like", "DELETE FROM E WHERE T1 LIKE 'a*'",
-     "DELETE FROM E WHERE LEFT(T1, IF(LENGTH(T1) > 1048576, EXP(1048576), 1048576)) LIKE 'a%'"},
+     "DELETE FROM E WHERE CONCAT(LEFT(T1, IF(LENGTH(T1) > 1048576, EXP(1048576), 1048576)), '' COLLATE utf8mb4_bin) REGEXP "
+     "'(?s)\\A[Aa]'"},
     {"NotLikeDUnAppelQualifie", "DELETE FROM E WHERE UCASE(E.T1) NOT LIKE 'A*'",
-     "DELETE FROM E WHERE LEFT(UCASE(E.T1), IF(LENGTH(UCASE(E.T1)) > 1048576, EXP(1048576), 1048576)) NOT LIKE 'A%'"},
+     "DELETE FROM E WHERE CONCAT(LEFT(UCASE(E.T1), IF(LENGTH(UCASE(E.T1)) > 1048576, EXP(1048576), 1048576)), '' COLLATE utf8mb4_bin) "
+     "NOT REGEXP '(?s)\\A[Aa]'"},
     {"LikeDUneJointure", "DELETE FROM E WHERE T1 & 'x' LIKE '*a'",
-     "DELETE FROM E WHERE LEFT(CONCAT_WS('', T1, 'x'), IF(LENGTH(CONCAT_WS('', T1, 'x')) > 1048576, EXP(1048576), 1048576)) LIKE '%a'"},
-    {"LikeDUneSommeSignee", "DELETE FROM E WHERE -N1 + 1 LIKE '1*'",
-     "DELETE FROM E WHERE LEFT(-N1 + 1, IF(LENGTH(-N1 + 1) > 1048576, EXP(1048576), 1048576)) LIKE '1%'"},
-    {"LikeApresUneComparaison", "DELETE FROM E WHERE N1 = T1 LIKE 'a*'",
-     "DELETE FROM E WHERE N1 = LEFT(T1, IF(LENGTH(T1) > 1048576, EXP(1048576), 1048576)) LIKE 'a%'"},
+     "DELETE FROM E WHERE CONCAT(LEFT(CONCAT_WS('', T1, 'x'), IF(LENGTH(CONCAT_WS('', T1, 'x')) > 1048576, EXP(1048576), 1048576)), '' "
+     "COLLATE utf8mb4_bin) REGEXP '(?s)[Aa]\\z'"},
+    // The stand-in matches a number as its own text of it.
+    {"LikeDUneSommeSignee", "DELETE FROM E WHERE -N1 + 1 LIKE '1*'", nullptr},
+    {"LikeApresUneComparaison", "DELETE FROM E WHERE N1 = T1 LIKE 'a*'", nullptr},
     {"DeuxLike", "DELETE FROM E WHERE (T1 LIKE 'a') OR (T2 LIKE 'b')",
-     "DELETE FROM E WHERE (LEFT(T1, IF(LENGTH(T1) > 1048576, EXP(1048576), 1048576)) LIKE 'a') OR ("
-     "LEFT(T2, IF(LENGTH(T2) > 1048576, EXP(1048576), 1048576)) LIKE 'b')"},
+     "DELETE FROM E WHERE (CONCAT(LEFT(T1, IF(LENGTH(T1) > 1048576, EXP(1048576), 1048576)), '' COLLATE utf8mb4_bin) REGEXP "
+     "'(?s)\\A[Aa]\\z') OR (CONCAT(LEFT(T2, IF(LENGTH(T2) > 1048576, EXP(1048576), 1048576)), '' COLLATE utf8mb4_bin) "
+     "REGEXP '(?s)\\A[Bb]\\z')"},
     {"LikeSansOperandeLisible", "DELETE FROM E WHERE CASE WHEN N1 = 1 THEN T1 END LIKE 'a*'", nullptr},
     {"DateValueAvantLAnCent", "UPDATE E SET D1 = DATEVALUE('1/1/0099')", nullptr},
+    // What Jet refuses, or what no translation keeps the meaning of: refused before the server.
+    {"DiviseurZeroEcrit", "UPDATE E SET N1 = N1 / 0", nullptr},
+    {"DiviseurZeroNegatifEcrit", "DELETE FROM E WHERE 1 / -0.0 > 1", nullptr},
+    {"MidAvantLePremier", "UPDATE E SET T1 = MID(T1, 0.4, 2)", nullptr},
+    {"ArrondiADesDizaines", "UPDATE E SET N1 = ROUND(N1, -1)", nullptr},
+    {"ArrondiAUnNombreCalcule", "UPDATE E SET N1 = ROUND(N1, N2)", nullptr},
+    {"TexteCompareAUnNombre", "DELETE FROM E WHERE T1 > 9", nullptr},
+    {"NombreCompareAUnTexte", "DELETE FROM E WHERE N1 = '9'", nullptr},
+    {"TexteDansUneListeDeNombres", "DELETE FROM E WHERE T1 IN (1, 2)", nullptr},
+    {"TexteEntreDesNombres", "DELETE FROM E WHERE T1 BETWEEN 1 AND 2", nullptr},
+    {"DeuxValeursInconnues", "DELETE FROM E WHERE X = Y", nullptr},
+    {"ComparaisonAny", "DELETE FROM E WHERE T1 = ANY (SELECT T2 FROM E)", nullptr},
+    {"HorsDuPremierPlan", "UPDATE E SET T1 = '\xF0\x9F\x98\x80'", nullptr},
+    {"DateDansUnTexte", "UPDATE E SET T1 = D1", nullptr},
+    {"NombreDansUneDate", "UPDATE E SET D1 = N1", nullptr},
 };
 TABLE_DE_CAS(TransformerJournal, &TransformerJournalDeTest)
+
+// A MID's computed start is written twice (checked, then used): MIDs nested in each other's
+// start double the text at each level, refused before it grows beyond its bound.
+TEST(TransformerJournal, DebutsDeMidImbriquesBornes)
+{
+    QString imbrique = QStringLiteral("N1");
+    for (int i = 0; i < 24; ++i)
+        imbrique = QStringLiteral("MID(T1, %1 + 1, 2)").arg(imbrique);
+    EXPECT_TRUE(Appliquer(&TransformerJournalDeTest, ("UPDATE E SET T1 = " + imbrique).toUtf8().constData())
+                    .startsWith(QStringLiteral("<refusé: Expression trop longue")));
+    EXPECT_EQ(Appliquer(&TransformerJournalDeTest, "UPDATE E SET T1 = MID(T1, N1, 2)"),
+              QStringLiteral("UPDATE E SET T1 = MID(T1, IF(ROUND(IFNULL((N1), EXP(1048579)) * 1e0) < 1, EXP(1048578), ROUND((N1) * 1e0)), 2)"));
+}
 
 TEST(TransformerJournal, DateSerialDArgumentsCalculesSansDateSerial)
 {
     const QString s = Appliquer(&TransformerJournalDeTest, "UPDATE E SET D1 = DATESERIAL(N1, N2 + 1, 0)");
     EXPECT_FALSE(s.contains(QLatin1String("DATESERIAL"), Qt::CaseInsensitive)) << s.toStdString();
-    EXPECT_TRUE(s.contains(QLatin1String("ELT(INTERVAL(TRUNCATE(N1, 0), 0, 30, 100) + 1, 0, 2000, 1900, 0)"))) << s.toStdString();
+    EXPECT_TRUE(s.contains(QLatin1String("ELT(INTERVAL(ROUND((N1) * 1e0), 0, 30, 100) + 1, 0, 2000, 1900, 0)"))) << s.toStdString();
     // A year that is itself a DATESERIAL's, nested: the text doubles at each level.
     QString imbrique = QStringLiteral("N1");
     for (int i = 0; i < 14; ++i)
@@ -672,7 +712,8 @@ TEST_F(ServeurMariaDBAdaptation, DateSerialCalculeeCommeLeSubstitut)
                            QStringLiteral("13"),  QStringLiteral("25"), QStringLiteral("3.9")};
     const QStringList jours{QStringLiteral("-400"), QStringLiteral("-1"), QStringLiteral("0"),  QStringLiteral("1"),
                             QStringLiteral("29"),   QStringLiteral("60"), QStringLiteral("0.5")};
-    const auto valeur = [](const QString& x) { return QString(x).remove(u'\'').toDouble(); };
+    // Jet takes each argument as a whole number rounded half to even (3.9 is 4, 0.5 is 0).
+    const auto valeur = [](const QString& x) { return std::nearbyint(QString(x).remove(u'\'').toDouble()); };
     for (const QString& a : annees)
         for (const QString& m : mois)
             for (const QString& j : jours) {
@@ -690,6 +731,68 @@ TEST_F(ServeurMariaDBAdaptation, DateSerialCalculeeCommeLeSubstitut)
                 EXPECT_EQ(lu, date ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString()) << sql.toStdString();
             }
 }
+
+// Jet's LIKE, as the expression the rewriting of a statement from outside the firm writes for it
+// matches on the server: each character of the text against the pattern's, case ignored the way
+// Jet folds it, accents and final blanks seen; "?" any character, "#" a digit, "[...]" a class of
+// characters and ranges, "[!...]" its complement, "[]" any character, a "[" that closes no class
+// itself; no other character special (the server's own LIKE and REGEXP characters included).
+struct CasMotifLike {
+    const char* Nom;
+    const char* Texte;
+    const char* Motif;
+    bool Correspond;
+};
+const CasMotifLike kCasMotifsLike[] = {
+    {"ChiffresPuisTout", "12", "[0-9]*", true},
+    {"LettrePuisChiffre", "a2", "[0-9]*", false},
+    {"Diese", "12", "1#", true},
+    {"DieseSurUneLettre", "1a", "1#", false},
+    {"DeuxDiesesPourUnChiffre", "1", "##", false},
+    {"NegationSansCasse", "A", "[!a]", false},
+    {"NegationDUneAutreLettre", "b", "[!a]", true},
+    {"NegationDeChiffres", "5", "[!0-9]", false},
+    {"PlageSansCasse", "Cz", "[a-c]*", true},
+    {"HorsDeLaPlage", "zz", "[a-c]*", false},
+    {"AccentVu", "é", "e", false},
+    {"AccentEnMajuscule", "É", "é", true},
+    {"AccentDansUneClasse", "Société", "soci[éè]t*", true},
+    {"AutreAccentDansUneClasse", "Sociëté", "soci[éè]t*", false},
+    {"BlancFinalDuTexte", "a ", "a", false},
+    {"BlancFinalDuMotif", "a", "a ", false},
+    {"UnCaractere", "abc", "a?c", true},
+    {"UnCaractereManquant", "ac", "a?c", false},
+    {"EtoileAuDebut", "Fournisseurs", "*RS", true},
+    {"EtoilesAuxDeuxBouts", "Fournisseurs", "*ISS*", true},
+    {"ClasseVide", "x", "[]", true},
+    {"CrochetSansFin", "[a", "[a", true},
+    {"CrochetFermantSeul", "a]b", "a]b", true},
+    {"TiretDansUneClasse", "a-b", "a[-]b", true},
+    {"PointLitteral", "axb", "a.b", false},
+    {"BarreInverse", "C:\\x", "C:\\?", true},
+    {"ParenthesesEtDollar", "(x)$", "(?)$", true},
+    {"EszettNEstPasSS", "ß", "ss", false},
+    {"SigneKelvinPlieEnK", "\u212a", "k", true},
+    {"MotifVide", "", "", true},
+    {"MotifVideSurUnTexte", "a", "", false},
+    {"EtoileSeule", "", "*", true},
+};
+KWE_CAS_NOMME(CasMotifLike, Nom)
+
+class MotifsLikeSurLeServeur : public ServeurMariaDBAdaptation, public ::testing::WithParamInterface<CasMotifLike> {};
+
+TEST_P(MotifsLikeSurLeServeur, CommeJet)
+{
+    const CasMotifLike& c = GetParam();
+    // The pattern as RemplacerConditionLike gives it (the server's wildcards for Jet's).
+    QString motif = QString::fromUtf8(c.Motif);
+    motif.replace(u'*', u'%').replace(u'?', u'_');
+    QString sql = QStringLiteral("SELECT CONCAT(%1, '' COLLATE utf8mb4_bin) REGEXP %2")
+                      .arg(TSqlTokens::Quote(QString::fromUtf8(c.Texte), u'\''), TSqlTokens::Quote(Jet2MySQL::LikeEnRegexp(motif), u'\''));
+    Jet2MySQL::GererCaractereEchappement(sql);
+    EXPECT_EQ(Executer(sql), QString::fromLatin1(c.Correspond ? "1" : "0")) << sql.toStdString();
+}
+INSTANTIATE_TEST_SUITE_P(Cas, MotifsLikeSurLeServeur, ::testing::ValuesIn(kCasMotifsLike), kwetest::NomDuCas());
 
 // The MySQL texts of the engine chains run as they are on the server.
 TEST_F(ServeurMariaDBAdaptation, TextesDesChainesMySQL)
