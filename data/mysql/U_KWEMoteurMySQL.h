@@ -205,6 +205,9 @@ public:
     // once the link is made anew (within the wait for the server): false for a connection whose
     // session holds settings of its caller's that a new link would not have.
     bool RelireApresPerte = true;
+    // Whether a text is such a read: one reading statement (SELECT or SHOW) that neither reads
+    // what belongs to its session (a counter, a variable, a named lock) nor locks or stores rows.
+    static bool TexteRelisible(const QString& Texte);
 
     // ---- The session's settings (U_KWEMoteurMySQL_Session.cpp) ----
     // A setting of the session that changes what a statement means or whether what it writes
@@ -337,10 +340,14 @@ private:
     // A wait for this server that ended without it: the next connections refused at once for a
     // moment.
     void NoterAttenteVaine();
+    // When the last wait for this server ended without it (none noted: none).
+    std::optional<std::chrono::steady_clock::time_point> DerniereAttenteVaine() const;
     // The link given up: closed without waiting for the server (once the exchange running ends).
     void FermerLienAbandonne();
     // The refusal of a server that stopped answering under a statement (Secondes: since when).
     [[noreturn]] void LeverMuet(const QString& Secondes);
+    // A statement once (Executer starts a transaction again after a lost link).
+    int64_t ExecuterUneFois(const QString& Texte, int64_t* DernierId);
     // A reading statement once (Lire tries it again after a lost link).
     std::unique_ptr<TResultatMySQL> LireUneFois(const QString& Texte);
     std::unique_ptr<TResultatMySQL> LireInstructionUneFois(const QByteArray& Texte, st_mysql_bind* Liens, size_t NbLiens);

@@ -382,6 +382,15 @@ TMySQLConnexion::TAttenteServeur TMySQLConnexion::AttenteProgramme()
     return AttenteServeurProgramme();
 }
 
+std::optional<std::chrono::steady_clock::time_point> TMySQLConnexion::DerniereAttenteVaine() const
+{
+    std::lock_guard<std::mutex> v(VerrouAttenteServeur());
+    const auto i = AttentesVaines().find(Adresse());
+    if (i == AttentesVaines().end())
+        return std::nullopt;
+    return i->second;
+}
+
 void TMySQLConnexion::NoterAttenteVaine()
 {
     std::lock_guard<std::mutex> v(VerrouAttenteServeur());
@@ -654,6 +663,29 @@ MYSQL* TMySQLConnexion::Handle()
 int64_t TMySQLConnexion::Executer(const QString& Texte, int64_t* DernierId)
 {
     std::lock_guard<std::recursive_mutex> l(FSection);
+    // The start of a transaction changes nothing yet: a link lost under it is made anew (within the
+    // wait for the server) and the transaction started there.
+    static const QRegularExpression debut(QStringLiteral("^\\s*(START\\s+TRANSACTION|BEGIN)\\s*;?\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (!FTransactionOuverte && debut.match(Texte).hasMatch()) {
+        for (int essai = 1;; ++essai) {
+            try {
+                return ExecuterUneFois(Texte, DernierId);
+            } catch (const EMySQL& e) {
+                if (essai >= KRelecturesApresPerte || FTransactionOuverte || !ServeurInjoignable(e.Code())
+                    || dynamic_cast<const EServeurInjoignable*>(&e))
+                    throw;
+                KWELog::Signaler(QStringLiteral("Début de transaction fait de nouveau sur le serveur de données \"%1\" après la perte "
+                                                "de la liaison")
+                                     .arg(NomServeur()));
+            }
+        }
+    }
+    return ExecuterUneFois(Texte, DernierId);
+}
+
+int64_t TMySQLConnexion::ExecuterUneFois(const QString& Texte, int64_t* DernierId)
+{
     RefuserSiInterrompue();
     MYSQL* m = Handle();
     const QByteArray u = Texte.toUtf8();
@@ -721,20 +753,26 @@ std::unique_ptr<TResultatMySQL> TMySQLConnexion::Lire(const QString& Texte)
 bool TMySQLConnexion::RelirePossible(const EMySQL& E, const QString& Texte) const
 {
     // A link lost under a read outside a transaction (the server restarted): read again on a new
-    // link, which waits for the server. Not a server that stopped answering (its wait is over),
-    // nor a text whose answer belongs to the lost session, nor what may write.
-    if (!RelireApresPerte || FTransactionOuverte || !ServeurInjoignable(E.Code()) || dynamic_cast<const EServeurInjoignable*>(&E))
-        return false;
-    static const QRegularExpression lecture(QStringLiteral("^\\s*(\\(\\s*)*(SELECT|SHOW)\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression session(
-        QStringLiteral("LAST_INSERT_ID|FOUND_ROWS|ROW_COUNT|CONNECTION_ID|GET_LOCK|RELEASE_LOCK|IS_USED_LOCK|IS_FREE_LOCK|NEXTVAL|"
-                       "LASTVAL|SETVAL|@|\\bINTO\\b|FOR\\s+UPDATE|LOCK\\s+IN\\s+SHARE"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!lecture.match(Texte).hasMatch() || session.match(Texte).hasMatch())
+    // link, which waits for the server. Not a server that stopped answering (its wait is over).
+    if (!RelireApresPerte || FTransactionOuverte || !ServeurInjoignable(E.Code()) || dynamic_cast<const EServeurInjoignable*>(&E)
+        || !TexteRelisible(Texte))
         return false;
     KWELog::Signaler(QStringLiteral("Lecture faite de nouveau sur le serveur de données \"%1\" après la perte de la liaison")
                          .arg(NomServeur()));
     return true;
+}
+
+bool TMySQLConnexion::TexteRelisible(const QString& Texte)
+{
+    // A reading statement whose answer does not belong to the session that was lost, and that
+    // writes nothing: not a session's counter, variable or named lock, nor a read that locks
+    // rows or stores them.
+    static const QRegularExpression lecture(QStringLiteral("^\\s*(\\(\\s*)*(SELECT|SHOW)\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression session(
+        QStringLiteral("LAST_INSERT_ID|FOUND_ROWS|ROW_COUNT|CONNECTION_ID|GET_LOCK|RELEASE_LOCK|IS_USED_LOCK|IS_FREE_LOCK|NEXTVAL|"
+                       "LASTVAL|SETVAL|@|\\bINTO\\b|FOR\\s+UPDATE|LOCK\\s+IN\\s+SHARE|;"),
+        QRegularExpression::CaseInsensitiveOption);
+    return lecture.match(Texte).hasMatch() && !session.match(Texte).hasMatch();
 }
 
 std::unique_ptr<TResultatMySQL> TMySQLConnexion::LireUneFois(const QString& Texte)

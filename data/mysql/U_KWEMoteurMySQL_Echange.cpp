@@ -344,8 +344,14 @@ struct TMySQLConnexion::TAttenteEchange {
         }
         Sonder(t);
         const auto borne = std::chrono::seconds(std::max(TTransactionBase::AttenteServeurSecondes, 0));
-        if (Etat == TEtatServeur::NeRepondPas && t - Vu >= borne && t - Debut >= KAvantSonde + KSondeMuette)
-            throw TFinAttente{TFinAttente::TGenre::Muet};
+        if (Etat == TEtatServeur::NeRepondPas && t - Debut >= KAvantSonde + KSondeMuette) {
+            if (t - Vu >= borne)
+                throw TFinAttente{TFinAttente::TGenre::Muet};
+            // Another wait for this server ended without it since this one began (its bound, or
+            // the person gave it up): the server is not waited for all over again.
+            if (const auto vaine = C.DerniereAttenteVaine(); vaine && *vaine > Debut)
+                throw TFinAttente{TFinAttente::TGenre::Muet};
+        }
         return false;
     }
 
@@ -620,8 +626,9 @@ TMySQLConnexion::TEssaiConnexion::TEtat TMySQLConnexion::TEssaiConnexion::Avance
         }
         if (THorloge::now() >= FFin) {
             Code = CR_CONN_HOST_ERROR;
-            Msg = QStringLiteral("Le serveur n'a pas répondu en %1 s")
-                      .arg(std::chrono::duration_cast<std::chrono::seconds>(FFin - FDebut).count());
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(FFin - FDebut).count();
+            Msg = ms < 1000 ? QStringLiteral("Le serveur n'a pas répondu en %1 ms").arg(ms)
+                            : QStringLiteral("Le serveur n'a pas répondu en %1 s").arg(ms / 1000);
             return TEtat::Echoue;
         }
         if (THorloge::now() >= fin)
