@@ -423,14 +423,15 @@ void TMySQLConnexion::Connecter()
     const bool attendre = AttendreServeur && SansAttenteServeur == 0 && borne > 0;
     const bool principal = SurFilPrincipalConnexion();
     const QString adresse = Adresse();
+    // A server whose wait just ended without it (here or on another thread) is tried once,
+    // briefly, whoever asks.
     bool vaineRecente = false;
-    if (attendre) {
+    {
         std::lock_guard<std::mutex> v(VerrouAttenteServeur());
         const auto vaine = AttentesVaines().find(adresse);
         vaineRecente = vaine != AttentesVaines().end() && std::chrono::steady_clock::now() - vaine->second < KApresAttenteVaine;
     }
     // The first try: its events go on after a moment on the main thread, as an exchange's do.
-    // A server whose wait just ended without it is tried once, briefly.
     const auto debut = std::chrono::steady_clock::now();
     std::optional<TEssaiConnexion> essai;
     essai.emplace(*this, vaineRecente ? std::chrono::duration_cast<std::chrono::milliseconds>(KEssaiApresAttenteVaine)

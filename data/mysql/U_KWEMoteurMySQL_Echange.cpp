@@ -157,6 +157,8 @@ public:
 
     THorloge::time_point Debut = THorloge::now();
 
+    // Whether the link is made and waits for the next look (Relancer).
+    bool Libre() const { return FM && FEtape == TEtape::Finie && FReponse == TReponse::EnCours; }
     // Looks again on the link already made (its answer awaited from now on).
     void Relancer()
     {
@@ -357,14 +359,20 @@ struct TMySQLConnexion::TAttenteEchange {
 
     void Sonder(THorloge::time_point t)
     {
-        if (t < ProchaineSonde)
-            return;
-        if (!Sonde) {
-            try {
-                Sonde = std::make_unique<TSondeServeur>(C, mysql_thread_id(M));
-            } catch (const std::exception&) {
-                ProchaineSonde = t + KEntreSondes;
+        // A look is started when its time has come, on the link of the last one when it is free;
+        // one under way goes on.
+        if (!Sonde || Sonde->Libre()) {
+            if (t < ProchaineSonde)
                 return;
+            if (Sonde) {
+                Sonde->Relancer();
+            } else {
+                try {
+                    Sonde = std::make_unique<TSondeServeur>(C, mysql_thread_id(M));
+                } catch (const std::exception&) {
+                    ProchaineSonde = t + KEntreSondes;
+                    return;
+                }
             }
         }
         switch (Sonde->Avancer()) {
@@ -389,7 +397,6 @@ struct TMySQLConnexion::TAttenteEchange {
             Etat = TEtatServeur::Travaille;
             if (++Inactives >= 2)
                 throw TFinAttente{TFinAttente::TGenre::Perdu};
-            Sonde->Relancer();
             ProchaineSonde = t + KEntreSondes / 4;
             return;
         case TSondeServeur::TReponse::Injoignable:
@@ -398,7 +405,9 @@ struct TMySQLConnexion::TAttenteEchange {
             ProchaineSonde = t + KEntreSondes / 4;
             return;
         }
-        Sonde->Relancer();
+        // A server that refused the look's link answered all the same: the next look on a new one.
+        if (!Sonde->Libre())
+            Sonde.reset();
         ProchaineSonde = t + KEntreSondes;
     }
 };

@@ -767,25 +767,16 @@ INSTANTIATE_TEST_SUITE_P(Reprise, ServeurArreteX,
 // Under the real X server: a host that takes the connection and never answers (a frozen server's
 // state for a new link). The main thread's events never stop for long (a timer on the event loop
 // measures the longest gap, printed, and the screenshot shows the window drawn); the waiting window
-// names the host and says it does not answer. Escape gives the wait up at once; left alone, the
-// bound ends it with one error in words, no box meanwhile.
-struct TCasHoteMuetX {
-    std::string Nom;
-    bool Abandon;
-};
-KWE_CAS_NOMME(TCasHoteMuetX, Nom)
-
-class HoteMuetX : public ::testing::TestWithParam<TCasHoteMuetX> {};
-
-TEST_P(HoteMuetX, FenetreDAttenteSansBlocageDesEvenements)
+// names the host and says it does not answer, no box meanwhile; Escape gives the wait up at once.
+// (The bound's end is the connection's tests', without windows.)
+TEST(HoteMuetX, FenetreDAttenteSansBlocageDesEvenements)
 {
     if (!kwetest::ServeurXDisponible())
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
-    const TCasHoteMuetX& cas = GetParam();
     kwetest::THoteMuet hote;
     ASSERT_GT(hote.Port(), 0);
     auto ancienne = TMySQLConnexion::DefinirAttenteServeur(&AttendreServeurDerriereFenetre);
-    const kwetest::TAttenteServeurBornee attenteServeur(cas.Abandon ? 600 : 8);
+    const kwetest::TAttenteServeurBornee attenteServeur(600);
     const auto remise = qScopeGuard([&] { TMySQLConnexion::DefinirAttenteServeur(std::move(ancienne)); });
     QElapsedTimer entreTours;
     qint64 plusLongBlocage = 0;
@@ -800,18 +791,26 @@ TEST_P(HoteMuetX, FenetreDAttenteSansBlocageDesEvenements)
     QString texte;
     int capture = -1;
     kwetest::TScenarioX scenario(
-        QStringLiteral("hote-muet-%1").arg(QString::fromStdString(cas.Nom)),
+        QStringLiteral("hote-muet"),
         {{QStringLiteral("the waiting window"),
-          [] {
+          [&] {
               auto* f = kwetest::ModaleActive<TFormAttente>();
-              return f && f->TraitementEnCours() && f->isActiveWindow() && kwetest::TScenarioX::FocusClavierSur(*f);
+              if (!f || !f->TraitementEnCours() || !f->isActiveWindow())
+                  return false;
+              // The program's span until here counts; the test's xdotool that follows does not.
+              if (entreTours.isValid())
+                  plusLongBlocage = std::max(plusLongBlocage, entreTours.elapsed());
+              const bool focus = kwetest::TScenarioX::FocusClavierSur(*f);
+              entreTours.restart();
+              return focus;
           },
           [&] {
               if (auto* f = kwetest::ModaleActive<TFormAttente>())
                   texte = f->LabelAttente->text();
-              capture = kwetest::CaptureEcran(QStringLiteral("hote-muet-%1.png").arg(QString::fromStdString(cas.Nom)));
-              if (cas.Abandon)
-                  EXPECT_EQ(kwetest::XDoTool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+              capture = kwetest::CaptureEcran(QStringLiteral("hote-muet.png"));
+              EXPECT_EQ(kwetest::XDoTool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+              // The test's own tools (the screenshot, xdotool) hold the thread: not the program's.
+              entreTours.restart();
           }}});
     TMySQLConnexion c;
     c.Hote = QStringLiteral("127.0.0.1");
@@ -842,15 +841,12 @@ TEST_P(HoteMuetX, FenetreDAttenteSansBlocageDesEvenements)
     // repeated script's to judge.
     EXPECT_LT(plusLongBlocage, 5000);
     EXPECT_EQ(boites.Messages, QStringList());
-    EXPECT_EQ(abandonne, cas.Abandon) << message.toStdString();
-    EXPECT_TRUE(message.contains(nom)) << message.toStdString();
-    if (!cas.Abandon)
-        EXPECT_TRUE(message.startsWith(QStringLiteral("Le serveur de données %1 ne répond pas : vérifiez").arg(nom)))
-            << message.toStdString();
+    EXPECT_TRUE(abandonne) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Vous avez abandonné l'attente du serveur de données %1").arg(nom)))
+        << message.toStdString();
     EXPECT_FALSE(c.Connecte());
 }
 
-INSTANTIATE_TEST_SUITE_P(Reprise, HoteMuetX,
-                         ::testing::Values(TCasHoteMuetX{"Echap", true}, TCasHoteMuetX{"Borne", false}), kwetest::NomDuCas());
+
 
 }  // namespace

@@ -1034,17 +1034,18 @@ INSTANTIATE_TEST_SUITE_P(Redemarrages, PostesServeurRedemarre, ::testing::Values
 
 // Three workstations posting through the direct builder with its balance worker, on one dossier of
 // a private server that is frozen by its process id (SIGSTOP: to the workstations, a server that
-// hangs, or a network that drops every packet) at a random moment after they start.
-// Frozen for good (the program's own 30-s wait): each workstation at work is told, in the
-// program's words, within the wait and what follows it, never held inside a statement; it then
-// stops there, as a person would. Frozen for a while (KWE_GEL_SECONDES, 5 by default; the
-// workstations waiting up to 120 s): nobody is told anything. Once the server goes on, and after
-// another opening: every entry a workstation was told is stored is there once and whole, no header
-// without its lines, the balance equal to the lines account by account. How long each workstation
-// took to be told is printed (scripts/stress-serveur-gele.sh gathers the figures).
+// hangs, or a network that drops every packet) 30-150 ms or 0.3-2.5 s after they start (drawn at
+// random; KWE_GEL_MOMENT=depart or encours chooses).
+// Frozen for good (the workstations' wait for the server: 10 s here, KWE_GEL_ATTENTE_SECONDES=30
+// the program's own in the repeated runs): each workstation at work is told, in the program's
+// words, within that wait and what follows it, never held inside a statement; it then stops there,
+// as a person would. Frozen for a while (KWE_GEL_SECONDES, 5 by default; the workstations waiting
+// up to 120 s): nobody is told anything. Once the server goes on, and after another opening: every
+// entry a workstation was told is stored is there once and whole, no header without its lines, the
+// balance equal to the lines account by account. How long each workstation took to be told is
+// printed (scripts/stress-serveur-gele.sh gathers the figures).
 struct TCasPostesGel {
     std::string Nom;
-    int AvantGelMinMs, AvantGelMaxMs;   // when the server is frozen, after the workstations start
     bool PourDeBon;
 };
 KWE_CAS_NOMME(TCasPostesGel, Nom)
@@ -1061,10 +1062,11 @@ TEST_P(PostesServeurGele, ChacunDitOuRienDitEcrituresEntieresBalanceEgaleAuxLign
     ASSERT_TRUE(prive.Demarrer(erreur)) << erreur.toStdString();
     const kwetest::TServeurMariaDB& serveur = prive.Serveur();
     OuvrirBanc(kwebases::TMoteurBase::MariaDB, serveur);
-    bool dureeDonnee = false;
+    bool dureeDonnee = false, attenteDonnee = false;
     const int gelSecondes = qEnvironmentVariableIntValue("KWE_GEL_SECONDES", &dureeDonnee);
-    // Enough entries for the workstations to be at work when the server freezes.
-    constexpr int KEcritures = 30;
+    const int attenteSecondes = qEnvironmentVariableIntValue("KWE_GEL_ATTENTE_SECONDES", &attenteDonnee);
+    // Enough entries for the workstations to be at work when the server freezes (told, they stop).
+    const int KEcritures = c.PourDeBon ? 300 : 80;
     QList<std::pair<QString, QString>> env = {{QStringLiteral("KWE_MARIADB_HOST"), serveur.Hote},
                                               {QStringLiteral("KWE_MARIADB_PORT"), QString::number(serveur.Port)},
                                               {QStringLiteral("KWE_MARIADB_USER"), serveur.Utilisateur},
@@ -1073,8 +1075,9 @@ TEST_P(PostesServeurGele, ChacunDitOuRienDitEcrituresEntieresBalanceEgaleAuxLign
                                               {QStringLiteral("KWE_CONC_ROLE"), QString::number(int(TRole::DirectTravailleur))},
                                               {QStringLiteral("KWE_CONC_ECRITURES"), QString::number(EcrituresParPoste(KEcritures))}};
     if (c.PourDeBon)
-        env += QList<std::pair<QString, QString>>{{QStringLiteral("KWE_CONC_ARRET_AU_REFUS"), QStringLiteral("1")},
-                                                  {QStringLiteral("KWE_CONC_ATTENTE_SERVEUR"), QStringLiteral("30")}};
+        env += QList<std::pair<QString, QString>>{
+            {QStringLiteral("KWE_CONC_ARRET_AU_REFUS"), QStringLiteral("1")},
+            {QStringLiteral("KWE_CONC_ATTENTE_SERVEUR"), QString::number(attenteDonnee && attenteSecondes > 0 ? attenteSecondes : 10)}};
     constexpr int KPostes = 3;
     const QString depart = QDir(FBanc->Racine()).filePath(QStringLiteral("depart"));
     std::vector<std::unique_ptr<QProcess>> postes;
@@ -1089,8 +1092,11 @@ TEST_P(PostesServeurGele, ChacunDitOuRienDitEcrituresEntieresBalanceEgaleAuxLign
     }
     AttendrePrets(journaux);
     kwetest::WriteFile(depart, QByteArray());
-    QThread::msleep(ulong(QRandomGenerator::global()->bounded(c.AvantGelMinMs, c.AvantGelMaxMs + 1)));
+    const QString moment = qEnvironmentVariable("KWE_GEL_MOMENT");
+    const bool auDepart = moment == QLatin1String("depart") || (moment != QLatin1String("encours") && QRandomGenerator::global()->bounded(2) == 0);
+    QThread::msleep(ulong(auDepart ? QRandomGenerator::global()->bounded(30, 151) : QRandomGenerator::global()->bounded(300, 2501)));
     prive.Geler();
+    std::printf("Serveur gelé %s\n", auDepart ? "au départ" : "en cours");
     const qint64 gel = QDateTime::currentMSecsSinceEpoch();
     // Each workstation done with its entries, or told (frozen for good); the server let go on
     // once they all are (five minutes at most), or after the case's freeze.
@@ -1144,6 +1150,8 @@ TEST_P(PostesServeurGele, ChacunDitOuRienDitEcrituresEntieresBalanceEgaleAuxLign
         // wait and what follows it: a workstation held inside a statement would be told nothing.
         for (const QString& r : refus)
             EXPECT_FALSE(r.trimmed().endsWith(QLatin1Char(':'))) << r.toStdString();
+        // All were at work (far from their last entry): each was told.
+        EXPECT_EQ(refus.size(), KPostes) << refus.join(QLatin1Char('\n')).toStdString();
         EXPECT_LT(plusLong, 150000);
     } else {
         // The server went on within the wait: nobody was told anything.
@@ -1184,9 +1192,7 @@ TEST_P(PostesServeurGele, ChacunDitOuRienDitEcrituresEntieresBalanceEgaleAuxLign
 }
 
 INSTANTIATE_TEST_SUITE_P(Gels, PostesServeurGele,
-                         ::testing::Values(TCasPostesGel{"PourDeBonEnCours", 300, 2500, true},
-                                           TCasPostesGel{"PourDeBonAuDepart", 30, 150, true},
-                                           TCasPostesGel{"PuisRepris", 300, 2500, false}),
+                         ::testing::Values(TCasPostesGel{"PourDeBon", true}, TCasPostesGel{"PuisRepris", false}),
                          kwetest::NomDuCas());
 
 }   // namespace postes_arretes_ecriture
