@@ -342,6 +342,13 @@ private:
     void NoterAttenteVaine();
     // When the last wait for this server ended without it (none noted: none).
     std::optional<std::chrono::steady_clock::time_point> DerniereAttenteVaine() const;
+public:
+    // How long after a wait for a server ended without it (its bound reached, or given up) the next
+    // connections to that server are refused at once, and its exchanges that find it answering
+    // nothing are given up: a caller that goes on to its next table, its next try or its other
+    // link after the refusal does not make the person wait all over again.
+    static constexpr std::chrono::seconds KApresAttenteVaine{10};
+private:
     // The link given up: closed without waiting for the server (once the exchange running ends).
     void FermerLienAbandonne();
     // The refusal of a server that stopped answering under a statement (Secondes: since when).

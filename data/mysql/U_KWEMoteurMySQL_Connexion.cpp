@@ -336,10 +336,6 @@ thread_local int SansAttenteServeur = 0;
 
 // Between two tries at a server out of reach.
 constexpr std::chrono::milliseconds KEntreEssaisServeur{250};
-// How long after a wait for a server ended without it (its bound reached, or given up) the next
-// connections to that server are refused at once: a caller that goes on to its next table or its
-// next try after the refusal does not make the person wait all over again.
-constexpr std::chrono::seconds KApresAttenteVaine{10};
 
 // The end of the last wait for each server ("host:port") that ended without it.
 std::map<QString, std::chrono::steady_clock::time_point>& AttentesVaines()
@@ -429,7 +425,7 @@ void TMySQLConnexion::Connecter()
     {
         std::lock_guard<std::mutex> v(VerrouAttenteServeur());
         const auto vaine = AttentesVaines().find(adresse);
-        vaineRecente = vaine != AttentesVaines().end() && std::chrono::steady_clock::now() - vaine->second < KApresAttenteVaine;
+        vaineRecente = vaine != AttentesVaines().end() && std::chrono::steady_clock::now() - vaine->second < TMySQLConnexion::KApresAttenteVaine;
     }
     // The first try: its events go on after a moment on the main thread, as an exchange's do.
     const auto debut = std::chrono::steady_clock::now();

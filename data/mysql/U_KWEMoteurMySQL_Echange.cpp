@@ -349,9 +349,10 @@ struct TMySQLConnexion::TAttenteEchange {
         if (Etat == TEtatServeur::NeRepondPas && t - Debut >= KAvantSonde + KSondeMuette) {
             if (t - Vu >= borne)
                 throw TFinAttente{TFinAttente::TGenre::Muet};
-            // Another wait for this server ended without it since this one began (its bound, or
-            // the person gave it up): the server is not waited for all over again.
-            if (const auto vaine = C.DerniereAttenteVaine(); vaine && *vaine > Debut)
+            // Another wait for this server ended without it since this one began, or a moment
+            // before (its bound, or the person gave it up): the server is not waited for all over
+            // again.
+            if (const auto vaine = C.DerniereAttenteVaine(); vaine && *vaine + KApresAttenteVaine > Debut)
                 throw TFinAttente{TFinAttente::TGenre::Muet};
         }
         return false;
