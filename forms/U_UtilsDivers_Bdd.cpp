@@ -126,11 +126,20 @@ void BrancherTablesSurFenetres()
 
 void AttendreServeurDerriereFenetre(const QString& Serveur, const std::function<bool()>& Essayer)
 {
+    // What the server does is asked again between the looks: working on the statement, or
+    // answering nothing.
+    const auto travaille = [] { return TMySQLConnexion::EtatAttente() == TMySQLConnexion::TEtatServeur::Travaille; };
     TAttenteDerriereFenetre attente;
-    attente.Texte = [Serveur] {
+    attente.Texte = [Serveur, travaille] {
+        if (travaille())
+            return QStringLiteral("Le serveur de données \"%1\" travaille : attente de la fin de l'opération...").arg(Serveur);
         return QStringLiteral("Le serveur de données \"%1\" ne répond pas : attente de son retour...").arg(Serveur);
     };
-    attente.Abandon = [Serveur] {
+    attente.Abandon = [Serveur, travaille] {
+        if (travaille())
+            return QStringLiteral("Vous avez abandonné l'opération en cours sur le serveur de données \"%1\" : elle a été "
+                                  "interrompue, et ce qui n'était pas encore validé n'a pas été enregistré. Recommencez-la.")
+                .arg(Serveur);
         return QStringLiteral("Vous avez abandonné l'attente du serveur de données \"%1\", qui ne répond pas : l'opération "
                               "n'a pas été faite. Vérifiez que le serveur est en marche et joignable depuis ce poste, "
                               "puis recommencez.")

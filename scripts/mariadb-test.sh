@@ -2,7 +2,7 @@
 #   kwe_mariadb_start DIR [DATA]
 #                           initialises DIR (logs; the data folder DIR/data, or DATA when given),
 #                           starts the server on 127.0.0.1 on a free port and exports
-#                           KWE_MARIADB_HOST, _PORT, _USER, _PASSWORD and _DATABASE for the tests;
+#                           KWE_MARIADB_HOST, _PORT, _USER, _PASSWORD, _DATABASE and _SOCKET for the tests;
 #                           returns non-zero (with the server's log) on failure.
 #   kwe_mariadb_stop        stops that server by its own process id and waits for its end.
 # The server runs with the settings the system expects of a customer's server: table names in
@@ -84,8 +84,10 @@ SQL
     while kwe_mariadb_alive; do
       if mariadb --no-defaults --protocol=tcp -h127.0.0.1 -P"$port" -u"$KWE_MARIADB_USER" \
            -p"$KWE_MARIADB_PASSWORD" -e 'SELECT 1' "$KWE_MARIADB_DATABASE" >/dev/null 2>&1; then
+        # Its local socket too: the tests of a "localhost:port" address put it where the client
+        # library looks for its default one.
         export KWE_MARIADB_HOST=127.0.0.1 KWE_MARIADB_PORT="$port" KWE_MARIADB_USER \
-          KWE_MARIADB_PASSWORD KWE_MARIADB_DATABASE
+          KWE_MARIADB_PASSWORD KWE_MARIADB_DATABASE KWE_MARIADB_SOCKET="$KWE_MARIADB_SOCKDIR/sock"
         echo "MariaDB: 127.0.0.1:$port (pid $KWE_MARIADB_PID, data $data)"
         return 0
       fi

@@ -378,9 +378,11 @@ TErreurEcriture TGenererEcriture::InitEcriture(int EcrAnnee, uint8_t EcrMois, QC
         TraiterErreurEcriture(r);
     if (r != eeOk)
         return r;
-    OuvrirTransactionEcriture();
-    return EnregistrerEnTete(EcrAnnee, EcrMois, EcrMon, JnlCode, EcrExt, EcrRef, EcrGed, false, EcrStatut,
-                             !ExportIN(), EcrTypFacture);
+    return OuvrirEcritureReprise([&] {
+        OuvrirTransactionEcriture();
+        return EnregistrerEnTete(EcrAnnee, EcrMois, EcrMon, JnlCode, EcrExt, EcrRef, EcrGed, false, EcrStatut, !ExportIN(),
+                                 EcrTypFacture);
+    });
 }
 
 TErreurEcriture TGenererEcriture::_InitEcriture(int EcrAnnee, uint8_t EcrMois, QChar EcrMon, const QString& JnlCode,

@@ -221,6 +221,10 @@ private:
     void Reprendre(const std::function<void()>& Etape);
     // Whether the entry can be written again from what the builder holds.
     bool EcritureRejouable() const;
+    // The opening of a new entry (its transaction and header, Ecrire) made again whole when the
+    // server ends the builder's own transaction before the caller has the entry: up to
+    // KEssaisEcriture times, a moment apart; afterwards the interruption goes to the caller.
+    TErreurEcriture OuvrirEcritureReprise(const std::function<TErreurEcriture()>& Ecrire);
     // After the rollback: the entry's header, the accounts it created, its lines with their due
     // dates and analytic rows written again, in a new transaction. A failure other than an
     // interruption rolls it back and leaves the builder without an entry.

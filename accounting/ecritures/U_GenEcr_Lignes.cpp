@@ -98,7 +98,11 @@ const QString& TGenererEcriture::TypeJournalEcriture()
 
 TErreurEcriture TGenererEcriture::EnregistrerLigne(const TLigneEcriture& Ligne, int& LeCodeEcrit)
 {
-    {
+    // The checks read the dossier inside the entry's transaction: ended by the server meanwhile,
+    // the entry is written again whole and the line checked again.
+    TErreurEcriture controle = eeOk;
+    Reprendre([&] {
+        controle = eeOk;
         auto verrou = VerrouDonnees();
         TDataModuleBDDCompta* dm = DataModuleBDDCompta();
         // Account creation.
@@ -109,17 +113,19 @@ TErreurEcriture TGenererEcriture::EnregistrerLigne(const TLigneEcriture& Ligne, 
                 QString libelle = Ligne.LE_LIB.trimmed();
                 if (libelle.isEmpty())
                     libelle = QStringLiteral("Compte %1").arg(Ligne.CPT_CODE);
-                if (!(FGenCompteAuto || FAutoriserCreationCptSansFct || AutoriserCreationCompte(Ligne.CPT_CODE)))
-                    return eeCptInterdit;
+                if (!(FGenCompteAuto || FAutoriserCreationCptSansFct || AutoriserCreationCompte(Ligne.CPT_CODE))) {
+                    controle = eeCptInterdit;
+                    return;
+                }
                 CreerCompteAutomatique(Ligne.CPT_CODE, libelle);
             }
         }
         // The input checks and the line's controls.
         ControlerSaisieLigne(Ligne);
-        const TErreurEcriture r = ControlerLigne(Ligne);
-        if (r != eeOk)
-            return r;
-    }
+        controle = ControlerLigne(Ligne);
+    });
+    if (controle != eeOk)
+        return controle;
     // Checked once: the write goes again with the whole entry when the server ended it.
     Reprendre([&] { StockerLigne(Ligne, LeCodeEcrit); });
     return eeOk;

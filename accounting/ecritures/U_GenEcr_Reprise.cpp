@@ -79,6 +79,25 @@ void TGenererEcriture::Reprendre(const std::function<void()>& Etape)
     }
 }
 
+TErreurEcriture TGenererEcriture::OuvrirEcritureReprise(const std::function<TErreurEcriture()>& Ecrire)
+{
+    for (int essai = 1;; ++essai) {
+        try {
+            return Ecrire();
+        } catch (const ETransactionInterrompue& e) {
+            // Only the builder's own transaction on a server, which ends one by itself.
+            const TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
+            const bool serveur = base && base->Moteur() && base->Moteur()->NomMoteur() == QLatin1String("MySQL");
+            if (!FTransactionEcriture || FTransactionAppelant || !serveur || essai >= KEssaisEcriture)
+                throw;
+            KWELog::Signaler(QStringLiteral("TGenererEcriture : ouverture de l'écriture faite de nouveau (%1)").arg(e.Message()));
+            AnnulerTransactionEcriture();
+            FEcriture = TEcriture{};
+            std::this_thread::sleep_for(genecr_reprise::Delai(essai));
+        }
+    }
+}
+
 void TGenererEcriture::RejouerEcriture()
 {
     const TEcriture entete = FEcriture;

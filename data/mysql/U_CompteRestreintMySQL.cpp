@@ -352,6 +352,7 @@ void VerifierDroitsCompteRestreintMySQL(const QString& Hote, int Port, const TCo
     TMySQLConnexion c;
     c.Hote = Hote;
     c.Port = Port == 0 ? 3306 : Port;
+    c.PortDonne = Port != 0;
     c.Utilisateur = Compte.Utilisateur;
     c.MotDePasse = Compte.MotDePasse;
     c.Connecter();

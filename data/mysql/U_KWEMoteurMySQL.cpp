@@ -114,9 +114,12 @@ void TKWEMoteurMySQL::SetPort(int Valeur)
     if (Valeur < 0)
         throw TKWEDALException(QStringLiteral("Le port %1 n'est pas valide !").arg(Valeur));
     FPort = Valeur;
+    FPortDonne = Valeur > 0;
     OublierCommande();
-    if (FMySQLDataBase)
+    if (FMySQLDataBase) {
         FMySQLDataBase->Port = Valeur == 0 ? 3306 : Valeur;
+        FMySQLDataBase->PortDonne = FPortDonne;
+    }
 }
 
 void TKWEMoteurMySQL::OublierCommande()
@@ -149,6 +152,7 @@ std::shared_ptr<TMySQLConnexion> TKWEMoteurMySQL::MySQLDataBase()
         auto c = std::make_shared<TMySQLConnexion>();
         c->Hote = FHost;
         c->Port = FPort == 0 ? 3306 : FPort;
+        c->PortDonne = FPortDonne;
         c->Utilisateur = FNomUtilisateur;
         c->MotDePasse = FMotDePasse;
         c->Schema = FNomBaseDeDonnees;
@@ -506,6 +510,10 @@ TMySQLConnexion& TKWEMoteurMySQL::ConnexionGarde()
         FConnexionGarde = std::make_unique<TMySQLConnexion>();
         FConnexionGarde->Hote = FHost;
         FConnexionGarde->Port = port;
+        FConnexionGarde->PortDonne = FPortDonne;
+        // Its session holds the statement time-out its caller set: a read is never made again on
+        // a new link without it.
+        FConnexionGarde->RelireApresPerte = false;
         FConnexionGarde->Utilisateur = compte.Utilisateur;
         FConnexionGarde->MotDePasse = compte.MotDePasse;
         FConnexionGarde->Schema = FNomBaseDeDonnees;
@@ -738,6 +746,7 @@ int TKWEMoteurMySQL::ExecuterSansSchema(const QString& Requete, TStringList* Lis
     TMySQLConnexion c;
     c.Hote = FHost;
     c.Port = FPort == 0 ? 3306 : FPort;
+    c.PortDonne = FPortDonne;
     c.Utilisateur = FNomUtilisateur;
     c.MotDePasse = FMotDePasse;
     c.Connecter();

@@ -47,6 +47,14 @@ private:
     unsigned FCode = 0;
 };
 
+// A server that could not be reached or stopped answering, once the program's wait for it is over
+// (or was not to be made): said in words, the library's text after them. Not to be tried again at
+// once: the wait for the server has been made.
+class EServeurInjoignable : public EMySQL {
+public:
+    using EMySQL::EMySQL;
+};
+
 // A result read in full from the server: its column descriptions and its rows as texts.
 class TResultatMySQL {
 public:
@@ -121,24 +129,33 @@ public:
     static constexpr const char* KModeSQLStrict =
         "STRICT_ALL_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION,SIMULTANEOUS_ASSIGNMENT";
 
+    // Whether a port was given with the host ("host:port"): the server is then reached over TCP
+    // at that port, also when the host is "localhost", which the client library would otherwise
+    // reach through its default local socket, whatever server holds it. Without a port, a
+    // "localhost" goes through the local socket, any other host over TCP at 3306.
+    bool PortDonne = true;
+
     bool Connecte() const { return FMySQL != nullptr; }
     // Connects when not connected (the session's settings below, several statements per exchange
     // when PlusieursInstructions); the settings are those of the moment. A server that cannot be
-    // reached (ServeurInjoignable) is waited for (AttendreServeur), then refused in words:
-    // "Le serveur de données ... ne répond pas : ...", one error for the whole wait.
+    // reached (ServeurInjoignable) or does not answer is waited for (AttendreServeur), then
+    // refused in words: "Le serveur de données ... ne répond pas : ...", one error for the whole
+    // wait. Never blocks the calling thread inside the client library (see the exchanges below).
     void Connecter();
 
     // ---- A server out of reach ----
-    // Whether Connecter waits for a server that cannot be reached (stopped, restarting): tried
-    // again between short pauses for up to TTransactionBase::AttenteServeurSecondes, through the
-    // wait DefinirAttenteServeur registered (the waiting window on the main thread, which the
-    // person may give up: EAttenteAbandonnee in words, nothing done), a plain bounded wait
-    // without one. False: refused at once (the installation's checks of a server). For a few
-    // seconds after a wait for a server ended without it, the connections to that server are
-    // refused at once: the person, just told, is not made to wait again by the next table or try.
+    // Whether Connecter waits for a server that cannot be reached (stopped, restarting) or does
+    // not answer (frozen, a network that drops every packet): tried again between short pauses
+    // for up to TTransactionBase::AttenteServeurSecondes, through the wait DefinirAttenteServeur
+    // registered (the waiting window on the main thread, which the person may give up:
+    // EAttenteAbandonnee in words, nothing done), a plain bounded wait without one. False:
+    // refused after one try (the installation's checks of a server). For a few seconds after a
+    // wait for a server ended without it, the connections to that server are refused at once: the
+    // person, just told, is not made to wait again by the next table or try.
     bool AttendreServeur = true;
     // The program's wait: Serveur, the server's address ("host:port"); Essayer, one try, true once
-    // connected, raising the final refusal at the bound. The previous one is returned.
+    // done, raising the final refusal at the bound. EtatAttente says, while it runs, what the
+    // server does (the window's words). The previous one is returned.
     using TAttenteServeur = std::function<void(const QString& Serveur, const std::function<bool()>& Essayer)>;
     static TAttenteServeur DefinirAttenteServeur(TAttenteServeur Attente);
     // While it lives, the connections the calling thread makes do not wait for a server out of
@@ -152,6 +169,45 @@ public:
         TSansAttenteServeur(const TSansAttenteServeur&) = delete;
         TSansAttenteServeur& operator=(const TSansAttenteServeur&) = delete;
     };
+    // Whether the connections the calling thread makes wait for their server (no
+    // TSansAttenteServeur living on it, no wait running).
+    static bool AttenteSurCeFil();
+
+    // ---- Exchanges with the server (U_KWEMoteurMySQL_Echange.cpp) ----
+    // Every call of the client library that waits for the server (a connection, a statement, a
+    // result, a ping) runs through the library's non-blocking calls, its socket watched here, so
+    // that no thread ever sits inside the library for as long as a server hangs. An exchange the
+    // server has not answered within KAvantFenetre is waited for behind the program's wait (the
+    // waiting window on the main thread, whose events go on from the first moments), and a second
+    // link looks at the server (what it does with this session): a server that works on the
+    // statement is waited for as long as it works (EtatAttente: Travaille), never cut by a time
+    // limit; one that answers nothing (frozen, or a network that drops every packet: NeRepondPas)
+    // is waited for up to TTransactionBase::AttenteServeurSecondes since its last answer, then
+    // the link is dropped and the statement refused in words ("... ne répond pas ...", a lost
+    // link's number, so that a transaction ends whole and a COMMIT's outcome is settled); one
+    // that no longer runs the statement (the link lost on the way) drops the link as lost.
+    // Given up by the person (EAttenteAbandonnee in words): the link dropped (the session ended
+    // on a server that still answers), the open transaction ended with it.
+    enum class TEtatServeur { NeRepondPas, Travaille };
+    // What the server the calling thread waits for does now (NeRepondPas outside a wait).
+    static TEtatServeur EtatAttente();
+    // The exchanges, each on a link of this connection (its own, or one being made): the
+    // library's result as its blocking call returns it.
+    int RequeteLien(st_mysql* M, const QByteArray& Texte);
+    st_mysql_res* StockerResultatLien(st_mysql* M);
+    int ResultatSuivantLien(st_mysql* M);
+    int PreparerLien(st_mysql_stmt* S, const QByteArray& Texte);
+    int ExecuterLien(st_mysql_stmt* S);
+    int StockerLien(st_mysql_stmt* S);
+    // How long an exchange runs before the program's wait shows it.
+    static constexpr std::chrono::milliseconds KAvantFenetre{2000};
+    // Whether a reading statement outside a transaction whose link is lost under it is read again
+    // once the link is made anew (within the wait for the server): false for a connection whose
+    // session holds settings of its caller's that a new link would not have.
+    bool RelireApresPerte = true;
+    // Whether a text is such a read: one reading statement (SELECT or SHOW) that neither reads
+    // what belongs to its session (a counter, a variable, a named lock) nor locks or stores rows.
+    static bool TexteRelisible(const QString& Texte);
 
     // ---- The session's settings (U_KWEMoteurMySQL_Session.cpp) ----
     // A setting of the session that changes what a statement means or whether what it writes
@@ -248,9 +304,71 @@ public:
     bool VerrouTransactionTenu(const QString& Nom) const;
 
 private:
-    // One try at connecting: true once connected; false when the server cannot be reached (Code,
-    // Msg: the library's); any other refusal raises.
-    bool EssayerConnexion(unsigned& Code, QString& Msg);
+    // A try at connecting, made without blocking (U_KWEMoteurMySQL_Echange.cpp): the link and its
+    // session's settings within Delai. Avancer goes on for at most its own delay: Connecte once the
+    // link is this connection's; Echoue when the server cannot be reached or did not answer in
+    // time (Code, Msg: why); any other refusal raises.
+    class TEssaiConnexion {
+    public:
+        TEssaiConnexion(TMySQLConnexion& C, std::chrono::milliseconds Delai);
+        ~TEssaiConnexion();
+        TEssaiConnexion(const TEssaiConnexion&) = delete;
+        TEssaiConnexion& operator=(const TEssaiConnexion&) = delete;
+        enum class TEtat { EnCours, Connecte, Echoue };
+        TEtat Avancer(std::chrono::milliseconds Delai);
+        unsigned Code = 0;
+        QString Msg;
+
+    private:
+        TMySQLConnexion& FC;
+        QByteArray FHote, FUtilisateur, FMotDePasse, FSchema;
+        std::chrono::steady_clock::time_point FDebut = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point FFin;
+        st_mysql* FM = nullptr;
+        st_mysql* FRetour = nullptr;
+        int FStatut = 0;
+        std::optional<std::chrono::steady_clock::time_point> FFinLib;
+    };
+    struct TAttenteEchange;
+    // Drives an exchange on the link M: Debut starts it (the library's wait status), Suite goes on
+    // with the events seen; returns once it has ended (see the exchanges above).
+    void Echanger(st_mysql* M, const std::function<int()>& Debut, const std::function<int(int)>& Suite);
+    int PingLien(st_mysql* M);
+    // "host:port", as the waits name the server.
+    QString Adresse() const;
+    // The wait the program registered (DefinirAttenteServeur).
+    static TAttenteServeur AttenteProgramme();
+    // A wait for this server that ended without it: the next connections refused at once for a
+    // moment.
+    void NoterAttenteVaine();
+    // When the last wait for this server ended without it (none noted: none).
+    std::optional<std::chrono::steady_clock::time_point> DerniereAttenteVaine() const;
+public:
+    // How long after a wait for a server ended without it (its bound reached, or given up) the next
+    // connections to that server are refused at once, and its exchanges that find it answering
+    // nothing are given up: a caller that goes on to its next table, its next try or its other
+    // link after the refusal does not make the person wait all over again.
+    static constexpr std::chrono::seconds KApresAttenteVaine{10};
+private:
+    // The link given up: closed without waiting for the server (once the exchange running ends).
+    void FermerLienAbandonne();
+    // The refusal of a server that stopped answering under a statement (Secondes: since when).
+    [[noreturn]] void LeverMuet(const QString& Secondes);
+    // A statement once (Executer starts a transaction again after a lost link).
+    int64_t ExecuterUneFois(const QString& Texte, int64_t* DernierId);
+    // A reading statement once (Lire tries it again after a lost link).
+    std::unique_ptr<TResultatMySQL> LireUneFois(const QString& Texte);
+    std::unique_ptr<TResultatMySQL> LireInstructionUneFois(const QByteArray& Texte, st_mysql_bind* Liens, size_t NbLiens);
+    // Whether a failure of a reading statement outside a transaction is a link lost under it, the
+    // statement to be read again on a new link.
+    bool RelirePossible(const EMySQL& E, const QString& Texte) const;
+    // The try being made's end, for the exchanges of its session's settings.
+    std::chrono::steady_clock::time_point FFinEssai{};
+    bool FEchangeEnCours = false;
+    bool FDeconnecterApres = false;
+    bool FConnexionEnCours = false;
+    // What the calling thread's wait shows of its server (EtatAttente).
+    static TEtatServeur*& EtatCourantFil();
     // The refusal of a server out of reach, in words, the library's text after them (logged).
     [[noreturn]] void LeverInjoignable(unsigned Code, const QString& Msg);
     // Sets the session's settings on the connection just made (one exchange) and reads them back;
@@ -487,6 +605,8 @@ private:
     QString FNomBaseDeDonnees;
     QString FHost;
     int FPort = 3306;
+    // Whether the port was given (SetPort): then reached over TCP (TMySQLConnexion::PortDonne).
+    bool FPortDonne = false;
     std::shared_ptr<TMySQLConnexion> FMySQLDataBase;
     bool FCreateur = false;
     std::deque<TRequeteBloc> FListeTransactions;

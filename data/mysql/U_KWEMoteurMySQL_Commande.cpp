@@ -330,6 +330,7 @@ void TKWEMoteurMySQL::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
         FConnexionCommande = std::make_unique<TMySQLConnexion>();
         FConnexionCommande->Hote = FHost;
         FConnexionCommande->Port = FPort == 0 ? 3306 : FPort;
+        FConnexionCommande->PortDonne = FPortDonne;
         FConnexionCommande->Utilisateur = FNomUtilisateur;
         FConnexionCommande->MotDePasse = FMotDePasse;
         FConnexionCommande->Schema = FNomBaseDeDonnees;
@@ -354,7 +355,7 @@ void TKWEMoteurMySQL::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
         if (!commande->Instruction)
             throw EMySQL(QString::fromUtf8(mysql_error(m)), mysql_errno(m));
         const QByteArray u = sql.toUtf8();
-        if (mysql_stmt_prepare(commande->Instruction, u.constData(), static_cast<unsigned long>(u.size())) != 0)
+        if (FConnexionCommande->PreparerLien(commande->Instruction, u) != 0)
             EchecInstruction(commande->Instruction);
         FCommande = std::move(commande);
     }
@@ -403,7 +404,7 @@ void TKWEMoteurMySQL::EnvoyerRequeteParametree(TKWEQueryInfos& QueryInfos)
     MYSQL_STMT* s = FCommande->Instruction;
     if (n > 0 && mysql_stmt_bind_param(s, liens.data()) != 0)
         EchecInstruction(s);
-    if (mysql_stmt_execute(s) != 0) {
+    if (FConnexionCommande->ExecuterLien(s) != 0) {
         const unsigned code = mysql_stmt_errno(s);
         const QString msg = QString::fromUtf8(mysql_stmt_error(s));
         // A lost connection is made again, with a new prepared statement, on the next call.

@@ -7,10 +7,14 @@
 #include "data/noyau/U_TransactionBase.h"
 #include <errmsg.h>
 #include <mysql.h>
+#include <QCoreApplication>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -269,11 +273,17 @@ void TMySQLConnexion::Lever(const QString& Msg, unsigned Code)
             Deconnecter();
         } else if (FMySQL && Code == KAttenteVerrouExpiree) {
             // The server rolled back the statement only: the rest goes now, and its locks with it.
-            if (mysql_real_query(FMySQL, "ROLLBACK", 8) == 0) {
-                if (MYSQL_RES* r = mysql_store_result(FMySQL))
-                    mysql_free_result(r);
-            } else if (ConnexionPerdue(mysql_errno(FMySQL))) {
-                Deconnecter();
+            try {
+                MYSQL* m = FMySQL;
+                if (RequeteLien(m, QByteArrayLiteral("ROLLBACK")) == 0) {
+                    if (MYSQL_RES* r = StockerResultatLien(m))
+                        mysql_free_result(r);
+                } else if (ConnexionPerdue(mysql_errno(m))) {
+                    Deconnecter();
+                }
+            } catch (const std::exception& e) {
+                // The link dropped with the wait: the server rolls the transaction back with it.
+                KWELog::Signaler(QStringLiteral("Retour arrière après l'attente d'un verrou : %1").arg(QString::fromUtf8(e.what())));
             }
         }
         throw ETransactionInterrompue(cause);
@@ -293,8 +303,7 @@ void TMySQLConnexion::Lever(const QString& Msg, unsigned Code)
 
 QString TMySQLConnexion::NomServeur() const
 {
-    const QString adresse = QStringLiteral("%1:%2").arg(Hote).arg(Port > 0 ? Port : 3306);
-    return Schema.isEmpty() ? adresse : Schema + QStringLiteral(" sur ") + adresse;
+    return Schema.isEmpty() ? Adresse() : Schema + QStringLiteral(" sur ") + Adresse();
 }
 
 void TMySQLConnexion::Echec()
@@ -327,10 +336,6 @@ thread_local int SansAttenteServeur = 0;
 
 // Between two tries at a server out of reach.
 constexpr std::chrono::milliseconds KEntreEssaisServeur{250};
-// How long after a wait for a server ended without it (its bound reached, or given up) the next
-// connections to that server are refused at once: a caller that goes on to its next table or its
-// next try after the refusal does not make the person wait all over again.
-constexpr std::chrono::seconds KApresAttenteVaine{10};
 
 // The end of the last wait for each server ("host:port") that ended without it.
 std::map<QString, std::chrono::steady_clock::time_point>& AttentesVaines()
@@ -338,8 +343,20 @@ std::map<QString, std::chrono::steady_clock::time_point>& AttentesVaines()
     static std::map<QString, std::chrono::steady_clock::time_point> m;
     return m;
 }
-// The longest a single try may take to reach a server that does not answer at all.
-constexpr unsigned KDelaiConnexionSecondes = 10;
+// The longest a single try may take to reach a server that does not answer at all, and the one
+// made for a server whose wait just ended without it.
+constexpr std::chrono::seconds KDelaiEssai{5};
+constexpr std::chrono::milliseconds KEssaiApresAttenteVaine{300};
+// A look of the wait for a server, between two of its turns of events.
+constexpr std::chrono::milliseconds KPasConnexion{20};
+// How many times a read whose link was lost under it is made (the first included).
+constexpr int KRelecturesApresPerte = 3;
+
+bool SurFilPrincipalConnexion()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 
 }   // namespace
 
@@ -347,65 +364,43 @@ TMySQLConnexion::TSansAttenteServeur::TSansAttenteServeur() { ++SansAttenteServe
 
 TMySQLConnexion::TSansAttenteServeur::~TSansAttenteServeur() { --SansAttenteServeur; }
 
+bool TMySQLConnexion::AttenteSurCeFil() { return SansAttenteServeur == 0; }
+
 TMySQLConnexion::TAttenteServeur TMySQLConnexion::DefinirAttenteServeur(TAttenteServeur Attente)
 {
     std::lock_guard<std::mutex> l(VerrouAttenteServeur());
     return std::exchange(AttenteServeurProgramme(), std::move(Attente));
 }
 
-bool TMySQLConnexion::EssayerConnexion(unsigned& Code, QString& Msg)
+TMySQLConnexion::TAttenteServeur TMySQLConnexion::AttenteProgramme()
 {
-    MYSQL* m = mysql_init(nullptr);
-    if (!m)
-        throw EMySQL(QStringLiteral("Mémoire insuffisante pour la connexion au serveur de données !"));
-    // The character set the library escapes texts for; the session is set to it again once
-    // connected (ReglerSession), whatever the server made of the handshake.
-    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    // A host that does not answer at all ends the try, as a refused one does.
-    const unsigned delai = KDelaiConnexionSecondes;
-    mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &delai);
-    const QByteArray hote = Hote.toUtf8();
-    const QByteArray utilisateur = Utilisateur.toUtf8();
-    const QByteArray mdp = MotDePasse.toUtf8();
-    const QByteArray schema = Schema.toUtf8();
-    if (!mysql_real_connect(m, hote.constData(), utilisateur.constData(), mdp.constData(),
-                            Schema.isEmpty() ? nullptr : schema.constData(), unsigned(Port > 0 ? Port : 3306), nullptr,
-                            PlusieursInstructions ? CLIENT_MULTI_STATEMENTS : 0)) {
-        // The library's message names the user and the host, never the password.
-        Msg = QString::fromUtf8(mysql_error(m));
-        Code = mysql_errno(m);
-        mysql_close(m);
-        if (ServeurInjoignable(Code))
-            return false;
-        throw EMySQL(Msg, Code);
-    }
-    try {
-        ReglerSession(m);
-    } catch (const EMySQL& e) {
-        mysql_close(m);
-        // A server that stops between the handshake and the session's settings is out of reach
-        // as well.
-        if (!ServeurInjoignable(e.Code()))
-            throw;
-        Code = e.Code();
-        Msg = e.Message();
-        return false;
-    } catch (...) {
-        mysql_close(m);
-        throw;
-    }
-    FMySQL = m;
-    return true;
+    std::lock_guard<std::mutex> v(VerrouAttenteServeur());
+    return AttenteServeurProgramme();
+}
+
+std::optional<std::chrono::steady_clock::time_point> TMySQLConnexion::DerniereAttenteVaine() const
+{
+    std::lock_guard<std::mutex> v(VerrouAttenteServeur());
+    const auto i = AttentesVaines().find(Adresse());
+    if (i == AttentesVaines().end())
+        return std::nullopt;
+    return i->second;
+}
+
+void TMySQLConnexion::NoterAttenteVaine()
+{
+    std::lock_guard<std::mutex> v(VerrouAttenteServeur());
+    AttentesVaines()[Adresse()] = std::chrono::steady_clock::now();
 }
 
 void TMySQLConnexion::LeverInjoignable(unsigned Code, const QString& Msg)
 {
     // A server that does not answer, said in our words; the library's text follows.
     KWELog::Signaler(QStringLiteral("Serveur de données \"%1\" injoignable (%2) : %3").arg(NomServeur()).arg(Code).arg(Msg));
-    throw EMySQL(QStringLiteral("Le serveur de données \"%1\" ne répond pas : vérifiez qu'il est en marche et joignable "
-                                "depuis ce poste, puis recommencez. (%2)")
-                     .arg(NomServeur(), Msg),
-                 Code);
+    throw EServeurInjoignable(QStringLiteral("Le serveur de données \"%1\" ne répond pas : vérifiez qu'il est en marche et "
+                                             "joignable depuis ce poste, puis recommencez. (%2)")
+                                  .arg(NomServeur(), Msg),
+                              Code);
 }
 
 void TMySQLConnexion::Connecter()
@@ -413,20 +408,51 @@ void TMySQLConnexion::Connecter()
     std::lock_guard<std::recursive_mutex> l(FSection);
     if (FMySQL)
         return;
-    unsigned code = 0;
-    QString msg;
-    if (EssayerConnexion(code, msg))
-        return;
+    // What the wait lets run on this thread may not connect this object a second time.
+    if (FConnexionEnCours)
+        throw EMySQL(QStringLiteral("Le serveur de données \"%1\" est occupé par une opération de ce poste qui n'est pas "
+                                    "finie : recommencez une fois qu'elle l'est.")
+                         .arg(NomServeur()));
+    FConnexionEnCours = true;
+    const auto finConnexion = qScopeGuard([this] { FConnexionEnCours = false; });
     const int borne = TTransactionBase::AttenteServeurSecondes;
-    if (!AttendreServeur || SansAttenteServeur > 0 || borne <= 0)
-        LeverInjoignable(code, msg);
-    const QString adresse = QStringLiteral("%1:%2").arg(Hote).arg(Port > 0 ? Port : 3306);
+    const bool attendre = AttendreServeur && SansAttenteServeur == 0 && borne > 0;
+    const bool principal = SurFilPrincipalConnexion();
+    const QString adresse = Adresse();
+    // A server whose wait just ended without it (here or on another thread) is tried once,
+    // briefly, whoever asks.
+    bool vaineRecente = false;
     {
         std::lock_guard<std::mutex> v(VerrouAttenteServeur());
         const auto vaine = AttentesVaines().find(adresse);
-        if (vaine != AttentesVaines().end() && std::chrono::steady_clock::now() - vaine->second < KApresAttenteVaine)
-            LeverInjoignable(code, msg);
+        vaineRecente = vaine != AttentesVaines().end() && std::chrono::steady_clock::now() - vaine->second < TMySQLConnexion::KApresAttenteVaine;
     }
+    // The first try: its events go on after a moment on the main thread, as an exchange's do.
+    const auto debut = std::chrono::steady_clock::now();
+    std::optional<TEssaiConnexion> essai;
+    essai.emplace(*this, vaineRecente ? std::chrono::duration_cast<std::chrono::milliseconds>(KEssaiApresAttenteVaine)
+                                      : std::chrono::duration_cast<std::chrono::milliseconds>(KDelaiEssai));
+    unsigned code = 0;
+    QString msg;
+    for (;;) {
+        const auto etat = essai->Avancer(std::chrono::milliseconds(50));
+        if (etat == TEssaiConnexion::TEtat::Connecte)
+            return;
+        if (etat == TEssaiConnexion::TEtat::Echoue) {
+            code = essai->Code;
+            msg = essai->Msg;
+            essai.reset();
+            break;
+        }
+        const auto ecoule = std::chrono::steady_clock::now() - debut;
+        // Waited for from here on (behind the window), unless the caller must know at once.
+        if (attendre && !vaineRecente && ecoule >= KAvantFenetre)
+            break;
+        if (principal && ecoule >= std::chrono::milliseconds(300))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!attendre || vaineRecente)
+        LeverInjoignable(code, msg);
     // A wait that ends without the server (its bound, given up, or any other failure) is noted.
     struct TVaine {
         const QString& Adresse;
@@ -446,26 +472,43 @@ void TMySQLConnexion::Connecter()
                          .arg(NomServeur())
                          .arg(code)
                          .arg(borne)
-                         .arg(msg));
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(borne);
+                         .arg(essai ? QStringLiteral("pas de réponse") : msg));
+    const auto fin = debut + std::chrono::seconds(borne);
     auto prochain = std::chrono::steady_clock::now() + KEntreEssaisServeur;
     const std::function<bool()> essayer = [&] {
         const auto maintenant = std::chrono::steady_clock::now();
-        if (maintenant >= prochain) {
-            if (EssayerConnexion(code, msg))
+        if (!essai && maintenant >= prochain)
+            essai.emplace(*this, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::min<std::chrono::steady_clock::duration>(KDelaiEssai, std::max<std::chrono::steady_clock::duration>(fin - maintenant, KEntreEssaisServeur))));
+        if (essai) {
+            const auto etat = essai->Avancer(KPasConnexion);
+            if (etat == TEssaiConnexion::TEtat::Connecte)
                 return true;
-            prochain = std::chrono::steady_clock::now() + KEntreEssaisServeur;
+            if (etat == TEssaiConnexion::TEtat::Echoue) {
+                code = essai->Code;
+                msg = essai->Msg;
+                essai.reset();
+                prochain = std::chrono::steady_clock::now() + KEntreEssaisServeur;
+            }
+        } else {
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(KPasConnexion, prochain - maintenant));
         }
-        if (std::chrono::steady_clock::now() >= fin)
+        if (std::chrono::steady_clock::now() >= fin) {
+            if (essai && msg.isEmpty()) {
+                code = CR_CONN_HOST_ERROR;
+                msg = QStringLiteral("Le serveur n'a pas répondu en %1 s").arg(borne);
+            }
+            essai.reset();
             LeverInjoignable(code, msg);
+        }
         return false;
     };
-    TAttenteServeur attente;
-    {
-        std::lock_guard<std::mutex> v(VerrouAttenteServeur());
-        attente = AttenteServeurProgramme();
-    }
-    if (attente) {
+    TEtatServeur etatServeur = TEtatServeur::NeRepondPas;
+    struct TEtat {
+        TEtatServeur* Avant;
+        ~TEtat() { EtatCourantFil() = Avant; }
+    } remiseEtat{std::exchange(EtatCourantFil(), &etatServeur)};
+    if (TAttenteServeur attente = AttenteProgramme()) {
         attente(adresse, essayer);
         // A wait that returned before its end goes on here, bounded as well.
         if (FMySQL) {
@@ -474,13 +517,18 @@ void TMySQLConnexion::Connecter()
         }
     }
     while (!essayer())
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ;
     vaine.Connecte = true;
 }
 
 void TMySQLConnexion::Deconnecter()
 {
     std::lock_guard<std::recursive_mutex> l(FSection);
+    // Asked by what an exchange's wait let run: done once that exchange has ended.
+    if (FEchangeEnCours) {
+        FDeconnecterApres = true;
+        return;
+    }
     // The server gives the session's named locks back with it.
     FVerrousTransaction.clear();
     FermerInstructions();
@@ -512,7 +560,14 @@ MYSQL_STMT* TMySQLConnexion::Instruction(const QByteArray& Texte)
     MYSQL_STMT* s = mysql_stmt_init(m);
     if (!s)
         Echec();
-    if (mysql_stmt_prepare(s, Texte.constData(), static_cast<unsigned long>(Texte.size())) != 0) {
+    bool prepare = false;
+    try {
+        prepare = PreparerLien(s, Texte) == 0;
+    } catch (...) {
+        mysql_stmt_close(s);
+        throw;
+    }
+    if (!prepare) {
         const QString msg = QString::fromUtf8(mysql_stmt_error(s));
         const unsigned code = mysql_stmt_errno(s);
         mysql_stmt_close(s);
@@ -535,7 +590,7 @@ MYSQL_STMT* TMySQLConnexion::LancerInstruction(const QByteArray& Texte, MYSQL_BI
         throw EMySQL(QStringLiteral("La requête préparée attend %1 valeurs, %2 données !").arg(mysql_stmt_param_count(s)).arg(NbLiens));
     if (NbLiens > 0 && mysql_stmt_bind_param(s, Liens) != 0)
         EchecInstruction(s);
-    if (mysql_stmt_execute(s) != 0)
+    if (ExecuterLien(s) != 0)
         EchecInstruction(s);
     return s;
 }
@@ -549,7 +604,7 @@ int64_t TMySQLConnexion::ExecuterInstruction(const QByteArray& Texte, MYSQL_BIND
         *DernierId = int64_t(mysql_stmt_insert_id(s));
     // An action statement sends no rows; whatever comes is read, so that the connection is ready.
     if (mysql_stmt_field_count(s) > 0) {
-        mysql_stmt_store_result(s);
+        StockerLien(s);
         mysql_stmt_free_result(s);
     }
     return lignes;
@@ -558,11 +613,23 @@ int64_t TMySQLConnexion::ExecuterInstruction(const QByteArray& Texte, MYSQL_BIND
 std::unique_ptr<TResultatMySQL> TMySQLConnexion::LireInstruction(const QByteArray& Texte, MYSQL_BIND* Liens, size_t NbLiens)
 {
     std::lock_guard<std::recursive_mutex> l(FSection);
+    for (int essai = 1;; ++essai) {
+        try {
+            return LireInstructionUneFois(Texte, Liens, NbLiens);
+        } catch (const EMySQL& e) {
+            if (essai >= KRelecturesApresPerte || !RelirePossible(e, QString::fromUtf8(Texte)))
+                throw;
+        }
+    }
+}
+
+std::unique_ptr<TResultatMySQL> TMySQLConnexion::LireInstructionUneFois(const QByteArray& Texte, MYSQL_BIND* Liens, size_t NbLiens)
+{
     MYSQL_STMT* s = LancerInstruction(Texte, Liens, NbLiens);
     // The longest value of each column is noted, for the buffers the rows are read through.
     const my_bool longueurs = 1;
     mysql_stmt_attr_set(s, STMT_ATTR_UPDATE_MAX_LENGTH, &longueurs);
-    if (mysql_stmt_store_result(s) != 0)
+    if (StockerLien(s) != 0)
         EchecInstruction(s);
     return std::make_unique<TResultatMySQL>(s);
 }
@@ -575,7 +642,7 @@ MYSQL* TMySQLConnexion::Handle()
     // wait for, before anything is sent, and not as the failure of a statement. Inside a
     // transaction a lost link ends the transaction (Lever).
     const auto maintenant = std::chrono::steady_clock::now();
-    if (FMySQL && !FTransactionOuverte && maintenant - FDernierUsage > KInactiviteVerifiee && mysql_ping(FMySQL) != 0) {
+    if (FMySQL && !FTransactionOuverte && maintenant - FDernierUsage > KInactiviteVerifiee && PingLien(FMySQL) != 0) {
         const unsigned code = mysql_errno(FMySQL);
         if (ServeurInjoignable(code)) {
             KWELog::Signaler(QStringLiteral("Liaison perdue avec le serveur de données \"%1\" pendant l'inactivité (%2) : %3")
@@ -593,22 +660,47 @@ MYSQL* TMySQLConnexion::Handle()
 int64_t TMySQLConnexion::Executer(const QString& Texte, int64_t* DernierId)
 {
     std::lock_guard<std::recursive_mutex> l(FSection);
+    // The start of a transaction changes nothing yet: a link lost under it is made anew (within the
+    // wait for the server) and the transaction started there.
+    static const QRegularExpression debut(QStringLiteral("^\\s*(START\\s+TRANSACTION|BEGIN)\\s*;?\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (!FTransactionOuverte && debut.match(Texte).hasMatch()) {
+        for (int essai = 1;; ++essai) {
+            try {
+                return ExecuterUneFois(Texte, DernierId);
+            } catch (const EMySQL& e) {
+                if (essai >= KRelecturesApresPerte || FTransactionOuverte || !ServeurInjoignable(e.Code())
+                    || dynamic_cast<const EServeurInjoignable*>(&e))
+                    throw;
+                KWELog::Signaler(QStringLiteral("Début de transaction fait de nouveau sur le serveur de données \"%1\" après la perte "
+                                                "de la liaison")
+                                     .arg(NomServeur()));
+            }
+        }
+    }
+    return ExecuterUneFois(Texte, DernierId);
+}
+
+int64_t TMySQLConnexion::ExecuterUneFois(const QString& Texte, int64_t* DernierId)
+{
     RefuserSiInterrompue();
     MYSQL* m = Handle();
     const QByteArray u = Texte.toUtf8();
-    if (mysql_real_query(m, u.constData(), static_cast<unsigned long>(u.size())) != 0)
+    if (RequeteLien(m, u) != 0)
         Echec();
     int64_t lignes = 0;
     // Every result of the exchange is read, so that the connection is ready for the next one.
     for (;;) {
-        if (MYSQL_RES* r = mysql_store_result(m))
+        if (MYSQL_RES* r = StockerResultatLien(m))
             mysql_free_result(r);
         else if (mysql_field_count(m) != 0)
             Echec();
         lignes = int64_t(mysql_affected_rows(m));
         if (DernierId)
             *DernierId = int64_t(mysql_insert_id(m));
-        const int suite = mysql_next_result(m);
+        if (!mysql_more_results(m))
+            break;
+        const int suite = ResultatSuivantLien(m);
         if (suite < 0)
             break;
         if (suite > 0)
@@ -624,15 +716,17 @@ void TMySQLConnexion::ExecuterLot(const QString& Texte, int& Executees)
     Executees = 0;
     MYSQL* m = Handle();
     const QByteArray u = Texte.toUtf8();
-    if (mysql_real_query(m, u.constData(), static_cast<unsigned long>(u.size())) != 0)
+    if (RequeteLien(m, u) != 0)
         Echec();
     for (;;) {
-        if (MYSQL_RES* r = mysql_store_result(m))
+        if (MYSQL_RES* r = StockerResultatLien(m))
             mysql_free_result(r);
         else if (mysql_field_count(m) != 0)
             Echec();
         ++Executees;
-        const int suite = mysql_next_result(m);
+        if (!mysql_more_results(m))
+            break;
+        const int suite = ResultatSuivantLien(m);
         if (suite < 0)
             break;
         if (suite > 0)
@@ -643,23 +737,60 @@ void TMySQLConnexion::ExecuterLot(const QString& Texte, int& Executees)
 std::unique_ptr<TResultatMySQL> TMySQLConnexion::Lire(const QString& Texte)
 {
     std::lock_guard<std::recursive_mutex> l(FSection);
+    for (int essai = 1;; ++essai) {
+        try {
+            return LireUneFois(Texte);
+        } catch (const EMySQL& e) {
+            if (essai >= KRelecturesApresPerte || !RelirePossible(e, Texte))
+                throw;
+        }
+    }
+}
+
+bool TMySQLConnexion::RelirePossible(const EMySQL& E, const QString& Texte) const
+{
+    // A link lost under a read outside a transaction (the server restarted): read again on a new
+    // link, which waits for the server. Not a server that stopped answering (its wait is over).
+    if (!RelireApresPerte || FTransactionOuverte || !ServeurInjoignable(E.Code()) || dynamic_cast<const EServeurInjoignable*>(&E)
+        || !TexteRelisible(Texte))
+        return false;
+    KWELog::Signaler(QStringLiteral("Lecture faite de nouveau sur le serveur de données \"%1\" après la perte de la liaison")
+                         .arg(NomServeur()));
+    return true;
+}
+
+bool TMySQLConnexion::TexteRelisible(const QString& Texte)
+{
+    // A reading statement whose answer does not belong to the session that was lost, and that
+    // writes nothing: not a session's counter, variable or named lock, nor a read that locks
+    // rows or stores them.
+    static const QRegularExpression lecture(QStringLiteral("^\\s*(\\(\\s*)*(SELECT|SHOW)\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression session(
+        QStringLiteral("LAST_INSERT_ID|FOUND_ROWS|ROW_COUNT|CONNECTION_ID|GET_LOCK|RELEASE_LOCK|IS_USED_LOCK|IS_FREE_LOCK|NEXTVAL|"
+                       "LASTVAL|SETVAL|@|\\bINTO\\b|FOR\\s+UPDATE|LOCK\\s+IN\\s+SHARE|;"),
+        QRegularExpression::CaseInsensitiveOption);
+    return lecture.match(Texte).hasMatch() && !session.match(Texte).hasMatch();
+}
+
+std::unique_ptr<TResultatMySQL> TMySQLConnexion::LireUneFois(const QString& Texte)
+{
     RefuserSiInterrompue();
     MYSQL* m = Handle();
     const QByteArray u = Texte.toUtf8();
-    if (mysql_real_query(m, u.constData(), static_cast<unsigned long>(u.size())) != 0)
+    if (RequeteLien(m, u) != 0)
         Echec();
-    MYSQL_RES* r = mysql_store_result(m);
+    MYSQL_RES* r = StockerResultatLien(m);
     if (!r && mysql_field_count(m) != 0)
         Echec();
     auto resultat = std::make_unique<TResultatMySQL>(r);
     // Further results of the exchange (a text of several statements) are read and dropped.
     while (mysql_more_results(m)) {
-        const int suite = mysql_next_result(m);
+        const int suite = ResultatSuivantLien(m);
         if (suite > 0)
             Echec();
         if (suite < 0)
             break;
-        if (MYSQL_RES* autre = mysql_store_result(m))
+        if (MYSQL_RES* autre = StockerResultatLien(m))
             mysql_free_result(autre);
     }
     return resultat;
@@ -698,7 +829,7 @@ void TMySQLConnexion::LibererVerrousTransaction() noexcept
             return;
         try {
             const QByteArray u = (QStringLiteral("DO RELEASE_LOCK(") + Litteral(nom) + QLatin1Char(')')).toUtf8();
-            if (mysql_real_query(FMySQL, u.constData(), static_cast<unsigned long>(u.size())) != 0) {
+            if (RequeteLien(FMySQL, u) != 0) {
                 const unsigned code = mysql_errno(FMySQL);
                 KWELog::Signaler(QStringLiteral("Le verrou \"%1\" n'a pas pu être rendu : %2")
                                      .arg(nom, QString::fromUtf8(mysql_error(FMySQL))));

@@ -117,8 +117,8 @@ bool MemeValeurSession(const QString& Variable, const QString& Lue, const QStrin
 
 // Reads the settings back on M: the lines of those that differ; false (with the server's error)
 // when the reading itself failed.
-bool LireReglagesSession(MYSQL* M, const std::vector<TMySQLConnexion::TReglageSession>& Reglages, QStringList& Ecarts,
-                         unsigned& Code, QString& Erreur)
+bool LireReglagesSession(TMySQLConnexion& C, MYSQL* M, const std::vector<TMySQLConnexion::TReglageSession>& Reglages,
+                         QStringList& Ecarts, unsigned& Code, QString& Erreur)
 {
     QStringList colonnes;
     for (const auto& r : Reglages) {
@@ -127,12 +127,12 @@ bool LireReglagesSession(MYSQL* M, const std::vector<TMySQLConnexion::TReglageSe
             colonnes << QStringLiteral("@@GLOBAL.") + r.Variable;
     }
     const QByteArray sql = (QStringLiteral("SELECT ") + colonnes.join(QStringLiteral(", "))).toUtf8();
-    if (mysql_real_query(M, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
+    if (C.RequeteLien(M, sql) != 0) {
         Code = mysql_errno(M);
         Erreur = QString::fromUtf8(mysql_error(M));
         return false;
     }
-    MYSQL_RES* res = mysql_store_result(M);
+    MYSQL_RES* res = C.StockerResultatLien(M);
     if (!res) {
         Code = mysql_errno(M);
         Erreur = QString::fromUtf8(mysql_error(M));
@@ -177,12 +177,12 @@ void TMySQLConnexion::ReglerSession(MYSQL* M)
     const std::vector<TReglageSession> attendus = ReglagesPour(EstMariaDB(M), ModeSQL, &clauses);
     // NAMES first: the one clause of a SET that must open it.
     const QByteArray sql = (QStringLiteral("SET ") + clauses.join(QStringLiteral(", "))).toUtf8();
-    if (mysql_real_query(M, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+    if (RequeteLien(M, sql) != 0)
         throw EMySQL(QString::fromUtf8(mysql_error(M)), mysql_errno(M));
     QStringList ecarts;
     unsigned code = 0;
     QString erreur;
-    if (!LireReglagesSession(M, attendus, ecarts, code, erreur))
+    if (!LireReglagesSession(*this, M, attendus, ecarts, code, erreur))
         throw EMySQL(erreur, code);
     if (!ecarts.isEmpty())
         throw EMySQL(QStringLiteral("La session de la base \"%1\" n'a pas gardé ses réglages : %2 !")
@@ -206,7 +206,7 @@ QStringList TMySQLConnexion::EcartsSession(const std::vector<TReglageSession>& A
     QStringList ecarts;
     unsigned code = 0;
     QString erreur;
-    if (!LireReglagesSession(m, attendus, ecarts, code, erreur))
+    if (!LireReglagesSession(*this, m, attendus, ecarts, code, erreur))
         Lever(erreur, code);
     return ecarts;
 }

@@ -3,6 +3,7 @@
 #include "core/U_KWELog.h"
 #include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEDataBase.h"
+#include "platform/db/DB.h"
 #include "platform/jet/JetBase.h"
 
 #include <mysql.h>
@@ -202,6 +203,21 @@ void TTransactionBase::TerminerMySQL(bool Valider)
         if (Valider && AvantCommitServeur)
             AvantCommitServeur(*FConnexion);
         FConnexion->Executer(Valider ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    } catch (const EAttenteAbandonnee& e) {
+        // The person gave up the wait for the COMMIT's reply: the link is gone, and the COMMIT may
+        // have been committed (or may still be, by a server that was frozen): its outcome is
+        // settled by the writer as a lost reply's.
+        if (!Valider) {
+            FVerrou = {};
+            throw;
+        }
+        AbandonnerRequetes();
+        FVerrou = {};
+        const QString serveur = FConnexion->NomServeur();
+        KWELog::Signaler(QStringLiteral("Attente de la validation d'une transaction abandonnée sur le serveur de données "
+                                        "\"%1\", issue inconnue (%2)")
+                             .arg(serveur, e.Message()));
+        throw EValidationIncertaine(serveur);
     } catch (const EMySQL& e) {
         if (Valider && TMySQLConnexion::ServeurInjoignable(e.Code())) {
             // The server ended the transaction with the link, after or before committing it.
@@ -289,6 +305,10 @@ std::optional<bool> TTransactionBase::EstEnregistree(TKWEDataBase& Base, const Q
                                      .arg(c->NomServeur(), e.Message()));
             // Only a server out of reach is waited for; any other refusal leaves the outcome unknown.
             if (!TMySQLConnexion::ServeurInjoignable(e.Code()))
+                return std::nullopt;
+            // Where the connection waits for its server itself (behind the window on the main
+            // thread), its refusal ends that wait: not made again here.
+            if (dynamic_cast<const EServeurInjoignable*>(&e) && TMySQLConnexion::AttenteSurCeFil() && c->AttendreServeur)
                 return std::nullopt;
             // Made anew at the next try.
             c->Deconnecter();

@@ -198,6 +198,12 @@ std::unique_ptr<TMaintenanceOxaClient> TMaintenanceOxaClient::Connecter(const QS
     const unsigned delai = 10;
     mysql_options(m->D->Lien, MYSQL_OPT_CONNECT_TIMEOUT, &delai);
     mysql_options(m->D->Lien, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // A port given is reached over TCP, also on "localhost", which the library would otherwise
+    // reach through its default local socket, whatever server holds it.
+    if (deuxPoints >= 0) {
+        const unsigned tcp = MYSQL_PROTOCOL_TCP;
+        mysql_options(m->D->Lien, MYSQL_OPT_PROTOCOL, &tcp);
+    }
     if (!mysql_real_connect(m->D->Lien, hote.toUtf8().constData(), Utilisateur.toUtf8().constData(),
                             MotDePasse.toUtf8().constData(), nullptr, port, nullptr, CLIENT_MULTI_STATEMENTS)) {
         Erreur = m->D->ErreurServeur();

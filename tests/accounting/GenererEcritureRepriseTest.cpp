@@ -14,8 +14,9 @@
 // cancelled goes whole, its movements with it.
 // Then the balance worker's lot through the same faults, and its session killed between two lots:
 // its movements applied once, no rebuild asked for.
-// Last, under a real X server, the dossier's server stopped before an entry: the waiting window
-// naming the server, then the entry given up with Escape or stored once the server is back.
+// Last, under a real X server, the dossier's server stopped, or frozen, before an entry: the
+// waiting window naming the server, then the entry given up with Escape or stored once the server
+// is back.
 #include "BancGenererEcriture.h"
 #include "accounting/donnees/D_BDDCompta.h"
 #include "accounting/ecritures/U_GenEcr.h"
@@ -35,6 +36,7 @@
 #include "tests/fixtures/ServeurMariaDB.h"
 #include "tests/accounting/AutrePosteX.h"
 #include "tests/fixtures/AttenteServeur.h"
+#include "tests/fixtures/HoteMuet.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ScenarioX.h"
 #include "tests/fixtures/ServeurMariaDBPrive.h"
@@ -46,6 +48,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mysql.h>
@@ -608,15 +611,18 @@ TEST_P(ServeurRedemarre, LeLotDuTravailleurEstAppliqueUneFoisApresLeRedemarrage)
 INSTANTIATE_TEST_SUITE_P(Reprise, ServeurRedemarre, ::testing::Values(0));
 
 // Under a real X server with a window manager (QT_QPA_PLATFORM=xcb, Xvfb and openbox), the windows
-// driven by xdotool: the dossier's private server stopped while the workstation sat idle, then an
+// driven by xdotool: the dossier's private server stopped (or frozen by its process id: a server
+// that hangs, which takes connections and answers nothing) while the workstation sat idle, then an
 // entry. The workstation waits behind the waiting window, whose message names the server, and no
 // box opens meanwhile, whatever the number of tries. Escape gives the wait up: one error in words,
-// nothing of the entry stored. The server started again while the window shows: the window goes
-// by itself and the entry is stored, nobody told anything. A screenshot of the waiting window goes
-// to the test's output folder.
+// nothing of the entry stored. The server started again (or let go on) while the window shows: the
+// window goes by itself and the entry is stored, nobody told anything. A screenshot of the waiting
+// window goes to the test's output folder; how long the window took to show and the give-up to
+// end are printed (scripts/stress-serveur-gele.sh gathers them).
 struct TCasServeurArreteX {
     std::string Nom;
     bool Abandon;   // Escape while the window shows; else the server started again
+    bool Gel = false;   // frozen instead of stopped
 };
 KWE_CAS_NOMME(TCasServeurArreteX, Nom)
 
@@ -642,7 +648,10 @@ TEST_P(ServeurArreteX, FenetreDAttenteNommantLeServeurPuisAbandonOuRetour)
     Ecrire(*g, 5);
     // The server as the messages name it: by its address.
     const QString nomServeur = QStringLiteral("\"%1:%2\"").arg(prive.Serveur().Hote).arg(prive.Serveur().Port);
-    prive.Arreter();
+    if (cas.Gel)
+        prive.Geler();
+    else
+        prive.Arreter();
     // Idle longer than a link is trusted without a look.
     QThread::msleep(2500);
     kwetest::RepondeurBoites boites;
@@ -651,6 +660,8 @@ TEST_P(ServeurArreteX, FenetreDAttenteNommantLeServeurPuisAbandonOuRetour)
     int capture = -1;
     std::thread relance;
     std::atomic<bool> redemarre{false};
+    QElapsedTimer depuisSaisie, depuisEchap;
+    qint64 fenetreApres = -1;
     kwetest::TScenarioX scenario(
         QStringLiteral("serveur-arrete-%1").arg(QString::fromStdString(cas.Nom)),
         {{QStringLiteral("the waiting window"),
@@ -663,9 +674,16 @@ TEST_P(ServeurArreteX, FenetreDAttenteNommantLeServeurPuisAbandonOuRetour)
                   texte = f->LabelAttente->text();
                   texteEntier = kwecomptax::TexteEntierDans(*f->LabelAttente);
               }
+              fenetreApres = depuisSaisie.elapsed();
               capture = kwetest::CaptureEcran(QStringLiteral("serveur-arrete-%1.png").arg(QString::fromStdString(cas.Nom)));
               if (cas.Abandon) {
+                  depuisEchap.start();
                   EXPECT_EQ(kwetest::XDoTool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+                  return;
+              }
+              if (cas.Gel) {
+                  prive.Reprendre();
+                  redemarre = true;
                   return;
               }
               relance = std::thread([&] {
@@ -676,6 +694,8 @@ TEST_P(ServeurArreteX, FenetreDAttenteNommantLeServeurPuisAbandonOuRetour)
     int erreurs = 0;
     QString message;
     TErreurEcriture r = eeOk;
+    qint64 abandonEn = -1;
+    depuisSaisie.start();
     try {
         r = g->_InitEcriture(2022, 6, QLatin1Char('E'), QStringLiteral("OD"), 0);
         if (r == eeOk)
@@ -685,11 +705,16 @@ TEST_P(ServeurArreteX, FenetreDAttenteNommantLeServeurPuisAbandonOuRetour)
         if (r == eeOk)
             r = g->Valider(false);
     } catch (const std::exception& e) {
+        if (depuisEchap.isValid())
+            abandonEn = depuisEchap.elapsed();
         ++erreurs;
         message = QString::fromUtf8(e.what());
     }
     if (relance.joinable())
         relance.join();
+    std::printf("Fenêtre d'attente après %lld ms ; abandon fini %lld ms après Échap\n", static_cast<long long>(fenetreApres),
+                static_cast<long long>(abandonEn));
+    std::fflush(stdout);
     EXPECT_TRUE(scenario.Reussi());
     EXPECT_EQ(capture, 0);
     // The window named the server, with the way out.
@@ -705,7 +730,21 @@ TEST_P(ServeurArreteX, FenetreDAttenteNommantLeServeurPuisAbandonOuRetour)
         EXPECT_EQ(erreurs, 1);
         EXPECT_TRUE(message.startsWith(QStringLiteral("Vous avez abandonné l'attente du serveur de données \"")) && message.contains(nomServeur))
             << message.toStdString();
-        ASSERT_TRUE(prive.Redemarrer(erreur)) << erreur.toStdString();
+        if (cas.Gel)
+            prive.Reprendre();
+        else
+            ASSERT_TRUE(prive.Redemarrer(erreur)) << erreur.toStdString();
+        // The server answers again (a frozen one a moment after it goes on).
+        QElapsedTimer retour;
+        retour.start();
+        for (bool repond = false; !repond && retour.elapsed() < 60000;) {
+            try {
+                KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), QStringLiteral("SELECT COUNT(*) FROM PARAMETRE"));
+                repond = true;
+            } catch (const std::exception&) {
+                QThread::msleep(200);
+            }
+        }
         g->Annuler();
     } else {
         EXPECT_TRUE(redemarre.load());
@@ -720,6 +759,94 @@ TEST_P(ServeurArreteX, FenetreDAttenteNommantLeServeurPuisAbandonOuRetour)
 
 INSTANTIATE_TEST_SUITE_P(Reprise, ServeurArreteX,
                          ::testing::Values(TCasServeurArreteX{"AbandonParEchap", true},
-                                           TCasServeurArreteX{"RetourDuServeur", false}));
+                                           TCasServeurArreteX{"RetourDuServeur", false},
+                                           TCasServeurArreteX{"GelAbandonParEchap", true, true},
+                                           TCasServeurArreteX{"GelRetour", false, true}));
+
+
+// Under the real X server: a host that takes the connection and never answers (a frozen server's
+// state for a new link). The main thread's events never stop for long (a timer on the event loop
+// measures the longest gap, printed, and the screenshot shows the window drawn); the waiting window
+// names the host and says it does not answer, no box meanwhile; Escape gives the wait up at once.
+// (The bound's end is the connection's tests', without windows.)
+TEST(HoteMuetX, FenetreDAttenteSansBlocageDesEvenements)
+{
+    if (!kwetest::ServeurXDisponible())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    kwetest::THoteMuet hote;
+    ASSERT_GT(hote.Port(), 0);
+    auto ancienne = TMySQLConnexion::DefinirAttenteServeur(&AttendreServeurDerriereFenetre);
+    const kwetest::TAttenteServeurBornee attenteServeur(600);
+    const auto remise = qScopeGuard([&] { TMySQLConnexion::DefinirAttenteServeur(std::move(ancienne)); });
+    QElapsedTimer entreTours;
+    qint64 plusLongBlocage = 0;
+    QTimer minuterie;
+    minuterie.setInterval(50);
+    QObject::connect(&minuterie, &QTimer::timeout, [&] {
+        if (entreTours.isValid())
+            plusLongBlocage = std::max(plusLongBlocage, entreTours.elapsed());
+        entreTours.restart();
+    });
+    kwetest::RepondeurBoites boites;
+    QString texte;
+    int capture = -1;
+    kwetest::TScenarioX scenario(
+        QStringLiteral("hote-muet"),
+        {{QStringLiteral("the waiting window"),
+          [&] {
+              auto* f = kwetest::ModaleActive<TFormAttente>();
+              if (!f || !f->TraitementEnCours() || !f->isActiveWindow())
+                  return false;
+              // The program's span until here counts; the test's xdotool that follows does not.
+              if (entreTours.isValid())
+                  plusLongBlocage = std::max(plusLongBlocage, entreTours.elapsed());
+              const bool focus = kwetest::TScenarioX::FocusClavierSur(*f);
+              entreTours.restart();
+              return focus;
+          },
+          [&] {
+              if (auto* f = kwetest::ModaleActive<TFormAttente>())
+                  texte = f->LabelAttente->text();
+              capture = kwetest::CaptureEcran(QStringLiteral("hote-muet.png"));
+              EXPECT_EQ(kwetest::XDoTool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+              // The test's own tools (the screenshot, xdotool) hold the thread: not the program's.
+              entreTours.restart();
+          }}});
+    TMySQLConnexion c;
+    c.Hote = QStringLiteral("127.0.0.1");
+    c.Port = hote.Port();
+    c.Utilisateur = QStringLiteral("personne");
+    c.MotDePasse = QStringLiteral("x");
+    minuterie.start();
+    entreTours.start();
+    QString message;
+    bool abandonne = false;
+    try {
+        c.Connecter();
+    } catch (const EAttenteAbandonnee& e) {
+        abandonne = true;
+        message = e.Message();
+    } catch (const EMySQL& e) {
+        message = e.Message();
+    }
+    minuterie.stop();
+    std::printf("Plus long blocage des événements : %lld ms\n", static_cast<long long>(plusLongBlocage));
+    std::fflush(stdout);
+    EXPECT_TRUE(scenario.Reussi());
+    EXPECT_EQ(capture, 0);
+    const QString nom = QStringLiteral("\"127.0.0.1:%1\"").arg(hote.Port());
+    EXPECT_TRUE(texte.startsWith(QStringLiteral("Le serveur de données %1 ne répond pas : attente de son retour...").arg(nom)))
+        << texte.toStdString();
+    // The events went on (the library's own 10-s tries blocked them whole); the figure is the
+    // repeated script's to judge.
+    EXPECT_LT(plusLongBlocage, 5000);
+    EXPECT_EQ(boites.Messages, QStringList());
+    EXPECT_TRUE(abandonne) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Vous avez abandonné l'attente du serveur de données %1").arg(nom)))
+        << message.toStdString();
+    EXPECT_FALSE(c.Connecte());
+}
+
+
 
 }  // namespace

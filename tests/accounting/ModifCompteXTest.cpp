@@ -2,7 +2,8 @@
 // and openbox), driven by xdotool as a user would: an account created from its number to "&OK"
 // with Tab, a check that moves to its tab, the balance-sheet question answered No, and the
 // navigator; an account changed at the keyboard and saved while another workstation holds the
-// dossier file. Screenshots of each tab and each step go to the test's output folder.
+// dossier file, or while the dossier's MariaDB server is frozen. Screenshots of each tab and each
+// step go to the test's output folder.
 #include "accounting/ecritures/U_TourEcritureDossier_Attente.h"
 #include "accounting/fenetres/comptes/F_ModifCompte.h"
 #include "accounting/fenetres/comptes/U_EditCompte.h"
@@ -11,10 +12,19 @@
 #include "tests/accounting/AutrePosteX.h"
 #include "tests/accounting/BoitesAuClavierX.h"
 #include "tests/accounting/BancModifCompte.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
+#include "forms/U_UtilsDivers_Bdd.h"
+#include "tests/fixtures/AttenteServeur.h"
+#include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ScenarioX.h"
+#include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/ServeurMariaDBPrive.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
@@ -236,5 +246,124 @@ TEST(ModifCompteX, ModificationAuClavierPendantQuUnAutrePosteTientLeDossier)
         if (c != 0)
             std::cout << "screenshot not made (" << c << ")" << std::endl;
 }
+
+
+// The dossier on a private MariaDB server, frozen by its process id (a server that hangs) once the
+// account's label has been changed at the keyboard, then OK. The waiting window names the server
+// and says it does not answer; Escape gives the wait up (or, left alone, the bound ends it): one box
+// in the program's words, then the window as it was typed (number and label, OK usable), nothing
+// stored. Once the server goes on, OK saves it. The window's delay and the give-up's are printed.
+struct TCasCompteGele {
+    std::string Nom;
+    bool Abandon;   // Escape; else the bound
+};
+KWE_CAS_NOMME(TCasCompteGele, Nom)
+
+class ModifCompteGeleX : public ::testing::TestWithParam<TCasCompteGele> {};
+
+TEST_P(ModifCompteGeleX, UneBoiteEtLaSaisieGardee)
+{
+    if (!SousX())
+        GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb), xdotool and import";
+    KWE_EXIGER_MARIADB(serveurDuRun);
+    (void)serveurDuRun;
+    const TCasCompteGele& cas = GetParam();
+    kwetest::TServeurMariaDBPrive prive(QStringList{});
+    QString erreur;
+    ASSERT_TRUE(prive.Demarrer(erreur)) << erreur.toStdString();
+    BancModifCompte b(DossierModif(), kwebases::TMoteurBase::MariaDB, prive.Serveur());
+    // The program's wait as its start-up wires it; the bound the case's (KWE_BORNE_SERVEUR_X: the
+    // program's 30 s in the repeated runs).
+    auto ancienne = TMySQLConnexion::DefinirAttenteServeur(&AttendreServeurDerriereFenetre);
+    const auto remise = qScopeGuard([&] { TMySQLConnexion::DefinirAttenteServeur(std::move(ancienne)); });
+    bool borneDonnee = false;
+    const int borne = cas.Abandon ? 600 : qEnvironmentVariableIntValue("KWE_BORNE_SERVEUR_X", &borneDonnee);
+    const kwetest::TAttenteServeurBornee attenteServeur(cas.Abandon || borneDonnee ? borne : 8);
+    const auto libelle = [&] { return b.Valeur(QStringLiteral("SELECT CPT_LIB FROM COMPTE WHERE CPT_CODE = \"601000\"")); };
+    kwetest::RepondeurBoites boites;
+    QString texte, gardeLibelle, gardeNumero, pendant;
+    bool fenetreVue = false, okActif = false, revenue = false, fermee = false;
+    int capture = -1;
+    qint64 fenetreApres = -1, boiteApres = -1;
+    b.Executer(QStringLiteral("601000"), false, [&](TFormModifCompte& f) {
+        f.activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return kwetest::TScenarioX::FocusClavierSur(f); }, kwetest::KDelaiGenereuxMs));
+        Cliquer(f.DBEditCPT_LIB);
+        Touches({QStringLiteral("ctrl+a")});
+        Taper(QStringLiteral("Achats geles"));
+        prive.Geler();
+        QElapsedTimer depuisOk, depuisAbandon;
+        {
+            kwetest::TScenarioX attente(
+                QStringLiteral("modifcompte-serveur-gele"),
+                {{QStringLiteral("the waiting window"),
+                  [] {
+                      auto* a = kwetest::ModaleActive<TFormAttente>();
+                      return a && a->TraitementEnCours() && a->isActiveWindow() && kwetest::TScenarioX::FocusClavierSur(*a);
+                  },
+                  [&] {
+                      fenetreApres = depuisOk.elapsed();
+                      if (auto* a = kwetest::ModaleActive<TFormAttente>())
+                          texte = a->LabelAttente->text();
+                      capture = Capture(QStringLiteral("modifcompte_serveur_gele_%1.png").arg(QString::fromStdString(cas.Nom)));
+                      depuisAbandon.start();
+                      if (cas.Abandon)
+                          EXPECT_EQ(XDoTool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+                  }}},
+                (borne + 30) * 1000);
+            depuisOk.start();
+            Touches({QStringLiteral("alt+o")});
+            fenetreVue = attente.Attendre();
+        }
+        // One box, answered; nothing more afterwards.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !boites.Messages.isEmpty(); }, (borne + 60) * 1000));
+        boiteApres = depuisAbandon.isValid() ? depuisAbandon.elapsed() : -1;
+        QTest::qWait(3000);
+        revenue = QTest::qWaitFor([&] { return f.isActiveWindow(); }, kwetest::KDelaiGenereuxMs);
+        gardeLibelle = f.DBEditCPT_LIB->text();
+        gardeNumero = f.EditCompte->text();
+        okActif = f.BitBtnOk->isEnabled() && f.DBEditCPT_LIB->isEnabled();
+        EXPECT_EQ(Capture(QStringLiteral("modifcompte_serveur_gele_%1_apres.png").arg(QString::fromStdString(cas.Nom))), 0);
+        // The server goes on: nothing of the save was stored, and OK saves it now.
+        prive.Reprendre();
+        QElapsedTimer retour;
+        retour.start();
+        while (pendant.isEmpty() && retour.elapsed() < 60000) {
+            try {
+                pendant = libelle();
+            } catch (const std::exception&) {
+                QTest::qWait(200);
+            }
+        }
+        Touches({QStringLiteral("alt+o")});
+        fermee = QTest::qWaitFor([&] { return !f.isVisible(); }, kwetest::KDelaiGenereuxMs);
+    });
+    std::printf("Fenêtre d'attente après %lld ms ; boîte %lld ms après %s\n", static_cast<long long>(fenetreApres),
+                static_cast<long long>(boiteApres), cas.Abandon ? "Échap" : "l'apparition de la fenêtre");
+    std::fflush(stdout);
+    EXPECT_TRUE(fenetreVue);
+    EXPECT_TRUE(texte.startsWith(QStringLiteral("Le serveur de données \"%1:%2\" ne répond pas : attente de son retour...")
+                                     .arg(prive.Serveur().Hote)
+                                     .arg(prive.Serveur().Port)))
+        << texte.toStdString();
+    EXPECT_EQ(boites.Messages.size(), 1) << boites.Messages.join(QStringLiteral(" | ")).toStdString();
+    if (!boites.Messages.isEmpty()) {
+        const QString m = boites.Messages.first();
+        EXPECT_TRUE(m.startsWith(cas.Abandon ? QStringLiteral("Vous avez abandonné l'attente du serveur de données \"")
+                                             : QStringLiteral("Le serveur de données \"")))
+            << m.toStdString();
+    }
+    EXPECT_TRUE(revenue);
+    EXPECT_EQ(gardeLibelle, QStringLiteral("Achats geles"));
+    EXPECT_EQ(gardeNumero, QStringLiteral("601000"));
+    EXPECT_TRUE(okActif);
+    EXPECT_EQ(pendant, QStringLiteral("Achats"));
+    EXPECT_TRUE(fermee);
+    EXPECT_EQ(libelle(), QStringLiteral("Achats geles"));
+    EXPECT_EQ(capture, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gel, ModifCompteGeleX,
+                         ::testing::Values(TCasCompteGele{"Echap", true}, TCasCompteGele{"Borne", false}), kwetest::NomDuCas());
 
 }   // namespace

@@ -37,13 +37,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -506,6 +509,15 @@ void Noter(const QString& Journal, const QString& Ligne)
 
 bool Fini(const QString& Depart) { return QFile::exists(Depart + QStringLiteral(".fin")); }
 
+// Whether a line of a workstation's journal is the amount of an entry it was told is stored (not
+// "pret", nor a refusal and when it was said, nor its end).
+bool EntreeEnregistree(const QString& Ligne)
+{
+    bool nombre = false;
+    Ligne.toInt(&nombre);
+    return nombre;
+}
+
 // The lines of a workstation's journal.
 QStringList LignesJournal(const QString& Journal)
 {
@@ -584,6 +596,11 @@ int SaisirEcriturePoste(TRole Role, std::unique_ptr<TGenererEcriture>& Direct, i
         if (TexteDuServeur(derniere)) {
             fprintf(stderr, "texte du serveur : %s\n", qPrintable(derniere));
             return 7;
+        }
+        // A person told stops there (KWE_CONC_ARRET_AU_REFUS): the refusal, when it came.
+        if (qEnvironmentVariableIsSet("KWE_CONC_ARRET_AU_REFUS")) {
+            Refus(derniere);
+            return 8;
         }
         if (Direct) {
             try {
@@ -678,8 +695,11 @@ KWE_PROCESSUS_ENFANT(PosteConcurrent)
                 return std::make_unique<TSynchroPoste>(R);
             });
         const auto role = TRole(qEnvironmentVariableIntValue("KWE_CONC_ROLE"));
-        // A server the test restarts answers again within this wait, even on a loaded machine.
-        TTransactionBase::AttenteServeurSecondes = 120;
+        // A server the test restarts answers again within this wait, even on a loaded machine
+        // (KWE_CONC_ATTENTE_SERVEUR: the program's own).
+        bool attenteDonnee = false;
+        const int attenteServeur = qEnvironmentVariableIntValue("KWE_CONC_ATTENTE_SERVEUR", &attenteDonnee);
+        TTransactionBase::AttenteServeurSecondes = attenteDonnee ? attenteServeur : 120;
         const QString depart = qEnvironmentVariable("KWE_CONC_DEPART");
         const QString journal = qEnvironmentVariable("KWE_CONC_JOURNAL");
         const int premier = qEnvironmentVariableIntValue("KWE_CONC_PREMIER");
@@ -700,6 +720,7 @@ KWE_PROCESSUS_ENFANT(PosteConcurrent)
             std::unique_ptr<TGenererEcriture> direct;
             const int ecritures = qEnvironmentVariableIntValue("KWE_CONC_ECRITURES");
             auto refus = [&](const QString& Message) {
+                Noter(journal, QStringLiteral("dit %1").arg(QDateTime::currentMSecsSinceEpoch()));
                 Noter(journal, QStringLiteral("refus ") + QString(Message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
             };
             for (int i = 0; i < ecritures && code == 0; ++i) {
@@ -707,6 +728,13 @@ KWE_PROCESSUS_ENFANT(PosteConcurrent)
                 code = SaisirEcriturePoste(role, direct, montant, boites, refus);
                 if (code == 0)
                     Noter(journal, QString::number(montant));
+            }
+            // Told, the person leaves the program as it stands (its worker's lots with it: the
+            // dossier's mark of movements waiting has them rebuilt at the next opening).
+            if (code == 8) {
+                Noter(journal, QStringLiteral("fin"));
+                std::fflush(nullptr);
+                std::_Exit(0);
             }
             // The worker's last lots applied before the workstation goes.
             if (direct && direct->ThreadBalanceCpt())
@@ -834,7 +862,7 @@ TEST_P(PostesConcurrents, ChaqueEcritureEntiereUneFoisBalanceEgaleAuxLignesSansT
         for (const QString& m : LignesJournal(journaux[i]))
             if (m.startsWith(QLatin1String("refus ")))
                 refus << QStringLiteral("poste %1 : %2").arg(i).arg(m.mid(6));
-            else if (m != QLatin1String("pret"))
+            else if (EntreeEnregistree(m))
                 attendus << m;
     // No entry is refused to a workstation because others post (a rebuild holding the balance
     // refuses them, as it should).
@@ -861,8 +889,8 @@ INSTANTIATE_TEST_SUITE_P(Concurrents, PostesConcurrents, ::testing::ValuesIn(Cas
 // ---- The server restarted while workstations post ----
 
 // Three workstations, each posting through the direct builder with its balance worker or without
-// it, on one dossier of a private server, which is killed (SIGKILL) at a random moment of each
-// round and started again a moment later.
+// it, on one dossier of a private server, which is killed (SIGKILL) or stopped (SIGTERM), by turns,
+// at a random moment of each round and started again a moment later.
 // Entries refused while the server is down are tried again, as a person would. Afterwards, and
 // after another opening: every entry a workstation was told is stored is there once and whole,
 // the balance equals the lines account by account, a rebuild was asked for only where movements
@@ -903,7 +931,7 @@ TEST_P(PostesServeurRedemarre, ChaqueEcritureValideeUneFoisBalanceEgaleAuxLignes
     constexpr int KTours = 4, KPostes = 3, KEcritures = 10;
     QStringList attendus;
     int refus = 0;
-    QStringList injoignable;
+    QStringList injoignable, refusDits;
     for (int tour = 0; tour < KTours; ++tour) {
         SCOPED_TRACE(tour);
         const QString depart = QDir(FBanc->Racine()).filePath(QStringLiteral("depart%1").arg(tour));
@@ -930,14 +958,19 @@ TEST_P(PostesServeurRedemarre, ChaqueEcritureValideeUneFoisBalanceEgaleAuxLignes
             int n = 0;
             for (const QString& j : journaux)
                 for (const QString& m : LignesJournal(j))
-                    n += m != QLatin1String("pret") && !m.startsWith(QLatin1String("refus "));
+                    n += EntreeEnregistree(m);
             return n;
         };
         while (enregistrees() == 0 && premiere.elapsed() < 60000)
             QThread::msleep(5);
         QThread::msleep(ulong(QRandomGenerator::global()->bounded(0, 200)));
-        prive.Tuer();
-        std::printf("Serveur tué au tour %d, %d écritures enregistrées\n", tour, enregistrees());
+        // Killed (a crash, a power cut) or stopped (SIGTERM: the server ends its sessions) by turns.
+        const bool arret = tour % 2 == 1;
+        if (arret)
+            prive.Arreter();
+        else
+            prive.Tuer();
+        std::printf("Serveur %s au tour %d, %d écritures enregistrées\n", arret ? "arrêté" : "tué", tour, enregistrees());
         std::fflush(stdout);
         QThread::msleep(ulong(QRandomGenerator::global()->bounded(200, 1200)));
         ASSERT_TRUE(prive.Redemarrer(erreur)) << erreur.toStdString();
@@ -949,18 +982,29 @@ TEST_P(PostesServeurRedemarre, ChaqueEcritureValideeUneFoisBalanceEgaleAuxLignes
             for (const QString& m : LignesJournal(journaux[i]))
                 if (m.startsWith(QLatin1String("refus "))) {
                     ++refus;
+                    refusDits << m.mid(6);
                     if (m.contains(QStringLiteral("ne répond pas")))
                         injoignable << m;
-                } else if (m != QLatin1String("pret")) {
+                } else if (EntreeEnregistree(m)) {
                     attendus << m;
                 }
         }
     }
     // Counted by the repeated runs: the restarts met the workstations at work.
     std::printf("Écritures refusées puis reprises pendant les redémarrages : %d\n", refus);
+    for (const QString& r : refusDits)
+        std::printf("  refus : %s\n", qPrintable(r));
     // The server came back within the workstations' wait: none was told that it does not answer
-    // (where each try used to be refused at once, one box a try).
+    // (where each try used to be refused at once, one box a try), nor that a link was lost (the
+    // reads read again, the entries written again whole). Only an entry whose codes a server
+    // killed gave again to another workstation after its restart is refused (it cannot be written
+    // again under the codes its caller holds), in words, nothing of it stored.
     EXPECT_EQ(injoignable, QStringList());
+    QStringList autres;
+    for (const QString& r : refusDits)
+        if (!r.contains(QStringLiteral("un autre poste les a pris entre-temps")))
+            autres << r;
+    EXPECT_EQ(autres, QStringList());
     relier();
     // The workstations' workers are done: a rebuild asked for only where movements are missing.
     KWEBdd::RafraichirTables({DataModuleBDDCompta()->TablePARAMETRE()});
@@ -984,5 +1028,171 @@ INSTANTIATE_TEST_SUITE_P(Redemarrages, PostesServeurRedemarre, ::testing::Values
                          [](const ::testing::TestParamInfo<TRole>& i) {
                              return i.param == TRole::Direct ? std::string("Directs") : std::string("AvecLeTravailleur");
                          });
+
+
+// ---- The server frozen while workstations post ----
+
+// Three workstations posting through the direct builder with its balance worker, on one dossier of
+// a private server that is frozen by its process id (SIGSTOP: to the workstations, a server that
+// hangs, or a network that drops every packet) 30-150 ms or 0.3-2.5 s after they start (drawn at
+// random; KWE_GEL_MOMENT=depart or encours chooses).
+// Frozen for good (the workstations' wait for the server: 10 s here, KWE_GEL_ATTENTE_SECONDES=30
+// the program's own in the repeated runs): each workstation at work is told, in the program's
+// words, within that wait and what follows it, never held inside a statement; it then stops there,
+// as a person would. Frozen for a while (KWE_GEL_SECONDES, 5 by default; the workstations waiting
+// up to 120 s): nobody is told anything. Once the server goes on, and after another opening: every
+// entry a workstation was told is stored is there once and whole, no header without its lines, the
+// balance equal to the lines account by account. How long each workstation took to be told is
+// printed (scripts/stress-serveur-gele.sh gathers the figures).
+struct TCasPostesGel {
+    std::string Nom;
+    bool PourDeBon;
+};
+KWE_CAS_NOMME(TCasPostesGel, Nom)
+
+class PostesServeurGele : public PostesDossier, public ::testing::WithParamInterface<TCasPostesGel> {};
+
+TEST_P(PostesServeurGele, ChacunDitOuRienDitEcrituresEntieresBalanceEgaleAuxLignes)
+{
+    KWE_EXIGER_MARIADB(serveurDuRun);
+    (void)serveurDuRun;
+    const TCasPostesGel& c = GetParam();
+    kwetest::TServeurMariaDBPrive prive(QStringList{});
+    QString erreur;
+    ASSERT_TRUE(prive.Demarrer(erreur)) << erreur.toStdString();
+    const kwetest::TServeurMariaDB& serveur = prive.Serveur();
+    OuvrirBanc(kwebases::TMoteurBase::MariaDB, serveur);
+    bool dureeDonnee = false, attenteDonnee = false;
+    const int gelSecondes = qEnvironmentVariableIntValue("KWE_GEL_SECONDES", &dureeDonnee);
+    const int attenteSecondes = qEnvironmentVariableIntValue("KWE_GEL_ATTENTE_SECONDES", &attenteDonnee);
+    // Enough entries for the workstations to be at work when the server freezes (told, they stop).
+    const int KEcritures = c.PourDeBon ? 300 : 80;
+    QList<std::pair<QString, QString>> env = {{QStringLiteral("KWE_MARIADB_HOST"), serveur.Hote},
+                                              {QStringLiteral("KWE_MARIADB_PORT"), QString::number(serveur.Port)},
+                                              {QStringLiteral("KWE_MARIADB_USER"), serveur.Utilisateur},
+                                              {QStringLiteral("KWE_MARIADB_PASSWORD"), serveur.MotDePasse},
+                                              {QStringLiteral("KWE_MARIADB_DATABASE"), serveur.Base},
+                                              {QStringLiteral("KWE_CONC_ROLE"), QString::number(int(TRole::DirectTravailleur))},
+                                              {QStringLiteral("KWE_CONC_ECRITURES"), QString::number(EcrituresParPoste(KEcritures))}};
+    if (c.PourDeBon)
+        env += QList<std::pair<QString, QString>>{
+            {QStringLiteral("KWE_CONC_ARRET_AU_REFUS"), QStringLiteral("1")},
+            {QStringLiteral("KWE_CONC_ATTENTE_SERVEUR"), QString::number(attenteDonnee && attenteSecondes > 0 ? attenteSecondes : 10)}};
+    constexpr int KPostes = 3;
+    const QString depart = QDir(FBanc->Racine()).filePath(QStringLiteral("depart"));
+    std::vector<std::unique_ptr<QProcess>> postes;
+    QStringList journaux;
+    for (int i = 0; i < KPostes; ++i) {
+        journaux << QDir(FBanc->Racine()).filePath(QStringLiteral("journal%1").arg(i));
+        postes.push_back(Demarrer("PosteConcurrent",
+                                  env + QList<std::pair<QString, QString>>{
+                                            {QStringLiteral("KWE_CONC_DEPART"), depart},
+                                            {QStringLiteral("KWE_CONC_JOURNAL"), journaux.back()},
+                                            {QStringLiteral("KWE_CONC_PREMIER"), QString::number(1000 * (i + 1))}}));
+    }
+    AttendrePrets(journaux);
+    kwetest::WriteFile(depart, QByteArray());
+    const QString moment = qEnvironmentVariable("KWE_GEL_MOMENT");
+    const bool auDepart = moment == QLatin1String("depart") || (moment != QLatin1String("encours") && QRandomGenerator::global()->bounded(2) == 0);
+    QThread::msleep(ulong(auDepart ? QRandomGenerator::global()->bounded(30, 151) : QRandomGenerator::global()->bounded(300, 2501)));
+    prive.Geler();
+    std::printf("Serveur gelé %s\n", auDepart ? "au départ" : "en cours");
+    const qint64 gel = QDateTime::currentMSecsSinceEpoch();
+    // Each workstation done with its entries, or told (frozen for good); the server let go on
+    // once they all are (five minutes at most), or after the case's freeze.
+    const auto lignes = [&](int i) { return LignesJournal(journaux[i]); };
+    // Done: told (and gone), or all its entries stored (its worker's last lots may wait for the
+    // server: the workstation is not at work any more).
+    const auto termine = [&](int i) {
+        const QStringList l = lignes(i);
+        return postes[size_t(i)]->state() == QProcess::NotRunning || l.contains(QStringLiteral("fin"))
+               || std::count_if(l.begin(), l.end(), [](const QString& m) { return EntreeEnregistree(m); }) >= EcrituresParPoste(KEcritures);
+    };
+    QElapsedTimer depuisGel;
+    depuisGel.start();
+    if (c.PourDeBon) {
+        while (depuisGel.elapsed() < 300000) {
+            bool tous = true;
+            for (int i = 0; i < KPostes; ++i)
+                tous = tous && termine(i);
+            if (tous)
+                break;
+            QThread::msleep(100);
+        }
+    } else {
+        QThread::msleep(ulong(1000 * (dureeDonnee && gelSecondes > 0 ? gelSecondes : 5)));
+    }
+    prive.Reprendre();
+    for (auto& p : postes)
+        Attendre(*p);
+    QStringList attendus, refus;
+    qint64 plusLong = -1;
+    for (int i = 0; i < KPostes; ++i) {
+        EXPECT_EQ(postes[size_t(i)]->exitStatus(), QProcess::NormalExit) << i;
+        EXPECT_EQ(postes[size_t(i)]->exitCode(), 0) << "poste " << i << " : " << postes[size_t(i)]->readAll().toStdString();
+        qint64 dit = -1;
+        for (const QString& m : lignes(i)) {
+            if (m.startsWith(QLatin1String("dit ")))
+                dit = m.mid(4).toLongLong();
+            else if (m.startsWith(QLatin1String("refus ")))
+                refus << QStringLiteral("poste %1 : %2").arg(i).arg(m.mid(6));
+            else if (EntreeEnregistree(m))
+                attendus << m;
+        }
+        if (dit >= 0) {
+            plusLong = std::max(plusLong, dit - gel);
+            std::printf("Poste %d dit %lld ms après le gel\n", i, static_cast<long long>(dit - gel));
+        }
+    }
+    std::fflush(stdout);
+    if (c.PourDeBon) {
+        // Told in the program's words (a server's own text fails the workstation above), within the
+        // wait and what follows it: a workstation held inside a statement would be told nothing.
+        for (const QString& r : refus)
+            EXPECT_FALSE(r.trimmed().endsWith(QLatin1Char(':'))) << r.toStdString();
+        // All were at work (far from their last entry): each was told.
+        EXPECT_EQ(refus.size(), KPostes) << refus.join(QLatin1Char('\n')).toStdString();
+        EXPECT_LT(plusLong, 150000);
+    } else {
+        // The server went on within the wait: nobody was told anything.
+        EXPECT_EQ(refus, QStringList());
+        EXPECT_EQ(attendus.size(), KPostes * EcrituresParPoste(KEcritures));
+    }
+    // The module's link, frozen with the server, made again.
+    {
+        QElapsedTimer depuis;
+        depuis.start();
+        for (bool lie = false; !lie && depuis.elapsed() < 180000;) {
+            try {
+                KWEBdd::CreerRequete(QStringLiteral("DB_D_COMPTA"), QStringLiteral("SELECT COUNT(*) FROM PARAMETRE"));
+                lie = true;
+            } catch (const std::exception&) {
+                QThread::msleep(200);
+            }
+        }
+    }
+    // Another opening: its check rebuilds the balance when a workstation left movements waiting.
+    KWEBdd::RafraichirTables({DataModuleBDDCompta()->TablePARAMETRE()});
+    DefinirConstructeurBalancePeriodes(std::make_shared<TConstructeurLignes>());
+    DataModuleBDDCompta()->ReconstruireBalanceDemandee();
+    DefinirConstructeurBalancePeriodes(nullptr);
+    EXPECT_EQ(EcrituresIncompletes(),
+              (QStringList{QStringLiteral("en-têtes sans ligne : 0"), QStringLiteral("lignes sans en-tête : 0")}));
+    // An account no stored line moves may have no balance row at all.
+    const auto sansLigneANul = [](QStringList Totaux) {
+        return Totaux.replaceInStrings(QStringLiteral("<aucune ligne>"), KWEValSQL::Monnaie(Currency()) + QLatin1Char('/')
+                                                                             + KWEValSQL::Monnaie(Currency()));
+    };
+    EXPECT_EQ(sansLigneANul(TotauxParCompte(true)), sansLigneANul(TotauxParCompte(false)));
+    ExpectChacuneUneFois(attendus);
+    if (!c.PourDeBon)
+        EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM ECRITURE")), QString::number(attendus.size()));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT COUNT(*) FROM SEMAPHORE")), QStringLiteral("0"));
+    EXPECT_EQ(ValeurDossier(QStringLiteral("SELECT PAR_RECALCULER_BALANCE FROM PARAMETRE")), QStringLiteral("N"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gels, PostesServeurGele,
+                         ::testing::Values(TCasPostesGel{"PourDeBon", true}, TCasPostesGel{"PuisRepris", false}),
+                         kwetest::NomDuCas());
 
 }   // namespace postes_arretes_ecriture

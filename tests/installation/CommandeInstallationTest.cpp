@@ -1,6 +1,7 @@
 // The installation command run as a firm's administrator runs it, in cases met with the README
-// alone: a damaged shared file of accounts on the machine, and installation.kwe saved again by an
-// editor in UTF-8, with or without a byte-order mark.
+// alone: a damaged shared file of accounts on the machine, installation.kwe saved again by an
+// editor in UTF-8, with or without a byte-order mark, and a server named "localhost:port" while
+// another server holds the machine's default local socket.
 #include "accounting/U_Comptabilite.h"
 #include "common/D_BDDCommun.h"
 #include "common/U_ListeAppli.h"
@@ -17,6 +18,7 @@
 #include "tests/fixtures/Installation.h"
 #include "tests/fixtures/RepondeurBoites.h"
 #include "tests/fixtures/ServeurMariaDB.h"
+#include "tests/fixtures/ServeurMariaDBPrive.h"
 #include "tests/fixtures/TestSupport.h"
 
 #include <QCoreApplication>
@@ -90,6 +92,57 @@ TEST(CommandeInstallation, UnFichierDeComptesPartageEndommageEstRefuseAvantToutC
     // The refusal is in the command's log too.
     EXPECT_TRUE(AnsiToString(kwetest::ReadFile(dossier.filePath(QStringLiteral("erreurs_installercabinet.rpt"))))
                     .contains(QStringLiteral("n'est pas un fichier de comptes lisible")));
+}
+
+// "--mariadb localhost:<port>" while another server, where the same administrator's account logs
+// in too, holds the client library's default local socket: the schemas and the account are made on
+// the server named, over TCP at its port, and the other server is left as it was.
+TEST(CommandeInstallation, LocalhostAvecUnPortFaitLesSchemasSurCeServeur)
+{
+    KWE_EXIGER_MARIADB(serveur);
+    const QString socketDefaut = qEnvironmentVariable("KWE_MARIADB_SOCKET");
+    if (socketDefaut.isEmpty())
+        GTEST_SKIP() << "the run's server's socket is not given (KWE_MARIADB_SOCKET)";
+    kwetest::TServeurMariaDBPrive prive(QStringList{});
+    QString erreur;
+    ASSERT_TRUE(prive.Demarrer(erreur)) << erreur.toStdString();
+    // The run's administrator on the server named too, with the same password.
+    {
+        TMySQLConnexion c;
+        c.Hote = prive.Serveur().Hote;
+        c.Port = prive.Serveur().Port;
+        c.Utilisateur = prive.Serveur().Utilisateur;
+        c.MotDePasse = prive.Serveur().MotDePasse;
+        c.Executer(QStringLiteral("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY %2").arg(serveur.Utilisateur, c.Litteral(serveur.MotDePasse)));
+        c.Executer(QStringLiteral("GRANT ALL ON *.* TO '%1'@'127.0.0.1' WITH GRANT OPTION").arg(serveur.Utilisateur));
+    }
+    QTemporaryDir dossier;
+    ASSERT_TRUE(dossier.isValid());
+    const QString machine = dossier.filePath(QStringLiteral("hklm"));
+    ASSERT_TRUE(QDir().mkpath(machine));
+    const QString code = QStringLiteral("lh%1").arg(QCoreApplication::applicationPid());
+    QString sortie;
+    const int statut = Commande({dossier.filePath(QStringLiteral("cabinet")), QStringLiteral("--mariadb"),
+                                 QStringLiteral("localhost:%1").arg(prive.Serveur().Port), QStringLiteral("--admin"), serveur.Utilisateur,
+                                 QStringLiteral("--dossier"), code, QStringLiteral("--compte"), QStringLiteral("kwe_d") + code},
+                                {{QStringLiteral("KWE_MARIADB_ADMIN_MOT_DE_PASSE"), serveur.MotDePasse},
+                                 {QStringLiteral("KWE_REGISTRE"), dossier.filePath(QStringLiteral("hkcu"))},
+                                 {QStringLiteral("KWE_REGISTRE_MACHINE"), machine},
+                                 {QStringLiteral("TMPDIR"), dossier.path()},
+                                 {QStringLiteral("MYSQL_UNIX_PORT"), socketDefaut}},
+                                sortie);
+    EXPECT_EQ(statut, 0) << sortie.toStdString();
+    const auto schemas = [&](const QString& Hote, int Port) {
+        TMySQLConnexion c;
+        c.Hote = Hote;
+        c.Port = Port;
+        c.Utilisateur = serveur.Utilisateur;
+        c.MotDePasse = serveur.MotDePasse;
+        return QStringList{SchemaMariaDBExiste(c, QStringLiteral("compta_") + code) ? QStringLiteral("compta") : QStringLiteral("-"),
+                           SchemaMariaDBExiste(c, QStringLiteral("d_") + code) ? QStringLiteral("copie") : QStringLiteral("-")};
+    };
+    EXPECT_EQ(schemas(prive.Serveur().Hote, prive.Serveur().Port), (QStringList{QStringLiteral("compta"), QStringLiteral("copie")}));
+    EXPECT_EQ(schemas(serveur.Hote, serveur.Port), (QStringList{QStringLiteral("-"), QStringLiteral("-")}));
 }
 
 struct CasConfigurationEditee {

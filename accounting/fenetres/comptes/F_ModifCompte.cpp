@@ -1,4 +1,5 @@
 #include "accounting/fenetres/comptes/F_ModifCompte.h"
+#include "core/U_KWELog.h"
 
 #include "accounting/fenetres/comptes/F_FrameParamCompteImmo.h"
 #include "accounting/fenetres/comptes/U_EditCompte.h"
@@ -540,8 +541,15 @@ void TFormModifCompte::DoClose(TCloseAction& action)
         if (TableNOTES_COMPTE && (TableNOTES_COMPTE->State() == dsEdit || TableNOTES_COMPTE->State() == dsInsert))
             TableNOTES_COMPTE->Cancel();
     }
-    if (FTableCOMPTE)
-        KWEBdd::RafraichirTables({FTableCOMPTE});
+    // The accounts read again; a server that does not answer does not keep the window open (the
+    // next reading of the table reads them).
+    if (FTableCOMPTE) {
+        try {
+            KWEBdd::RafraichirTables({FTableCOMPTE});
+        } catch (const std::exception& e) {
+            KWELog::Signaler(QStringLiteral("Fiche du compte : comptes non relus à la fermeture (%1)").arg(QString::fromUtf8(e.what())));
+        }
+    }
     if (TableCOMPTE_HT)
         TableCOMPTE_HT->Close();
     TFicheBDD::DoClose(action);

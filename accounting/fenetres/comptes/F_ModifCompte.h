@@ -379,6 +379,9 @@ private:
     bool AnalytiqueActive = false;
     bool FCreationAffichee = false;
     bool FSansFenetre = false;
+    // What a save whose server stopped answering could not give back to the row (the row is read
+    // again from the server for that): given back at the next save, before anything is written.
+    std::function<void()> FRetablirSaisie;
     QString FLstRacinesTTC, FLstRacinesInv6, FLstRacinesAchatsFranchise;
     QString CompteOrigine, CodeCptEntre, RadicalOrigine;
     struct TEnregDetailOrigineCompte {

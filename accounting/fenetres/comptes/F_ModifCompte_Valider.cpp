@@ -19,6 +19,7 @@
 #include "common/U_UtilsGestion_Accesseurs.h"
 #include "common/U_UtilsGestion_Comptes.h"
 #include "common/U_UtilsGestion_Parametres.h"
+#include "data/mysql/U_KWEMoteurMySQL.h"
 #include "data/noyau/U_KWEBdd.h"
 #include "data/noyau/U_KWEDAL.h"
 #include "data/noyau/U_KWEDataBase.h"
@@ -331,6 +332,22 @@ void TFormModifCompte::Enregistrer(int& Resultat)
             }
         }
     }
+    // The row of a save whose server stopped answering, given back first (the person has typed
+    // nothing into it since).
+    if (FRetablirSaisie) {
+        const std::function<void()> retablir = std::exchange(FRetablirSaisie, nullptr);
+        if (t.State() == dsBrowse) {
+            try {
+                retablir();
+            } catch (const std::exception& e) {
+                FRetablirSaisie = retablir;
+                const auto* k = dynamic_cast<const Exception*>(&e);
+                KweMessageDlg::Afficher(k ? k->Message() : QString::fromUtf8(e.what()), mtWarning, {mbOK});
+                Resultat = 0;
+                return;
+            }
+        }
+    }
     const bool modification = t.State() != dsInsert;
     const bool renumerote = modification && numero != EnregDetailOrigineCompte.CptCodeNum;
     TKWEDataBase* base = DataModuleBDDCompta()->DatabaseD_COMPTA();
@@ -450,17 +467,29 @@ void TFormModifCompte::Enregistrer(int& Resultat)
             // Nothing of the block is kept (Annuler never raises).
             if (transaction)
                 transaction->Annuler();
-            // Nothing stored: the row is given back to the window as it was typed.
+            // Nothing stored: the row is given back to the window as it was typed (the window shows
+            // it still; a server out of reach has it given back at the next save).
             if (sortie) {
                 try {
                     saisie.Retablir(t);
                 } catch (const std::exception& r) {
                     KWELog::Signaler(
                         QStringLiteral("Enregistrement du compte : saisie non rétablie (%1)").arg(QString::fromUtf8(r.what())));
+                    FRetablirSaisie = [this, saisie] { saisie.Retablir(*FTableCOMPTE); };
                 }
             }
             if (const auto* abandon = dynamic_cast<const EAttenteAbandonnee*>(&e)) {
                 KweMessageDlg::Afficher(abandon->Message(), mtWarning, {mbOK});
+                Resultat = 0;
+                return;
+            }
+            // A server that stopped answering, or whose link was lost: said once, in its words, and
+            // the window stays with what was typed (nothing more is asked of that server now).
+            const auto* interrompue = dynamic_cast<const ETransactionInterrompue*>(&e);
+            const auto* mysql = dynamic_cast<const EMySQL*>(&e);
+            if ((interrompue && interrompue->Cause() == ETransactionInterrompue::TCause::LiaisonPerdue)
+                || (mysql && TMySQLConnexion::ServeurInjoignable(mysql->Code()))) {
+                KweMessageDlg::Afficher(interrompue ? interrompue->Message() : mysql->Message(), mtWarning, {mbOK});
                 Resultat = 0;
                 return;
             }
