@@ -488,17 +488,23 @@ void TFormModifCompte::PreparerAffichage()
     AutoriserBtnOk();
 }
 
+QString TFormModifCompte::TexteChamp(TKWETable& Table, const char* Champ)
+{
+    TField* f = Table.FindField(QString::fromLatin1(Champ));
+    return f ? f->AsString() : QString();
+}
+
+bool TFormModifCompte::BooleenChamp(TKWETable& Table, const char* Champ)
+{
+    TField* f = Table.FindField(QString::fromLatin1(Champ));
+    return f && f->AsBoolean();
+}
+
 void TFormModifCompte::AfficherCompte(bool Premier)
 {
     TKWETable& t = *FTableCOMPTE;
-    const auto texte = [&](const char* Champ) {
-        TField* f = t.FindField(QString::fromLatin1(Champ));
-        return f ? f->AsString() : QString();
-    };
-    const auto booleen = [&](const char* Champ) {
-        TField* f = t.FindField(QString::fromLatin1(Champ));
-        return f && f->AsBoolean();
-    };
+    const auto texte = [&](const char* Champ) { return TexteChamp(t, Champ); };
+    const auto booleen = [&](const char* Champ) { return BooleenChamp(t, Champ); };
     TEnregDetailOrigineCompte& e = EnregDetailOrigineCompte;
     e = {texte("CPT_CODE"), texte("CPT_CATEG"), texte("CPT_LIB"), texte("CPT_LETTRABLE"), texte("CPT_JNL_CENTR"),
          texte("CPT_ACT"), texte("CPT_REGROUP_EC"), texte("TVA_CODE"), texte("CPT_COMPTE_REF"), texte("CPT_ECR_TYPE"),

@@ -170,6 +170,9 @@ public:
     // Makes the tab of that value current (when shown).
     void ActiverOnglet(TTypePageControlActive Onglet);
     void AfficherCompte(bool Premier);
+    // A column of the account's row as a text or a Yes/No (empty or No where the table lacks it).
+    static QString TexteChamp(TKWETable& Table, const char* Champ);
+    static bool BooleenChamp(TKWETable& Table, const char* Champ);
     void AutoriserBtnOk();
     void AfficherOngletTVA();
     void AfficherNbComptesHT();

@@ -278,10 +278,7 @@ void TFormModifCompte::AfficherOngletCompte()
         DBCheckBoxDAS2->SetDataSource(FDataSourceCOMPTE.get());
         DBCheckBoxDAS2->SetDataField(QStringLiteral("CPT_DAS2"));
     }
-    const auto texte = [&](const char* Champ) {
-        TField* f = t.FindField(QString::fromLatin1(Champ));
-        return f ? f->AsString() : QString();
-    };
+    const auto texte = [&](const char* Champ) { return TexteChamp(t, Champ); };
     CocherGroupe(DBRadioGroupJNL_CENTR, texte("CPT_JNL_CENTR"));
     CocherGroupe(DBRadioGroupLETTRABLE, texte("CPT_LETTRABLE"));
     EditCPT_MON->setText(texte("CPT_MON"));

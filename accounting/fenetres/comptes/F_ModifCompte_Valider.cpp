@@ -398,14 +398,8 @@ void TFormModifCompte::Enregistrer(int& Resultat)
                 sortie = true;
             }
             if (modification) {
-                const auto texte = [&](const char* Champ) {
-                    TField* f = t.FindField(QString::fromLatin1(Champ));
-                    return f ? f->AsString() : QString();
-                };
-                const auto booleen = [&](const char* Champ) {
-                    TField* f = t.FindField(QString::fromLatin1(Champ));
-                    return f && f->AsBoolean();
-                };
+                const auto texte = [&](const char* Champ) { return TexteChamp(t, Champ); };
+                const auto booleen = [&](const char* Champ) { return BooleenChamp(t, Champ); };
                 const TEnregDetailOrigineCompte& o = EnregDetailOrigineCompte;
                 change = FaireMajCptHtAuto || texte("CPT_CATEG") != o.CptCateg || texte("CPT_LIB") != o.CptLib
                          || texte("CPT_LETTRABLE") != o.CptLettrable || texte("CPT_JNL_CENTR") != o.CptJnlCentr
